@@ -1,0 +1,5 @@
+#include "circuit.h"
+
+namespace tarvosel {
+// Filled in by the calculations work.
+} // namespace tarvosel

@@ -1,0 +1,65 @@
+#pragma once
+
+// The interstage network's arithmetic: plain doubles in, plain records out, no state.
+// Units throughout: ohm, pF, nH, MHz; the factors 1e6 and 0.001 absorb the prefixes.
+
+namespace tarvosel {
+
+// The fifteen-digit value the reference results were computed with, not M_PI.
+inline constexpr double Pi = 3.14159265358979;
+
+struct Impedance {
+    double R = 0; // ohm
+    double X = 0; // ohm, negative is capacitive
+};
+
+enum class Q1Model { Parallel, Series };
+
+struct Q1Parameters {
+    Q1Model model = Q1Model::Parallel;
+    double RL = 0; // ohm
+    double CL = 0; // pF, Parallel only
+    double Ls = 0; // nH, Parallel only
+    double XL = 0; // ohm, Series only
+};
+
+// Why a calculation has no result: a zero divisor traced to one input where one input is
+// to blame, Other for everything else (an infinity, a NaN, an overflow, a rare cancellation).
+enum class Undefined { None, ZeroFrequency, ZeroCL, ZeroXin, ZeroRin, Other };
+
+Impedance ParallelImpedance(Impedance z1, Impedance z2);
+double Omega(double f);
+double CapReactance(double C, double f);
+double IndReactance(double L, double f);
+
+struct SizingResult {
+    double rfc = 0; // nH
+    double C = 0;   // pF
+    double L = 0;   // nH
+};
+
+struct SizingOutcome {
+    Undefined undefined = Undefined::None; // None: result holds finite values
+    SizingResult result;
+    bool defined() const { return undefined == Undefined::None; }
+};
+
+SizingOutcome SizeRfcLC(const Q1Parameters& q1, double Rin, double Xin, double f);
+
+enum class MatchStatus { Matched, NoMatch, Undefined };
+
+struct MatchResult {
+    MatchStatus status = MatchStatus::NoMatch;
+    Undefined undefined = Undefined::None; // the cause when status is Undefined
+    // Only meaningful when matched(); all finite then, C1 and C2 > 0.
+    double C1 = 0, C2 = 0; // pF
+    double Req = 0, Xeq = 0, R = 0, X = 0; // ohm
+    bool matched() const { return status == MatchStatus::Matched; }
+};
+
+Impedance LoadImpedance(double C, double L, double Rin, double Xin, double f);
+Impedance SourceImpedance(const Q1Parameters& q1, double rfc, double f);
+MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
+                      double Rin, double Xin);
+
+} // namespace tarvosel
