@@ -1,5 +1,199 @@
 #include "fieldtext.h"
 
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <system_error>
+
 namespace tarvosel {
-// Filled in by the field text work.
+
+namespace {
+
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsAllowed(char16_t c) {
+    return IsDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'-' || c == u'+';
+}
+
+bool IsSign(char16_t c) {
+    return c == u'+' || c == u'-';
+}
+
+// from_chars leaves the value alone when it is out of range, and by then only its side is
+// unknown: a magnitude of 1 or more overflowed, anything smaller underflowed. The side follows
+// from where the first significant digit stands and the exponent, which may be far too long for
+// any integer type and so saturates: the threshold between the two sides is nowhere near it.
+bool Overflows(const char16_t* mantissa, const char16_t* mantissaEnd, const char16_t* exponent,
+               const char16_t* exponentEnd) {
+    constexpr std::int64_t saturation = std::int64_t{1} << 60;
+    std::int64_t decimalExponent = 0; // the first significant digit stands for 10^(this - 1)
+    bool significant = false;
+    bool afterPoint = false;
+    for (const char16_t* p = mantissa; p != mantissaEnd; ++p) {
+        if (*p == u'.') {
+            afterPoint = true;
+        } else if (significant || *p != u'0') {
+            significant = true;
+            if (afterPoint) {
+                break;
+            }
+            ++decimalExponent;
+        } else if (afterPoint) {
+            --decimalExponent;
+        }
+    }
+    std::int64_t e = 0;
+    bool negative = false;
+    for (const char16_t* p = exponent; p != exponentEnd; ++p) {
+        if (IsSign(*p)) {
+            negative = *p == u'-';
+        } else if (e < saturation) {
+            e = e * 10 + (*p - u'0');
+        }
+    }
+    return decimalExponent + (negative ? -e : e) > 0;
+}
+
+QString NonFiniteText(double value) {
+    if (std::isnan(value)) {
+        return QStringLiteral("nan");
+    }
+    return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+}
+
+} // namespace
+
+void CheckField(QStringView text, const QString& emptyMessage, const QString& badCharactersMessage,
+                qint16& flag) {
+    flag = 0;
+    if (text.isEmpty()) {
+        ShowMessage(emptyMessage);
+        flag = 1;
+        return;
+    }
+    const bool allAllowed =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return IsAllowed(c.unicode()); });
+    if (!allAllowed) {
+        ShowMessage(badCharactersMessage);
+        flag = 1;
+    }
+}
+
+double ReadNumber(QStringView text) {
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+
+    bool negative = false;
+    if (p != end && IsSign(*p)) {
+        negative = *p == u'-';
+        ++p;
+    }
+    const char16_t* const mantissa = p;
+    qsizetype digits = 0;
+    bool point = false;
+    for (; p != end; ++p) {
+        if (IsDigit(*p)) {
+            ++digits;
+        } else if (*p == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) {
+        return 0.0;
+    }
+    const char16_t* const mantissaEnd = p;
+    const char16_t* numberEnd = p;
+    if (p != end && (*p == u'e' || *p == u'E')) {
+        const char16_t* q = p + 1;
+        if (q != end && IsSign(*q)) {
+            ++q;
+        }
+        const char16_t* const exponentDigits = q;
+        while (q != end && IsDigit(*q)) {
+            ++q;
+        }
+        if (q != exponentDigits) {
+            numberEnd = q;
+        }
+    }
+
+    // Everything from the mantissa on is ASCII by now; the sign stays out because from_chars
+    // refuses a '+'.
+    std::string ascii(static_cast<std::size_t>(numberEnd - mantissa), '\0');
+    std::transform(mantissa, numberEnd, ascii.begin(),
+                   [](char16_t c) { return static_cast<char>(c); });
+    double value = 0.0;
+    const auto [used, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value,
+                                               std::chars_format::general);
+    Q_ASSERT(used == ascii.data() + ascii.size());
+    if (error == std::errc::result_out_of_range) {
+        const char16_t* const exponent = mantissaEnd == numberEnd ? numberEnd : mantissaEnd + 1;
+        value = Overflows(mantissa, mantissaEnd, exponent, numberEnd)
+                    ? std::numeric_limits<double>::infinity()
+                    : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+QString ResultText(double value) {
+    if (!std::isfinite(value)) {
+        Q_ASSERT_X(false, "ResultText", "a result text needs a finite value");
+        return NonFiniteText(value);
+    }
+    if (value == 0.0) {
+        return QStringLiteral("00.00E+00");
+    }
+    // to_chars rounds d.ddd correctly from the exact binary value and carries 9.9995 up to
+    // 1.000e+01 itself; shifting one digit before the point turns that into dd.dd.
+    std::array<char, 32> scientific{};
+    const auto written = std::to_chars(scientific.data(), scientific.data() + scientific.size(),
+                                       std::fabs(value), std::chars_format::scientific, 3);
+    Q_ASSERT(written.ec == std::errc{});
+    const char* const exponentDigits = scientific.data() + 7; // after "d.ddde" and the sign
+    int exponent = 0;
+    std::from_chars(exponentDigits, written.ptr, exponent);
+    exponent = (scientific[6] == '-' ? -exponent : exponent) - 1;
+
+    std::array<char, 16> text{};
+    char* out = text.data();
+    if (value < 0) {
+        *out++ = '-';
+    }
+    *out++ = scientific[0];
+    *out++ = scientific[2];
+    *out++ = '.';
+    *out++ = scientific[3];
+    *out++ = scientific[4];
+    *out++ = 'E';
+    *out++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) {
+        *out++ = '0';
+    }
+    out = std::to_chars(out, text.data() + text.size(), magnitude).ptr;
+    return QString::fromLatin1(text.data(), out - text.data());
+}
+
+QString NumberText(double value) {
+    if (!std::isfinite(value)) {
+        return NonFiniteText(value);
+    }
+    // The longest plain text is a subnormal's: "-0." with 323 zeros and then its digits.
+    std::array<char, 400> text{};
+    const auto written =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    Q_ASSERT(written.ec == std::errc{});
+    return QString::fromLatin1(text.data(), written.ptr - text.data());
+}
+
 } // namespace tarvosel

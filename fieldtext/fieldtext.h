@@ -12,25 +12,37 @@
 namespace tarvosel {
 
 // Sets flag to 0, then to 1 after showing emptyMessage (empty text) or badCharactersMessage
-// (a character outside 0-9 . e E - +). At most one message per call.
+// (a character outside 0-9 . e E - +). At most one message per call. Characters are compared
+// by their UTF-16 code units, so any non-ASCII character (surrogate pairs too) is rejected.
 void CheckField(QStringView text, const QString& emptyMessage, const QString& badCharactersMessage,
                 qint16& flag);
 
 // The longest leading decimal number, as the nearest double; 0 when there is none. Never fails.
+// An exponent mark without digits ends the number ("1e+" reads as 1); a second sign ends it
+// before it starts ("+-1" reads as 0). Beyond the range of a double the value rounds as IEEE
+// does: a signed infinity on overflow, a subnormal or a signed zero on underflow. Any text is
+// read this way, also one that CheckField rejects (" 5" reads as 0, "5 " as 5).
 double ReadNumber(QStringView text);
 
 // "00.00E+00": sign, two mantissa digits, '.', two decimals, 'E', signed exponent of 2+ digits.
-// Only for finite values.
+// The mantissa lies in [10, 100) and is rounded to nearest (ties to even) from the exact binary
+// value: 470 -> "47.00E+01", 99.996 -> "10.00E+01". Zero, also -0, gives "00.00E+00". Reading
+// the text back gives the value rounded to four significant digits; for |value| >= 1.7975e308
+// that is "17.98E+307", beyond the largest double, so it reads back as an infinity.
+// Only for finite values: a non-finite one asserts in a debug build and otherwise gives
+// "inf", "-inf" or "nan", texts that CheckField rejects, so they never pass for a number.
 QString ResultText(double value);
 
-// Plain decimal text that reads back exactly; NumberText(0.0001) == "0.0001".
+// The shortest plain decimal text (no exponent) that reads back exactly; NumberText(0.0001) ==
+// "0.0001", NumberText(-0.0) == "-0". Non-finite values give "inf", "-inf" or "nan".
 QString NumberText(double value);
 
-// Modal box with the message, one OK button, no icon, caption "Tarvosel"; returns once closed.
+// Modal box with the message as plain text, one OK button, no icon, caption "Tarvosel", over
+// the active window; returns once closed.
 void ShowMessage(const QString& message);
 
 // The seam tests use to watch messages without a nested event loop. Returns the previous
-// presenter; an empty function restores the real message box.
+// presenter (empty while the real box was in force); an empty function restores the real box.
 using MessagePresenter = std::function<void(const QString& message)>;
 MessagePresenter SetMessagePresenter(MessagePresenter presenter);
 

@@ -1,0 +1,154 @@
+// Feeds arbitrary texts to the check and the reading, and arbitrary doubles to the result text.
+// The reading is held against the C library's strtod, which in the "C" locale reads the same
+// decimal grammar, correctly rounded; only its extra forms (blanks, inf, nan, hex) are kept out.
+
+#include "fieldtext.h"
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace {
+
+void Require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_fieldtext: %s\n", what);
+        std::abort();
+    }
+}
+
+bool Same(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+int messages = 0;
+QString lastMessage;
+
+bool IsAllowed(char16_t c) {
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'-' ||
+           c == u'+';
+}
+
+void CheckCheckField(QStringView text) {
+    messages = 0;
+    qint16 flag = 7;
+    tarvosel::CheckField(text, QStringLiteral("empty"), QStringLiteral("bad"), flag);
+    bool allowed = true;
+    for (QChar c : text) {
+        allowed = allowed && IsAllowed(c.unicode());
+    }
+    if (text.isEmpty()) {
+        Require(flag == 1 && messages == 1 && lastMessage == u"empty", "empty text");
+    } else if (allowed) {
+        Require(flag == 0 && messages == 0, "allowed text rejected");
+    } else {
+        Require(flag == 1 && messages == 1 && lastMessage == u"bad", "bad text accepted");
+    }
+}
+
+// The text as strtod sees it: one byte a code unit, anything outside ASCII a byte that no
+// number holds, and a NUL where the text ends or holds one.
+double Strtod(QStringView text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0) {
+            break;
+        }
+        bytes.push_back(u < 0x80 ? static_cast<char>(u) : '\x01');
+    }
+    std::size_t start = bytes.empty() || (bytes[0] != '+' && bytes[0] != '-') ? 0 : 1;
+    const bool numberFirst =
+        start < bytes.size() &&
+        (std::isdigit(static_cast<unsigned char>(bytes[start])) || bytes[start] == '.');
+    const bool hex = start + 1 < bytes.size() && bytes[start] == '0' &&
+                     (bytes[start + 1] == 'x' || bytes[start + 1] == 'X');
+    if (!numberFirst || hex) {
+        return 0.0; // no number in front, or a form that strtod reads and we do not
+    }
+    return std::strtod(bytes.c_str(), nullptr);
+}
+
+void CheckReadNumber(QStringView text) {
+    const double value = tarvosel::ReadNumber(text);
+    Require(Same(value, Strtod(text)), "ReadNumber disagrees with strtod");
+}
+
+double FourDigits(double value) {
+    if (value == 0) {
+        return 0.0;
+    }
+    std::array<char, 32> text{};
+    const auto written = std::to_chars(text.data(), text.data() + text.size(), value,
+                                       std::chars_format::scientific, 3);
+    double rounded = 0;
+    if (std::from_chars(text.data(), written.ptr, rounded).ec == std::errc::result_out_of_range) {
+        return std::copysign(std::numeric_limits<double>::infinity(), value);
+    }
+    return rounded;
+}
+
+void CheckResultText(double value) {
+    if (!std::isfinite(value)) {
+        return; // callers never ask for these
+    }
+    const QString text = tarvosel::ResultText(value);
+    const qsizetype sign = value < 0 ? 1 : 0;
+    Require(text.size() >= sign + 9 && text.size() <= sign + 10, "result text length");
+    Require(text[sign + 2] == u'.' && text[sign + 5] == u'E', "result text layout");
+    Require((text[sign] == u'0') == (value == 0), "result mantissa outside [10, 100)");
+    CheckCheckField(text);
+    Require(messages == 0, "result text rejected");
+    Require(Same(tarvosel::ReadNumber(text), FourDigits(value)), "result text reads back wrong");
+    Require(Same(tarvosel::ReadNumber(text), Strtod(text)), "result text against strtod");
+
+    const QString plain = tarvosel::NumberText(value);
+    CheckCheckField(plain);
+    Require(messages == 0 && !plain.contains(u'e') && !plain.contains(u'E'), "number text form");
+    Require(Same(tarvosel::ReadNumber(plain), value), "number text reads back wrong");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::setlocale(LC_ALL, "C"); // the oracle's decimal point is '.'
+    tarvosel::SetMessagePresenter([](const QString& message) {
+        ++messages;
+        lastMessage = message;
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString utf8 =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    CheckCheckField(utf8);
+    CheckReadNumber(utf8);
+
+    std::u16string utf16(size / 2, u'\0');
+    std::memcpy(utf16.data(), data, utf16.size() * sizeof(char16_t));
+    CheckCheckField(utf16);
+    CheckReadNumber(utf16);
+
+    if (size >= sizeof(double)) {
+        double value = 0;
+        std::memcpy(&value, data, sizeof value);
+        CheckResultText(value);
+    }
+    return 0;
+}
