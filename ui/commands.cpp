@@ -61,7 +61,7 @@ const QString RfcZeroMessage = u"RFC non può essere 0!"_s;
 // stop here, which is why the matching tables carry no empty message for rfc.
 const Check RfcNotZero{Check::RfcRule, box::rfc, {}, {}};
 
-// The sizing command's messages, each as the user has always read it.
+// The sizing command's messages, word for word; several differ from the matching command's.
 
 const std::array SizingParallelChecks{
     FieldCheck(
@@ -189,6 +189,17 @@ const std::array MatchingSeriesChecks{
     MatchingXin,
 };
 
+struct ModelChecks {
+    std::span<const Check> parallel;
+    std::span<const Check> series;
+    std::span<const Check> of(Q1Model model) const {
+        return model == Q1Model::Parallel ? parallel : series;
+    }
+};
+
+const ModelChecks SizingChecks{SizingParallelChecks, SizingSeriesChecks};
+const ModelChecks MatchingChecks{MatchingParallelChecks, MatchingSeriesChecks};
+
 // The window has no text of its own for these; they follow its "RFC non può essere 0!".
 struct UndefinedText {
     Undefined cause;
@@ -271,9 +282,7 @@ void SizingCommand(Form1& form) {
     if (!model) {
         return;
     }
-    if (!PassChecks(form, *model == Q1Model::Parallel
-                              ? std::span<const Check>(SizingParallelChecks)
-                              : std::span<const Check>(SizingSeriesChecks))) {
+    if (!PassChecks(form, SizingChecks.of(*model))) {
         return;
     }
     const SizingOutcome sizing = SizeRfcLC(ReadQ1(form, *model), Read(form, box::Rin),
@@ -292,9 +301,7 @@ void MatchingCommand(Form1& form) {
     if (!model) {
         return;
     }
-    if (!PassChecks(form, *model == Q1Model::Parallel
-                              ? std::span<const Check>(MatchingParallelChecks)
-                              : std::span<const Check>(MatchingSeriesChecks))) {
+    if (!PassChecks(form, MatchingChecks.of(*model))) {
         return;
     }
     double C = Read(form, box::C);
