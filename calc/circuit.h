@@ -27,10 +27,13 @@ struct Q1Parameters {
 // to blame, Other for everything else (an infinity, a NaN, an overflow, a rare cancellation).
 enum class Undefined { None, ZeroFrequency, ZeroCL, ZeroXin, ZeroRin, Other };
 
+// The building blocks, as plain formulas. Where one has no value (a zero divisor, a value
+// beyond the doubles) what it returns means nothing; SizeRfcLC and MatchC1C2 say so instead.
 Impedance ParallelImpedance(Impedance z1, Impedance z2);
-double Omega(double f);
-double CapReactance(double C, double f);
-double IndReactance(double L, double f);
+double Omega(double f);                                        // 1e6 rad/s at f MHz
+double CapReactance(double C, double f);                       // -1e6 / (omega * C)
+double IndReactance(double L, double f);                       // 0.001 * (omega * L)
+Impedance Q1OutputImpedance(const Q1Parameters& q1, double f); // without the choke
 
 struct SizingResult {
     double rfc = 0; // nH
@@ -52,8 +55,9 @@ struct MatchResult {
     MatchStatus status = MatchStatus::NoMatch;
     Undefined undefined = Undefined::None; // the cause when status is Undefined
     // Only meaningful when matched(); all finite then, C1 and C2 > 0.
-    double C1 = 0, C2 = 0; // pF
+    double C1 = 0, C2 = 0;                 // pF
     double Req = 0, Xeq = 0, R = 0, X = 0; // ohm
+    double XA = 0, XB = 0;                 // ohm: the whole series and shunt reactances solved for
     bool matched() const { return status == MatchStatus::Matched; }
 };
 
