@@ -16,9 +16,12 @@ endif()
 
 # FORTIFY needs the optimiser (without it glibc only warns, and warnings are errors here) and
 # would route the checked calls around the sanitizers' own interceptors.
-if(NOT TARVOSEL_SANITIZE AND NOT TARVOSEL_FUZZ)
-    add_compile_options(
-        "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+# TARVOSEL_FORTIFY is a condition for generator expressions; the hardening test reads it too.
+if(TARVOSEL_SANITIZE OR TARVOSEL_FUZZ)
+    set(TARVOSEL_FORTIFY 0)
+else()
+    set(TARVOSEL_FORTIFY "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
 endif()
+add_compile_options("$<${TARVOSEL_FORTIFY}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 
 add_link_options(-Wl,-z,relro,-z,now -Wl,-z,noexecstack)
