@@ -1,6 +1,8 @@
+#include "artwork.h"
 #include "form1.h"
 
 #include <QApplication>
+#include <QString>
 
 #include <cstdio>
 
@@ -8,11 +10,16 @@ int main(int argc, char* argv[]) {
     // Qt aborts with a core dump when there is no display; a user deserves one plain line.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs("tarvosel: no display found; on a machine without one run: xvfb-run -a tarvosel\n",
-                   stderr);
+        std::fputs(
+            "tarvosel: no display found; on a machine without one run: xvfb-run -a tarvosel\n",
+            stderr);
         return 1;
     }
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvosel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarvosel"));
+    // Message boxes take the window's icon from here too.
+    QApplication::setWindowIcon(tarvosel::WindowIcon());
     tarvosel::Form1 form;
     form.show();
     return app.exec();

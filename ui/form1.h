@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace tarvosel {
@@ -27,6 +28,7 @@ public:
     qint16& fieldRejected() { return FieldRejected; }
 
 private:
+    void Form1Load();
     void Option1Click();
     void Option2Click();
     void Command1Click();
@@ -34,9 +36,12 @@ private:
     void Command3Click();
     void Command4Click();
 
+    void ApplyModel(Q1Model model);
+    QWidget* control(QStringView name) const;
+
     qint16 FieldRejected = 0;
     struct Controls;
-    Controls* controls_ = nullptr;
+    std::unique_ptr<Controls> controls_;
 };
 
 } // namespace tarvosel
