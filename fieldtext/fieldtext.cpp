@@ -33,7 +33,7 @@ bool IsSign(char16_t c) {
 // any integer type and so saturates: the threshold between the two sides is nowhere near it.
 bool Overflows(const char16_t* mantissa, const char16_t* mantissaEnd, const char16_t* exponent,
                const char16_t* exponentEnd) {
-    constexpr std::int64_t saturation = std::int64_t{1} << 60;
+    constexpr std::int64_t saturation = 1'000'000'000'000'000;
     std::int64_t decimalExponent = 0; // the first significant digit stands for 10^(this - 1)
     bool significant = false;
     bool afterPoint = false;

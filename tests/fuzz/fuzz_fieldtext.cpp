@@ -78,8 +78,11 @@ double Strtod(QStringView text) {
         (std::isdigit(static_cast<unsigned char>(bytes[start])) || bytes[start] == '.');
     const bool hex = start + 1 < bytes.size() && bytes[start] == '0' &&
                      (bytes[start + 1] == 'x' || bytes[start + 1] == 'X');
-    if (!numberFirst || hex) {
-        return 0.0; // no number in front, or a form that strtod reads and we do not
+    if (!numberFirst) {
+        return 0.0;
+    }
+    if (hex) {
+        return bytes[0] == '-' ? -0.0 : 0.0; // we read only the zero before the x
     }
     return std::strtod(bytes.c_str(), nullptr);
 }
