@@ -1,0 +1,689 @@
+#include "artwork.h"
+#include "fieldtext.h"
+#include "form1.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QColor>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRect>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using tarvosel::Form1;
+using tarvosel::Q1Model;
+
+namespace {
+
+// What each model's switch shows; every other control is never hidden.
+const QStringList ParallelOnly{u"Text1"_s,   u"Label1"_s,  u"Label11"_s, u"Text4"_s,
+                               u"Label2"_s,  u"Label40"_s, u"Text10"_s,  u"Label55"_s,
+                               u"Label56"_s, u"Label7"_s,  u"Label8"_s,  u"Label57"_s};
+const QStringList SeriesOnly{u"Text2"_s,  u"Label3"_s, u"Label6"_s, u"Text5"_s,
+                             u"Label4"_s, u"Label5"_s, u"Label9"_s, u"Label10"_s};
+
+const QStringList Boxes{u"Text1"_s, u"Text2"_s, u"Text4"_s,  u"Text5"_s,  u"Text6"_s,  u"Text7"_s,
+                        u"Text8"_s, u"Text9"_s, u"Text10"_s, u"Text13"_s, u"Text14"_s, u"Text15"_s};
+const QStringList Results{u"Label31"_s, u"Label32"_s, u"Label33"_s,
+                          u"Label34"_s, u"Label35"_s, u"Label36"_s};
+
+QRect Pixels(int left, int top, int width, int height) {
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+// Every text, caption, visibility and option state of the window, to show what an action
+// left alone.
+QMap<QString, QString> Snapshot(const Form1& form) {
+    QMap<QString, QString> state;
+    for (const QWidget* widget : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QString value = widget->isHidden() ? u"hidden|"_s : u"shown|"_s;
+        if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+            value += edit->text();
+        } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            value += label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            value += button->text() + (button->isChecked() ? u"|set"_s : u""_s);
+        }
+        state.insert(widget->objectName(), value);
+    }
+    return state;
+}
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void controlsSitWhereTheyShould_data();
+    void controlsSitWhereTheyShould();
+    void appearance_data();
+    void appearance();
+    void captionsFitTheirControls();
+    void window();
+    void loadSetsOption1BeforeTheWindowShows();
+    void visibility_data();
+    void visibility();
+    void switchingKeepsEveryText();
+    void clear_data();
+    void clear();
+    void tabOrder_data();
+    void tabOrder();
+    void enterAndEscapeStartNothing_data();
+    void enterAndEscapeStartNothing();
+    void resizingMovesNothing();
+    void accessibleNames_data();
+    void accessibleNames();
+    void icon_data();
+    void icon();
+    void schematicIsDrawnInItsFrame();
+    // Last: these run the application's event loop to its end.
+    void exitEndsTheProgram_data();
+    void exitEndsTheProgram();
+
+private:
+    template <typename T = QWidget> T* control(const QString& name) const {
+        T* widget = form_->findChild<T*>(name, Qt::FindDirectChildrenOnly);
+        if (!widget) {
+            qFatal("no control %s of the expected kind", qPrintable(name));
+        }
+        return widget;
+    }
+    void activate();
+    void choose(const QString& option);
+
+    std::unique_ptr<Form1> form_;
+    QStringList messages_;
+};
+
+void TestForm1::initTestCase() {
+    // A command started by mistake must show up as a failure, not hang in a modal box.
+    tarvosel::SetMessagePresenter([this](const QString& message) { messages_ << message; });
+}
+
+void TestForm1::init() {
+    messages_.clear();
+    form_ = std::make_unique<Form1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void TestForm1::cleanup() {
+    form_.reset();
+}
+
+void TestForm1::activate() {
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void TestForm1::choose(const QString& option) {
+    QTest::mouseClick(control(option), Qt::LeftButton, {}, QPoint(8, 12));
+}
+
+void TestForm1::controlsSitWhereTheyShould_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("geometry");
+    const auto row = [](const char* name, const char* kind, int left, int top, int width,
+                        int height) {
+        QTest::newRow(name) << QString::fromLatin1(kind) << Pixels(left, top, width, height);
+    };
+    row("Option1", "option", 7080, 240, 2055, 375);
+    row("Option2", "option", 9480, 240, 2055, 375);
+    row("Label1", "label", 6720, 720, 255, 255);
+    row("Text1", "box", 7080, 720, 1095, 285);
+    row("Label11", "label", 8280, 720, 375, 255);
+    row("Label2", "label", 6720, 1080, 255, 255);
+    row("Text4", "box", 7080, 1080, 1095, 285);
+    row("Label40", "label", 8280, 1080, 375, 255);
+    row("Label55", "label", 6600, 1440, 375, 255);
+    row("Text10", "box", 7080, 1440, 1095, 285);
+    row("Label56", "label", 8280, 1440, 375, 255);
+    row("Label3", "label", 9120, 720, 255, 255);
+    row("Text2", "box", 9480, 720, 1095, 285);
+    row("Label6", "label", 10680, 720, 375, 255);
+    row("Label4", "label", 9120, 1080, 255, 255);
+    row("Text5", "box", 9480, 1080, 1095, 285);
+    row("Label5", "label", 10680, 1080, 375, 255);
+    row("Label63", "label", 11760, 240, 1095, 375);
+    row("Label64", "label", 11280, 720, 375, 255);
+    row("Text14", "box", 11760, 720, 1095, 285);
+    row("Label66", "label", 12960, 720, 375, 255);
+    row("Label65", "label", 11280, 1080, 375, 255);
+    row("Text15", "box", 11760, 1080, 1095, 285);
+    row("Label67", "label", 12960, 1080, 375, 255);
+    row("Shape1", "shape", 7320, 1800, 2415, 495);
+    row("Label20", "label", 7440, 1920, 255, 255);
+    row("Text9", "box", 7800, 1920, 1095, 285);
+    row("Label21", "label", 9000, 1920, 495, 255);
+    row("Shape2", "shape", 10680, 1800, 2415, 495);
+    row("Label14", "label", 10680, 1920, 495, 255);
+    row("Text6", "box", 11280, 1920, 1095, 285);
+    row("Label15", "label", 12600, 1920, 375, 255);
+    row("Command1", "button", 9000, 2640, 2535, 255);
+    row("Label16", "label", 6840, 3000, 375, 255);
+    row("Text7", "box", 7320, 3000, 1095, 285);
+    row("Label17", "label", 8520, 3000, 375, 255);
+    row("Label58", "label", 9240, 3000, 255, 255);
+    row("Text13", "box", 9600, 3000, 1095, 285);
+    row("Label59", "label", 10800, 3000, 495, 255);
+    row("Label18", "label", 11520, 3000, 255, 255);
+    row("Text8", "box", 11880, 3000, 1095, 285);
+    row("Label19", "label", 13080, 3000, 375, 255);
+    row("Command2", "button", 9240, 3720, 1935, 255);
+    row("Label27", "label", 7920, 4080, 255, 255);
+    row("Label31", "result", 8280, 4080, 1095, 255);
+    row("Label29", "label", 9480, 4080, 375, 255);
+    row("Label28", "label", 10320, 4080, 255, 255);
+    row("Label32", "result", 10680, 4080, 1095, 255);
+    row("Label30", "label", 11880, 4080, 375, 255);
+    row("Label37", "label", 7800, 4440, 375, 255);
+    row("Label33", "result", 8280, 4440, 1095, 255);
+    row("Label42", "label", 9480, 4440, 375, 255);
+    row("Label38", "label", 10200, 4440, 375, 255);
+    row("Label34", "result", 10680, 4440, 1095, 255);
+    row("Label44", "label", 11760, 4440, 375, 255);
+    row("Label39", "label", 7800, 4800, 375, 255);
+    row("Label35", "result", 8280, 4800, 1095, 255);
+    row("Label43", "label", 9480, 4800, 375, 255);
+    row("Label41", "label", 10320, 4800, 255, 255);
+    row("Label36", "result", 10680, 4800, 1095, 255);
+    row("Label45", "label", 11760, 4800, 375, 255);
+    row("Command3", "button", 9000, 5160, 735, 255);
+    row("Command4", "button", 10320, 5160, 735, 255);
+    row("Image1", "picture", 120, 120, 6450, 2595);
+    row("Label54", "label", 11640, 6960, 1575, 375);
+    row("Label7", "label", 240, 2760, 5655, 375);
+    row("Label8", "label", 240, 3240, 5535, 615);
+    row("Label9", "label", 240, 3960, 5415, 375);
+    row("Label57", "label", 240, 4440, 4095, 255);
+    row("Label10", "label", 240, 4800, 5415, 375);
+    row("Label23", "label", 240, 5280, 6135, 255);
+    row("Label26", "label", 240, 5640, 4095, 255);
+    row("Label24", "label", 240, 6000, 3135, 255);
+    row("Label22", "label", 240, 6360, 7935, 255);
+    row("Label25", "label", 240, 6720, 7935, 255);
+    row("Label12", "label", 240, 7080, 4335, 255);
+    row("Label13", "label", 240, 7440, 7455, 255);
+}
+
+void TestForm1::controlsSitWhereTheyShould() {
+    QFETCH(QString, kind);
+    QFETCH(QRect, geometry);
+    // One row per control: no control missing, none extra.
+    QCOMPARE(form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 77);
+
+    const QWidget* widget = control(QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(widget->geometry(), geometry);
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    const bool selectable = label && (label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    const QMap<QString, bool> isKind{
+        {u"box"_s, qobject_cast<const QLineEdit*>(widget) != nullptr},
+        {u"label"_s, label && !selectable},
+        {u"result"_s, selectable},
+        {u"button"_s, qobject_cast<const QPushButton*>(widget) != nullptr},
+        {u"option"_s, qobject_cast<const QRadioButton*>(widget) != nullptr},
+        {u"shape"_s, widget->inherits("tarvosel::Shape")},
+        {u"picture"_s, widget->inherits("tarvosel::Picture")},
+    };
+    QVERIFY2(isKind.value(kind), qPrintable(u"not a "_s + kind));
+}
+
+void TestForm1::appearance_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("align");
+    QTest::addColumn<QString>("face"); // bold, symbol or the window's own
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("border");
+    const int L = Qt::AlignLeft, R = Qt::AlignRight, C = Qt::AlignHCenter;
+    const QColor white(255, 255, 255), grey(192, 192, 192), cyan(0, 255, 255);
+    const QColor toolkitBase; // left as the toolkit has it
+
+    QTest::newRow("Text1") << u"20.3"_s << R << u"bold"_s << white << false;
+    QTest::newRow("Text5") << u"-6.87"_s << R << u"bold"_s << white << false;
+    QTest::newRow("Text7") << u"50"_s << R << u"bold"_s << toolkitBase << false;
+    QTest::newRow("Text13") << u"9.4"_s << R << u"bold"_s << toolkitBase << false;
+    QTest::newRow("Label11") << u"[Ω]"_s << L << u"symbol"_s << grey << false;
+    QTest::newRow("Label42") << u"[Ω]"_s << R << u"symbol"_s << grey << false;
+    QTest::newRow("Label40") << u"[pF]"_s << L << u"bold"_s << grey << false;
+    QTest::newRow("Label14") << u"Lpar"_s << R << u"bold"_s << grey << false;
+    QTest::newRow("Label59") << u"nH"_s << C << u"bold"_s << grey << false;
+    QTest::newRow("Label31") << QString() << R << u"bold"_s << white << true;
+    QTest::newRow("Label36") << QString() << R << u"bold"_s << white << true;
+    QTest::newRow("Label54") << u"tarvosel@example.org"_s << C << u"window"_s << cyan << true;
+    QTest::newRow("Label63") << u"Parametri del transistor Q2"_s << L << u"window"_s << grey
+                             << false;
+    QTest::newRow("Label8")
+        << u"CL = capacità equivalente d'uscita , in parallelo con RL , fornita dal costruttore "
+           u"del tansistor. Se negativa , dà luogo a un comportamento induttivo, se positiva  "
+           u"capacitivo.  Es : CL = +12.9 pF"_s
+        << L << u"window"_s << grey << false;
+    QTest::newRow("Label57") << u"Ls = induttanza parassita serie di collettore. Ad es : 1nH "_s
+                             << L << u"window"_s << grey << false;
+    QTest::newRow("Label26") << u"rfc = choke a radio frequenza  (valore modificabile)"_s << L
+                             << u"window"_s << grey << false;
+    QTest::newRow("Option2") << u"Parametri del transistor Q1 serie"_s << L << u"window"_s << grey
+                             << false;
+    QTest::newRow("Command1") << u"Dimensiona rfc, L e C"_s << C << u"bold"_s << QColor() << false;
+    QTest::newRow("Command4") << u"Esci"_s << C << u"bold"_s << QColor() << false;
+}
+
+void TestForm1::appearance() {
+    QFETCH(QString, text);
+    QFETCH(int, align);
+    QFETCH(QString, face);
+    QFETCH(QColor, background);
+    QFETCH(bool, border);
+    const QWidget* widget = control(QString::fromLatin1(QTest::currentDataTag()));
+
+    const QFontInfo font(widget->font());
+    if (face == u"window") {
+        QCOMPARE(widget->font(), form_->font());
+        QCOMPARE(font.weight(), int(QFont::Normal));
+    } else {
+        // The faces the window names do not exist here; the substitute must be the one found.
+        QCOMPARE(font.family(), u"Liberation Sans"_s);
+        QCOMPARE(font.weight(), int(QFont::Bold));
+        QCOMPARE(font.pointSizeF(), face == u"symbol" ? 9.0 : 8.25);
+    }
+    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(int(edit->alignment() & Qt::AlignHorizontal_Mask), align);
+        if (background.isValid()) {
+            QCOMPARE(edit->palette().color(QPalette::Base), background);
+        } else {
+            QVERIFY(!edit->testAttribute(Qt::WA_SetPalette));
+        }
+    } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), align);
+        QVERIFY(label->autoFillBackground());
+        QCOMPARE(label->palette().color(label->backgroundRole()), background);
+        QCOMPARE(label->frameShape() == QFrame::Box && label->lineWidth() == 1, border);
+        QVERIFY(!label->text().contains(u'&') || label->textFormat() == Qt::PlainText);
+    } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->autoDefault());
+        QVERIFY(!button->isDefault());
+    } else if (const auto* option = qobject_cast<const QRadioButton*>(widget)) {
+        QCOMPARE(option->text(), text);
+        QVERIFY(option->autoFillBackground());
+        QCOMPARE(option->palette().color(option->backgroundRole()), background);
+    }
+}
+
+// At the fonts the window uses, no caption may be cut that is meant to show in full.
+void TestForm1::captionsFitTheirControls() {
+    for (const QWidget* widget : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QFontMetrics metrics(widget->font());
+        QRect room;
+        QString text;
+        int flags = Qt::TextWordWrap;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            room = label->contentsRect();
+            text = label->text();
+            flags |= int(label->alignment());
+        } else if (const auto* option = qobject_cast<const QRadioButton*>(widget)) {
+            QStyleOptionButton styleOption;
+            styleOption.initFrom(option);
+            room = option->style()->subElementRect(QStyle::SE_RadioButtonContents, &styleOption,
+                                                   option);
+            text = option->text();
+        } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+            room = button->rect().adjusted(3, 0, -3, 0);
+            text = button->text();
+            flags = 0;
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+            room = edit->rect().adjusted(4, 0, -4, 0);
+            text = edit->text();
+            flags = 0;
+        } else {
+            continue;
+        }
+        const QRect needed = metrics.boundingRect(room, flags, text);
+        QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                 qPrintable(widget->objectName() + u" needs "_s + QString::number(needed.width()) +
+                            u"×"_s + QString::number(needed.height()) + u", has "_s +
+                            QString::number(room.width()) + u"×"_s +
+                            QString::number(room.height())));
+    }
+}
+
+void TestForm1::window() {
+    QCOMPARE(form_->windowTitle(), u"Tarvosel"_s);
+    QCOMPARE(form_->geometry(), QRect(76, 116, 911, 523));
+    QCOMPARE(form_->palette().color(QPalette::Window), QColor(192, 192, 192));
+}
+
+void TestForm1::loadSetsOption1BeforeTheWindowShows() {
+    const Form1 unshown;
+    QCOMPARE(unshown.q1Model(), std::optional(Q1Model::Parallel));
+    QVERIFY(!unshown.findChild<QWidget*>(u"Text1"_s)->isHidden());
+    QVERIFY(unshown.findChild<QWidget*>(u"Text2"_s)->isHidden());
+    QCOMPARE(unshown.focusWidget(), unshown.findChild<QWidget*>(u"Text13"_s));
+}
+
+void TestForm1::visibility_data() {
+    QTest::addColumn<QStringList>("steps"); // option buttons clicked, or "arrow" pressed
+    QTest::addColumn<bool>("parallel");
+    QTest::newRow("start-up shows the parallel model") << QStringList() << true;
+    QTest::newRow("Option2 shows the series model") << QStringList{u"Option2"_s} << false;
+    QTest::newRow("back to Option1 shows Label56 again with Text10")
+        << QStringList{u"Option2"_s, u"Option1"_s} << true;
+    QTest::newRow("Option1 when set changes nothing") << QStringList{u"Option1"_s} << true;
+    QTest::newRow("Option2 when set changes nothing")
+        << QStringList{u"Option2"_s, u"Option2"_s} << false;
+    QTest::newRow("arrow key in the group chooses series") << QStringList{u"arrow"_s} << false;
+    QTest::newRow("arrow key back chooses parallel") << QStringList{u"arrow"_s, u"arrow"_s} << true;
+}
+
+void TestForm1::visibility() {
+    QFETCH(QStringList, steps);
+    QFETCH(bool, parallel);
+    for (const QString& step : steps) {
+        if (step == u"arrow") {
+            activate();
+            auto* option1 = control<QRadioButton>(u"Option1"_s);
+            QRadioButton* set =
+                option1->isChecked() ? option1 : control<QRadioButton>(u"Option2"_s);
+            set->setFocus();
+            QTest::keyClick(set, set == option1 ? Qt::Key_Right : Qt::Key_Left);
+        } else {
+            choose(step);
+        }
+    }
+    QCOMPARE(form_->q1Model(), std::optional(parallel ? Q1Model::Parallel : Q1Model::Series));
+    QCOMPARE(control<QRadioButton>(u"Option1"_s)->isChecked(), parallel);
+    QCOMPARE(control<QRadioButton>(u"Option2"_s)->isChecked(), !parallel);
+    for (const QWidget* widget : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QString& name = widget->objectName();
+        const bool shown = ParallelOnly.contains(name) ? parallel
+                           : SeriesOnly.contains(name) ? !parallel
+                                                       : true;
+        QVERIFY2(widget->isVisible() == shown, qPrintable(name));
+    }
+}
+
+void TestForm1::switchingKeepsEveryText() {
+    for (const QString& box : Boxes) {
+        form_->setBoxText(box, u"typed in "_s + box);
+    }
+    for (const QString& result : Results) {
+        form_->setCaption(result, u"shown in "_s + result);
+    }
+    const QMap<QString, QString> before = Snapshot(*form_);
+    choose(u"Option2"_s);
+    choose(u"Option1"_s);
+    QCOMPARE(Snapshot(*form_), before);
+    for (const QString& box : Boxes) {
+        QCOMPARE(form_->boxText(box), u"typed in "_s + box);
+    }
+}
+
+void TestForm1::clear_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("parallel model") << u"Option1"_s;
+    QTest::newRow("series model also empties the hidden parallel boxes") << u"Option2"_s;
+}
+
+void TestForm1::clear() {
+    QFETCH(QString, option);
+    choose(option);
+    for (const QString& result : Results) {
+        form_->setCaption(result, u"1.00E+00"_s);
+    }
+    QStringList emptied;
+    for (const QString& box : Boxes) {
+        connect(control<QLineEdit>(box), &QLineEdit::textChanged, this,
+                [&emptied, box] { emptied << box; });
+    }
+    QMap<QString, QString> expected = Snapshot(*form_);
+    for (const QString& name : Boxes + Results) {
+        expected[name] = expected[name].section(u'|', 0, 0) + u'|';
+    }
+
+    QTest::mouseClick(control(u"Command3"_s), Qt::LeftButton);
+    QCOMPARE(emptied, Boxes); // one by one, in this order
+    QCOMPARE(Snapshot(*form_), expected);
+    QVERIFY(messages_.isEmpty());
+
+    QTest::mouseClick(control(u"Command3"_s), Qt::LeftButton);
+    QCOMPARE(emptied, Boxes);
+    QCOMPARE(Snapshot(*form_), expected);
+}
+
+void TestForm1::tabOrder_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("stops"); // from Text13 round to Text13
+    QTest::newRow("parallel: Command4 then Text10")
+        << u"Option1"_s << QStringList{u"Text13"_s,   u"Text1"_s,    u"Text4"_s,    u"Text6"_s,
+                                       u"Option1"_s,  u"Text7"_s,    u"Text9"_s,    u"Command1"_s,
+                                       u"Command2"_s, u"Command3"_s, u"Command4"_s, u"Text10"_s,
+                                       u"Text14"_s,   u"Text15"_s,   u"Text8"_s,    u"Text13"_s};
+    QTest::newRow("series: Command4 then Text14")
+        << u"Option2"_s
+        << QStringList{u"Text13"_s,   u"Text2"_s,  u"Text5"_s,    u"Text6"_s,    u"Option2"_s,
+                       u"Text7"_s,    u"Text9"_s,  u"Command1"_s, u"Command2"_s, u"Command3"_s,
+                       u"Command4"_s, u"Text14"_s, u"Text15"_s,   u"Text8"_s,    u"Text13"_s};
+}
+
+void TestForm1::tabOrder() {
+    QFETCH(QString, option);
+    QFETCH(QStringList, stops);
+    activate();
+    QCOMPARE(QApplication::focusWidget(), control(u"Text13"_s)); // where the window opens
+    if (option != u"Option1") {
+        choose(option);
+        control(u"Text13"_s)->setFocus();
+    }
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), stops[i]);
+    }
+    // Backwards the same way, and the option group still lands on its set button.
+    for (qsizetype i = stops.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), stops[i]);
+    }
+}
+
+void TestForm1::enterAndEscapeStartNothing_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+void TestForm1::enterAndEscapeStartNothing() {
+    QFETCH(int, key);
+    activate();
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const char* name : {"Command1", "Command2", "Command3", "Command4"}) {
+        spies.push_back(std::make_unique<QSignalSpy>(
+            control<QAbstractButton>(QString::fromLatin1(name)), &QAbstractButton::clicked));
+    }
+    const QMap<QString, QString> before = Snapshot(*form_);
+    // On every stop of the Tab chain once round.
+    const QWidget* first = QApplication::focusWidget();
+    do {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } while (QApplication::focusWidget() != first);
+    for (const auto& spy : spies) {
+        QCOMPARE(spy->count(), 0);
+    }
+    QVERIFY(form_->isVisible());
+    QCOMPARE(Snapshot(*form_), before);
+    QVERIFY(messages_.isEmpty());
+}
+
+void TestForm1::resizingMovesNothing() {
+    QMap<QString, QRect> before;
+    for (const QWidget* widget : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        before.insert(widget->objectName(), widget->geometry());
+    }
+    for (const QSize size : {QSize(1400, 900), QSize(300, 200)}) {
+        form_->resize(size);
+        QTRY_COMPARE(form_->size(), size);
+        for (const QWidget* widget : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QCOMPARE(widget->geometry(), before.value(widget->objectName()));
+        }
+    }
+}
+
+void TestForm1::accessibleNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("help"); // the caption that explains it, if any
+    QTest::newRow("Text1") << u"RL [Ω]"_s << u"Label7"_s;
+    QTest::newRow("Text2") << u"RL [Ω]"_s << u"Label9"_s;
+    QTest::newRow("Text4") << u"CL [pF]"_s << u"Label8"_s;
+    QTest::newRow("Text5") << u"XL [Ω]"_s << u"Label10"_s;
+    QTest::newRow("Text10") << u"Ls [nH]"_s << u"Label57"_s;
+    QTest::newRow("Text14") << u"Rin [Ω]"_s << u"Label22"_s;
+    QTest::newRow("Text15") << u"Xin [Ω]"_s << u"Label22"_s;
+    QTest::newRow("Text9") << u"f [MHz]"_s << u"Label24"_s;
+    QTest::newRow("Text6") << u"Lpar [nH]"_s << u"Label23"_s;
+    QTest::newRow("Text7") << u"rfc [nH]"_s << u"Label26"_s;
+    QTest::newRow("Text13") << u"L [nH]"_s << u"Label25"_s;
+    QTest::newRow("Text8") << u"C [pF]"_s << u"Label25"_s;
+    QTest::newRow("Label31") << u"C1 [pF]"_s << QString();
+    QTest::newRow("Label32") << u"C2 [pF]"_s << QString();
+    QTest::newRow("Label33") << u"Req [Ω]"_s << QString();
+    QTest::newRow("Label34") << u"Xeq [Ω]"_s << QString();
+    QTest::newRow("Label35") << u"R [Ω]"_s << QString();
+    QTest::newRow("Label36") << u"X [Ω]"_s << QString();
+    QTest::newRow("Command1") << u"Dimensiona rfc, L e C"_s << QString();
+    QTest::newRow("Command2") << u"Calcola C1 e C2"_s << QString();
+    QTest::newRow("Command3") << u"Azzera"_s << QString();
+    QTest::newRow("Command4") << u"Esci"_s << QString();
+    QTest::newRow("Option1") << u"Parametri del transistor Q1 parallelo"_s << QString();
+    QTest::newRow("Option2") << u"Parametri del transistor Q1 serie"_s << QString();
+}
+
+void TestForm1::accessibleNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, help);
+    QWidget* widget = control(QString::fromLatin1(QTest::currentDataTag()));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QCOMPARE(accessible->text(QAccessible::Description),
+             help.isEmpty() ? QString() : control<QLabel>(help)->text());
+}
+
+void TestForm1::icon_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("16, softened") << 16;
+    QTest::newRow("32") << 32;
+    QTest::newRow("64, for 200%") << 64;
+}
+
+void TestForm1::icon() {
+    QFETCH(int, size);
+    const QImage image = tarvosel::IconImage(size).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), QSize(size, size));
+    const QRgb yellow = qRgb(255, 255, 0), black = qRgb(0, 0, 0);
+    const auto at = [&](double degrees, double radius) {
+        const double centre = size / 2.0, a = degrees * std::numbers::pi / 180;
+        return image.pixel(int(centre + radius * centre * std::cos(a)),
+                           int(centre - radius * centre * std::sin(a)));
+    };
+    // Sector centres counter-clockwise from three o'clock: black upper right, yellow top, ...
+    for (int sector = 0; sector < 6; ++sector) {
+        QCOMPARE(at(30 + 60 * sector, 0.6), sector % 2 == 0 ? black : yellow);
+    }
+    // The rim, over the yellow top sector; the smooth sizes blend its edge with the outside.
+    QCOMPARE(qRgb(qRed(image.pixel(size / 2, 0)), qGreen(image.pixel(size / 2, 0)),
+                  qBlue(image.pixel(size / 2, 0))),
+             black);
+    QVERIFY(qAlpha(image.pixel(size / 2, 0)) > 128);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(size - 1, size - 1)}) {
+        QCOMPARE(qAlpha(image.pixel(corner)), 0);
+    }
+    if (size > 32) {
+        return;
+    }
+    // The small images keep to the icon's few colours: dark yellow only on the 16's edges.
+    QSet<QRgb> colours;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            colours.insert(qAlpha(image.pixel(x, y)) == 0 ? 0 : image.pixel(x, y));
+        }
+    }
+    QSet<QRgb> expected{0, black, yellow};
+    if (size == 16) {
+        expected.insert(qRgb(128, 128, 0));
+    }
+    QCOMPARE(colours, expected);
+}
+
+void TestForm1::schematicIsDrawnInItsFrame() {
+    QWidget* picture = control(u"Image1"_s);
+    const QImage shot = picture->grab().toImage();
+    // A two-pixel border round the white drawing of its own size.
+    const QRect drawing = QRect(QPoint(2, 2), tarvosel::SchematicSize);
+    QCOMPARE(QRect(QPoint(0, 0), picture->size()).adjusted(2, 2, -2, -2), drawing);
+    QCOMPARE(shot.pixel(drawing.topLeft()), qRgb(255, 255, 255));
+    QCOMPARE(shot.pixel(drawing.bottomRight()), qRgb(255, 255, 255));
+    int black = 0;
+    for (int y = drawing.top(); y <= drawing.bottom(); ++y) {
+        for (int x = drawing.left(); x <= drawing.right(); ++x) {
+            black += qGray(shot.pixel(x, y)) < 64;
+        }
+    }
+    QVERIFY2(black > 1000, "the drawing is (nearly) empty");
+}
+
+void TestForm1::exitEndsTheProgram_data() {
+    QTest::addColumn<bool>("byEsci");
+    QTest::newRow("Esci, after an edit, asks nothing") << true;
+    QTest::newRow("closing the window") << false;
+}
+
+void TestForm1::exitEndsTheProgram() {
+    QFETCH(bool, byEsci);
+    form_->setBoxText(u"Text9"_s, u"471"_s);
+    QTimer::singleShot(0, this, [this, byEsci] {
+        if (byEsci) {
+            QTest::mouseClick(control(u"Command4"_s), Qt::LeftButton);
+        } else {
+            form_->close();
+        }
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    watchdog.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!form_->isVisible());
+    QVERIFY(messages_.isEmpty());
+}
+
+QTEST_MAIN(TestForm1)
+#include "test_form1.moc"
