@@ -20,6 +20,7 @@ FORTIFIABLE = {
     "ttyname_r", "getlogin_r", "gethostname", "getdomainname", "confstr", "getgroups",
     "recv", "recvfrom", "poll", "ppoll", "fdelt", "longjmp", "syslog", "vsyslog",
 }
+COMPILER_EMITTED = {"memcpy", "memmove", "memset"}
 
 
 def readelf(binary, *options):
@@ -52,8 +53,9 @@ def main():
     imports = imported_symbols(binary)
     failures = []
 
-    def check(ok, what):
-        print(("ok      " if ok else "FAILED  ") + what)
+    def check(ok, what, detail=""):
+        print(("ok      " if ok else "FAILED  ") + what
+              + (f": {detail}" if detail and not ok else ""))
         if not ok:
             failures.append(what)
 
@@ -74,13 +76,20 @@ def main():
         checked = sorted(n for n in imports if n.startswith("__") and n.endswith("_chk")
                          and n != "__stack_chk_fail")
         plain = sorted(imports & FORTIFIABLE)
+        # The compiler emits these itself for block copies and initialisations, and
+        # libstdc++ reaches them through builtins; no FORTIFY wrapper stands in that path.
+        telling = [n for n in plain if n not in COMPILER_EMITTED]
         if checked:
             check(True, "FORTIFY: checked calls " + ", ".join(checked)
-                  + (" (still plain, sizes known or unknowable: " + ", ".join(plain) + ")"
+                  + (" (plain where the size is unknown: " + ", ".join(plain) + ")"
                      if plain else ""))
         else:
-            check(not plain, "FORTIFY: no checked call, plain fortifiable calls "
-                  + (", ".join(plain) if plain else "none"))
+            check(not telling, "FORTIFY: a checked call wherever a fortifiable one is made",
+                  "only plain " + ", ".join(telling))
+            if not telling:
+                print("note    no call that FORTIFY rewrites is in the binary"
+                      + (" (plain " + ", ".join(plain) + " come from the compiler)"
+                         if plain else ""))
     else:
         print("skipped FORTIFY: not built with _FORTIFY_SOURCE")
 
