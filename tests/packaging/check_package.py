@@ -66,7 +66,7 @@ def check_tree(root, app_id, bitmap_icons):
         if size is not None:
             check(png_size(full) == (size, size), f"{path} is a {size}x{size} PNG",
                   f"found {png_size(full)}")
-    check(os.access(os.path.join(root, "usr/bin/tarvosel"), os.X_OK), "usr/bin/tarvosel runs")
+    check(os.access(os.path.join(root, "usr/bin/tarvosel"), os.X_OK), "usr/bin/tarvosel is executable")
 
     desktop = os.path.join(root, f"usr/share/applications/{app_id}.desktop")
     metainfo = os.path.join(root, f"usr/share/metainfo/{app_id}.metainfo.xml")
@@ -83,6 +83,10 @@ def check_tree(root, app_id, bitmap_icons):
     if os.path.isfile(metainfo):
         result = run("appstreamcli", "validate", "--no-net", metainfo)
         check(result.returncode == 0, "appstreamcli validate --no-net accepts the metainfo",
+              result.stdout + result.stderr)
+        # The tree check also finds the desktop entry the metainfo launches.
+        result = run("appstreamcli", "validate-tree", "--no-net", root)
+        check(result.returncode == 0, "appstreamcli validate-tree --no-net accepts the tree",
               result.stdout + result.stderr)
         with open(metainfo, encoding="utf-8") as f:
             text = f.read()
