@@ -1,4 +1,5 @@
 #include "fieldtext.h"
+#include "four_digits.h"
 #include "support.h"
 
 #include <QRegularExpression>
@@ -6,14 +7,11 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
-#include <system_error>
 #include <vector>
 
 using tarvosel::NumberText;
@@ -92,23 +90,6 @@ TEST(NonFiniteValues, GiveTextsTheCheckRejects) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(ResultText(inf), "finite");
 #endif
-}
-
-// The value with four significant digits, worked out apart from ResultText: the decimal
-// d.ddd that to_chars rounds to, read back as the nearest double.
-double FourDigits(double value) {
-    if (value == 0) {
-        return 0.0; // minus zero shows as plain zero
-    }
-    std::array<char, 32> text{};
-    const auto written = std::to_chars(text.data(), text.data() + text.size(), value,
-                                       std::chars_format::scientific, 3);
-    double rounded = 0;
-    const auto read = std::from_chars(text.data(), written.ptr, rounded);
-    if (read.ec == std::errc::result_out_of_range) {
-        return std::copysign(inf, value); // only the top of the range rounds out of it
-    }
-    return rounded;
 }
 
 testing::AssertionResult HasTheLayout(const QString& text, double value) {

@@ -2,15 +2,15 @@
 // The reading is held against the C library's strtod, which in the "C" locale reads the same
 // decimal grammar, correctly rounded; only its extra forms (blanks, inf, nan, hex) are kept out.
 
+#include "../fieldtext/four_digits.h"
 #include "fieldtext.h"
 
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
 
-#include <array>
 #include <bit>
-#include <charconv>
+#include <cctype>
 #include <clocale>
 #include <cmath>
 #include <cstddef>
@@ -18,9 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -90,20 +88,6 @@ double Strtod(QStringView text) {
 void CheckReadNumber(QStringView text) {
     const double value = tarvosel::ReadNumber(text);
     Require(Same(value, Strtod(text)), "ReadNumber disagrees with strtod");
-}
-
-double FourDigits(double value) {
-    if (value == 0) {
-        return 0.0;
-    }
-    std::array<char, 32> text{};
-    const auto written = std::to_chars(text.data(), text.data() + text.size(), value,
-                                       std::chars_format::scientific, 3);
-    double rounded = 0;
-    if (std::from_chars(text.data(), written.ptr, rounded).ec == std::errc::result_out_of_range) {
-        return std::copysign(std::numeric_limits<double>::infinity(), value);
-    }
-    return rounded;
 }
 
 void CheckResultText(double value) {
