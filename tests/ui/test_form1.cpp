@@ -502,13 +502,14 @@ void TestForm1::tabOrder() {
         choose(option);
         control(u"Text13"_s)->setFocus();
     }
-    for (qsizetype i = 1; i < stops.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), stops[i]);
-    }
-    // Backwards the same way, and the option group still lands on its set button.
+    // Backwards first, before the option group has had the focus: it is one stop even then,
+    // on its set button.
     for (qsizetype i = stops.size() - 2; i >= 0; --i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), stops[i]);
+    }
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), stops[i]);
     }
 }
