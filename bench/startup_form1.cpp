@@ -1,0 +1,12 @@
+// The real window, started the way app/main.cpp starts it, up to its first frame.
+#include "form1.h"
+#include "startup_probe.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    const auto mainNs = startup::MonotonicNs();
+    QApplication app(argc, argv);
+    tarvosel::Form1 form;
+    return startup::RunUntilFirstFrame(form, mainNs);
+}

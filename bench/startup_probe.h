@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+// Shared by the two start-up probes. Each prints one line at its window's first frame:
+//   main_ns=<CLOCK_MONOTONIC at main> frame_ns=<CLOCK_MONOTONIC at first frame> maxrss_kb=<n>
+// and quits. The clock is system-wide, so startup_compare, which reads it just before it
+// spawns the probe, gets exec-to-main and main-to-frame without telling the probe anything.
+
+namespace startup {
+
+inline std::int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// The top-level widget's paint event comes first in a repaint of the whole window; the
+// children paint and the backing store is flushed to the window in the same call, so an
+// event posted from here runs once the first frame has gone out.
+class FirstFrameProbe : public QObject {
+public:
+    explicit FirstFrameProbe(std::int64_t mainNs)
+        : mainNs_(mainNs) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QMetaObject::invokeMethod(this, &FirstFrameProbe::Report, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Report() {
+        const std::int64_t frameNs = MonotonicNs();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("main_ns=%lld frame_ns=%lld maxrss_kb=%ld\n", static_cast<long long>(mainNs_),
+                    static_cast<long long>(frameNs), usage.ru_maxrss);
+        std::fflush(stdout);
+        QApplication::quit();
+    }
+
+    std::int64_t mainNs_;
+    bool seen_ = false;
+};
+
+inline int RunUntilFirstFrame(QWidget& window, std::int64_t mainNs) {
+    FirstFrameProbe probe(mainNs);
+    window.installEventFilter(&probe);
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace startup

@@ -1,0 +1,1061 @@
+// A monkey on the real window: thousands of random clicks at the controls' places, keystrokes,
+// input-method commits and pastes of hostile text (huge, non-ASCII, full-width digits, control
+// characters, overflowing and malformed numbers), model switches and the commands, with every
+// message box closed the way a user would close it. Input goes through the window system
+// interface, so hit-testing, focus, modality and shortcuts are the real ones.
+//
+//   monkey [--actions N] [--seed S|random] [--stall-seconds N] [--verbose]
+//
+// Run it on an X server (ctest does so with xvfb-run). It fails, naming the seed and the
+// action to replay, when the window crashes, hangs, or a command leaves text a user must
+// never see: "inf", "nan", or a result that is not in the result layout.
+
+#include "form1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---- Where we are, for the watchdog and the crash handler ---------------------------------
+
+char whereText[1024] = "monkey: starting\n";
+std::mutex whereMutex;
+std::atomic<Clock::rep> lastProgress{0};
+
+void SetWhere(const QString& text) {
+    std::lock_guard lock(whereMutex);
+    std::snprintf(whereText, sizeof whereText, "%s\n", qPrintable(text));
+}
+
+void Progress() {
+    lastProgress = Clock::now().time_since_epoch().count();
+}
+
+extern "C" void OnCrash(int signal) {
+    const char head[] = "monkey: CRASHED during ";
+    [[maybe_unused]] auto n = write(STDERR_FILENO, head, sizeof head - 1);
+    n = write(STDERR_FILENO, whereText, std::strlen(whereText));
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void StartWatchdog(int stallSeconds) {
+    Progress();
+    std::thread([stallSeconds] {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const Clock::time_point last{Clock::duration{lastProgress.load()}};
+            if (Clock::now() - last > std::chrono::seconds(stallSeconds)) {
+                std::lock_guard lock(whereMutex);
+                std::fprintf(stderr, "monkey: HUNG for %d s during %s", stallSeconds, whereText);
+                std::fflush(stderr);
+                std::abort();
+            }
+        }
+    }).detach();
+}
+
+// ---- Hostile text ---------------------------------------------------------------------------
+
+class TextMaker {
+public:
+    explicit TextMaker(std::mt19937_64& rng)
+        : rng_(rng) {}
+
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+
+    // Text of a size one types.
+    QString Short() {
+        switch (Pick(10)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            return Number();
+        case 4:
+        case 5:
+            return Special();
+        case 6:
+            return Junk(1 + Pick(30));
+        case 7:
+            return Unicode(1 + Pick(12));
+        case 8:
+            return Number() + Unicode(1) + Number();
+        default:
+            return ExampleValue();
+        }
+    }
+
+    // Anything, up to huge.
+    QString Any() {
+        switch (Pick(8)) {
+        case 0:
+            return LongDigits();
+        case 1:
+            return Huge();
+        default:
+            return Short();
+        }
+    }
+
+    // A well-formed number from the allowed characters, with an exponent anywhere from tiny
+    // to overflowing: these pass the field check and reach the calculations.
+    QString Number() {
+        std::string text;
+        if (Chance(30)) {
+            text += Chance(80) ? '-' : '+';
+        }
+        if (Chance(8)) {
+            text += '0';
+            return QString::fromStdString(text);
+        }
+        const int whole = Pick(6);
+        for (int i = 0; i < whole; ++i) {
+            text += static_cast<char>('0' + Pick(10));
+        }
+        if (whole == 0 || Chance(50)) {
+            text += '.';
+            const int decimals = 1 + Pick(8);
+            for (int i = 0; i < decimals; ++i) {
+                text += static_cast<char>('0' + Pick(10));
+            }
+        }
+        if (Chance(35)) {
+            text += Chance(50) ? 'e' : 'E';
+            if (Chance(70)) {
+                text += Chance(50) ? '-' : '+';
+            }
+            const int exponent = Chance(20) ? 300 + Pick(700) : Pick(40);
+            text += std::to_string(exponent);
+        }
+        return QString::fromStdString(text);
+    }
+
+    QString Special() {
+        static const std::array<const char*, 72> specials = {"1e999",
+                                                             "-1e999",
+                                                             "1E999",
+                                                             "1e-999",
+                                                             "-0",
+                                                             "-0.0",
+                                                             "0",
+                                                             "0.0",
+                                                             "0e0",
+                                                             "00000",
+                                                             "-0e-0",
+                                                             "nan",
+                                                             "NaN",
+                                                             "-nan",
+                                                             "inf",
+                                                             "-inf",
+                                                             "INF",
+                                                             "Infinity",
+                                                             ".",
+                                                             "+-",
+                                                             "-+",
+                                                             "+",
+                                                             "-",
+                                                             "e",
+                                                             "E",
+                                                             "1e",
+                                                             "1e+",
+                                                             "1e-",
+                                                             ".e1",
+                                                             "e5",
+                                                             "..",
+                                                             "1..2",
+                                                             "1.2.3",
+                                                             "--1",
+                                                             "++1",
+                                                             "1e1e1",
+                                                             "1-",
+                                                             "1+1",
+                                                             "0x10",
+                                                             "1,5",
+                                                             "1 000",
+                                                             " 1",
+                                                             "1 ",
+                                                             "\t1",
+                                                             "1\n2",
+                                                             "1.7976931348623157e308",
+                                                             "1.7976931348623159e308",
+                                                             "2.2250738585072014e-308",
+                                                             "4.9e-324",
+                                                             "2.4e-324",
+                                                             "9007199254740993",
+                                                             "123456789012345678901234567890",
+                                                             "1e308",
+                                                             "-1e308",
+                                                             "1e-308",
+                                                             "1e400",
+                                                             "1E+",
+                                                             "+.5",
+                                                             "-.5e-5",
+                                                             "5.",
+                                                             "0.0001",
+                                                             "20.3",
+                                                             "470",
+                                                             "1e-15",
+                                                             "1e15",
+                                                             "-1e-320",
+                                                             "5x",
+                                                             "1e+-5",
+                                                             "1.e5",
+                                                             "e-",
+                                                             "1E-0",
+                                                             "-."};
+        return QString::fromUtf8(specials[static_cast<std::size_t>(Pick(specials.size()))]);
+    }
+
+    QString Junk(int length) {
+        static const char allowed[] = "0123456789.eE-+";
+        std::string text;
+        for (int i = 0; i < length; ++i) {
+            text += allowed[Pick(sizeof allowed - 1)];
+        }
+        return QString::fromStdString(text);
+    }
+
+    QString Unicode(int length) {
+        static const std::array<char32_t, 62> points = {
+            0xFF10, 0xFF11, 0xFF15, 0xFF19, 0xFF0E, 0xFF45, 0xFF0B,  0xFF0D,  0x2212,
+            0x0660, 0x0665, 0x06F5, 0x0966, 0x00B2, 0x00B9, 0x2075,  0x00BD,  0x2153,
+            0x00B7, 0x00A0, 0x2009, 0x200B, 0x200D, 0x200E, 0x202E,  0xFEFF,  0x0301,
+            0x03A9, 0x2126, 0x00E8, 0x00F9, 0x4E00, 0x96F6, 0x1F600, 0x1D7CE, 0x1D7D7,
+            0xD800, 0xDFFF, 0xFFFD, 0xFFFF, 0x0000, 0x0001, 0x0007,  0x0008,  0x0009,
+            0x000A, 0x000D, 0x001B, 0x001F, 0x007F, 0x0085, 0x2028,  0x2029,  0x0435,
+            0x0415, 0x212E, 0x2024, 0x066B, 0x066C, 0xFE52, 0x00C9,  0x10FFFF};
+        QString text;
+        for (int i = 0; i < length; ++i) {
+            const char32_t point = points[static_cast<std::size_t>(Pick(points.size()))];
+            if (point >= 0xD800 && point <= 0xDFFF) {
+                text += QChar(static_cast<char16_t>(point)); // a lone surrogate
+            } else {
+                text += QString::fromUcs4(&point, 1);
+            }
+        }
+        return text;
+    }
+
+    QString LongDigits() {
+        const int n = 300 + Pick(6000);
+        QString digits(n, QChar(u'0' + Pick(10)));
+        for (int i = 0; i < n; i += 1 + Pick(7)) {
+            digits[i] = QChar(u'0' + Pick(10));
+        }
+        switch (Pick(5)) {
+        case 0:
+            return QStringLiteral("0.") + QString(n, u'0') + u'1';
+        case 1:
+            return digits + u'e' + digits.left(1 + Pick(30));
+        case 2:
+            return QStringLiteral("1e-") + digits.left(1 + Pick(40));
+        case 3:
+            return QString(n, u'9');
+        default:
+            return digits;
+        }
+    }
+
+    // 100 kB and more.
+    QString Huge() {
+        const qsizetype target = 100'000 + Pick(200'000);
+        QString text;
+        text.reserve(target + 10'000);
+        const int kind = Pick(5);
+        if (kind == 0) {
+            return QString(target, QChar(Pick(2) ? u'1' : u'\x00e8'));
+        }
+        while (text.size() < target) {
+            switch (kind) {
+            case 1:
+                text += Number();
+                break;
+            case 2:
+                text += Junk(64);
+                break;
+            case 3:
+                text += Unicode(32);
+                break;
+            default:
+                text += Short();
+                break;
+            }
+        }
+        return text;
+    }
+
+    QString ExampleValue() {
+        static const std::array<const char*, 13> examples = {"20.3", "12.9", "1",   "12.7", "-6.87",
+                                                             "6",    "470",  "50",  "30",   "9.4",
+                                                             "1.6",  "5.2",  "-5.2"};
+        return QString::fromLatin1(examples[static_cast<std::size_t>(Pick(examples.size()))]);
+    }
+
+private:
+    std::mt19937_64& rng_;
+};
+
+// ---- The window as the monkey sees it ------------------------------------------------------
+
+const QRegularExpression kResultLayout(QStringLiteral("^-?[0-9]{2}\\.[0-9]{2}E[+-][0-9]{2,3}$"));
+const QRegularExpression kInfOrNan(QStringLiteral("\\b(inf|nan)"),
+                                   QRegularExpression::CaseInsensitiveOption);
+const QString kNoMatch =
+    QStringLiteral("Con questi valori non è possibile l'adattamento coniugato");
+const QString kRfcZero = QStringLiteral("RFC non può essere 0!");
+
+struct Snapshot {
+    QStringList boxes;    // Text1..Text15 that exist, in name order
+    QStringList results;  // Label31..Label36
+    QStringList captions; // every other label
+    bool option1 = false, option2 = false;
+};
+
+QString Shorten(const QString& text) {
+    if (text.size() <= 60) {
+        return text;
+    }
+    return text.left(40) + QStringLiteral("…(%1 chars)").arg(text.size());
+}
+
+class Monkey : public QObject {
+public:
+    Monkey(tarvosel::Form1& form, std::uint64_t seed)
+        : form_(form)
+        , seed_(seed)
+        , rng_(seed)
+        , closerRng_(seed ^ 0x9e3779b97f4a7c15ull)
+        , text_(rng_) {
+        const QRegularExpression controlName(
+            QStringLiteral("^(Text|Label|Command|Option|Shape|Image)[0-9]+$"));
+        for (QWidget* widget : form.findChildren<QWidget*>()) {
+            if (controlName.match(widget->objectName()).hasMatch()) {
+                controls_.append(widget);
+            }
+        }
+        auto byName = [](const QWidget* a, const QWidget* b) {
+            return a->objectName() < b->objectName();
+        };
+        std::sort(controls_.begin(), controls_.end(), byName);
+        for (QWidget* widget : controls_) {
+            if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+                boxes_.append(box);
+            }
+        }
+        for (int i = 31; i <= 36; ++i) {
+            results_.append(form.findChild<QLabel*>(QStringLiteral("Label%1").arg(i)));
+        }
+        for (QWidget* widget : controls_) {
+            auto* label = qobject_cast<QLabel*>(widget);
+            if (label && !results_.contains(label)) {
+                captions_.append(label);
+            }
+        }
+        for (int i = 1; i <= 4; ++i) {
+            commands_[i] = form.findChild<QPushButton*>(QStringLiteral("Command%1").arg(i));
+        }
+        option1_ = form.findChild<QRadioButton*>(QStringLiteral("Option1"));
+        option2_ = form.findChild<QRadioButton*>(QStringLiteral("Option2"));
+        for (int i = 1; i <= 4; ++i) {
+            if (commands_[i]) {
+                connect(commands_[i], &QAbstractButton::clicked, this, [this, i] { ++ran_[i]; });
+            }
+        }
+        closer_.setInterval(2);
+        connect(&closer_, &QTimer::timeout, this, &Monkey::CloseModal);
+    }
+
+    // Names what the window lacks for the monkey to work at all.
+    QString Missing() const {
+        QStringList missing;
+        for (int i = 1; i <= 4; ++i) {
+            if (!commands_[i]) {
+                missing << QStringLiteral("Command%1").arg(i);
+            }
+        }
+        if (!option1_ || !option2_) {
+            missing << QStringLiteral("Option1/Option2");
+        }
+        if (boxes_.size() != 12) {
+            missing << QStringLiteral("12 text boxes (found %1)").arg(boxes_.size());
+        }
+        if (results_.contains(nullptr)) {
+            missing << QStringLiteral("Label31..Label36");
+        }
+        return missing.join(u", ");
+    }
+
+    bool Run(int actions, bool verbose) {
+        verbose_ = verbose;
+        window_ = form_.windowHandle();
+        initial_ = Take();
+        closer_.start();
+        const auto start = Clock::now();
+        for (index_ = 0; index_ < actions; ++index_) {
+            const auto actionStart = Clock::now();
+            if (!Step()) {
+                return false;
+            }
+            const auto took = Clock::now() - actionStart;
+            if (took > slowest_) {
+                slowest_ = took;
+                slowestAction_ = action_;
+            }
+            Progress();
+            if ((index_ + 1) % 1000 == 0) {
+                std::printf("monkey: %d actions in %.1f s\n", index_ + 1,
+                            Seconds(Clock::now() - start));
+                std::fflush(stdout);
+            }
+        }
+        std::printf("monkey: %d actions in %.1f s: %d sizing, %d matching (%d with results), %d "
+                    "clear; %d message boxes closed; %d pastes (%d of 100 kB+); longest box text "
+                    "%lld chars; slowest action %.0f ms (%s)\n",
+                    actions, Seconds(Clock::now() - start), ran_[1], ran_[2], matched_, ran_[3],
+                    closed_, pastes_, hugePastes_, static_cast<long long>(longestText_),
+                    Seconds(slowest_) * 1000, qPrintable(slowestAction_));
+        return true;
+    }
+
+    // "Esci" ends the program: a click on it must make the event loop return.
+    bool Exit() {
+        SetWhere(Where(QStringLiteral("the click on Esci")));
+        exitAllowed_ = true;
+        const QPoint at = Centre(commands_[4]);
+        QTimer::singleShot(0, this,
+                           [this, at] { QTest::mouseClick(window_, Qt::LeftButton, {}, at); });
+        const int code = QApplication::exec();
+        if (code != 0 || ran_[4] != 1) {
+            std::fprintf(stderr, "monkey: Esci gave exit code %d after %d clicks\n", code, ran_[4]);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+    QString Where(const QString& what) const {
+        return QStringLiteral("action #%1 of seed %2 (replay: monkey --seed %2 --actions %3): %4")
+            .arg(index_)
+            .arg(seed_)
+            .arg(index_ + 1)
+            .arg(what);
+    }
+
+    QRect InWindow(const QWidget* widget) const {
+        return QRect(widget->mapTo(&form_, QPoint(0, 0)), widget->size());
+    }
+    QPoint Centre(const QWidget* widget) const { return InWindow(widget).center(); }
+
+    // A point inside the control, never (0, 0), which QTest would move to the window's centre.
+    QPoint Inside(const QWidget* widget) {
+        const QRect r = InWindow(widget);
+        return {r.left() + text_.Pick(std::max(1, r.width())),
+                std::max(1, r.top() + text_.Pick(std::max(1, r.height())))};
+    }
+
+    bool OnExit(QPoint p) const {
+        return InWindow(commands_[4]).adjusted(-1, -1, 1, 1).contains(p);
+    }
+
+    QLineEdit* RandomVisibleBox() {
+        QList<QLineEdit*> shown;
+        for (QLineEdit* box : boxes_) {
+            if (box->isVisibleTo(&form_)) {
+                shown.append(box);
+            }
+        }
+        return shown.isEmpty() ? nullptr : shown[text_.Pick(shown.size())];
+    }
+
+    void Click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
+        if (!OnExit(p)) {
+            QTest::mouseClick(window_, button, {}, p);
+        }
+    }
+
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {}) {
+        // The monkey never leaves by the keyboard: Esci is tried once, at the end.
+        const bool activates = key == Qt::Key_Space || key == Qt::Key_Return ||
+                               key == Qt::Key_Enter || key == Qt::Key_Select;
+        if (activates && form_.focusWidget() == commands_[4]) {
+            key = Qt::Key_Tab;
+        }
+        QTest::sendKeyEvent(QTest::Click, window_, key, text, modifiers);
+    }
+
+    void Type(const QString& text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            QString one(text[i]);
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                one += text[++i];
+            }
+            const char16_t c = one.size() == 1 ? one[0].unicode() : 0;
+            Qt::Key key = Qt::Key_unknown;
+            if (c >= u'0' && c <= u'9') {
+                key = static_cast<Qt::Key>(Qt::Key_0 + (c - u'0'));
+            } else if (c >= u'a' && c <= u'z') {
+                key = static_cast<Qt::Key>(Qt::Key_A + (c - u'a'));
+            } else if (c >= u'A' && c <= u'Z') {
+                key = static_cast<Qt::Key>(Qt::Key_A + (c - u'A'));
+            } else if (c == u'.') {
+                key = Qt::Key_Period;
+            } else if (c == u'-') {
+                key = Qt::Key_Minus;
+            } else if (c == u'+') {
+                key = Qt::Key_Plus;
+            } else if (c == u' ') {
+                key = Qt::Key_Space;
+            }
+            Key(key, {}, one);
+        }
+    }
+
+    // Said before the action runs, so that a crash or a hang in it names it.
+    void Announce(const QString& what) {
+        action_ = what;
+        SetWhere(Where(what));
+        if (verbose_) {
+            std::printf("#%d %s\n", index_, qPrintable(what));
+            std::fflush(stdout);
+        }
+    }
+
+    // One random action, then the checks of what it may have changed.
+    bool Step() {
+        const Snapshot before = Take();
+        QWidget* focusBefore = form_.focusWidget();
+        const std::array<int, 5> ranBefore = ran_;
+        messages_.clear();
+        editsMany_ = false;
+
+        const int roll = text_.Pick(100);
+        if (roll < 18) {
+            QWidget* control = controls_[text_.Pick(controls_.size())];
+            Announce(QStringLiteral("click on ") + control->objectName());
+            Click(Inside(control));
+        } else if (roll < 21) {
+            const QPoint p(1 + text_.Pick(form_.width() - 1), 1 + text_.Pick(form_.height() - 1));
+            Announce(QStringLiteral("click at %1,%2").arg(p.x()).arg(p.y()));
+            Click(p);
+        } else if (roll < 23) {
+            QLineEdit* box = RandomVisibleBox();
+            Announce(QStringLiteral("double click on ") + box->objectName());
+            QTest::mouseDClick(window_, Qt::LeftButton, {}, Inside(box));
+        } else if (roll < 24) {
+            QLineEdit* box = RandomVisibleBox();
+            Announce(QStringLiteral("right click on ") + box->objectName());
+            Click(Inside(box), Qt::RightButton);
+        } else if (roll < 45) {
+            QLineEdit* box = RandomVisibleBox();
+            const QString typed = text_.Short();
+            const bool replace = text_.Chance(50);
+            Announce(QStringLiteral("type into %1%2: \"%3\"")
+                         .arg(box->objectName(),
+                              replace ? QStringLiteral(" (all selected)") : QString(),
+                              Shorten(typed)));
+            Click(Inside(box));
+            if (replace) {
+                Key(Qt::Key_A, Qt::ControlModifier);
+            }
+            Type(typed);
+        } else if (roll < 54) {
+            QLineEdit* box = RandomVisibleBox();
+            const QString pasted = text_.Chance(15) ? text_.Huge() : text_.Any();
+            const bool replace = text_.Chance(50);
+            Announce(QStringLiteral("paste into %1%2: \"%3\"")
+                         .arg(box->objectName(),
+                              replace ? QStringLiteral(" (all selected)") : QString(),
+                              Shorten(pasted)));
+            ++pastes_;
+            hugePastes_ += pasted.size() >= 100'000;
+            QGuiApplication::clipboard()->setText(pasted);
+            Click(Inside(box));
+            if (replace) {
+                Key(Qt::Key_A, Qt::ControlModifier);
+            }
+            Key(Qt::Key_V, Qt::ControlModifier);
+        } else if (roll < 57) {
+            // What an input method hands over, control characters and all.
+            const QString committed =
+                text_.Chance(50) ? text_.Unicode(1 + text_.Pick(8)) : text_.Short();
+            Announce(QStringLiteral("input method commit: \"%1\"").arg(Shorten(committed)));
+            if (QWidget* focus = form_.focusWidget()) {
+                QInputMethodEvent event;
+                event.setCommitString(committed);
+                QApplication::sendEvent(focus, &event);
+            }
+        } else if (roll < 71) {
+            struct Stroke {
+                Qt::Key key;
+                Qt::KeyboardModifiers modifiers;
+                const char* name;
+            };
+            static const std::array<Stroke, 31> strokes = {{
+                {Qt::Key_Backspace, {}, "Backspace"},
+                {Qt::Key_Delete, {}, "Delete"},
+                {Qt::Key_Home, {}, "Home"},
+                {Qt::Key_End, {}, "End"},
+                {Qt::Key_Left, {}, "Left"},
+                {Qt::Key_Right, {}, "Right"},
+                {Qt::Key_Up, {}, "Up"},
+                {Qt::Key_Down, {}, "Down"},
+                {Qt::Key_Tab, {}, "Tab"},
+                {Qt::Key_Tab, {}, "Tab"},
+                {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"},
+                {Qt::Key_Return, {}, "Return"},
+                {Qt::Key_Enter, Qt::KeypadModifier, "Enter"},
+                {Qt::Key_Escape, {}, "Escape"},
+                {Qt::Key_Space, {}, "Space"},
+                {Qt::Key_A, Qt::ControlModifier, "Ctrl+A"},
+                {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},
+                {Qt::Key_X, Qt::ControlModifier, "Ctrl+X"},
+                {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
+                {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
+                {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Z"},
+                {Qt::Key_Y, Qt::ControlModifier, "Ctrl+Y"},
+                {Qt::Key_Home, Qt::ShiftModifier, "Shift+Home"},
+                {Qt::Key_End, Qt::ShiftModifier, "Shift+End"},
+                {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Left"},
+                {Qt::Key_Backspace, Qt::ControlModifier, "Ctrl+Backspace"},
+                {Qt::Key_Insert, Qt::ShiftModifier, "Shift+Insert"},
+                {Qt::Key_Delete, Qt::ShiftModifier, "Shift+Delete"},
+                {Qt::Key_F1, {}, "F1"},
+                {Qt::Key_PageUp, {}, "PageUp"},
+                {Qt::Key_Menu, {}, "Menu"},
+            }};
+            const Stroke& stroke = strokes[static_cast<std::size_t>(text_.Pick(strokes.size()))];
+            Announce(QStringLiteral("key %1 in %2")
+                         .arg(QLatin1StringView(stroke.name),
+                              form_.focusWidget() ? form_.focusWidget()->objectName()
+                                                  : QStringLiteral("nothing")));
+            Key(stroke.key, stroke.modifiers);
+        } else if (roll < 75) {
+            QRadioButton* option = text_.Chance(50) ? option1_ : option2_;
+            Announce(QStringLiteral("click on ") + option->objectName());
+            Click(Inside(option));
+        } else if (roll < 91) {
+            QPushButton* command = commands_[roll < 81 ? 1 : 2];
+            Announce(QStringLiteral("click on ") + command->objectName());
+            Click(Inside(command));
+        } else if (roll < 92) {
+            Announce(QStringLiteral("click on Command3"));
+            Click(Inside(commands_[3]));
+        } else {
+            // A user who starts again from the example values, so that the commands also get
+            // past their checks and the calculations see the hostile numbers typed next.
+            Announce(QStringLiteral("type the example values back"));
+            editsMany_ = true;
+            for (qsizetype i = 0; i < boxes_.size(); ++i) {
+                if (boxes_[i]->isVisibleTo(&form_) && boxes_[i]->text() != initial_.boxes[i]) {
+                    Click(Inside(boxes_[i]));
+                    Key(Qt::Key_A, Qt::ControlModifier);
+                    Type(initial_.boxes[i]);
+                }
+            }
+        }
+
+        // Popups (a box's context menu) go away the way a user dismisses them.
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+        }
+        QApplication::processEvents();
+
+        const Snapshot after = Take();
+        std::array<int, 5> ran{};
+        for (std::size_t i = 0; i < ran.size(); ++i) {
+            ran[i] = ran_[i] - ranBefore[i];
+        }
+        return Check(before, after, ran, focusBefore);
+    }
+
+    Snapshot Take() const {
+        Snapshot s;
+        for (const QLineEdit* box : boxes_) {
+            s.boxes << box->text();
+        }
+        for (const QLabel* label : results_) {
+            s.results << label->text();
+        }
+        for (const QLabel* label : captions_) {
+            s.captions << label->text();
+        }
+        s.option1 = option1_->isChecked();
+        s.option2 = option2_->isChecked();
+        return s;
+    }
+
+    bool Fail(const QString& why, const Snapshot& before, const Snapshot& after) {
+        std::fprintf(stderr, "monkey: FAILED at %s\n  %s\n", qPrintable(Where(action_)),
+                     qPrintable(why));
+        for (qsizetype i = 0; i < boxes_.size(); ++i) {
+            if (before.boxes[i] != after.boxes[i]) {
+                std::fprintf(
+                    stderr, "  %s: \"%s\" -> \"%s\"\n", qPrintable(boxes_[i]->objectName()),
+                    qPrintable(Shorten(before.boxes[i])), qPrintable(Shorten(after.boxes[i])));
+            }
+        }
+        for (qsizetype i = 0; i < results_.size(); ++i) {
+            std::fprintf(stderr, "  Label%lld: \"%s\" -> \"%s\"\n", static_cast<long long>(31 + i),
+                         qPrintable(before.results[i]), qPrintable(after.results[i]));
+        }
+        for (const QString& message : messages_) {
+            std::fprintf(stderr, "  message: \"%s\"\n", qPrintable(message));
+        }
+        return false;
+    }
+
+    QString BoxText(const Snapshot& s, const QString& name) const {
+        for (qsizetype i = 0; i < boxes_.size(); ++i) {
+            if (boxes_[i]->objectName() == name) {
+                return s.boxes[i];
+            }
+        }
+        return {};
+    }
+
+    bool Check(const Snapshot& before, const Snapshot& after, const std::array<int, 5>& ran,
+               QWidget* focusBefore) {
+        for (const QString& box : after.boxes) {
+            longestText_ = std::max(longestText_, box.size());
+        }
+        if (ran[4] != 0 && !exitAllowed_) {
+            return Fail(QStringLiteral("Esci was pressed by the monkey itself"), before, after);
+        }
+        if (failure_.size()) {
+            return Fail(failure_, before, after);
+        }
+        // Always: one model in force, its controls shown, the other's hidden, fixed captions
+        // untouched, the results either all written in the result layout or all empty.
+        if (after.option1 == after.option2) {
+            return Fail(QStringLiteral("Option1 and Option2 are both %1")
+                            .arg(after.option1 ? "set" : "unset"),
+                        before, after);
+        }
+        for (const char* name : {"Text1", "Text4", "Text10", "Text2", "Text5"}) {
+            const auto* box = form_.findChild<QLineEdit*>(QLatin1StringView(name));
+            const bool parallelBox =
+                std::strcmp(name, "Text2") != 0 && std::strcmp(name, "Text5") != 0;
+            if (box->isVisibleTo(&form_) != (parallelBox == after.option1)) {
+                return Fail(QStringLiteral("%1 is %2 with %3 set")
+                                .arg(QLatin1StringView(name),
+                                     box->isVisibleTo(&form_) ? "shown" : "hidden",
+                                     after.option1 ? "Option1" : "Option2"),
+                            before, after);
+            }
+        }
+        if (after.captions != initial_.captions) {
+            return Fail(QStringLiteral("a caption other than Label31..Label36 changed"), before,
+                        after);
+        }
+        const bool resultsEmpty = std::all_of(after.results.begin(), after.results.end(),
+                                              [](const QString& t) { return t.isEmpty(); });
+        const bool resultsWritten =
+            std::all_of(after.results.begin(), after.results.end(),
+                        [](const QString& t) { return kResultLayout.match(t).hasMatch(); });
+        if (!resultsEmpty && !resultsWritten) {
+            return Fail(QStringLiteral("result captions outside the result layout"), before, after);
+        }
+        for (const QString& message : messages_) {
+            if (kInfOrNan.match(message).hasMatch()) {
+                return Fail(QStringLiteral("a message shows inf or nan"), before, after);
+            }
+        }
+
+        const int commands = ran[1] + ran[2] + ran[3];
+        if (commands > 1) {
+            return Fail(QStringLiteral("one action ran %1 commands").arg(commands), before, after);
+        }
+        auto changedBoxes = [&] {
+            QStringList changed;
+            for (qsizetype i = 0; i < boxes_.size(); ++i) {
+                if (before.boxes[i] != after.boxes[i]) {
+                    changed << boxes_[i]->objectName();
+                }
+            }
+            return changed;
+        };
+        const QStringList changed = changedBoxes();
+
+        if (commands == 0) {
+            // Editing touches the box that has the focus, and nothing else.
+            QWidget* focusAfter = form_.focusWidget();
+            for (const QString& name : editsMany_ ? QStringList() : changed) {
+                if ((!focusBefore || focusBefore->objectName() != name) &&
+                    (!focusAfter || focusAfter->objectName() != name)) {
+                    return Fail(name + QStringLiteral(" changed without focus or command"), before,
+                                after);
+                }
+            }
+            if (after.results != before.results) {
+                return Fail(QStringLiteral("results changed without a command"), before, after);
+            }
+            if (!messages_.isEmpty()) {
+                return Fail(QStringLiteral("a message without a command"), before, after);
+            }
+            return true;
+        }
+        if (messages_.size() > 1) {
+            return Fail(QStringLiteral("one command showed %1 messages").arg(messages_.size()),
+                        before, after);
+        }
+        const QString message = messages_.value(0);
+        const bool fieldMessage =
+            message.startsWith(QStringLiteral("Hai dimenticato")) ||
+            message.startsWith(QStringLiteral("Errore di inserimento dati")) || message == kRfcZero;
+
+        if (ran[3]) {
+            if (!std::all_of(after.boxes.begin(), after.boxes.end(),
+                             [](const QString& t) { return t.isEmpty(); }) ||
+                !resultsEmpty || !message.isEmpty()) {
+                return Fail(QStringLiteral("Azzera left text behind"), before, after);
+            }
+            return true;
+        }
+        if (ran[1]) {
+            if (!message.isEmpty()) {
+                if (!changed.isEmpty() || after.results != before.results) {
+                    return Fail(QStringLiteral("the sizing wrote although it showed a message"),
+                                before, after);
+                }
+                return true;
+            }
+            for (const QString& name : changed) {
+                if (name != u"Text7" && name != u"Text8" && name != u"Text13") {
+                    return Fail(QStringLiteral("the sizing wrote into ") + name, before, after);
+                }
+            }
+            for (const char* name : {"Text7", "Text8", "Text13"}) {
+                const QString written = BoxText(after, QLatin1StringView(name));
+                if (!kResultLayout.match(written).hasMatch()) {
+                    return Fail(QStringLiteral("%1 written outside the result layout")
+                                    .arg(QLatin1StringView(name)),
+                                before, after);
+                }
+            }
+            if (after.results != before.results) {
+                return Fail(QStringLiteral("the sizing changed the results"), before, after);
+            }
+            return true;
+        }
+        // The matching command: besides the results it may only set C to 0.0001, and only once
+        // every box has passed its check.
+        for (const QString& name : changed) {
+            if (name != u"Text8" || fieldMessage ||
+                BoxText(after, QStringLiteral("Text8")) != u"0.0001") {
+                return Fail(QStringLiteral("the matching wrote into ") + name, before, after);
+            }
+        }
+        if (fieldMessage && after.results != before.results) {
+            return Fail(QStringLiteral("a rejected box changed the results"), before, after);
+        }
+        if (message == kNoMatch && !resultsEmpty) {
+            return Fail(QStringLiteral("no match, yet results on show"), before, after);
+        }
+        if (message.isEmpty()) {
+            if (!resultsWritten) {
+                return Fail(QStringLiteral("a match without six results"), before, after);
+            }
+            ++matched_;
+        }
+        return true;
+    }
+
+    // Runs inside the message box's own event loop: reads the box, then closes it like a user,
+    // by its OK button, Enter, Escape or the frame's close button. Clicks on the main window
+    // first, which the modal box must swallow.
+    void CloseModal() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) {
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (modal != current_) {
+            current_ = modal;
+            attempts_ = 0;
+            if (!box) {
+                failure_ = QStringLiteral("a modal window that is not a message box: ") +
+                           modal->metaObject()->className();
+            } else {
+                messages_ << box->text();
+                if (box->windowTitle() != u"Tarvosel" || box->buttons().size() != 1) {
+                    failure_ = QStringLiteral("a message box titled \"%1\" with %2 buttons")
+                                   .arg(box->windowTitle())
+                                   .arg(box->buttons().size());
+                }
+                if (std::uniform_int_distribution<int>(0, 3)(closerRng_) == 0) {
+                    QTest::mouseClick(window_, Qt::LeftButton, {}, Centre(commands_[2]));
+                }
+            }
+            method_ = std::uniform_int_distribution<int>(0, 3)(closerRng_);
+        }
+        if (++attempts_ > 500) {
+            failure_ = QStringLiteral("a message box does not close");
+            modal->hide(); // so that the failure can be told
+            return;
+        }
+        if (!box) {
+            modal->close();
+            return;
+        }
+        switch (method_) {
+        case 0:
+            if (QAbstractButton* ok = box->buttons().value(0)) {
+                QTest::mouseClick(ok, Qt::LeftButton);
+            }
+            break;
+        case 1:
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
+        case 2:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        default:
+            box->close();
+            break;
+        }
+        if (!box->isVisible()) {
+            ++closed_;
+        }
+    }
+
+    tarvosel::Form1& form_;
+    std::uint64_t seed_;
+    std::mt19937_64 rng_;
+    std::mt19937_64 closerRng_;
+    TextMaker text_;
+    QWindow* window_ = nullptr;
+    QList<QWidget*> controls_;
+    QList<QLineEdit*> boxes_;
+    QList<QLabel*> results_;
+    QList<QLabel*> captions_;
+    std::array<QPushButton*, 5> commands_{};
+    QRadioButton* option1_ = nullptr;
+    QRadioButton* option2_ = nullptr;
+    QTimer closer_;
+    QPointer<QWidget> current_;
+    int attempts_ = 0;
+    int method_ = 0;
+    QStringList messages_;
+    QString failure_;
+    Snapshot initial_;
+    std::array<int, 5> ran_{};
+    bool exitAllowed_ = false;
+    bool verbose_ = false;
+    bool editsMany_ = false; // this action edits several boxes
+    int index_ = 0;
+    QString action_;
+    int closed_ = 0, matched_ = 0, pastes_ = 0, hugePastes_ = 0;
+    qsizetype longestText_ = 0;
+    Clock::duration slowest_{};
+    QString slowestAction_;
+};
+
+bool ParseCount(std::string_view text, std::uint64_t& value) {
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc{} && ptr == text.data() + text.size();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    std::uint64_t actions = 3000;
+    std::uint64_t seed = 20240611;
+    std::uint64_t stallSeconds = 30;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        bool ok = true;
+        if (arg == "--actions" && hasValue) {
+            ok = ParseCount(argv[++i], actions);
+        } else if (arg == "--seed" && hasValue) {
+            const std::string_view value = argv[++i];
+            if (value == "random") {
+                seed = std::random_device{}();
+            } else {
+                ok = ParseCount(value, seed);
+            }
+        } else if (arg == "--stall-seconds" && hasValue) {
+            ok = ParseCount(argv[++i], stallSeconds) && stallSeconds > 0;
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(
+                stderr,
+                "usage: %s [--actions N] [--seed S|random] [--stall-seconds N] [--verbose]\n",
+                argv[0]);
+            return 2;
+        }
+    }
+    std::printf("monkey: seed %llu, %llu actions\n", static_cast<unsigned long long>(seed),
+                static_cast<unsigned long long>(actions));
+    std::fflush(stdout);
+
+    for (const int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL}) {
+        std::signal(signal, OnCrash);
+    }
+    StartWatchdog(static_cast<int>(stallSeconds));
+
+    QApplication app(argc, argv);
+    tarvosel::Form1 form;
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        std::fprintf(stderr, "monkey: the window never showed\n");
+        return 1;
+    }
+    Monkey monkey(form, seed);
+    if (const QString missing = monkey.Missing(); !missing.isEmpty()) {
+        std::fprintf(stderr, "monkey: the window lacks %s\n", qPrintable(missing));
+        return 1;
+    }
+    if (!monkey.Run(static_cast<int>(actions), verbose) || !monkey.Exit()) {
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    return 0;
+}
