@@ -22,8 +22,16 @@ command -v debootstrap >/dev/null || {
 }
 
 root=$(mktemp -d /tmp/tarvosel-bookworm.XXXXXX)
+chmod 755 "$root" # apt's download user must reach the lists inside
 cleanup() {
-    umount "$root/dev/pts" "$root/dev" "$root/proc" 2>/dev/null || true
+    # Xvfb may still be on its way out and keep /dev busy for a moment.
+    local mount
+    for mount in dev/pts dev proc; do
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            mountpoint -q "$root/$mount" || break
+            umount "$root/$mount" 2>/dev/null || sleep 1
+        done
+    done
     if [ "${KEEP:-0}" = 1 ] || mountpoint -q "$root/dev" || mountpoint -q "$root/proc"; then
         echo "kept $root"
     else

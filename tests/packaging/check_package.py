@@ -66,7 +66,8 @@ def check_tree(root, app_id, bitmap_icons):
         if size is not None:
             check(png_size(full) == (size, size), f"{path} is a {size}x{size} PNG",
                   f"found {png_size(full)}")
-    check(os.access(os.path.join(root, "usr/bin/tarvosel"), os.X_OK), "usr/bin/tarvosel is executable")
+    check(os.access(os.path.join(root, "usr/bin/tarvosel"), os.X_OK),
+          "usr/bin/tarvosel is executable")
 
     desktop = os.path.join(root, f"usr/share/applications/{app_id}.desktop")
     metainfo = os.path.join(root, f"usr/share/metainfo/{app_id}.metainfo.xml")
