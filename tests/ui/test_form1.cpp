@@ -646,19 +646,23 @@ void TestForm1::icon() {
 
 void TestForm1::schematicIsDrawnInItsFrame() {
     QWidget* picture = control(u"Image1"_s);
-    const QImage shot = picture->grab().toImage();
     // A two-pixel border round the white drawing of its own size.
-    const QRect drawing = QRect(QPoint(2, 2), tarvosel::SchematicSize);
-    QCOMPARE(QRect(QPoint(0, 0), picture->size()).adjusted(2, 2, -2, -2), drawing);
-    QCOMPARE(shot.pixel(drawing.topLeft()), qRgb(255, 255, 255));
-    QCOMPARE(shot.pixel(drawing.bottomRight()), qRgb(255, 255, 255));
+    const QRect drawing(QPoint(2, 2), tarvosel::SchematicSize);
+    QCOMPARE(picture->contentsRect(), drawing);
+    const QImage shot = picture->grab().toImage(); // at the screen's device pixel ratio
+    const qreal scale = shot.devicePixelRatio();
+    const QRect device(drawing.topLeft() * scale, drawing.size() * scale);
+    const QRgb white = qRgb(255, 255, 255);
+    QCOMPARE(shot.pixel((drawing.topLeft() + QPoint(1, 1)) * scale), white);
+    QCOMPARE(shot.pixel((drawing.bottomRight() - QPoint(1, 1)) * scale), white);
+    QVERIFY(shot.pixel(0, 0) != white && shot.pixel(shot.width() / 2, 0) != white);
     int black = 0;
-    for (int y = drawing.top(); y <= drawing.bottom(); ++y) {
-        for (int x = drawing.left(); x <= drawing.right(); ++x) {
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        for (int x = device.left(); x <= device.right(); ++x) {
             black += qGray(shot.pixel(x, y)) < 64;
         }
     }
-    QVERIFY2(black > 1000, "the drawing is (nearly) empty");
+    QVERIFY2(black > 1000 * scale, "the drawing is (nearly) empty");
 }
 
 void TestForm1::exitEndsTheProgram_data() {
