@@ -133,7 +133,34 @@ constexpr bool AllOnPixelGrid() {
     return true;
 }
 
+constexpr bool Same(QStringView a, QStringView b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each help a row names is a caption of the table.
+constexpr bool HelpCaptionsExist() {
+    for (const ControlRow& row : Controls) {
+        bool found = row.help.isEmpty();
+        for (const ControlRow& caption : Controls) {
+            found = found || (Same(caption.name, row.help) && caption.kind == Kind::Label);
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
 static_assert(Controls.size() == 77);
+static_assert(HelpCaptionsExist());
 static_assert(AllOnPixelGrid(), "a position that is not a whole pixel would blur at 96 dpi");
 
 constexpr std::array<QStringView, 18> Clear{

@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace tarvosel {
@@ -147,8 +148,8 @@ Form1::Form1(QWidget* parent)
         if (!row.accessibleName.isEmpty()) {
             widget->setAccessibleName(row.accessibleName.toString());
         }
-        if (const ControlRow* help = FindRow(row.help); help && !row.help.isEmpty()) {
-            widget->setAccessibleDescription(help->text.toString());
+        if (!row.help.isEmpty()) {
+            widget->setAccessibleDescription(FindRow(row.help)->text.toString());
         }
         if (row.flags & CreatedHidden) {
             widget->hide();
@@ -175,37 +176,35 @@ Form1::Form1(QWidget* parent)
         setTabOrder(control(tabs[i - 1]), control(tabs[i]));
     }
 
-    controls_->option1 = static_cast<QAbstractButton*>(control(u"Option1"));
-    controls_->option2 = static_cast<QAbstractButton*>(control(u"Option2"));
+    using Handler = void (Form1::*)();
     auto* group = new QButtonGroup(this);
-    for (QAbstractButton* option : {controls_->option1, controls_->option2}) {
+    const std::pair<QStringView, Handler> options[]{{u"Option1", &Form1::Option1Click},
+                                                    {u"Option2", &Form1::Option2Click}};
+    for (const auto& [name, click] : options) {
+        auto* option = static_cast<QAbstractButton*>(control(name));
         group->addButton(option);
         // The group is one Tab stop, on its set button. The toolkit arranges that only once
         // a button has had the focus, so Shift+Tab could otherwise land on the unset one.
         option->setFocusPolicy(Qt::ClickFocus);
-        connect(option, &QAbstractButton::toggled, option, [option](bool checked) {
+        // A choice by mouse, by arrow key or by the program all toggle the button on.
+        connect(option, &QAbstractButton::toggled, this, [this, option, click](bool checked) {
             option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+            if (checked) {
+                (this->*click)();
+            }
         });
     }
-    // A choice by mouse, by arrow key or by the program all toggle the button on.
-    connect(controls_->option1, &QAbstractButton::toggled, this, [this](bool checked) {
-        if (checked) {
-            Option1Click();
-        }
-    });
-    connect(controls_->option2, &QAbstractButton::toggled, this, [this](bool checked) {
-        if (checked) {
-            Option2Click();
-        }
-    });
-    connect(static_cast<QAbstractButton*>(control(u"Command1")), &QAbstractButton::clicked, this,
-            &Form1::Command1Click);
-    connect(static_cast<QAbstractButton*>(control(u"Command2")), &QAbstractButton::clicked, this,
-            &Form1::Command2Click);
-    connect(static_cast<QAbstractButton*>(control(u"Command3")), &QAbstractButton::clicked, this,
-            &Form1::Command3Click);
-    connect(static_cast<QAbstractButton*>(control(u"Command4")), &QAbstractButton::clicked, this,
-            &Form1::Command4Click);
+    controls_->option1 = static_cast<QAbstractButton*>(control(u"Option1"));
+    controls_->option2 = static_cast<QAbstractButton*>(control(u"Option2"));
+
+    const std::pair<QStringView, Handler> commands[]{{u"Command1", &Form1::Command1Click},
+                                                     {u"Command2", &Form1::Command2Click},
+                                                     {u"Command3", &Form1::Command3Click},
+                                                     {u"Command4", &Form1::Command4Click}};
+    for (const auto& [name, click] : commands) {
+        connect(static_cast<QAbstractButton*>(control(name)), &QAbstractButton::clicked, this,
+                click);
+    }
 
     Form1Load();
 }
