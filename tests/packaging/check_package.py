@@ -1,13 +1,12 @@
 #!/usr/bin/python3
 """Checks what a user's system receives: the tree `cmake --install` lays down, or the .deb.
 
-usage: check_package.py install BUILD_DIR APP_ID [--bitmap-icons]
-       check_package.py deb BUILD_DIR APP_ID VERSION [--bitmap-icons]
+usage: check_package.py install BUILD_DIR APP_ID
+       check_package.py deb BUILD_DIR APP_ID VERSION
   install  installs into a temporary DESTDIR, validates the desktop entry and the metainfo
            and starts the installed program
   deb      builds the package with cpack into a temporary folder, checks its control fields
            and payload and starts the packaged program
-  --bitmap-icons  the 16 and 32 pixel icons are rendered in this tree and must be there
 """
 
 import os
@@ -33,7 +32,7 @@ def run(*command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, **kwargs)
 
 
-def expected_files(app_id, bitmap_icons):
+def expected_files(app_id):
     icons = "usr/share/icons/hicolor"
     files = {
         "usr/bin/tarvosel": None,
@@ -41,11 +40,8 @@ def expected_files(app_id, bitmap_icons):
         f"usr/share/metainfo/{app_id}.metainfo.xml": None,
         f"{icons}/scalable/apps/{app_id}.svg": None,
     }
-    if bitmap_icons:
-        for size in (16, 32):
-            files[f"{icons}/{size}x{size}/apps/{app_id}.png"] = size
-    else:
-        print("note    no 16 and 32 pixel icons in this tree (ui/artwork.h is missing)")
+    for size in (16, 32):
+        files[f"{icons}/{size}x{size}/apps/{app_id}.png"] = size
     return files
 
 
@@ -57,9 +53,9 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-def check_tree(root, app_id, bitmap_icons):
+def check_tree(root, app_id):
     """The installed files are all there, consistent with each other and valid."""
-    for path, size in expected_files(app_id, bitmap_icons).items():
+    for path, size in expected_files(app_id).items():
         full = os.path.join(root, path)
         if not check(os.path.isfile(full), f"installed {path}"):
             continue
@@ -110,17 +106,17 @@ def check_starts(binary):
         check(True, f"{binary} starts")
 
 
-def check_install(build_dir, app_id, bitmap_icons, work):
+def check_install(build_dir, app_id, work):
     root = os.path.join(work, "root")
     env = dict(os.environ, DESTDIR=root)
     result = run("cmake", "--install", build_dir, "--prefix", "/usr", env=env)
     if not check(result.returncode == 0, "cmake --install", result.stdout + result.stderr):
         return
-    check_tree(root, app_id, bitmap_icons)
+    check_tree(root, app_id)
     check_starts(os.path.join(root, "usr/bin/tarvosel"))
 
 
-def check_deb(build_dir, app_id, version, bitmap_icons, work):
+def check_deb(build_dir, app_id, version, work):
     result = run("cpack", "-G", "DEB", "--config", os.path.join(build_dir, "CPackConfig.cmake"),
                  "-B", work)
     if not check(result.returncode == 0, "cpack -G DEB", result.stdout + result.stderr):
@@ -153,7 +149,7 @@ def check_deb(build_dir, app_id, version, bitmap_icons, work):
         path = line.split()[-1]
         if not line.startswith("d"):
             payload.add(path.removeprefix("./"))
-    for path in expected_files(app_id, bitmap_icons):
+    for path in expected_files(app_id):
         check(path in payload, f"payload holds {path}")
     check("usr/share/doc/tarvosel/copyright" in payload, "payload holds the copyright file")
 
@@ -163,8 +159,7 @@ def check_deb(build_dir, app_id, version, bitmap_icons, work):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--bitmap-icons"]
-    bitmap_icons = len(args) != len(sys.argv) - 1
+    args = sys.argv[1:]
     if len(args) == 3 and args[0] == "install":
         mode = check_install
     elif len(args) == 4 and args[0] == "deb":
@@ -176,7 +171,7 @@ def main():
             sys.exit(f"{tool} not found")
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="tarvosel-package-") as work:
-        mode(*args[1:], bitmap_icons, work)
+        mode(*args[1:], work)
     print(f"took {time.monotonic() - started:.1f} s")
     if failures:
         sys.exit(f"{len(failures)} check(s) failed")
