@@ -6,24 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <random>
 #include <string>
 
 namespace tarvosel::testing {
 
 inline constexpr Q1Parameters ParallelQ1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
 inline constexpr Q1Parameters SeriesQ1{Q1Model::Series, 12.7, 0, 0, -6.87};
-
-struct SizingInputs {
-    Q1Parameters q1 = ParallelQ1;
-    double Rin = 1.6, Xin = 5.2, f = 470;
-};
-
-inline SizingOutcome Size(const SizingInputs& in) {
-    return SizeRfcLC(in.q1, in.Rin, in.Xin, in.f);
-}
 
 struct MatchInputs {
     Q1Parameters q1 = ParallelQ1;
@@ -32,6 +27,11 @@ struct MatchInputs {
 
 inline MatchResult Match(const MatchInputs& in) {
     return MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
+}
+
+// Sizing reads the same boxes but Lpar, rfc, C and L.
+inline SizingOutcome Size(const MatchInputs& in) {
+    return SizeRfcLC(in.q1, in.Rin, in.Xin, in.f);
 }
 
 // A value quoted to three significant digits: the actual one lies within half a unit of the
@@ -54,5 +54,53 @@ template <class Row> std::string RowName(const ::testing::TestParamInfo<Row>& in
 inline std::uint64_t Bits(double v) {
     return std::bit_cast<std::uint64_t>(v);
 }
+
+// A fixed-seed source of inputs that reaches every path: log-uniform magnitudes of either sign
+// over `decades` around each quantity's usual size, now and then an exact zero or a small
+// integer, and, when `extremes`, the doubles at the ends of the range, infinities and NaN.
+class InputSource {
+public:
+    InputSource(std::uint64_t seed, double decades, bool extremes)
+        : random_(seed)
+        , exponent_(-decades, decades)
+        , extremes_(extremes) {}
+
+    double Next(double usual) {
+        const double pick = unit_(random_);
+        const double sign = unit_(random_) < 0.5 ? -1 : 1;
+        if (pick < 0.05) {
+            return 0;
+        }
+        if (pick < 0.10) {
+            return sign * std::floor(1 + 8 * unit_(random_));
+        }
+        if (extremes_ && pick < 0.25) {
+            constexpr std::array special{std::numeric_limits<double>::denorm_min(),
+                                         std::numeric_limits<double>::min(),
+                                         1e-300,
+                                         1e300,
+                                         std::numeric_limits<double>::max(),
+                                         std::numeric_limits<double>::infinity(),
+                                         std::numeric_limits<double>::quiet_NaN()};
+            return sign * special[random_() % special.size()];
+        }
+        return sign * usual * std::pow(10.0, exponent_(random_));
+    }
+
+    MatchInputs NextInputs() {
+        const Q1Model model = unit_(random_) < 0.5 ? Q1Model::Parallel : Q1Model::Series;
+        MatchInputs in{.q1 = {model, Next(20), Next(10), Next(1), Next(10)}};
+        for (double* v : {&in.Lpar, &in.f, &in.rfc, &in.C, &in.L, &in.Rin, &in.Xin}) {
+            *v = Next(*v); // the window's example value as the usual size
+        }
+        return in;
+    }
+
+private:
+    std::mt19937_64 random_;
+    std::uniform_real_distribution<double> exponent_;
+    std::uniform_real_distribution<double> unit_{0, 1};
+    bool extremes_;
+};
 
 } // namespace tarvosel::testing

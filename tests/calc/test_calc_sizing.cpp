@@ -22,7 +22,7 @@ Q1Parameters Series(double RL, double XL) {
 // Values quoted to three digits; the ones left out are not quoted for that example.
 struct SizingExample {
     const char* name = "";
-    SizingInputs in{};
+    MatchInputs in{};
     std::optional<double> rfc{}, C{}, L{};
     std::optional<double> Ro{}, Xo{}; // Q1's output impedance
     std::optional<double> XC{}, Rp{}; // C's reactance, Q2's input resistance with C across
@@ -111,7 +111,7 @@ TEST(SizeRfcLC, NegativeFrequencyNegatesEveryResult) {
 
 struct UndefinedSizing {
     const char* name;
-    SizingInputs in;
+    MatchInputs in;
     Undefined expected;
 };
 
@@ -130,7 +130,7 @@ TEST_P(UndefinedSizingTest, SaysWhy) {
 const UndefinedSizing UndefinedSizings[] = {
     {"ZeroFrequency", {.f = 0}, Undefined::ZeroFrequency},
     {"ZeroFrequencySeries", {.q1 = SeriesQ1, .f = 0}, Undefined::ZeroFrequency},
-    {"FrequencyComesFirst", {.q1 = Parallel(20.3, 0, 1), .Xin = 0, .f = 0}, Undefined::ZeroFrequency},
+    {"FrequencyComesFirst", {.q1 = Parallel(20.3, 0, 1), .f = 0, .Xin = 0}, Undefined::ZeroFrequency},
     {"ZeroCL", {.q1 = Parallel(20.3, 0, 1)}, Undefined::ZeroCL},
     {"CLComesBeforeXin", {.q1 = Parallel(20.3, 0, 1), .Xin = 0}, Undefined::ZeroCL},
     {"ZeroXin", {.Xin = 0}, Undefined::ZeroXin},
