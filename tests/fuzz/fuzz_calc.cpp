@@ -1,0 +1,143 @@
+// Feeds arbitrary doubles to the sizing and the match in both models and traps any outcome that
+// is not one of: a defined sizing with finite values, a match with finite, positive C1 and C2
+// and finite check impedances, no match, or an undefined result that says why.
+
+#include "circuit.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+
+namespace {
+
+using tarvosel::MatchStatus;
+using tarvosel::Q1Model;
+using tarvosel::Undefined;
+
+void Require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_calc: %s\n", what);
+        std::abort();
+    }
+}
+
+bool Finite(std::initializer_list<double> values) {
+    for (const double v : values) {
+        if (!std::isfinite(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads one double per field. A tag byte picks the form: all 64 bits as they come (NaN,
+// infinities, subnormals and all), one of the values at the edges, or a modest multiple of the
+// field's usual size, so that matches are found as well as failures. A field past the end of
+// the data keeps its usual size.
+class Decoder {
+public:
+    Decoder(const std::uint8_t* data, std::size_t size)
+        : data_(data)
+        , size_(size) {}
+
+    double Next(double usual) {
+        std::uint8_t tag = 0;
+        if (!Take(&tag, 1)) {
+            return usual;
+        }
+        switch (tag % 4) {
+        case 0: {
+            double raw = usual;
+            Take(&raw, sizeof raw);
+            return raw;
+        }
+        case 1: {
+            using L = std::numeric_limits<double>;
+            constexpr std::array edges{0.0,
+                                       -0.0,
+                                       1.0,
+                                       -1.0,
+                                       L::max(),
+                                       -L::max(),
+                                       L::denorm_min(),
+                                       L::min(),
+                                       1e-300,
+                                       1e300,
+                                       L::infinity(),
+                                       -L::infinity(),
+                                       L::quiet_NaN()};
+            return edges[(tag / 4) % edges.size()];
+        }
+        default: {
+            std::uint16_t bits = 0;
+            Take(&bits, sizeof bits);
+            const double mantissa = 1 + (bits & 0xff) / 32.0;
+            const int exponent = static_cast<int>((bits >> 8) % 13) - 6;
+            return (tag & 4 ? -1 : 1) * usual * mantissa * std::pow(10.0, exponent);
+        }
+        }
+    }
+
+private:
+    bool Take(void* out, std::size_t n) {
+        if (size_ < n) {
+            return false;
+        }
+        std::memcpy(out, data_, n);
+        data_ += n;
+        size_ -= n;
+        return true;
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Decoder in(data, size);
+    const double RL = in.Next(20.3), CL = in.Next(12.9), Ls = in.Next(1), XL = in.Next(-6.87);
+    const double Lpar = in.Next(6), f = in.Next(470), rfc = in.Next(50), C = in.Next(30);
+    const double L = in.Next(9.4), Rin = in.Next(1.6), Xin = in.Next(5.2);
+
+    for (const Q1Model model : {Q1Model::Parallel, Q1Model::Series}) {
+        const tarvosel::Q1Parameters q1{model, RL, CL, Ls, XL};
+        const bool parallel = model == Q1Model::Parallel;
+
+        const tarvosel::SizingOutcome s = tarvosel::SizeRfcLC(q1, Rin, Xin, f);
+        if (s.defined()) {
+            Require(Finite({s.result.rfc, s.result.C, s.result.L}), "sizing not finite");
+        }
+        Require(f != 0 || s.undefined == Undefined::ZeroFrequency, "sizing: f = 0");
+        Require(f == 0 || !parallel || CL != 0 || s.undefined == Undefined::ZeroCL,
+                "sizing: CL = 0");
+
+        const tarvosel::MatchResult m = tarvosel::MatchC1C2(q1, Lpar, f, rfc, C, L, Rin, Xin);
+        switch (m.status) {
+        case MatchStatus::Matched:
+            Require(m.undefined == Undefined::None, "match with a cause");
+            Require(m.C1 > 0 && m.C2 > 0, "match with C1 or C2 not positive");
+            Require(Finite({m.C1, m.C2, m.Req, m.Xeq, m.R, m.X, m.XA, m.XB}), "match not finite");
+            break;
+        case MatchStatus::NoMatch:
+            Require(m.undefined == Undefined::None, "no match with a cause");
+            break;
+        case MatchStatus::Undefined:
+            Require(m.undefined != Undefined::None, "undefined without a cause");
+            break;
+        default:
+            Require(false, "unknown match status");
+        }
+        Require(f != 0 || m.undefined == Undefined::ZeroFrequency, "match: f = 0");
+        Require(f == 0 || !parallel || CL != 0 || m.undefined == Undefined::ZeroCL,
+                "match: CL = 0");
+    }
+    return 0;
+}
