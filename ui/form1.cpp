@@ -234,8 +234,15 @@ void Form1::setBoxText(QStringView box, const QString& text) {
 }
 
 void Form1::setCaption(QStringView label, const QString& caption) {
-    if (auto* target = qobject_cast<QLabel*>(control(label))) {
-        target->setText(caption);
+    auto* target = qobject_cast<QLabel*>(control(label));
+    if (!target) {
+        return;
+    }
+    target->setText(caption);
+    // A result's accessible name says what it is, which hides its text from a screen reader
+    // (this toolkit gives a label no text interface); the description carries the value.
+    if (FindRow(label)->kind == Kind::ResultCaption) {
+        target->setAccessibleDescription(caption);
     }
 }
 

@@ -596,6 +596,14 @@ void TestForm1::accessibleNames() {
     QCOMPARE(accessible->text(QAccessible::Name), name);
     QCOMPARE(accessible->text(QAccessible::Description),
              help.isEmpty() ? QString() : control<QLabel>(help)->text());
+    if (qobject_cast<QLabel*>(widget)) {
+        // A result's name hides its text; the description must say the value instead.
+        form_->setCaption(widget->objectName(), u"48.45E-01"_s);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(accessible->text(QAccessible::Description), u"48.45E-01"_s);
+        QTest::mouseClick(control(u"Command3"_s), Qt::LeftButton);
+        QCOMPARE(accessible->text(QAccessible::Description), QString());
+    }
 }
 
 void TestForm1::icon_data() {
