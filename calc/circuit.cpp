@@ -16,7 +16,7 @@ public:
     bool ok() const { return ok_; }
 
     double Keep(double v) {
-        ok_ = ok_ && std::isfinite(v);
+        ok_ &= std::isfinite(v);
         return v;
     }
 
