@@ -18,6 +18,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvosel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvosel"));
+    // Ties the window to the installed desktop entry and its icon (Wayland, docks).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tarvosel"));
     // Message boxes take the window's icon from here too.
     QApplication::setWindowIcon(tarvosel::WindowIcon());
     tarvosel::Form1 form;
