@@ -169,7 +169,7 @@ SizingOutcome SizeRfcLC(const Q1Parameters& q1, double Rin, double Xin, double f
 
 MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
                       double Rin, double Xin) {
-    // Inputs that alone make a divisor zero, in the order the boxes are read.
+    // Inputs that alone make a divisor zero, in the order the formulas meet them.
     if (f == 0) {
         return Spoilt(Undefined::ZeroFrequency);
     }

@@ -61,6 +61,8 @@ struct MatchResult {
     bool matched() const { return status == MatchStatus::Matched; }
 };
 
+// What node B sees towards Q2 (L, then C across Q2's input), and what C1 sees at node A (Q1's
+// output with the choke across it); plain formulas like the building blocks above.
 Impedance LoadImpedance(double C, double L, double Rin, double Xin, double f);
 Impedance SourceImpedance(const Q1Parameters& q1, double rfc, double f);
 MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,

@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <complex>
-#include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <optional>
-#include <random>
 
 namespace tarvosel::testing {
 namespace {
