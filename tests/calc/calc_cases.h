@@ -20,6 +20,16 @@ namespace tarvosel::testing {
 inline constexpr Q1Parameters ParallelQ1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
 inline constexpr Q1Parameters SeriesQ1{Q1Model::Series, 12.7, 0, 0, -6.87};
 
+inline constexpr double Inf = std::numeric_limits<double>::infinity();
+inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+inline constexpr Q1Parameters Parallel(double RL, double CL, double Ls) {
+    return {Q1Model::Parallel, RL, CL, Ls, 0};
+}
+inline constexpr Q1Parameters Series(double RL, double XL) {
+    return {Q1Model::Series, RL, 0, 0, XL};
+}
+
 struct MatchInputs {
     Q1Parameters q1 = ParallelQ1;
     double Lpar = 6, f = 470, rfc = 50, C = 30, L = 9.4, Rin = 1.6, Xin = 5.2;
@@ -80,8 +90,8 @@ public:
                                          1e-300,
                                          1e300,
                                          std::numeric_limits<double>::max(),
-                                         std::numeric_limits<double>::infinity(),
-                                         std::numeric_limits<double>::quiet_NaN()};
+                                         Inf,
+                                         NaN};
             return sign * special[random_() % special.size()];
         }
         return sign * usual * std::pow(10.0, exponent_(random_));

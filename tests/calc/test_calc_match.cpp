@@ -3,23 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace tarvosel::testing {
 namespace {
-
-constexpr double Inf = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-Q1Parameters Parallel(double RL, double CL, double Ls) {
-    return {Q1Model::Parallel, RL, CL, Ls, 0};
-}
-Q1Parameters Series(double RL, double XL) {
-    return {Q1Model::Series, RL, 0, 0, XL};
-}
 
 // Values quoted to three digits; the ones left out are not quoted for that example. R + jX and
 // Rs + jXs are checked on LoadImpedance and SourceImpedance, so also where there is no match.

@@ -3,21 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <optional>
+#include <utility>
 
 namespace tarvosel::testing {
 namespace {
-
-constexpr double Inf = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-Q1Parameters Parallel(double RL, double CL, double Ls) {
-    return {Q1Model::Parallel, RL, CL, Ls, 0};
-}
-Q1Parameters Series(double RL, double XL) {
-    return {Q1Model::Series, RL, 0, 0, XL};
-}
 
 // Values quoted to three digits; the ones left out are not quoted for that example.
 struct SizingExample {
