@@ -86,23 +86,15 @@ public:
 };
 
 SizingOutcome Unsized(Undefined why) {
-    SizingOutcome out;
-    out.undefined = why;
-    return out;
-}
-
-MatchResult Unmatched(MatchStatus status, Undefined why = Undefined::None) {
-    MatchResult out;
-    out.status = status;
-    out.undefined = why;
-    return out;
+    return {.undefined = why};
 }
 
 MatchResult NoMatch() {
-    return Unmatched(MatchStatus::NoMatch);
+    return {.status = MatchStatus::NoMatch};
 }
+
 MatchResult Spoilt(Undefined why = Undefined::Other) {
-    return Unmatched(MatchStatus::Undefined, why);
+    return {.status = MatchStatus::Undefined, .undefined = why};
 }
 
 } // namespace
@@ -164,7 +156,7 @@ SizingOutcome SizeRfcLC(const Q1Parameters& q1, double Rin, double Xin, double f
     if (!n.ok()) {
         return Unsized(Undefined::Other);
     }
-    return {Undefined::None, s};
+    return {.result = s};
 }
 
 MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
@@ -218,16 +210,15 @@ MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc,
     if (!n.ok()) {
         return Spoilt();
     }
-    MatchResult m = Unmatched(MatchStatus::Matched);
-    m.C1 = C1;
-    m.C2 = C2;
-    m.Req = eq.R;
-    m.Xeq = eq.X;
-    m.R = R;
-    m.X = X;
-    m.XA = XA;
-    m.XB = XB;
-    return m;
+    return {.status = MatchStatus::Matched,
+            .C1 = C1,
+            .C2 = C2,
+            .Req = eq.R,
+            .Xeq = eq.X,
+            .R = R,
+            .X = X,
+            .XA = XA,
+            .XB = XB};
 }
 
 } // namespace tarvosel

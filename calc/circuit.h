@@ -43,7 +43,7 @@ struct SizingResult {
 
 struct SizingOutcome {
     Undefined undefined = Undefined::None; // None: result holds finite values
-    SizingResult result;
+    SizingResult result{};
     bool defined() const { return undefined == Undefined::None; }
 };
 

@@ -60,32 +60,31 @@ MatchResult Match(const MatchInputs& in) {
     load.X = load.X + XLm;
     const Z source = Parallel(Q1Output(in.q1, w), {0, Xrfc});
     const double R = load.R, X = load.X, Rs = source.R, Xs = source.X;
-    MatchResult m;
+    const MatchResult none;
     const double T = (Rs * (X * X) + Rs * (R * R) - R * (Rs * Rs)) / R;
     if (T <= 0) {
-        return m;
+        return none;
     }
     const double XA = -std::sqrt(T);
     const double XB = -(R * Rs + X * XA) / (XA + X);
     if (XB > 0) {
-        return m;
+        return none;
     }
     const double C1 = -1e6 / (((XA - XLpar) - Xs) * w), C2 = -1e6 / ((XB - XLpar) * w);
     if (C2 <= 0 || C1 <= 0) {
-        return m;
+        return none;
     }
     const double XC1 = -1e6 / (w * C1), XC2 = -1e6 / (w * C2);
     const Z eq = Parallel({Rs, (Xs + XC1) + XLpar}, {0, XC2 + XLpar});
-    m.status = MatchStatus::Matched;
-    m.C1 = C1;
-    m.C2 = C2;
-    m.Req = eq.R;
-    m.Xeq = eq.X;
-    m.R = R;
-    m.X = X;
-    m.XA = XA;
-    m.XB = XB;
-    return m;
+    return {.status = MatchStatus::Matched,
+            .C1 = C1,
+            .C2 = C2,
+            .Req = eq.R,
+            .Xeq = eq.X,
+            .R = R,
+            .X = X,
+            .XA = XA,
+            .XB = XB};
 }
 
 } // namespace reference
