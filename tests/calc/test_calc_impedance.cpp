@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -16,6 +18,10 @@ struct ParallelCase {
     const char* name;
     Impedance z1, z2, expected;
 };
+// ctest lists a case by its name rather than by its bytes.
+void PrintTo(const ParallelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParallelImpedanceTest : public ::testing::TestWithParam<ParallelCase> {};
 
@@ -81,6 +87,10 @@ struct ReactanceCase {
     double value;
     double quoted;
 };
+// ctest lists a case by its name rather than by its bytes.
+void PrintTo(const ReactanceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WindowReactanceTest : public ::testing::TestWithParam<ReactanceCase> {};
 

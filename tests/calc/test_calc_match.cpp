@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +21,10 @@ struct MatchExample {
     std::optional<double> C1{}, C2{}, Req{}, Xeq{}, R{}, X{}, Rs{}, Xs{};
     std::optional<double> XA{}, XB{}, T{}, XC1{}, XC2{};
 };
+// ctest lists a case by its name rather than by its bytes.
+void PrintTo(const MatchExample& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MatchExampleTest : public ::testing::TestWithParam<MatchExample> {};
 
@@ -160,6 +166,10 @@ struct UndefinedMatch {
     MatchStatus status = MatchStatus::Undefined;
     Undefined cause = Undefined::Other;
 };
+// ctest lists a case by its name rather than by its bytes.
+void PrintTo(const UndefinedMatch& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UndefinedMatchTest : public ::testing::TestWithParam<UndefinedMatch> {};
 

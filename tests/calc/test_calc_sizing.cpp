@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <utility>
 
@@ -17,6 +19,10 @@ struct SizingExample {
     std::optional<double> Ro{}, Xo{}; // Q1's output impedance
     std::optional<double> XC{}, Rp{}; // C's reactance, Q2's input resistance with C across
 };
+// ctest lists a case by its name rather than by its bytes.
+void PrintTo(const SizingExample& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SizingExampleTest : public ::testing::TestWithParam<SizingExample> {};
 
@@ -104,6 +110,10 @@ struct UndefinedSizing {
     MatchInputs in;
     Undefined expected;
 };
+// ctest lists a case by its name rather than by its bytes.
+void PrintTo(const UndefinedSizing& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UndefinedSizingTest : public ::testing::TestWithParam<UndefinedSizing> {};
 
