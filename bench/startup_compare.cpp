@@ -1,7 +1,8 @@
-// Runs the two start-up probes (startup_form1, startup_bare) many times, interleaved, and
-// prints the medians side by side with their ratios. Each probe reports when its first frame
-// went out and its peak memory at that moment; this driver reads the same monotonic clock
-// just before it spawns a probe, so exec-to-main is counted too.
+// Runs the start-up probes (startup_bare, startup_caption, startup_form1) many times,
+// interleaved, and prints their medians side by side with the ratios of Form1 to the bare
+// window. Each probe reports when its first frame went out, its CPU time and its peak memory at
+// that moment; this driver reads the same monotonic clock just before it spawns a probe, so
+// exec-to-main is counted too.
 //
 //   startup_compare [--runs N] [--warmup N] [--verbose]
 //
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <algorithm>
@@ -42,6 +44,7 @@ struct Sample {
     double execToMainMs = 0;
     double mainToFrameMs = 0;
     double startToFrameMs = 0;
+    double cpuMs = 0; // user + system, up to the first frame
     double maxRssMiB = 0;
 };
 
@@ -109,15 +112,18 @@ std::optional<Sample> RunOnce(const std::string& program) {
 
     const auto mainNs = Field(text, "main_ns=");
     const auto frameNs = Field(text, "frame_ns=");
+    const auto cpuUs = Field(text, "cpu_us=");
     const auto rssKiB = Field(text, "maxrss_kb=");
-    if (!mainNs || !frameNs || !rssKiB || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!mainNs || !frameNs || !cpuUs || !rssKiB || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s gave no first frame (status %d): %s\n", program.c_str(), status,
                      text.c_str());
         return std::nullopt;
     }
-    return Sample{
-        static_cast<double>(*mainNs - spawnNs) / 1e6, static_cast<double>(*frameNs - *mainNs) / 1e6,
-        static_cast<double>(*frameNs - spawnNs) / 1e6, static_cast<double>(*rssKiB) / 1024};
+    return Sample{static_cast<double>(*mainNs - spawnNs) / 1e6,
+                  static_cast<double>(*frameNs - *mainNs) / 1e6,
+                  static_cast<double>(*frameNs - spawnNs) / 1e6, static_cast<double>(*cpuUs) / 1e3,
+                  static_cast<double>(*rssKiB) / 1024};
 }
 
 double Median(std::vector<double> values) {
@@ -136,7 +142,7 @@ std::vector<double> Column(const std::vector<Sample>& samples, Member m) {
 }
 
 struct Summary {
-    double execToMain, mainToFrame, startToFrame, startToFrameMin, startToFrameMax, maxRss;
+    double execToMain, mainToFrame, startToFrame, startToFrameMin, startToFrameMax, cpu, maxRss;
 };
 
 Summary Summarise(const std::vector<Sample>& samples) {
@@ -146,12 +152,14 @@ Summary Summarise(const std::vector<Sample>& samples) {
             Median(frame),
             *std::min_element(frame.begin(), frame.end()),
             *std::max_element(frame.begin(), frame.end()),
+            Median(Column(samples, &Sample::cpuMs)),
             Median(Column(samples, &Sample::maxRssMiB))};
 }
 
 void PrintRow(const char* name, const Summary& s) {
-    std::printf("%-14s %9.1f %11.1f %12.1f  %6.1f..%-6.1f %9.1f\n", name, s.execToMain,
-                s.mainToFrame, s.startToFrame, s.startToFrameMin, s.startToFrameMax, s.maxRss);
+    std::printf("%-14s %9.1f %11.1f %12.1f  %6.1f..%-6.1f %7.1f %9.1f\n", name, s.execToMain,
+                s.mainToFrame, s.startToFrame, s.startToFrameMin, s.startToFrameMax, s.cpu,
+                s.maxRss);
 }
 
 int Count(const char* text) {
@@ -184,32 +192,51 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // The floor, the floor plus one caption (what showing any text at all costs: fontconfig,
+    // the font database, one font), and the real window. The caption probe is optional.
+    struct Probe {
+        const char* name;
+        std::string path;
+        std::vector<Sample> samples;
+    };
     const auto here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    const std::string form1 = (here / "startup_form1").string();
-    const std::string bare = (here / "startup_bare").string();
+    std::vector<Probe> probes;
+    for (const auto& [name, file] :
+         {std::pair{"bare QWidget", "startup_bare"}, std::pair{"bare + caption", "startup_caption"},
+          std::pair{"Form1", "startup_form1"}}) {
+        const auto path = here / file;
+        if (std::filesystem::exists(path)) {
+            probes.push_back({name, path.string(), {}});
+        }
+    }
+    if (probes.size() < 2 || probes.front().name != std::string_view("bare QWidget") ||
+        probes.back().name != std::string_view("Form1")) {
+        std::fprintf(stderr, "startup_bare and startup_form1 must lie beside %s\n", argv[0]);
+        return 1;
+    }
 
     // Warm runs fill the page cache and the font caches, which a user's second start finds full.
     for (int i = 0; i < warmup; ++i) {
-        if (!RunOnce(form1) || !RunOnce(bare)) {
-            return 1;
+        for (const Probe& probe : probes) {
+            if (!RunOnce(probe.path)) {
+                return 1;
+            }
         }
     }
-    std::vector<Sample> formSamples, bareSamples;
     for (int i = 0; i < runs; ++i) {
-        // Alternate which goes first, so neither always runs right after the other.
-        const bool formFirst = i % 2 == 0;
-        for (int k = 0; k < 2; ++k) {
-            const bool isForm = (k == 0) == formFirst;
-            const auto sample = RunOnce(isForm ? form1 : bare);
+        // Rotate which goes first, so that none always runs right after another.
+        for (std::size_t k = 0; k < probes.size(); ++k) {
+            Probe& probe = probes[(k + static_cast<std::size_t>(i)) % probes.size()];
+            const auto sample = RunOnce(probe.path);
             if (!sample) {
                 return 1;
             }
-            (isForm ? formSamples : bareSamples).push_back(*sample);
+            probe.samples.push_back(*sample);
             if (verbose) {
-                std::printf("%-6s run %2d: exec->main %6.1f ms, main->frame %6.1f ms, "
-                            "start->frame %6.1f ms, max RSS %6.1f MiB\n",
-                            isForm ? "Form1" : "bare", i, sample->execToMainMs,
-                            sample->mainToFrameMs, sample->startToFrameMs, sample->maxRssMiB);
+                std::printf("%-14s run %2d: exec->main %6.1f ms, main->frame %6.1f ms, "
+                            "start->frame %6.1f ms, CPU %6.1f ms, max RSS %6.1f MiB\n",
+                            probe.name, i, sample->execToMainMs, sample->mainToFrameMs,
+                            sample->startToFrameMs, sample->cpuMs, sample->maxRssMiB);
             }
         }
     }
@@ -219,22 +246,30 @@ int main(int argc, char* argv[]) {
     std::printf("Start-up to the first frame, medians of %d runs each, interleaved "
                 "(platform %s, DISPLAY %s)\n",
                 runs, platform ? platform : "default", display ? display : "unset");
-    std::printf("%-14s %9s %11s %12s  %13s %9s\n", "", "exec>main", "main>frame", "start>frame",
-                "(min..max)", "max RSS");
-    std::printf("%-14s %9s %11s %12s  %13s %9s\n", "", "ms", "ms", "ms", "ms", "MiB");
-    const Summary b = Summarise(bareSamples);
-    const Summary f = Summarise(formSamples);
-    PrintRow("bare QWidget", b);
-    PrintRow("Form1", f);
+    std::printf("%-14s %9s %11s %12s  %13s %7s %9s\n", "", "exec>main", "main>frame", "start>frame",
+                "(min..max)", "CPU", "max RSS");
+    std::printf("%-14s %9s %11s %12s  %13s %7s %9s\n", "", "ms", "ms", "ms", "ms", "ms", "MiB");
+    std::vector<Summary> summaries;
+    for (const Probe& probe : probes) {
+        summaries.push_back(Summarise(probe.samples));
+        PrintRow(probe.name, summaries.back());
+    }
+    const Summary& b = summaries.front();
+    const Summary& f = summaries.back();
     const double frameRatio = f.startToFrame / b.startToFrame;
     const double rssRatio = f.maxRss / b.maxRss;
     std::printf("Form1 / bare: first frame %.3f x (target <= 1.25 x: %s), "
                 "peak memory %.3f x (target <= 1.15 x: %s)\n",
                 frameRatio, frameRatio <= 1.25 ? "met" : "MISSED", rssRatio,
                 rssRatio <= 1.15 ? "met" : "MISSED");
-    std::printf("Form1 - bare: first frame %+.1f ms (main->frame %+.1f ms), "
-                "peak memory %+.1f MiB\n",
-                f.startToFrame - b.startToFrame, f.mainToFrame - b.mainToFrame,
-                f.maxRss - b.maxRss);
+    for (std::size_t k = 1; k < probes.size(); ++k) {
+        const Summary& lower = summaries[k - 1];
+        const Summary& upper = summaries[k];
+        std::printf("%s - %s: first frame %+.1f ms (main->frame %+.1f ms), CPU %+.1f ms, "
+                    "peak memory %+.1f MiB\n",
+                    probes[k].name, probes[k - 1].name, upper.startToFrame - lower.startToFrame,
+                    upper.mainToFrame - lower.mainToFrame, upper.cpu - lower.cpu,
+                    upper.maxRss - lower.maxRss);
+    }
     return 0;
 }

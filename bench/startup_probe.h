@@ -10,12 +10,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 // Shared by the two start-up probes. Each prints one line at its window's first frame:
-//   main_ns=<CLOCK_MONOTONIC at main> frame_ns=<CLOCK_MONOTONIC at first frame> maxrss_kb=<n>
-// and quits. The clock is system-wide, so startup_compare, which reads it just before it
-// spawns the probe, gets exec-to-main and main-to-frame without telling the probe anything.
+//   main_ns=<CLOCK_MONOTONIC at main> frame_ns=<CLOCK_MONOTONIC at first frame>
+//   cpu_us=<user + system CPU time so far> maxrss_kb=<peak resident memory so far>
+// and ends there: tearing down adds nothing a user waits for, and would blur a profile. The clock
+// is system-wide, so startup_compare, which reads it just before it spawns the probe, gets
+// exec-to-main and main-to-frame without telling the probe anything.
 
 namespace startup {
 
@@ -47,10 +50,13 @@ private:
         const std::int64_t frameNs = MonotonicNs();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("main_ns=%lld frame_ns=%lld maxrss_kb=%ld\n", static_cast<long long>(mainNs_),
-                    static_cast<long long>(frameNs), usage.ru_maxrss);
+        const long long cpuUs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000LL +
+                                usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+        std::printf("main_ns=%lld frame_ns=%lld cpu_us=%lld maxrss_kb=%ld\n",
+                    static_cast<long long>(mainNs_), static_cast<long long>(frameNs), cpuUs,
+                    usage.ru_maxrss);
         std::fflush(stdout);
-        QApplication::quit();
+        std::_Exit(0);
     }
 
     std::int64_t mainNs_;
@@ -61,7 +67,8 @@ inline int RunUntilFirstFrame(QWidget& window, std::int64_t mainNs) {
     FirstFrameProbe probe(mainNs);
     window.installEventFilter(&probe);
     window.show();
-    return QApplication::exec();
+    QApplication::exec();
+    return 1; // the probe reports and exits at the first frame; getting here means no frame came
 }
 
 } // namespace startup

@@ -1,0 +1,19 @@
+// The bare window with one caption: what showing any text at all costs (fontconfig, the font
+// database and one font), which no window with a single word on it avoids.
+#include "startup_probe.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+int main(int argc, char* argv[]) {
+    const auto mainNs = startup::MonotonicNs();
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Tarvosel"));
+    window.setGeometry(1140 / 15, 1740 / 15, 13665 / 15, 7845 / 15);
+    auto* caption = new QLabel(QStringLiteral("Tarvosel"), &window);
+    caption->move(8, 8);
+    return startup::RunUntilFirstFrame(window, mainNs);
+}
