@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,9 @@ QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
     switch (row.kind) {
     case Kind::TextBox: {
         auto* box = new QLineEdit(row.text.toString(), parent);
+        // Any text of any length: the toolkit's default would cut a paste at 32767 characters
+        // without a word, and the field check could never see what was really typed.
+        box->setMaxLength(std::numeric_limits<int>::max());
         box->setAlignment(Horizontal(row.align) | Qt::AlignVCenter);
         if (!(row.flags & DefaultBase)) {
             SetColour(box, QPalette::Base, Qt::white);

@@ -89,6 +89,7 @@ private slots:
     void visibility_data();
     void visibility();
     void switchingKeepsEveryText();
+    void boxesTakeTextOfAnyLength();
     void clear_data();
     void clear();
     void tabOrder_data();
@@ -443,6 +444,17 @@ void TestForm1::switchingKeepsEveryText() {
     QCOMPARE(Snapshot(*form_), before);
     for (const QString& box : Boxes) {
         QCOMPARE(form_->boxText(box), u"typed in "_s + box);
+    }
+}
+
+void TestForm1::boxesTakeTextOfAnyLength() {
+    const QString pasted(100000, u'7');
+    for (const QString& box : Boxes) {
+        auto* edit = form_->findChild<QLineEdit*>(box);
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(pasted);
+        QCOMPARE(form_->boxText(box).size(), pasted.size());
     }
 }
 
