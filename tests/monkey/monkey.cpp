@@ -245,6 +245,37 @@ public:
         return QString::fromUtf8(specials[static_cast<std::size_t>(Pick(specials.size()))]);
     }
 
+    QString Edge() {
+        static const std::array<const char*, 24> edges = {"0",
+                                                          "-0",
+                                                          "0.0",
+                                                          "0e5",
+                                                          "00",
+                                                          "1e999",
+                                                          "-1e999",
+                                                          "1e400",
+                                                          "1e-999",
+                                                          "-1e-400",
+                                                          "1e308",
+                                                          "-1e308",
+                                                          "1e-308",
+                                                          "4.9e-324",
+                                                          "1.7976931348623157e308",
+                                                          "2.2250738585072014e-308",
+                                                          "1e154",
+                                                          "1e-154",
+                                                          "1e160",
+                                                          "1e-160",
+                                                          "1",
+                                                          "-1",
+                                                          "1e-15",
+                                                          "1e15"};
+        if (Chance(15)) {
+            return LongDigits();
+        }
+        return QString::fromLatin1(edges[static_cast<std::size_t>(Pick(edges.size()))]);
+    }
+
     QString Junk(int length) {
         static const char allowed[] = "0123456789.eE-+";
         std::string text;
@@ -297,7 +328,7 @@ public:
 
     // 100 kB and more.
     QString Huge() {
-        const qsizetype target = 100'000 + Pick(200'000);
+        const qsizetype target = 100'000 + Pick(80'000);
         QString text;
         text.reserve(target + 10'000);
         const int kind = Pick(5);
@@ -588,7 +619,10 @@ private:
             Click(Inside(box), Qt::RightButton);
         } else if (roll < 45) {
             QLineEdit* box = RandomVisibleBox();
-            const QString typed = text_.Short();
+            // Every key relays out the whole line, so a box of 100 kB takes a tenth of a second
+            // a key: a few keys there tell as much as many.
+            const QString typed =
+                box->text().size() > 20'000 ? text_.Short().left(3) : text_.Short();
             const bool replace = text_.Chance(50);
             Announce(QStringLiteral("type into %1%2: \"%3\"")
                          .arg(box->objectName(),
@@ -602,7 +636,9 @@ private:
         } else if (roll < 54) {
             QLineEdit* box = RandomVisibleBox();
             const QString pasted = text_.Chance(15) ? text_.Huge() : text_.Any();
-            const bool replace = text_.Chance(50);
+            // Huge pastes replace what is there once a box is huge, so that none grows past
+            // about 300 kB and the run stays within its time.
+            const bool replace = text_.Chance(50) || box->text().size() > 100'000;
             Announce(QStringLiteral("paste into %1%2: \"%3\"")
                          .arg(box->objectName(),
                               replace ? QStringLiteral(" (all selected)") : QString(),
@@ -691,6 +727,23 @@ private:
                     Click(Inside(boxes_[i]));
                     Key(Qt::Key_A, Qt::ControlModifier);
                     Type(initial_.boxes[i]);
+                }
+            }
+            // Then one value at an edge of the calculations: zeros that divide, overflows,
+            // underflows, the largest and smallest doubles.
+            if (text_.Chance(60)) {
+                QLineEdit* box = RandomVisibleBox();
+                const QString edge = text_.Edge();
+                Announce(QStringLiteral("type the example values back, then \"%1\" into %2")
+                             .arg(Shorten(edge), box->objectName()));
+                Click(Inside(box));
+                Key(Qt::Key_A, Qt::ControlModifier);
+                if (edge.size() > 64) {
+                    // Typed a key at a time, thousands of digits take minutes.
+                    QGuiApplication::clipboard()->setText(edge);
+                    Key(Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    Type(edge);
                 }
             }
         }
