@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -201,7 +202,12 @@ void InstallFontSubstitutes() {
 }
 
 QFont FaceFont(Face face) {
-    QFont font(WindowFamily.toString());
+    // Asking for a family the system lacks sends every lookup through the substitution and
+    // fontconfig's fallback sort, a few milliseconds of start-up; ask for the one used instead.
+    static const QString family = QFontDatabase::hasFamily(WindowFamily.toString())
+                                      ? WindowFamily.toString()
+                                      : SubstituteFamily.toString();
+    QFont font(family);
     switch (face) {
     case Face::Default:
         // The help captions were laid out for a narrow bitmap face; at 8 points this sans

@@ -72,7 +72,7 @@ QLabel* MakeLabel(const ControlRow& row, QWidget* parent) {
 QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
     switch (row.kind) {
     case Kind::TextBox: {
-        auto* box = new QLineEdit(row.text.toString(), parent);
+        auto* box = new QLineEdit(parent);
         // Any text of any length: the toolkit's default would cut a paste at 32767 characters
         // without a word, and the field check could never see what was really typed.
         box->setMaxLength(std::numeric_limits<int>::max());
@@ -148,6 +148,9 @@ Form1::Form1(QWidget* parent)
                             row.width / UnitsPerPixel, row.height / UnitsPerPixel);
         if (row.face != Face::Default) {
             widget->setFont(FaceFont(row.face));
+        }
+        if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+            box->setText(row.text.toString()); // laid out once, in its own font
         }
         if (!row.accessibleName.isEmpty()) {
             widget->setAccessibleName(row.accessibleName.toString());
