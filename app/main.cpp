@@ -1,8 +1,7 @@
-#include "artwork.h"
+#include "application.h"
 #include "form1.h"
 
 #include <QApplication>
-#include <QString>
 
 #include <cstdio>
 
@@ -16,12 +15,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tarvosel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarvosel"));
-    // Ties the window to the installed desktop entry and its icon (Wayland, docks).
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tarvosel"));
-    // Message boxes take the window's icon from here too.
-    QApplication::setWindowIcon(tarvosel::WindowIcon());
+    tarvosel::SetUpApplication();
     tarvosel::Form1 form;
     form.show();
     return app.exec();
