@@ -11,8 +11,7 @@ int main(int argc, char* argv[]) {
     const auto mainNs = startup::MonotonicNs();
     QApplication app(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Tarvosel"));
-    window.setGeometry(1140 / 15, 1740 / 15, 13665 / 15, 7845 / 15);
+    startup::LikeForm1(window);
     auto* caption = new QLabel(QStringLiteral("Tarvosel"), &window);
     caption->move(8, 8);
     return startup::RunUntilFirstFrame(window, mainNs);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QObject>
+#include <QString>
 #include <QWidget>
 
 #include <sys/resource.h>
@@ -62,6 +63,12 @@ private:
     std::int64_t mainNs_;
     bool seen_ = false;
 };
+
+// The bare windows take Form1's caption, position and client size, so only the contents differ.
+inline void LikeForm1(QWidget& window) {
+    window.setWindowTitle(QStringLiteral("Tarvosel"));
+    window.setGeometry(1140 / 15, 1740 / 15, 13665 / 15, 7845 / 15);
+}
 
 inline int RunUntilFirstFrame(QWidget& window, std::int64_t mainNs) {
     FirstFrameProbe probe(mainNs);

@@ -275,14 +275,21 @@ Q1Parameters ReadQ1(const Form1& form, Q1Model model) {
     return q1;
 }
 
+// The model in force once its boxes have all passed; empty when none is set (the click does
+// nothing) or when a box was rejected (its message has been shown).
+std::optional<Q1Model> CheckedModel(Form1& form, const ModelChecks& checks) {
+    const std::optional<Q1Model> model = form.q1Model();
+    if (!model || !PassChecks(form, checks.of(*model))) {
+        return std::nullopt;
+    }
+    return model;
+}
+
 } // namespace
 
 void SizingCommand(Form1& form) {
-    const std::optional<Q1Model> model = form.q1Model();
+    const std::optional<Q1Model> model = CheckedModel(form, SizingChecks);
     if (!model) {
-        return;
-    }
-    if (!PassChecks(form, SizingChecks.of(*model))) {
         return;
     }
     const SizingOutcome sizing = SizeRfcLC(ReadQ1(form, *model), Read(form, box::Rin),
@@ -297,11 +304,8 @@ void SizingCommand(Form1& form) {
 }
 
 void MatchingCommand(Form1& form) {
-    const std::optional<Q1Model> model = form.q1Model();
+    const std::optional<Q1Model> model = CheckedModel(form, MatchingChecks);
     if (!model) {
-        return;
-    }
-    if (!PassChecks(form, MatchingChecks.of(*model))) {
         return;
     }
     double C = Read(form, box::C);
