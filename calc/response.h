@@ -1,0 +1,95 @@
+#pragma once
+
+#include "circuit.h"
+
+#include <string>
+#include <vector>
+
+// The designed network away from its one frequency: every component keeps its value, and its
+// reactance is formed at f' as the match formed it at f. Pure functions, no state.
+
+namespace tarvosel {
+
+// Everything the network is made of once "Calcola C1 e C2" has matched it.
+struct Design {
+    Q1Parameters q1;
+    double Lpar = 0; // nH, each trimmer's series inductance
+    double f = 0;    // MHz, the frequency of the match
+    double rfc = 0;  // nH
+    double C = 0;    // pF, as used (0.0001 where the box read 0)
+    double L = 0;    // nH
+    double Rin = 0;  // ohm
+    double Xin = 0;  // ohm at f: a fixed inductor (> 0) or capacitor (< 0)
+    double C1 = 0;   // pF
+    double C2 = 0;   // pF
+};
+
+// Why a response has no value at a frequency.
+enum class ResponseUndefined {
+    None,
+    SourceNotResistive, // Ro <= 0 at f': power waves need a positive source resistance
+    Other,              // a zero divisor, an overflow, a NaN
+};
+
+struct Reflection {
+    ResponseUndefined undefined = ResponseUndefined::None;
+    // Only meaningful when defined(); all finite then.
+    double fMHz = 0;
+    Impedance Zs{};          // Q1's output, Ro + jXo at f'
+    Impedance ZL{};          // what Q1's output sees: the choke across the C1 arm and all behind
+    double gammaRe = 0;      // power-wave reflection (ZL - Zs*) / (ZL + Zs)
+    double gammaIm = 0;
+    double returnLossDb = 0; // -20 log10 |Gamma|; +inf-free: an exact match gives a large finite
+                             // value capped at ReturnLossCapDb
+    double mismatchLossDb = 0; // -10 log10 (1 - |Gamma|^2)
+    bool defined() const { return undefined == ResponseUndefined::None; }
+};
+
+// |Gamma| == 0 would be an infinite return loss; figures and text need a number.
+inline constexpr double ReturnLossCapDb = 200;
+
+// The design's C1 and C2 taken from the match result and its inputs.
+Design DesignOf(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
+                double Rin, double Xin, const MatchResult& match);
+
+Reflection ResponseAt(const Design& design, double fMHz);
+
+// points >= 2 frequencies evenly from fLow to fHigh, both included.
+std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, int points);
+
+// The contiguous band around the design frequency where return loss >= thresholdDb, its edges
+// interpolated linearly in dB between sweep points. found is false when the design frequency
+// itself is below the threshold; lowOpen/highOpen tell that the band reaches the sweep's end.
+struct Band {
+    bool found = false;
+    double lowMHz = 0, highMHz = 0;
+    bool lowOpen = false, highOpen = false;
+};
+Band BandAbove(const std::vector<Reflection>& sweep, double fMHz, double thresholdDb);
+
+// Return loss at the design frequency with C1 and C2 scaled by (1 + u) and (1 + v), u and v
+// running evenly over [-span, +span] (span 0.2 for +-20 %); row-major, v outer, u inner,
+// n x n values. An undefined point is NaN.
+std::vector<double> TrimmerMap(const Design& design, double span, int n);
+
+// The widest symmetric +-fraction of one trimmer (the other held) that keeps return loss at f
+// >= thresholdDb, searched up to limit (then limit is returned).
+enum class Trimmer { C1, C2 };
+double TrimmerTolerance(const Design& design, Trimmer trimmer, double thresholdDb, double limit);
+
+// Where a value sits in a trimmer's range [min, max]: inside as percent of travel from min, or
+// outside by how much (pF, positive) below min or above max.
+struct TravelPosition {
+    enum Where { Inside, Below, Above } where = Inside;
+    double percent = 0;  // Inside: 0 at min, 100 at max
+    double outsideBy = 0; // Below/Above: pF
+};
+TravelPosition PositionInRange(double value, double min, double max);
+
+// Text for an outside simulator: the network as a SPICE netlist with an AC sweep over
+// [fLow, fHigh] MHz, and the sweep as CSV (f, Re Gamma, Im Gamma, return loss, mismatch loss).
+// Numbers with '.' whatever the locale.
+std::string SpiceNetlist(const Design& design, double fLow, double fHigh, int points);
+std::string SweepCsv(const std::vector<Reflection>& sweep);
+
+} // namespace tarvosel

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+// Painted figures that know nothing of circuits: plain points, ranges and labels in, QPainter
+// out, crisp at any device pixel ratio. Non-finite values are gaps: no line is drawn through them.
+
+namespace plot {
+
+// Round tick positions covering [low, high], about `target` of them.
+std::vector<double> NiceTicks(double low, double high, int target);
+
+// Text of a tick value, '.' as decimal separator whatever the locale.
+QString TickText(double value, double step);
+
+struct Curve {
+    std::vector<QPointF> points; // x ascending; a non-finite y breaks the line
+    QColor colour;
+    QString name;                // legend
+};
+
+// A vertical band, e.g. where a curve stays above a threshold.
+struct Span {
+    double low = 0, high = 0;
+    QColor colour; // usually translucent
+};
+
+// Curves on linear axes, a vertical marker, shaded spans, and the value under the mouse.
+class XYPlot : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit XYPlot(QWidget* parent = nullptr);
+
+    void setLabels(const QString& xLabel, const QString& yLabel);
+    void setXRange(double low, double high);
+    void setYRange(double low, double high); // fixed; curves are clipped to it
+    void setCurves(std::vector<Curve> curves);
+    void setMarker(std::optional<double> x, const QString& label = {});
+    void setSpans(std::vector<Span> spans);
+    void clear(); // no curves, marker or spans
+
+    // The data point of the first curve nearest in x to a widget position, if any.
+    std::optional<QPointF> valueAt(QPointF widgetPos) const;
+
+signals:
+    // The curve values at the x under the mouse (one per curve, NaN where undefined), or empty
+    // when the mouse leaves the plot area.
+    void hovered(double x, const std::vector<double>& values);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
+
+struct LabelledPoint {
+    QPointF point;
+    QString label;
+    QColor colour;
+};
+
+// A normalised impedance Smith chart (resistance and reactance circles) with a trace of
+// reflection coefficients (re, im) inside the unit circle and labelled points.
+class SmithChart : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SmithChart(QWidget* parent = nullptr);
+
+    void setTrace(std::vector<QPointF> gammas, QColor colour);
+    void setPoints(std::vector<LabelledPoint> points);
+    void clear();
+
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
+
+// Iso-lines of a grid of values at `level`: line segments in grid coordinates (column, row),
+// by marching squares; NaN cells give none.
+std::vector<std::pair<QPointF, QPointF>> Contour(const std::vector<double>& values, int columns,
+                                                 int rows, double level);
+
+// A colour ramp from low (0) to high (1); t is clamped.
+QColor RampColour(double t);
+
+// A grid of values as colours over x and y ranges, with contour lines at given levels, a marked
+// point and a colour scale.
+class ColourMap : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ColourMap(QWidget* parent = nullptr);
+
+    // values row-major, rows along y (first row at yLow), columns along x (first at xLow).
+    void setGrid(std::vector<double> values, int columns, int rows, double xLow, double xHigh,
+                 double yLow, double yHigh);
+    void setValueRange(double low, double high); // colour scale; values clamped
+    void setLabels(const QString& xLabel, const QString& yLabel, const QString& valueLabel);
+    void setContours(std::vector<double> levels);
+    void setMarker(std::optional<QPointF> xy);
+    void clear();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
+
+} // namespace plot
