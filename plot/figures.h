@@ -2,16 +2,24 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Painted figures that know nothing of circuits: plain points, ranges and labels in, QPainter
 // out, crisp at any device pixel ratio. Non-finite values are gaps: no line is drawn through them.
 
 namespace plot {
+
+namespace detail {
+struct Axes;
+}
 
 // Round tick positions covering [low, high], about `target` of them.
 std::vector<double> NiceTicks(double low, double high, int target);
@@ -22,7 +30,7 @@ QString TickText(double value, double step);
 struct Curve {
     std::vector<QPointF> points; // x ascending; a non-finite y breaks the line
     QColor colour;
-    QString name;                // legend
+    QString name; // legend
 };
 
 // A vertical band, e.g. where a curve stays above a threshold.
@@ -48,6 +56,11 @@ public:
 
     // The data point of the first curve nearest in x to a widget position, if any.
     std::optional<QPointF> valueAt(QPointF widgetPos) const;
+    // Where the axes' ranges are drawn, in widget coordinates, at the current size.
+    QRectF plotArea() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // The curve values at the x under the mouse (one per curve, NaN where undefined), or empty
@@ -60,6 +73,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    detail::Axes layOut() const;
+
     struct State;
     std::shared_ptr<State> d;
 };
@@ -84,6 +99,11 @@ public:
 
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Centre and radius of the unit circle in widget coordinates, at the current size.
+    QPointF chartCentre() const;
+    double chartRadius() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,10 +138,18 @@ public:
     void setMarker(std::optional<QPointF> xy);
     void clear();
 
+    // Where the grid's x and y ranges are drawn, in widget coordinates, at the current size.
+    QRectF plotArea() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    detail::Axes layOut() const;
+
     struct State;
     std::shared_ptr<State> d;
 };

@@ -1,0 +1,239 @@
+#include "axes.h"
+#include "figures.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace plot {
+
+std::vector<double> NiceTicks(double low, double high, int target) {
+    if (!std::isfinite(low) || !std::isfinite(high)) {
+        return {};
+    }
+    if (low > high) {
+        std::swap(low, high);
+    }
+    if (low == high) {
+        return {low};
+    }
+    target = std::max(target, 1);
+    // Halves first, so that the widest ranges of doubles do not overflow.
+    const double raw = (high / 2 - low / 2) * 2 / target;
+    if (!std::isfinite(raw) || raw <= 0) {
+        return {low, high};
+    }
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double fraction = raw / magnitude;
+    const double step = magnitude * (fraction < 1.5   ? 1
+                                     : fraction < 3.5 ? 2
+                                     : fraction < 7.5 ? 5
+                                                      : 10);
+    if (!std::isfinite(step) || step <= 0) {
+        return {low, high};
+    }
+    const double first = std::ceil(low / step);
+    const double slack = step * 1e-9;
+    std::vector<double> ticks;
+    // Counting in whole steps from the first tick cannot stall where adding a step to a large
+    // value would round back to it; the cap is only there for steps below the doubles' grain.
+    for (int i = 0; i <= 4 * target + 4; ++i) {
+        double tick = (first + i) * step;
+        if (tick > high + slack) {
+            break;
+        }
+        if (std::abs(tick) < slack) {
+            tick = 0; // no "-0" from rounding
+        }
+        if (ticks.empty() || tick > ticks.back()) {
+            ticks.push_back(tick);
+        }
+    }
+    if (ticks.empty()) {
+        ticks.push_back(low);
+    }
+    return ticks;
+}
+
+QString TickText(double value, double step) {
+    if (!std::isfinite(value)) {
+        return {};
+    }
+    char buffer[64];
+    std::to_chars_result result;
+    step = std::abs(step);
+    const double size = std::max(std::abs(value), step);
+    if (size >= 1e7 || (step > 0 && step < 1e-6) || !std::isfinite(step)) {
+        result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    } else {
+        // As many decimals as the step needs: 0.25 needs two, 5 needs none.
+        int decimals = 0;
+        if (step > 0) {
+            for (double scaled = step; decimals < 9; ++decimals, scaled *= 10) {
+                if (std::abs(scaled - std::round(scaled)) <= 1e-6 * scaled) {
+                    break;
+                }
+            }
+        }
+        if (std::abs(value) < 0.5 * std::pow(10.0, -decimals)) {
+            value = 0; // no "-0.0"
+        }
+        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                               decimals);
+    }
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+namespace detail {
+
+bool Range::valid() const {
+    return std::isfinite(low) && std::isfinite(high) && low < high;
+}
+
+Range Span(double low, double high) {
+    if (!std::isfinite(low) || !std::isfinite(high) || low > high) {
+        return {0, 1};
+    }
+    if (low == high) {
+        const double pad = low == 0 ? 1 : std::abs(low) * 0.1;
+        return {low - pad, high + pad};
+    }
+    return {low, high};
+}
+
+namespace {
+
+QColor Blend(const QColor& a, const QColor& b, double share) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * share),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * share),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * share));
+}
+
+constexpr double TickLength = 4;
+constexpr double Gap = 3;
+
+double StepOf(const std::vector<double>& ticks, Range range) {
+    return ticks.size() >= 2 ? ticks[1] - ticks[0] : range.high - range.low;
+}
+
+} // namespace
+
+Ink InkOf(const QPalette& palette) {
+    Ink ink;
+    ink.background = palette.color(QPalette::Window);
+    ink.base = palette.color(QPalette::Base);
+    ink.text = palette.color(QPalette::WindowText);
+    ink.grid = Blend(ink.base, ink.text, 0.14);
+    ink.frame = Blend(ink.base, ink.text, 0.55);
+    return ink;
+}
+
+double Axes::toX(double value) const {
+    return area.left() + (value - x.low) / (x.high - x.low) * area.width();
+}
+
+double Axes::toY(double value) const {
+    return area.bottom() - (value - y.low) / (y.high - y.low) * area.height();
+}
+
+double Axes::fromX(double px) const {
+    return x.low + (px - area.left()) / area.width() * (x.high - x.low);
+}
+
+Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, bool xLabel,
+            bool yLabel, double rightReserve) {
+    Axes axes;
+    axes.x = x.valid() ? x : Span(x.low, x.high);
+    axes.y = y.valid() ? y : Span(y.low, y.high);
+    const double line = fm.height();
+    // About one y tick per three lines of text and one x tick per ten characters.
+    axes.yTicks = NiceTicks(axes.y.low, axes.y.high,
+                            std::clamp(int((bounds.height() - 3 * line) / (3 * line)), 2, 10));
+    axes.yStep = StepOf(axes.yTicks, axes.y);
+    double widest = 0;
+    for (const double tick : axes.yTicks) {
+        widest = std::max(widest, fm.horizontalAdvance(TickText(tick, axes.yStep)));
+    }
+    const double left = bounds.left() + Gap + (yLabel ? line + Gap : 0) + widest + Gap + TickLength;
+    // Half a tick text may stand out right of the area's last tick.
+    const double right =
+        bounds.right() - std::max(rightReserve, fm.horizontalAdvance(QStringLiteral("0000")));
+    const double top = bounds.top() + line / 2 + Gap;
+    const double bottom = bounds.bottom() - Gap - (xLabel ? line + Gap : 0) - line - TickLength;
+    axes.area =
+        QRectF(QPointF(left, top), QPointF(std::max(right, left + 1), std::max(bottom, top + 1)));
+    const double em = fm.horizontalAdvance(QLatin1Char('0'));
+    axes.xTicks =
+        NiceTicks(axes.x.low, axes.x.high, std::clamp(int(axes.area.width() / (9 * em)), 2, 10));
+    axes.xStep = StepOf(axes.xTicks, axes.x);
+    return axes;
+}
+
+void PaintAxesUnder(QPainter& p, const Axes& axes, const Ink& ink) {
+    p.fillRect(axes.area, ink.base);
+    p.setPen(QPen(ink.grid, 1));
+    for (const double tick : axes.xTicks) {
+        const double px = axes.toX(tick);
+        p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+    }
+    for (const double tick : axes.yTicks) {
+        const double py = axes.toY(tick);
+        p.drawLine(QPointF(axes.area.left(), py), QPointF(axes.area.right(), py));
+    }
+}
+
+void PaintAxesOver(QPainter& p, const Axes& axes, const Ink& ink, const QString& xLabel,
+                   const QString& yLabel) {
+    const QFontMetricsF fm(p.font());
+    const double line = fm.height();
+    const QRectF& a = axes.area;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink.frame, 1));
+    p.drawRect(a);
+    for (const double tick : axes.xTicks) {
+        const double px = axes.toX(tick);
+        p.setPen(QPen(ink.frame, 1));
+        p.drawLine(QPointF(px, a.bottom()), QPointF(px, a.bottom() + TickLength));
+        p.setPen(ink.text);
+        p.drawText(QRectF(px - 50, a.bottom() + TickLength, 100, line),
+                   Qt::AlignHCenter | Qt::AlignTop, TickText(tick, axes.xStep));
+    }
+    for (const double tick : axes.yTicks) {
+        const double py = axes.toY(tick);
+        p.setPen(QPen(ink.frame, 1));
+        p.drawLine(QPointF(a.left() - TickLength, py), QPointF(a.left(), py));
+        p.setPen(ink.text);
+        p.drawText(QRectF(a.left() - TickLength - Gap - 200, py - line / 2, 200, line),
+                   Qt::AlignRight | Qt::AlignVCenter, TickText(tick, axes.yStep));
+    }
+    p.setPen(ink.text);
+    if (!xLabel.isEmpty()) {
+        p.drawText(QRectF(a.left(), a.bottom() + TickLength + line + Gap, a.width(), line),
+                   Qt::AlignHCenter | Qt::AlignTop, xLabel);
+    }
+    if (!yLabel.isEmpty()) {
+        p.save();
+        p.translate(Gap, a.center().y());
+        p.rotate(-90);
+        p.drawText(QRectF(-a.height() / 2, 0, a.height(), line), Qt::AlignHCenter | Qt::AlignTop,
+                   yLabel);
+        p.restore();
+    }
+}
+
+void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text, const Ink& ink) {
+    const QRectF used = p.boundingRect(box, flags, text).adjusted(-3, -1, 3, 1);
+    QColor patch = ink.base;
+    patch.setAlphaF(0.82f);
+    p.fillRect(used, patch);
+    p.setPen(ink.text);
+    p.drawText(box, flags, text);
+}
+
+} // namespace detail
+} // namespace plot

@@ -1,0 +1,307 @@
+#include "axes.h"
+#include "figures.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace plot {
+
+using detail::Axes;
+using detail::Ink;
+using detail::Range;
+
+struct XYPlot::State {
+    QString xLabel, yLabel;
+    Range x{0, 0}, y{0, 0}; // invalid: follow the data
+    std::vector<Curve> curves;
+    std::optional<double> marker;
+    QString markerLabel;
+    std::vector<Span> spans;
+    std::optional<double> hoverX; // the sample under the mouse
+};
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Index of the sample nearest in x; the points are ascending in x.
+std::optional<std::size_t> Nearest(const std::vector<QPointF>& points, double x) {
+    if (points.empty() || !std::isfinite(x)) {
+        return std::nullopt;
+    }
+    const auto after = std::lower_bound(points.begin(), points.end(), x,
+                                        [](const QPointF& p, double v) { return p.x() < v; });
+    if (after == points.begin()) {
+        return 0;
+    }
+    if (after == points.end()) {
+        return points.size() - 1;
+    }
+    const auto before = after - 1;
+    return std::size_t((x - before->x() <= after->x() - x ? before : after) - points.begin());
+}
+
+double ValueAt(const Curve& curve, double x) {
+    const auto i = Nearest(curve.points, x);
+    return i ? curve.points[*i].y() : NaN;
+}
+
+// A finite, ascending range over every curve's finite values, for axes left to follow them.
+Range DataRange(const std::vector<Curve>& curves, bool alongX) {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const Curve& curve : curves) {
+        for (const QPointF& p : curve.points) {
+            if (std::isfinite(p.x()) && std::isfinite(p.y())) {
+                low = std::min(low, alongX ? p.x() : p.y());
+                high = std::max(high, alongX ? p.x() : p.y());
+            }
+        }
+    }
+    return detail::Span(low, high);
+}
+
+// Runs of finite points as separate subpaths: an undefined point breaks the line.
+QPainterPath PathOf(const Curve& curve, const Axes& axes) {
+    QPainterPath path;
+    bool drawing = false;
+    for (const QPointF& p : curve.points) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+            drawing = false;
+            continue;
+        }
+        const QPointF at = axes.to(p.x(), p.y());
+        if (drawing) {
+            path.lineTo(at);
+        } else {
+            path.moveTo(at);
+            drawing = true;
+        }
+    }
+    return path;
+}
+
+void PaintLegend(QPainter& p, const Axes& axes, const std::vector<Curve>& curves, const Ink& ink) {
+    const QFontMetricsF fm(p.font());
+    double widest = 0;
+    int named = 0;
+    for (const Curve& curve : curves) {
+        if (!curve.name.isEmpty()) {
+            widest = std::max(widest, fm.horizontalAdvance(curve.name));
+            ++named;
+        }
+    }
+    if (named == 0) {
+        return;
+    }
+    const double line = fm.height();
+    const double sample = 2 * line;
+    const QRectF box(axes.area.right() - widest - sample - 16, axes.area.top() + 6,
+                     widest + sample + 10, named * line + 6);
+    QColor patch = ink.base;
+    patch.setAlphaF(0.85f);
+    p.setPen(QPen(ink.grid, 1));
+    p.setBrush(patch);
+    p.drawRect(box);
+    double y = box.top() + 3;
+    for (const Curve& curve : curves) {
+        if (curve.name.isEmpty()) {
+            continue;
+        }
+        p.setPen(QPen(curve.colour, 2));
+        p.drawLine(QPointF(box.left() + 4, y + line / 2),
+                   QPointF(box.left() + sample, y + line / 2));
+        p.setPen(ink.text);
+        p.drawText(QRectF(box.left() + sample + 4, y, widest + 2, line),
+                   Qt::AlignLeft | Qt::AlignVCenter, curve.name);
+        y += line;
+    }
+}
+
+void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves, double x,
+                const Ink& ink) {
+    const double px = axes.toX(x);
+    QColor hair = ink.text;
+    hair.setAlphaF(0.55f);
+    p.setPen(QPen(hair, 1, Qt::DotLine));
+    p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+    QString readout = TickText(x, axes.xStep / 100);
+    for (const Curve& curve : curves) {
+        const double value = ValueAt(curve, x);
+        readout += QStringLiteral("\n") +
+                   (curve.name.isEmpty() ? QString() : curve.name + QStringLiteral(": ")) +
+                   (std::isfinite(value) ? TickText(value, axes.yStep / 100) : QStringLiteral("—"));
+        if (std::isfinite(value) && value >= axes.y.low && value <= axes.y.high) {
+            p.setPen(QPen(curve.colour, 1.5));
+            p.setBrush(ink.base);
+            p.drawEllipse(axes.to(x, value), 3.5, 3.5);
+        }
+    }
+    p.setBrush(Qt::NoBrush);
+    // The readout sits on the side away from the mouse, below the legend's corner.
+    const bool onRight = px < axes.area.center().x();
+    const QRectF box = axes.area.adjusted(8, 8, -8, -8);
+    detail::HaloText(p, box, (onRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom, readout,
+                     ink);
+}
+
+} // namespace
+
+XYPlot::XYPlot(QWidget* parent)
+    : QWidget(parent)
+    , d(std::make_shared<State>()) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void XYPlot::setLabels(const QString& xLabel, const QString& yLabel) {
+    d->xLabel = xLabel;
+    d->yLabel = yLabel;
+    update();
+}
+
+void XYPlot::setXRange(double low, double high) {
+    d->x = {low, high};
+    update();
+}
+
+void XYPlot::setYRange(double low, double high) {
+    d->y = {low, high};
+    update();
+}
+
+void XYPlot::setCurves(std::vector<Curve> curves) {
+    d->curves = std::move(curves);
+    update();
+}
+
+void XYPlot::setMarker(std::optional<double> x, const QString& label) {
+    d->marker = x;
+    d->markerLabel = label;
+    update();
+}
+
+void XYPlot::setSpans(std::vector<Span> spans) {
+    d->spans = std::move(spans);
+    update();
+}
+
+void XYPlot::clear() {
+    d->curves.clear();
+    d->marker.reset();
+    d->markerLabel.clear();
+    d->spans.clear();
+    d->hoverX.reset();
+    update();
+}
+
+QRectF XYPlot::plotArea() const {
+    return layOut().area;
+}
+
+QSize XYPlot::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(QLatin1Char('0')) * 60, fm.height() * 18};
+}
+
+QSize XYPlot::minimumSizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(QLatin1Char('0')) * 30, fm.height() * 10};
+}
+
+Axes XYPlot::layOut() const {
+    const Range x = d->x.valid() ? d->x : DataRange(d->curves, true);
+    const Range y = d->y.valid() ? d->y : DataRange(d->curves, false);
+    return detail::LayOut(QRectF(rect()), QFontMetricsF(font()), x, y, !d->xLabel.isEmpty(),
+                          !d->yLabel.isEmpty());
+}
+
+std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
+    const Axes axes = layOut();
+    if (d->curves.empty() || !axes.area.contains(widgetPos)) {
+        return std::nullopt;
+    }
+    const auto& points = d->curves.front().points;
+    const auto i = Nearest(points, axes.fromX(widgetPos.x()));
+    return i ? std::optional<QPointF>(points[*i]) : std::nullopt;
+}
+
+void XYPlot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Ink ink = detail::InkOf(palette());
+    const Axes axes = layOut();
+    p.fillRect(rect(), ink.background);
+    detail::PaintAxesUnder(p, axes, ink);
+
+    p.save();
+    p.setClipRect(axes.area);
+    for (const Span& span : d->spans) {
+        const double left = axes.toX(std::min(span.low, span.high));
+        const double right = axes.toX(std::max(span.low, span.high));
+        if (std::isfinite(left) && std::isfinite(right)) {
+            p.fillRect(QRectF(QPointF(left, axes.area.top()), QPointF(right, axes.area.bottom())),
+                       span.colour);
+        }
+    }
+    for (const Curve& curve : d->curves) {
+        p.setPen(QPen(curve.colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(PathOf(curve, axes));
+    }
+    if (d->marker && std::isfinite(*d->marker)) {
+        const double px = axes.toX(*d->marker);
+        p.setPen(QPen(ink.text, 1, Qt::DashLine));
+        p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+        if (!d->markerLabel.isEmpty()) {
+            const QFontMetricsF fm(font());
+            detail::HaloText(p,
+                             QRectF(px + 4, axes.area.top() + 4,
+                                    fm.horizontalAdvance(d->markerLabel) + 2, fm.height()),
+                             Qt::AlignLeft | Qt::AlignTop, d->markerLabel, ink);
+        }
+    }
+    p.restore();
+
+    detail::PaintAxesOver(p, axes, ink, d->xLabel, d->yLabel);
+    PaintLegend(p, axes, d->curves, ink);
+    if (d->hoverX) {
+        PaintHover(p, axes, d->curves, *d->hoverX, ink);
+    }
+}
+
+void XYPlot::mouseMoveEvent(QMouseEvent* event) {
+    const auto sample = valueAt(event->position());
+    if (!sample) {
+        leaveEvent(event);
+        return;
+    }
+    const double x = sample->x();
+    std::vector<double> values;
+    values.reserve(d->curves.size());
+    for (const Curve& curve : d->curves) {
+        values.push_back(ValueAt(curve, x));
+    }
+    if (d->hoverX != x) {
+        d->hoverX = x;
+        update();
+    }
+    emit hovered(x, values);
+}
+
+void XYPlot::leaveEvent(QEvent*) {
+    if (d->hoverX) {
+        d->hoverX.reset();
+        update();
+        emit hovered(NaN, {});
+    }
+}
+
+} // namespace plot
