@@ -146,7 +146,7 @@ double Axes::fromX(double px) const {
 }
 
 Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, bool xLabel,
-            bool yLabel, double rightReserve) {
+            bool yLabel, double rightReserve, double topReserve) {
     Axes axes;
     axes.x = x.valid() ? x : Span(x.low, x.high);
     axes.y = y.valid() ? y : Span(y.low, y.high);
@@ -163,7 +163,7 @@ Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, boo
     // Half a tick text may stand out right of the area's last tick.
     const double right =
         bounds.right() - std::max(rightReserve, fm.horizontalAdvance(QStringLiteral("0000")));
-    const double top = bounds.top() + line / 2 + Gap;
+    const double top = bounds.top() + line / 2 + Gap + topReserve;
     const double bottom = bounds.bottom() - Gap - (xLabel ? line + Gap : 0) - line - TickLength;
     axes.area =
         QRectF(QPointF(left, top), QPointF(std::max(right, left + 1), std::max(bottom, top + 1)));
