@@ -134,11 +134,15 @@ void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves,
         }
     }
     p.setBrush(Qt::NoBrush);
-    // The readout sits on the side away from the mouse, below the legend's corner.
-    const bool onRight = px < axes.area.center().x();
-    const QRectF box = axes.area.adjusted(8, 8, -8, -8);
-    detail::HaloText(p, box, (onRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom, readout,
-                     ink);
+    // Beside the crosshair, on whichever side has room, under the marker's label.
+    const QFontMetricsF fm(p.font());
+    const QRectF size = fm.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignLeft, readout);
+    const double top = axes.area.top() + 1.5 * fm.height() + 4;
+    QRectF box(QPointF(px + 8, top), size.size());
+    if (box.right() > axes.area.right() - 4) {
+        box.moveRight(px - 8);
+    }
+    detail::HaloText(p, box, Qt::AlignLeft | Qt::AlignTop, readout, ink);
 }
 
 } // namespace
