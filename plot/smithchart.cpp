@@ -180,9 +180,11 @@ void SmithChart::paintEvent(QPaintEvent*) {
         p.setBrush(point.colour);
         p.drawEllipse(at, 4.0, 4.0);
         if (!point.label.isEmpty()) {
-            const double w = fm.horizontalAdvance(point.label);
-            detail::HaloText(p, QRectF(at.x() + 6, at.y() - line - 2, w + 2, line),
-                             Qt::AlignLeft | Qt::AlignVCenter, point.label, ink);
+            // Away from the centre, where a trace through the point does not run on.
+            const double w = fm.horizontalAdvance(point.label) + 2;
+            const double left = point.point.x() < 0 ? at.x() - 6 - w : at.x() + 6;
+            const double top = point.point.y() < 0 ? at.y() + 2 : at.y() - line - 2;
+            detail::HaloText(p, QRectF(left, top, w, line), Qt::AlignCenter, point.label, ink);
         }
     }
 }
