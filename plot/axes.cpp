@@ -2,6 +2,7 @@
 #include "figures.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
@@ -157,6 +158,31 @@ double Axes::toY(double value) const {
 
 double Axes::fromX(double px) const {
     return x.low + (px - area.left()) / area.width() * (x.high - x.low);
+}
+
+QTransform Axes::transform() const {
+    const double sx = area.width() / (x.high - x.low);
+    const double sy = -area.height() / (y.high - y.low);
+    return QTransform(sx, 0, 0, sy, area.left() - x.low * sx, area.bottom() - y.low * sy);
+}
+
+QPainterPath BrokenLine(const std::vector<QPointF>& points, const QTransform& toWidget) {
+    QPainterPath path;
+    bool drawing = false;
+    for (const QPointF& point : points) {
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
+            drawing = false;
+            continue;
+        }
+        const QPointF at = toWidget.map(point);
+        if (drawing) {
+            path.lineTo(at);
+        } else {
+            path.moveTo(at);
+            drawing = true;
+        }
+    }
+    return path;
 }
 
 Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, bool xLabel,

@@ -152,25 +152,10 @@ void SmithChart::paintEvent(QPaintEvent*) {
         outside(GammaOf(0, -x), QStringLiteral("−j") + Number(x));
     }
 
-    if (!d->trace.empty()) {
-        QPainterPath path;
-        bool drawing = false;
-        for (const QPointF& gamma : d->trace) {
-            if (!std::isfinite(gamma.x()) || !std::isfinite(gamma.y())) {
-                drawing = false;
-                continue;
-            }
-            if (drawing) {
-                path.lineTo(to(gamma));
-            } else {
-                path.moveTo(to(gamma));
-                drawing = true;
-            }
-        }
-        p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
-    }
+    p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(
+        detail::BrokenLine(d->trace, QTransform(radius, 0, 0, -radius, centre.x(), centre.y())));
     for (const LabelledPoint& point : d->points) {
         if (!std::isfinite(point.point.x()) || !std::isfinite(point.point.y())) {
             continue;

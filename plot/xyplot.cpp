@@ -68,26 +68,6 @@ Range DataRange(const std::vector<Curve>& curves, bool alongX) {
     return detail::Span(low, high);
 }
 
-// Runs of finite points as separate subpaths: an undefined point breaks the line.
-QPainterPath PathOf(const Curve& curve, const Axes& axes) {
-    QPainterPath path;
-    bool drawing = false;
-    for (const QPointF& p : curve.points) {
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
-            drawing = false;
-            continue;
-        }
-        const QPointF at = axes.to(p.x(), p.y());
-        if (drawing) {
-            path.lineTo(at);
-        } else {
-            path.moveTo(at);
-            drawing = true;
-        }
-    }
-    return path;
-}
-
 bool Named(const std::vector<Curve>& curves) {
     return std::any_of(curves.begin(), curves.end(),
                        [](const Curve& curve) { return !curve.name.isEmpty(); });
@@ -248,7 +228,7 @@ void XYPlot::paintEvent(QPaintEvent*) {
     for (const Curve& curve : d->curves) {
         p.setPen(QPen(curve.colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(PathOf(curve, axes));
+        p.drawPath(detail::BrokenLine(curve.points, axes.transform()));
     }
     if (d->marker && std::isfinite(*d->marker)) {
         const double px = axes.toX(*d->marker);
