@@ -45,8 +45,11 @@ struct Axes {
     QTransform transform() const; // data to widget coordinates
 };
 
-// Runs of finite points as separate subpaths: an undefined point breaks the line.
-QPainterPath BrokenLine(const std::vector<QPointF>& points, const QTransform& toWidget);
+// Runs of finite points as separate subpaths: an undefined point breaks the line. Segments are
+// cut to `visible` (widget coordinates) first, as the paint engine drops lines that reach far
+// beyond the device.
+QPainterPath BrokenLine(const std::vector<QPointF>& points, const QTransform& toWidget,
+                        const QRectF& visible);
 
 // Ticks and margins for text in `fm`, leaving `rightReserve` pixels right of the area and
 // `topReserve` above it free.

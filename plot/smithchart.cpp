@@ -154,8 +154,8 @@ void SmithChart::paintEvent(QPaintEvent*) {
 
     p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(
-        detail::BrokenLine(d->trace, QTransform(radius, 0, 0, -radius, centre.x(), centre.y())));
+    p.drawPath(detail::BrokenLine(
+        d->trace, QTransform(radius, 0, 0, -radius, centre.x(), centre.y()), QRectF(rect())));
     for (const LabelledPoint& point : d->points) {
         if (!std::isfinite(point.point.x()) || !std::isfinite(point.point.y())) {
             continue;

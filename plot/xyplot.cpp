@@ -228,7 +228,8 @@ void XYPlot::paintEvent(QPaintEvent*) {
     for (const Curve& curve : d->curves) {
         p.setPen(QPen(curve.colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(detail::BrokenLine(curve.points, axes.transform()));
+        p.drawPath(
+            detail::BrokenLine(curve.points, axes.transform(), axes.area.adjusted(-4, -4, 4, 4)));
     }
     if (d->marker && std::isfinite(*d->marker)) {
         const double px = axes.toX(*d->marker);
