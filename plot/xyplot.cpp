@@ -237,9 +237,10 @@ void XYPlot::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
         if (!d->markerLabel.isEmpty()) {
             const QFontMetricsF fm(font());
-            detail::HaloText(p,
-                             QRectF(px + 4, axes.area.top() + 4,
-                                    fm.horizontalAdvance(d->markerLabel) + 2, fm.height()),
+            const double w = fm.horizontalAdvance(d->markerLabel) + 2;
+            // Right of the line unless that runs out of the area.
+            const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
+            detail::HaloText(p, QRectF(left, axes.area.top() + 4, w, fm.height()),
                              Qt::AlignLeft | Qt::AlignTop, d->markerLabel, ink);
         }
     }
