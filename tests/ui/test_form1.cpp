@@ -1,4 +1,5 @@
 #include "artwork.h"
+#include "controls.h"
 #include "fieldtext.h"
 #include "form1.h"
 
@@ -30,6 +31,8 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using tarvosel::Control;
+using tarvosel::ControlRow;
 using tarvosel::Form1;
 using tarvosel::Q1Model;
 
@@ -46,6 +49,15 @@ const QStringList Boxes{u"Text1"_s, u"Text2"_s, u"Text4"_s,  u"Text5"_s,  u"Text
                         u"Text8"_s, u"Text9"_s, u"Text10"_s, u"Text13"_s, u"Text14"_s, u"Text15"_s};
 const QStringList Results{u"Label31"_s, u"Label32"_s, u"Label33"_s,
                           u"Label34"_s, u"Label35"_s, u"Label36"_s};
+
+Control Key(const QString& name) {
+    for (const ControlRow& row : tarvosel::ControlTable()) {
+        if (row.name == name) {
+            return row.key;
+        }
+    }
+    qFatal("no row %s in the control table", qPrintable(name));
+}
 
 QRect Pixels(int left, int top, int width, int height) {
     return {left / 15, top / 15, width / 15, height / 15};
@@ -433,17 +445,17 @@ void TestForm1::visibility() {
 
 void TestForm1::switchingKeepsEveryText() {
     for (const QString& box : Boxes) {
-        form_->setBoxText(box, u"typed in "_s + box);
+        form_->setBoxText(Key(box), u"typed in "_s + box);
     }
     for (const QString& result : Results) {
-        form_->setCaption(result, u"shown in "_s + result);
+        form_->setCaption(Key(result), u"shown in "_s + result);
     }
     const QMap<QString, QString> before = Snapshot(*form_);
     choose(u"Option2"_s);
     choose(u"Option1"_s);
     QCOMPARE(Snapshot(*form_), before);
     for (const QString& box : Boxes) {
-        QCOMPARE(form_->boxText(box), u"typed in "_s + box);
+        QCOMPARE(form_->boxText(Key(box)), u"typed in "_s + box);
     }
 }
 
@@ -454,7 +466,7 @@ void TestForm1::boxesTakeTextOfAnyLength() {
         edit->setFocus();
         edit->selectAll();
         edit->insert(pasted);
-        QCOMPARE(form_->boxText(box).size(), pasted.size());
+        QCOMPARE(form_->boxText(Key(box)).size(), pasted.size());
     }
 }
 
@@ -468,7 +480,7 @@ void TestForm1::clear() {
     QFETCH(QString, option);
     choose(option);
     for (const QString& result : Results) {
-        form_->setCaption(result, u"1.00E+00"_s);
+        form_->setCaption(Key(result), u"1.00E+00"_s);
     }
     QStringList emptied;
     for (const QString& box : Boxes) {
@@ -610,7 +622,7 @@ void TestForm1::accessibleNames() {
              help.isEmpty() ? QString() : control<QLabel>(help)->text());
     if (qobject_cast<QLabel*>(widget)) {
         // A result's name hides its text; the description must say the value instead.
-        form_->setCaption(widget->objectName(), u"48.45E-01"_s);
+        form_->setCaption(Key(widget->objectName()), u"48.45E-01"_s);
         QCOMPARE(accessible->text(QAccessible::Name), name);
         QCOMPARE(accessible->text(QAccessible::Description), u"48.45E-01"_s);
         QTest::mouseClick(control(u"Command3"_s), Qt::LeftButton);
@@ -693,7 +705,7 @@ void TestForm1::exitEndsTheProgram_data() {
 
 void TestForm1::exitEndsTheProgram() {
     QFETCH(bool, byEsci);
-    form_->setBoxText(u"Text9"_s, u"471"_s);
+    form_->setBoxText(Control::FrequencyBox, u"471"_s);
     QTimer::singleShot(0, this, [this, byEsci] {
         if (byEsci) {
             QTest::mouseClick(control(u"Command4"_s), Qt::LeftButton);
