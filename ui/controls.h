@@ -14,95 +14,95 @@
 
 namespace tarvosel {
 
-// Every control, in the table's order: the key of its row. The comment after each is the
-// control's object name, which is what the outside (tests, screen readers) knows it by.
+// Every control, in the table's order: the key of its row. The row also gives the control's
+// object name (Text9, Label31 ...), which is what the outside knows it by.
 enum class Control {
-    ParallelOption, // Option1
-    SeriesOption,   // Option2
+    ParallelOption,
+    SeriesOption,
     // Q1, parallel model
-    RLParallelCaption, // Label1
-    RLParallelBox,     // Text1
-    RLParallelUnit,    // Label11
-    CLCaption,         // Label2
-    CLBox,             // Text4
-    CLUnit,            // Label40
-    LsCaption,         // Label55
-    LsBox,             // Text10
-    LsUnit,            // Label56
+    RLParallelCaption,
+    RLParallelBox,
+    RLParallelUnit,
+    CLCaption,
+    CLBox,
+    CLUnit,
+    LsCaption,
+    LsBox,
+    LsUnit,
     // Q1, series model
-    RLSeriesCaption, // Label3
-    RLSeriesBox,     // Text2
-    RLSeriesUnit,    // Label6
-    XLCaption,       // Label4
-    XLBox,           // Text5
-    XLUnit,          // Label5
+    RLSeriesCaption,
+    RLSeriesBox,
+    RLSeriesUnit,
+    XLCaption,
+    XLBox,
+    XLUnit,
     // Q2
-    Q2Title,    // Label63
-    RinCaption, // Label64
-    RinBox,     // Text14
-    RinUnit,    // Label66
-    XinCaption, // Label65
-    XinBox,     // Text15
-    XinUnit,    // Label67
+    Q2Title,
+    RinCaption,
+    RinBox,
+    RinUnit,
+    XinCaption,
+    XinBox,
+    XinUnit,
     // Frequency and Lpar
-    FrequencyFrame,   // Shape1
-    FrequencyCaption, // Label20
-    FrequencyBox,     // Text9
-    FrequencyUnit,    // Label21
-    LparFrame,        // Shape2
-    LparCaption,      // Label14
-    LparBox,          // Text6
-    LparUnit,         // Label15
+    FrequencyFrame,
+    FrequencyCaption,
+    FrequencyBox,
+    FrequencyUnit,
+    LparFrame,
+    LparCaption,
+    LparBox,
+    LparUnit,
     // Sizing command with rfc, L and C
-    SizingButton, // Command1
-    RfcCaption,   // Label16
-    RfcBox,       // Text7
-    RfcUnit,      // Label17
-    LCaption,     // Label58
-    LBox,         // Text13
-    LUnit,        // Label59
-    CCaption,     // Label18
-    CBox,         // Text8
-    CUnit,        // Label19
+    SizingButton,
+    RfcCaption,
+    RfcBox,
+    RfcUnit,
+    LCaption,
+    LBox,
+    LUnit,
+    CCaption,
+    CBox,
+    CUnit,
     // Matching command and its results
-    MatchingButton, // Command2
-    C1Caption,      // Label27
-    C1Result,       // Label31
-    C1Unit,         // Label29
-    C2Caption,      // Label28
-    C2Result,       // Label32
-    C2Unit,         // Label30
-    ReqCaption,     // Label37
-    ReqResult,      // Label33
-    ReqUnit,        // Label42
-    XeqCaption,     // Label38
-    XeqResult,      // Label34
-    XeqUnit,        // Label44
-    RCaption,       // Label39
-    RResult,        // Label35
-    RUnit,          // Label43
-    XCaption,       // Label41
-    XResult,        // Label36
-    XUnit,          // Label45
+    MatchingButton,
+    C1Caption,
+    C1Result,
+    C1Unit,
+    C2Caption,
+    C2Result,
+    C2Unit,
+    ReqCaption,
+    ReqResult,
+    ReqUnit,
+    XeqCaption,
+    XeqResult,
+    XeqUnit,
+    RCaption,
+    RResult,
+    RUnit,
+    XCaption,
+    XResult,
+    XUnit,
     // Clear and exit
-    ClearButton, // Command3
-    ExitButton,  // Command4
+    ClearButton,
+    ExitButton,
     // Picture and contact
-    Schematic, // Image1
-    Contact,   // Label54
+    Schematic,
+    Contact,
     // Help captions
-    RLParallelHelp,    // Label7
-    CLHelp,            // Label8
-    RLSeriesHelp,      // Label9
-    LsHelp,            // Label57
-    XLHelp,            // Label10
-    LparHelp,          // Label23
-    RfcHelp,           // Label26
-    FrequencyHelp,     // Label24
-    RinXinHelp,        // Label22
-    CAndLHelp,         // Label25
-    Q2InputHelp,       // Label12
-    ExampleValuesHelp, // Label13
+    RLParallelHelp,
+    CLHelp,
+    RLSeriesHelp,
+    LsHelp,
+    XLHelp,
+    LparHelp,
+    RfcHelp,
+    FrequencyHelp,
+    RinXinHelp,
+    CAndLHelp,
+    Q2InputHelp,
+    ExampleValuesHelp,
 };
 
 // One past the last key; the table has exactly this many rows.

@@ -223,6 +223,7 @@ void Form1::setBoxText(Control box, const QString& text) {
 }
 
 void Form1::setCaption(Control label, const QString& caption) {
+    Q_ASSERT_X(RowOf(label).kind == Kind::ResultCaption, "Form1::setCaption", "not a result");
     auto* target = qobject_cast<QLabel*>(control(label));
     if (!target) {
         return;
