@@ -1,5 +1,5 @@
-// What a user waits for after a click on "Dimensiona rfc, L e C" (Command1) or "Calcola C1 e
-// C2" (Command2) with the window's example values, in three widening spans:
+// What a user waits for after a click on "Dimensiona rfc, L e C" or "Calcola C1 e C2" with the
+// window's example values, in three widening spans:
 //   Handler  QAbstractButton::click() until the boxes or captions are written;
 //   Click    a real mouse press and release, with the events they cause, until written;
 //   Repaint  the same click, then the repaint that puts the new text on screen.
@@ -8,6 +8,7 @@
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "controls.h"
 #include "fieldtext.h"
 #include "form1.h"
 
@@ -33,12 +34,13 @@ namespace {
 
 tarvosel::Form1* form = nullptr;
 QStringList messages;
-QList<std::pair<QString, QString>> exampleTexts; // every box's text as the window opened
-bool failed = false;                             // a benchmark that cannot measure fails the run
+QList<std::pair<tarvosel::Control, QString>> exampleTexts; // each box's text at the start
+bool failed = false; // a benchmark that cannot measure fails the run
 
-const QStringList kSizingBoxes = {"Text7", "Text8", "Text13"};
-const QStringList kMatchingCaptions = {"Label31", "Label32", "Label33",
-                                       "Label34", "Label35", "Label36"};
+using tarvosel::Control;
+const QList<Control> kSizingBoxes = {Control::RfcBox, Control::CBox, Control::LBox};
+const QList<Control> kMatchingCaptions = {Control::C1Result,  Control::C2Result, Control::ReqResult,
+                                          Control::XeqResult, Control::RResult,  Control::XResult};
 
 enum class Span { Handler, Click, Repaint };
 
@@ -61,20 +63,23 @@ protected:
     }
 };
 
-QString OutputText(const QString& name) {
-    if (const auto* box = form->findChild<QLineEdit*>(name)) {
+template <typename T> T* Widget(Control key) {
+    return form->findChild<T*>(tarvosel::RowOf(key).name.toString());
+}
+
+QString OutputText(Control key) {
+    if (const auto* box = Widget<QLineEdit>(key)) {
         return box->text();
     }
-    if (const auto* label = form->findChild<QLabel*>(name)) {
+    if (const auto* label = Widget<QLabel>(key)) {
         return label->text();
     }
     return {};
 }
 
-void BM_Command(benchmark::State& state, const char* commandName, const char* optionName,
-                Span span) {
-    auto* command = form->findChild<QPushButton*>(commandName);
-    auto* option = form->findChild<QRadioButton*>(optionName);
+void BM_Command(benchmark::State& state, Control commandKey, Control optionKey, Span span) {
+    auto* command = Widget<QPushButton>(commandKey);
+    auto* option = Widget<QRadioButton>(optionKey);
     if (!command || !option) {
         Fail(state, QStringLiteral("the window has no such command or option button"));
         return;
@@ -85,10 +90,10 @@ void BM_Command(benchmark::State& state, const char* commandName, const char* op
     QTest::mouseClick(option, Qt::LeftButton);
     QApplication::processEvents();
 
-    const bool sizing = QLatin1StringView(commandName) == QLatin1StringView("Command1");
-    const QStringList& outputs = sizing ? kSizingBoxes : kMatchingCaptions;
+    const bool sizing = commandKey == Control::SizingButton;
+    const QList<Control>& outputs = sizing ? kSizingBoxes : kMatchingCaptions;
     PaintCounter counter;
-    QWidget* watched = form->findChild<QWidget*>(outputs.front());
+    QWidget* watched = Widget<QWidget>(outputs.front());
     if (watched) {
         watched->installEventFilter(&counter);
     }
@@ -96,11 +101,11 @@ void BM_Command(benchmark::State& state, const char* commandName, const char* op
     messages.clear();
 
     for (auto _ : state) {
-        for (const QString& name : outputs) {
+        for (const Control output : outputs) {
             if (sizing) {
-                form->setBoxText(name, {});
+                form->setBoxText(output, {});
             } else {
-                form->setCaption(name, {});
+                form->setCaption(output, {});
             }
         }
         QApplication::processEvents();
@@ -123,9 +128,10 @@ void BM_Command(benchmark::State& state, const char* commandName, const char* op
     if (watched) {
         watched->removeEventFilter(&counter);
     }
-    for (const QString& name : outputs) {
-        if (OutputText(name).isEmpty()) {
-            Fail(state, name + QStringLiteral(" was not written"));
+    for (const Control output : outputs) {
+        if (OutputText(output).isEmpty()) {
+            Fail(state,
+                 tarvosel::RowOf(output).name.toString() + QStringLiteral(" was not written"));
             return;
         }
     }
@@ -137,7 +143,7 @@ void BM_Command(benchmark::State& state, const char* commandName, const char* op
     state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
 
-void Register(const char* label, const char* command, const char* option) {
+void Register(const char* label, Control command, Control option) {
     const std::pair<Span, const char*> spans[] = {
         {Span::Handler, "Handler"}, {Span::Click, "Click"}, {Span::Repaint, "Repaint"}};
     for (const auto& [span, spanName] : spans) {
@@ -161,17 +167,19 @@ int main(int argc, char* argv[]) {
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
     }
-    for (const QLineEdit* box : window.findChildren<QLineEdit*>()) {
-        exampleTexts.append({box->objectName(), box->text()});
+    for (const tarvosel::ControlRow& row : tarvosel::ControlTable()) {
+        if (row.kind == tarvosel::Kind::TextBox) {
+            exampleTexts.append({row.key, window.boxText(row.key)});
+        }
     }
     // The example values give no message; should one come, it is recorded instead of blocking.
     const auto previous =
         tarvosel::SetMessagePresenter([](const QString& message) { messages.append(message); });
 
-    Register("Sizing/Parallel", "Command1", "Option1");
-    Register("Sizing/Series", "Command1", "Option2");
-    Register("Matching/Parallel", "Command2", "Option1");
-    Register("Matching/Series", "Command2", "Option2");
+    Register("Sizing/Parallel", Control::SizingButton, Control::ParallelOption);
+    Register("Sizing/Series", Control::SizingButton, Control::SeriesOption);
+    Register("Matching/Parallel", Control::MatchingButton, Control::ParallelOption);
+    Register("Matching/Series", Control::MatchingButton, Control::SeriesOption);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

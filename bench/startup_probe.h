@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window_frame.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -14,7 +16,8 @@
 #include <cstdlib>
 #include <ctime>
 
-// Shared by the two start-up probes. Each prints one line at its window's first frame:
+// Shared by the start-up probes (startup_bare, startup_caption, startup_form1). Each prints one
+// line at its window's first frame:
 //   main_ns=<CLOCK_MONOTONIC at main> frame_ns=<CLOCK_MONOTONIC at first frame>
 //   cpu_us=<user + system CPU time so far> maxrss_kb=<peak resident memory so far>
 // and ends there: tearing down adds nothing a user waits for, and would blur a profile. The clock
@@ -66,8 +69,8 @@ private:
 
 // The bare windows take Form1's caption, position and client size, so only the contents differ.
 inline void LikeForm1(QWidget& window) {
-    window.setWindowTitle(QStringLiteral("Tarvosel"));
-    window.setGeometry(1140 / 15, 1740 / 15, 13665 / 15, 7845 / 15);
+    window.setWindowTitle(tarvosel::WindowTitle.toString());
+    window.setGeometry(tarvosel::InPixels(tarvosel::WindowFrame));
 }
 
 inline int RunUntilFirstFrame(QWidget& window, std::int64_t mainNs) {

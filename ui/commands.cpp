@@ -1,11 +1,11 @@
 #include "commands.h"
 
 #include "circuit.h"
+#include "controls.h"
 #include "fieldtext.h"
 #include "form1.h"
 
 #include <QString>
-#include <QStringView>
 
 #include <array>
 #include <cstddef>
@@ -18,26 +18,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Where each quantity lives in the window. A hidden box keeps its text, so the model in force
-// alone decides which of RL's two boxes is read.
-namespace box {
-constexpr QStringView RLParallel = u"Text1";
-constexpr QStringView CL = u"Text4";
-constexpr QStringView Ls = u"Text10";
-constexpr QStringView RLSeries = u"Text2";
-constexpr QStringView XL = u"Text5";
-constexpr QStringView Rin = u"Text14";
-constexpr QStringView Xin = u"Text15";
-constexpr QStringView f = u"Text9";
-constexpr QStringView Lpar = u"Text6";
-constexpr QStringView rfc = u"Text7";
-constexpr QStringView C = u"Text8";
-constexpr QStringView L = u"Text13";
-} // namespace box
-
 // C1, C2, Req, Xeq, R, X, in the order they are written.
-constexpr std::array<QStringView, 6> ResultCaptions{u"Label31", u"Label32", u"Label33",
-                                                    u"Label34", u"Label35", u"Label36"};
+constexpr std::array ResultCaptions{Control::C1Result,  Control::C2Result, Control::ReqResult,
+                                    Control::XeqResult, Control::RResult,  Control::XResult};
 
 // One step of a command's walk over its boxes.
 struct Check {
@@ -46,147 +29,118 @@ struct Check {
         RfcRule, // the box must not read as 0; runs before the box's own Field step
     };
     Kind kind;
-    QStringView box;
+    Control box;
     QString emptyMessage;
     QString badCharactersMessage;
 };
 
-Check FieldCheck(QStringView name, QString emptyMessage, QString badCharactersMessage) {
-    return {Check::Field, name, std::move(emptyMessage), std::move(badCharactersMessage)};
+// Both commands' bad-characters messages end alike, after a head that names the box.
+const QString BadCharactersTail =
+    u"Puoi scrivere soltanto numeri razionali con il punto come separatore decimale, anche in "
+    u"forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s;
+
+Check FieldCheck(Control box, QString emptyMessage, const QString& badCharactersHead) {
+    return {Check::Field, box, std::move(emptyMessage),
+            badCharactersHead + u' ' + BadCharactersTail};
 }
 
 const QString RfcZeroMessage = u"RFC non può essere 0!"_s;
 
 // rfc is read before it is checked: an empty box, 0 and any text without a leading number all
 // stop here, which is why the matching tables carry no empty message for rfc.
-const Check RfcNotZero{Check::RfcRule, box::rfc, {}, {}};
+const Check RfcNotZero{Check::RfcRule, Control::RfcBox, {}, {}};
 
-// The sizing command's messages, word for word; several differ from the matching command's.
+// Steps whose messages both commands share; the RL box of the parallel model, the Xin box and
+// the boxes only the matching command checks have their own.
 
-const std::array SizingParallelChecks{
-    FieldCheck(
-        box::RLParallel,
-        u"Hai dimenticato di scrivere la resistenza di uscita RL del transistor Q1 in ohm"_s,
-        u"Errore di inserimento dati per la resistenza di uscita del transistor RL. Puoi "
-        u"scrivere soltanto numeri razionali con il punto come separatore decimale, anche in "
-        u"forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s),
-    FieldCheck(
-        box::CL, u"Hai dimenticato di scrivere la capacità di uscita del transistor Q1: CL in pF"_s,
-        u"Errore di inserimento dati per la capacità di uscita del transistor Q1: CL. Puoi "
-        u"scrivere soltanto numeri razionali con il punto come separatore decimale, anche in "
-        u"forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s),
-    FieldCheck(box::Ls,
-               u"Hai dimenticato di scrivere la induttanza parassita di collettore Ls del "
-               u"transistor Q1 in nH"_s,
-               u"Errore di inserimento dati per la induttanza parassita di collettore del "
-               u"transistor Q1: Ls. Puoi scrivere soltanto numeri razionali con il punto come "
-               u"separatore decimale, anche in forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s),
-    FieldCheck(
-        box::Rin,
-        u"Hai dimenticato di scrivere la resistenza di ingresso Rin del transistor Q2 in ohm"_s,
-        u"Errore di inserimento dati per la resistenza di ingresso Rin del transistor Q2 in "
-        u"ohm. Puoi scrivere soltanto numeri razionali con il punto come separatore "
-        u"decimale, anche in forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s),
-    FieldCheck(
-        box::Xin,
-        u"Hai dimenticato di scrivere la reattanza di ingresso Xin del transistor Q2 in ohm"_s,
-        u"Errore di inserimento dati per la reattanza di ingresso Xin del transistor Q2 in "
-        u"ohm. Puoi scrivere soltanto numeri razionali con il punto come separatore "
-        u"decimale, anche in forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s),
-    FieldCheck(box::f, u"Hai dimenticato di scrivere la frequenza f in MHz"_s,
-               u"Errore di inserimento dati per la frequenza f in MHz. Puoi scrivere soltanto "
-               u"numeri razionali con il punto come separatore decimale, anche in forma "
-               u"esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s),
-};
-
-const std::array SizingSeriesChecks{
-    FieldCheck(
-        box::RLSeries,
-        u"Hai dimenticato di scrivere la resistenza di uscita RL del transistor in ohm"_s,
-        u"Errore di inserimento dati per la resistenza uscita RL del transistor in ohm. Puoi "
-        u"scrivere soltanto numeri razionali con il punto come separatore decimale, anche in "
-        u"forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s),
-    FieldCheck(box::XL,
-               u"Hai dimenticato di scrivere la reattanza di uscita XL del transistor in ohm"_s,
-               u"Errore di inserimento dati per la reattanza di uscita XL del transistor in ohm. "
-               u"Puoi scrivere soltanto numeri razionali con il punto come separatore decimale, "
-               u"anche in forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s),
-    SizingParallelChecks[3], // Rin
-    SizingParallelChecks[4], // Xin
-    SizingParallelChecks[5], // f
-};
-
-// The matching command's bad-characters messages share one tail after their own head.
-
-const QString BadCharactersTail =
-    u"Puoi scrivere soltanto numeri razionali con il punto come separatore decimale, anche in "
-    u"forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s;
-
-Check MatchingCheck(QStringView name, QString emptyMessage, const QString& head) {
-    return FieldCheck(name, std::move(emptyMessage), head + u' ' + BadCharactersTail);
-}
-
-const Check MatchingRin = MatchingCheck(
-    box::Rin,
+const Check RLSeriesStep =
+    FieldCheck(Control::RLSeriesBox,
+               u"Hai dimenticato di scrivere la resistenza di uscita RL del transistor in ohm"_s,
+               u"Errore di inserimento dati per la resistenza uscita RL del transistor in ohm."_s);
+const Check XLStep = FieldCheck(
+    Control::XLBox,
+    u"Hai dimenticato di scrivere la reattanza di uscita XL del transistor in ohm"_s,
+    u"Errore di inserimento dati per la reattanza di uscita XL del transistor in ohm."_s);
+const Check CLStep =
+    FieldCheck(Control::CLBox,
+               u"Hai dimenticato di scrivere la capacità di uscita del transistor Q1: CL in pF"_s,
+               u"Errore di inserimento dati per la capacità di uscita del transistor Q1: CL."_s);
+const Check LsStep = FieldCheck(Control::LsBox,
+                                u"Hai dimenticato di scrivere la induttanza parassita di "
+                                u"collettore Ls del transistor Q1 in nH"_s,
+                                u"Errore di inserimento dati per la induttanza parassita di "
+                                u"collettore del transistor Q1: Ls."_s);
+const Check RinStep = FieldCheck(
+    Control::RinBox,
     u"Hai dimenticato di scrivere la resistenza di ingresso Rin del transistor Q2 in ohm"_s,
     u"Errore di inserimento dati per la resistenza di ingresso Rin del transistor Q2 in ohm."_s);
-const Check MatchingLpar = MatchingCheck(
-    box::Lpar,
+const Check FrequencyStep =
+    FieldCheck(Control::FrequencyBox, u"Hai dimenticato di scrivere la frequenza f in MHz"_s,
+               u"Errore di inserimento dati per la frequenza f in MHz."_s);
+
+const Check SizingXinStep = FieldCheck(
+    Control::XinBox,
+    u"Hai dimenticato di scrivere la reattanza di ingresso Xin del transistor Q2 in ohm"_s,
+    u"Errore di inserimento dati per la reattanza di ingresso Xin del transistor Q2 in ohm."_s);
+
+const std::array SizingParallelChecks{
+    FieldCheck(Control::RLParallelBox,
+               u"Hai dimenticato di scrivere la resistenza di uscita RL del transistor Q1 in ohm"_s,
+               u"Errore di inserimento dati per la resistenza di uscita del transistor RL."_s),
+    CLStep,
+    LsStep,
+    RinStep,
+    SizingXinStep,
+    FrequencyStep,
+};
+
+const std::array SizingSeriesChecks{RLSeriesStep, XLStep, RinStep, SizingXinStep, FrequencyStep};
+
+const Check LparStep = FieldCheck(
+    Control::LparBox,
     u"Hai dimenticato di scrivere la induttanza parassita dei condensatori variabili C1 e C2"_s,
     u"Errore di inserimento dati per la induttanza parassita dei condensatori variabili C1 e C2."_s);
-const Check MatchingF =
-    MatchingCheck(box::f, u"Hai dimenticato di scrivere la frequenza f in MHz"_s,
-                  u"Errore di inserimento dati per la frequenza f in MHz."_s);
-const Check MatchingL =
-    MatchingCheck(box::L, u"Hai dimenticato di scrivere la induttanza di adattamento L in nH"_s,
-                  u"Errore di inserimento dati per la induttanza di adattamento L in nH."_s);
-const Check MatchingRfc =
-    MatchingCheck(box::rfc, {}, u"Errore di inserimento dati per la induttanza choke rfc in nH."_s);
-const Check MatchingXin = MatchingCheck(
-    box::Xin, u"Hai dimenticato di scrivere la reattanza di ingresso del transistor Q2 in ohm"_s,
+const Check LStep =
+    FieldCheck(Control::LBox, u"Hai dimenticato di scrivere la induttanza di adattamento L in nH"_s,
+               u"Errore di inserimento dati per la induttanza di adattamento L in nH."_s);
+const Check RfcStep = FieldCheck(
+    Control::RfcBox, {}, u"Errore di inserimento dati per la induttanza choke rfc in nH."_s);
+const Check MatchingXinStep = FieldCheck(
+    Control::XinBox,
+    u"Hai dimenticato di scrivere la reattanza di ingresso del transistor Q2 in ohm"_s,
     u"Errore di inserimento dati per la reattanza di ingresso del transistor Q2 in ohm."_s);
 
+// The C box's two messages differ between the models by one space each.
 const std::array MatchingParallelChecks{
-    MatchingCheck(
-        box::RLParallel,
+    FieldCheck(
+        Control::RLParallelBox,
         u"Hai dimenticato di scrivere la resistenza di uscita del transistor Q1: RL in ohm"_s,
         u"Errore di inserimento dati per la resistenza di uscita del transistor Q1, RL."_s),
-    MatchingRin,
-    MatchingCheck(
-        box::CL, u"Hai dimenticato di scrivere la capacità di uscita del transistor Q1: CL in pF"_s,
-        u"Errore di inserimento dati per la capacità di uscita del transistor Q1: CL."_s),
-    MatchingCheck(box::Ls,
-                  u"Hai dimenticato di scrivere la induttanza parassita di collettore Ls del "
-                  u"transistor Q1 in nH"_s,
-                  u"Errore di inserimento dati per la induttanza parassita di collettore del "
-                  u"transistor Q1: Ls."_s),
-    MatchingCheck(box::C, u"Hai dimenticato di scrivere la capacità di adattamento C in pF "_s,
-                  u"Errore di inserimento dati per la capacità di adattamento C in pF."_s),
-    MatchingLpar,
-    MatchingF,
-    MatchingL,
+    RinStep,
+    CLStep,
+    LsStep,
+    FieldCheck(Control::CBox, u"Hai dimenticato di scrivere la capacità di adattamento C in pF "_s,
+               u"Errore di inserimento dati per la capacità di adattamento C in pF."_s),
+    LparStep,
+    FrequencyStep,
+    LStep,
     RfcNotZero,
-    MatchingRfc,
-    MatchingXin,
+    RfcStep,
+    MatchingXinStep,
 };
 
 const std::array MatchingSeriesChecks{
-    MatchingCheck(
-        box::RLSeries,
-        u"Hai dimenticato di scrivere la resistenza di uscita RL del transistor in ohm"_s,
-        u"Errore di inserimento dati per la resistenza uscita RL del transistor in ohm."_s),
-    MatchingCheck(
-        box::XL, u"Hai dimenticato di scrivere la reattanza di uscita XL del transistor in ohm"_s,
-        u"Errore di inserimento dati per la reattanza di uscita XL del transistor in ohm."_s),
-    MatchingCheck(box::C, u"Hai dimenticato di scrivere la capacità di adattamento C in pF"_s,
-                  u"Errore di inserimento dati per la capacità di adattamento C in pF ."_s),
-    MatchingLpar,
-    MatchingF,
+    RLSeriesStep,
+    XLStep,
+    FieldCheck(Control::CBox, u"Hai dimenticato di scrivere la capacità di adattamento C in pF"_s,
+               u"Errore di inserimento dati per la capacità di adattamento C in pF ."_s),
+    LparStep,
+    FrequencyStep,
     RfcNotZero,
-    MatchingRfc,
-    MatchingL,
-    MatchingRin,
-    MatchingXin,
+    RfcStep,
+    LStep,
+    RinStep,
+    MatchingXinStep,
 };
 
 struct ModelChecks {
@@ -257,20 +211,20 @@ bool PassChecks(Form1& form, std::span<const Check> checks) {
     return true;
 }
 
-double Read(const Form1& form, QStringView name) {
-    return ReadNumber(form.boxText(name));
+double Read(const Form1& form, Control box) {
+    return ReadNumber(form.boxText(box));
 }
 
 Q1Parameters ReadQ1(const Form1& form, Q1Model model) {
     Q1Parameters q1; // the other model's fields stay 0
     q1.model = model;
     if (model == Q1Model::Parallel) {
-        q1.RL = Read(form, box::RLParallel);
-        q1.CL = Read(form, box::CL);
-        q1.Ls = Read(form, box::Ls);
+        q1.RL = Read(form, Control::RLParallelBox);
+        q1.CL = Read(form, Control::CLBox);
+        q1.Ls = Read(form, Control::LsBox);
     } else {
-        q1.RL = Read(form, box::RLSeries);
-        q1.XL = Read(form, box::XL);
+        q1.RL = Read(form, Control::RLSeriesBox);
+        q1.XL = Read(form, Control::XLBox);
     }
     return q1;
 }
@@ -292,15 +246,16 @@ void SizingCommand(Form1& form) {
     if (!model) {
         return;
     }
-    const SizingOutcome sizing = SizeRfcLC(ReadQ1(form, *model), Read(form, box::Rin),
-                                           Read(form, box::Xin), Read(form, box::f));
+    const SizingOutcome sizing =
+        SizeRfcLC(ReadQ1(form, *model), Read(form, Control::RinBox), Read(form, Control::XinBox),
+                  Read(form, Control::FrequencyBox));
     if (!sizing.defined()) {
         ShowMessage(UndefinedMessage(sizing.undefined));
         return;
     }
-    form.setBoxText(box::rfc, ResultText(sizing.result.rfc));
-    form.setBoxText(box::C, ResultText(sizing.result.C));
-    form.setBoxText(box::L, ResultText(sizing.result.L));
+    form.setBoxText(Control::RfcBox, ResultText(sizing.result.rfc));
+    form.setBoxText(Control::CBox, ResultText(sizing.result.C));
+    form.setBoxText(Control::LBox, ResultText(sizing.result.L));
 }
 
 void MatchingCommand(Form1& form) {
@@ -308,22 +263,23 @@ void MatchingCommand(Form1& form) {
     if (!model) {
         return;
     }
-    double C = Read(form, box::C);
+    double C = Read(form, Control::CBox);
     if (C == 0) {
         // Shown before the calculation, so the box tells what was used whatever the outcome.
         C = ZeroCReplacement;
-        form.setBoxText(box::C, NumberText(C));
+        form.setBoxText(Control::CBox, NumberText(C));
     }
-    const MatchResult match = MatchC1C2(
-        ReadQ1(form, *model), Read(form, box::Lpar), Read(form, box::f), Read(form, box::rfc), C,
-        Read(form, box::L), Read(form, box::Rin), Read(form, box::Xin));
+    const MatchResult match = MatchC1C2(ReadQ1(form, *model), Read(form, Control::LparBox),
+                                        Read(form, Control::FrequencyBox),
+                                        Read(form, Control::RfcBox), C, Read(form, Control::LBox),
+                                        Read(form, Control::RinBox), Read(form, Control::XinBox));
     switch (match.status) {
     case MatchStatus::Undefined:
         // Earlier results stay on show: they are still the last ones that meant something.
         ShowMessage(UndefinedMessage(match.undefined));
         return;
     case MatchStatus::NoMatch:
-        for (QStringView caption : ResultCaptions) {
+        for (const Control caption : ResultCaptions) {
             form.setCaption(caption, {});
         }
         ShowMessage(NoMatchMessage);

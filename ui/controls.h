@@ -1,14 +1,116 @@
 #pragma once
 
+#include "window_frame.h"
+
 #include <QFont>
 #include <QStringView>
 
+#include <cstddef>
+#include <optional>
 #include <span>
 
 // The window as data: one row per control, in the window's own units, from which Form1
 // builds itself. Nothing here knows about widgets.
 
 namespace tarvosel {
+
+// Every control, in the table's order: the key of its row. The row also gives the control's
+// object name (Text9, Label31 ...), which is what the outside knows it by.
+enum class Control {
+    ParallelOption,
+    SeriesOption,
+    // Q1, parallel model
+    RLParallelCaption,
+    RLParallelBox,
+    RLParallelUnit,
+    CLCaption,
+    CLBox,
+    CLUnit,
+    LsCaption,
+    LsBox,
+    LsUnit,
+    // Q1, series model
+    RLSeriesCaption,
+    RLSeriesBox,
+    RLSeriesUnit,
+    XLCaption,
+    XLBox,
+    XLUnit,
+    // Q2
+    Q2Title,
+    RinCaption,
+    RinBox,
+    RinUnit,
+    XinCaption,
+    XinBox,
+    XinUnit,
+    // Frequency and Lpar
+    FrequencyFrame,
+    FrequencyCaption,
+    FrequencyBox,
+    FrequencyUnit,
+    LparFrame,
+    LparCaption,
+    LparBox,
+    LparUnit,
+    // Sizing command with rfc, L and C
+    SizingButton,
+    RfcCaption,
+    RfcBox,
+    RfcUnit,
+    LCaption,
+    LBox,
+    LUnit,
+    CCaption,
+    CBox,
+    CUnit,
+    // Matching command and its results
+    MatchingButton,
+    C1Caption,
+    C1Result,
+    C1Unit,
+    C2Caption,
+    C2Result,
+    C2Unit,
+    ReqCaption,
+    ReqResult,
+    ReqUnit,
+    XeqCaption,
+    XeqResult,
+    XeqUnit,
+    RCaption,
+    RResult,
+    RUnit,
+    XCaption,
+    XResult,
+    XUnit,
+    // Clear and exit
+    ClearButton,
+    ExitButton,
+    // Picture and contact
+    Schematic,
+    Contact,
+    // Help captions
+    RLParallelHelp,
+    CLHelp,
+    RLSeriesHelp,
+    LsHelp,
+    XLHelp,
+    LparHelp,
+    RfcHelp,
+    FrequencyHelp,
+    RinXinHelp,
+    CAndLHelp,
+    Q2InputHelp,
+    ExampleValuesHelp,
+};
+
+// One past the last key; the table has exactly this many rows.
+inline constexpr std::size_t ControlCount = std::size_t(Control::ExampleValuesHelp) + 1;
+
+constexpr std::size_t IndexOf(Control control) {
+    return static_cast<std::size_t>(control);
+}
 
 enum class Kind {
     TextBox,
@@ -33,38 +135,37 @@ enum class Shown { Always, Parallel, Series };
 
 enum Flag : unsigned {
     NoFlags = 0,
-    DefaultBase = 1u << 0,   // text box keeps the toolkit's base colour instead of white
-    CreatedHidden = 1u << 1, // hidden until its model's set shows it
-    Rounded = 1u << 2,       // shape with rounded corners
-    Contact = 1u << 3,       // cyan, bordered
+    DefaultBase = 1u << 0, // text box keeps the toolkit's base colour instead of white
+    Rounded = 1u << 1,     // shape with rounded corners
+    Contact = 1u << 2,     // cyan, bordered
 };
 
 struct ControlRow {
-    QStringView name;
+    Control key;
+    QStringView name; // the object name
     Kind kind;
-    int left, top, width, height; // 1/1440 inch from the client area's top-left corner
+    int left, top, width, height; // units of 1/1440 inch, from the client area's top-left corner
     QStringView text;
     Align align;
     Face face;
     Shown shown;
     unsigned flags;
-    QStringView accessibleName; // what a screen reader says; empty: the caption itself
-    QStringView help;           // the help caption that explains the quantity, if any
+    QStringView accessibleName;  // what a screen reader says; empty: the caption itself
+    std::optional<Control> help; // the help caption that explains the quantity, if any
+
+    constexpr Frame frame() const { return {left, top, width, height}; }
 };
 
-// 15 units make one logical pixel.
-inline constexpr int UnitsPerPixel = 15;
+// Row i has the key Control(i).
+std::span<const ControlRow, ControlCount> ControlTable();
 
-std::span<const ControlRow> ControlTable();
+const ControlRow& RowOf(Control control);
 
 // "Azzera" empties these, in this order: every box of both models, then the results.
-std::span<const QStringView> ClearOrder();
+std::span<const Control> ClearOrder();
 
 // Tab goes round these; the two option buttons together make one stop.
-std::span<const QStringView> TabOrder();
-
-// Makes the faces the window names resolve to fonts this system has; safe to call again.
-void InstallFontSubstitutes();
+std::span<const Control> TabOrder();
 
 QFont FaceFont(Face face);
 

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -106,46 +107,35 @@ QWidget* MakeControl(const ControlRow& row, QWidget* parent) {
     return nullptr;
 }
 
-const ControlRow* FindRow(QStringView name) {
-    for (const ControlRow& row : ControlTable()) {
-        if (row.name == name) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
 bool IsWindowed(Kind kind) {
     return kind == Kind::TextBox || kind == Kind::CommandButton || kind == Kind::OptionButton;
 }
 
 } // namespace
 
-struct Form1::Controls {
-    std::vector<QWidget*> widgets; // one per row of ControlTable(), in its order
-    QAbstractButton* option1 = nullptr;
-    QAbstractButton* option2 = nullptr;
+struct Form1::Widgets {
+    std::vector<QWidget*> byKey; // one per row of ControlTable(), in its order
+    QAbstractButton* parallel = nullptr;
+    QAbstractButton* series = nullptr;
 };
 
 Form1::Form1(QWidget* parent)
     : QWidget(parent)
-    , controls_(std::make_unique<Controls>()) {
-    InstallFontSubstitutes();
-    setWindowTitle(QStringLiteral("Tarvosel"));
-    setGeometry(76, 116, 911, 523);
+    , widgets_(std::make_unique<Widgets>()) {
+    setWindowTitle(WindowTitle.toString());
+    setGeometry(InPixels(WindowFrame));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Grey);
     palette.setColor(QPalette::WindowText, Qt::black);
     setPalette(palette);
     setFont(FaceFont(Face::Default));
 
-    const std::span<const ControlRow> table = ControlTable();
-    controls_->widgets.reserve(table.size());
+    const std::span<const ControlRow, ControlCount> table = ControlTable();
+    widgets_->byKey.reserve(table.size());
     for (const ControlRow& row : table) {
         QWidget* widget = MakeControl(row, this);
         widget->setObjectName(row.name.toString());
-        widget->setGeometry(row.left / UnitsPerPixel, row.top / UnitsPerPixel,
-                            row.width / UnitsPerPixel, row.height / UnitsPerPixel);
+        widget->setGeometry(InPixels(row.frame()));
         if (row.face != Face::Default) {
             widget->setFont(FaceFont(row.face));
         }
@@ -155,92 +145,85 @@ Form1::Form1(QWidget* parent)
         if (!row.accessibleName.isEmpty()) {
             widget->setAccessibleName(row.accessibleName.toString());
         }
-        if (!row.help.isEmpty()) {
-            widget->setAccessibleDescription(FindRow(row.help)->text.toString());
+        if (row.help) {
+            widget->setAccessibleDescription(RowOf(*row.help).text.toString());
         }
-        if (row.flags & CreatedHidden) {
-            widget->hide();
-        }
-        controls_->widgets.push_back(widget);
+        widgets_->byKey.push_back(widget);
     }
 
-    // Outlines and result borders lie over the captions they touch (Label14 sits on Shape2's
-    // left edge, Label44 and Label45 on the right edges of Label34 and Label36), and boxes and
-    // buttons lie over everything, as nothing crosses them.
+    // Outlines and result borders lie over the captions they touch (the Lpar caption sits on
+    // its frame's left edge, the Xeq and X units on the right edges of their results), and
+    // boxes and buttons lie over everything, as nothing crosses them.
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (table[i].kind == Kind::Shape || table[i].kind == Kind::ResultCaption) {
-            controls_->widgets[i]->raise();
+            widgets_->byKey[i]->raise();
         }
     }
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (IsWindowed(table[i].kind)) {
-            controls_->widgets[i]->raise();
+            widgets_->byKey[i]->raise();
         }
     }
 
-    const std::span<const QStringView> tabs = TabOrder();
+    const std::span<const Control> tabs = TabOrder();
     for (std::size_t i = 1; i < tabs.size(); ++i) {
         setTabOrder(control(tabs[i - 1]), control(tabs[i]));
     }
 
-    using Handler = void (Form1::*)();
+    widgets_->parallel = static_cast<QAbstractButton*>(control(Control::ParallelOption));
+    widgets_->series = static_cast<QAbstractButton*>(control(Control::SeriesOption));
     auto* group = new QButtonGroup(this);
-    const std::pair<QStringView, Handler> options[]{{u"Option1", &Form1::Option1Click},
-                                                    {u"Option2", &Form1::Option2Click}};
-    for (const auto& [name, click] : options) {
-        auto* option = static_cast<QAbstractButton*>(control(name));
+    const std::pair<QAbstractButton*, Q1Model> options[]{{widgets_->parallel, Q1Model::Parallel},
+                                                         {widgets_->series, Q1Model::Series}};
+    for (const auto& [option, model] : options) {
         group->addButton(option);
         // The group is one Tab stop, on its set button. The toolkit arranges that only once
         // a button has had the focus, so Shift+Tab could otherwise land on the unset one.
         option->setFocusPolicy(Qt::ClickFocus);
         // A choice by mouse, by arrow key or by the program all toggle the button on.
-        connect(option, &QAbstractButton::toggled, this, [this, option, click](bool checked) {
-            option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
-            if (checked) {
-                (this->*click)();
-            }
-        });
+        connect(option, &QAbstractButton::toggled, this,
+                [this, option = option, model = model](bool checked) {
+                    option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+                    if (checked) {
+                        applyModel(model);
+                    }
+                });
     }
-    controls_->option1 = static_cast<QAbstractButton*>(control(u"Option1"));
-    controls_->option2 = static_cast<QAbstractButton*>(control(u"Option2"));
 
-    const std::pair<QStringView, Handler> commands[]{{u"Command1", &Form1::Command1Click},
-                                                     {u"Command2", &Form1::Command2Click},
-                                                     {u"Command3", &Form1::Command3Click},
-                                                     {u"Command4", &Form1::Command4Click}};
-    for (const auto& [name, click] : commands) {
-        connect(static_cast<QAbstractButton*>(control(name)), &QAbstractButton::clicked, this,
+    using Handler = void (Form1::*)();
+    const std::pair<Control, Handler> commands[]{{Control::SizingButton, &Form1::runSizing},
+                                                 {Control::MatchingButton, &Form1::runMatching},
+                                                 {Control::ClearButton, &Form1::clearAll},
+                                                 {Control::ExitButton, &Form1::exitProgram}};
+    for (const auto& [key, click] : commands) {
+        connect(static_cast<QAbstractButton*>(control(key)), &QAbstractButton::clicked, this,
                 click);
     }
 
-    Form1Load();
+    startUp();
 }
 
 Form1::~Form1() = default;
 
-QWidget* Form1::control(QStringView name) const {
-    const std::span<const ControlRow> table = ControlTable();
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i].name == name) {
-            return controls_->widgets[i];
-        }
-    }
-    Q_ASSERT_X(false, "Form1::control", "no control of that name");
-    return nullptr;
+QWidget* Form1::control(Control key) const {
+    return widgets_->byKey[IndexOf(key)];
 }
 
-QString Form1::boxText(QStringView box) const {
+QString Form1::boxText(Control box) const {
+    Q_ASSERT_X(RowOf(box).kind == Kind::TextBox, "Form1::boxText", "not a text box");
     const auto* edit = qobject_cast<const QLineEdit*>(control(box));
     return edit ? edit->text() : QString();
 }
 
-void Form1::setBoxText(QStringView box, const QString& text) {
+void Form1::setBoxText(Control box, const QString& text) {
+    Q_ASSERT_X(RowOf(box).kind == Kind::TextBox, "Form1::setBoxText", "not a text box");
     if (auto* edit = qobject_cast<QLineEdit*>(control(box))) {
         edit->setText(text);
     }
 }
 
-void Form1::setCaption(QStringView label, const QString& caption) {
+void Form1::setCaption(Control label, const QString& caption) {
+    Q_ASSERT_X(RowOf(label).kind == Kind::ResultCaption, "Form1::setCaption", "not a result");
     auto* target = qobject_cast<QLabel*>(control(label));
     if (!target) {
         return;
@@ -248,62 +231,57 @@ void Form1::setCaption(QStringView label, const QString& caption) {
     target->setText(caption);
     // A result's accessible name says what it is, which hides its text from a screen reader
     // (this toolkit gives a label no text interface); the description carries the value.
-    if (FindRow(label)->kind == Kind::ResultCaption) {
+    if (RowOf(label).kind == Kind::ResultCaption) {
         target->setAccessibleDescription(caption);
     }
 }
 
 std::optional<Q1Model> Form1::q1Model() const {
-    if (controls_->option1->isChecked()) {
+    if (widgets_->parallel->isChecked()) {
         return Q1Model::Parallel;
     }
-    if (controls_->option2->isChecked()) {
+    if (widgets_->series->isChecked()) {
         return Q1Model::Series;
     }
     return std::nullopt;
 }
 
-void Form1::ApplyModel(Q1Model model) {
-    const std::span<const ControlRow> table = ControlTable();
+void Form1::applyModel(Q1Model model) {
+    const std::span<const ControlRow, ControlCount> table = ControlTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (table[i].shown != Shown::Always) {
-            controls_->widgets[i]->setVisible((table[i].shown == Shown::Parallel) ==
-                                              (model == Q1Model::Parallel));
+            widgets_->byKey[i]->setVisible((table[i].shown == Shown::Parallel) ==
+                                           (model == Q1Model::Parallel));
         }
     }
 }
 
 // Before the window is first shown, so the user meets the parallel model.
-void Form1::Form1Load() {
-    controls_->option1->setChecked(true);
-    control(u"Text13")->setFocus();
+void Form1::startUp() {
+    widgets_->parallel->setChecked(true);
+    control(Control::LBox)->setFocus();
 }
 
-void Form1::Option1Click() {
-    ApplyModel(Q1Model::Parallel);
-}
-void Form1::Option2Click() {
-    ApplyModel(Q1Model::Series);
-}
-void Form1::Command1Click() {
+void Form1::runSizing() {
     SizingCommand(*this);
 }
-void Form1::Command2Click() {
+void Form1::runMatching() {
     MatchingCommand(*this);
 }
 
-void Form1::Command3Click() {
-    for (QStringView name : ClearOrder()) {
-        if (auto* edit = qobject_cast<QLineEdit*>(control(name))) {
+// Boxes of both models, shown or hidden, then the results; nothing else.
+void Form1::clearAll() {
+    for (const Control key : ClearOrder()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(control(key))) {
             edit->clear();
         } else {
-            setCaption(name, {});
+            setCaption(key, {});
         }
     }
 }
 
 // No question and nothing to save: the window goes, and with it the program.
-void Form1::Command4Click() {
+void Form1::exitProgram() {
     close();
     QCoreApplication::quit();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "circuit.h"
+#include "controls.h"
 
 #include <QString>
-#include <QStringView>
 #include <QWidget>
 
 #include <memory>
@@ -11,8 +11,8 @@
 
 namespace tarvosel {
 
-// The program's only window. Its controls are built from one table (controls.cpp) and are
-// found by their names: Text1..Text15, Label1..Label67, Command1..4, Option1/2, Shape1/2, Image1.
+// The program's only window. Its controls are built from one table (controls.cpp), keyed by
+// Control; each widget's object name is its row's name (Text9, Label31, Command2 ...).
 class Form1 : public QWidget {
     Q_OBJECT
 
@@ -20,28 +20,26 @@ public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
 
-    // What the two commands may do to the window, by control name.
-    QString boxText(QStringView box) const;                     // any of the 12 text boxes
-    void setBoxText(QStringView box, const QString& text);      // replaces the whole text
-    void setCaption(QStringView label, const QString& caption); // Label31..Label36
-    std::optional<Q1Model> q1Model() const; // from Option1/Option2; empty if neither is set
-    qint16& fieldRejected() { return FieldRejected; }
+    // What the two commands may do to the window.
+    QString boxText(Control box) const;                     // any of the 12 text boxes
+    void setBoxText(Control box, const QString& text);      // replaces the whole text
+    void setCaption(Control label, const QString& caption); // the six results
+    std::optional<Q1Model> q1Model() const; // from the option group; empty if neither is set
+    qint16& fieldRejected() { return fieldRejected_; }
 
 private:
-    void Form1Load();
-    void Option1Click();
-    void Option2Click();
-    void Command1Click();
-    void Command2Click();
-    void Command3Click();
-    void Command4Click();
+    void startUp();
+    void applyModel(Q1Model model);
+    void runSizing();
+    void runMatching();
+    void clearAll();
+    void exitProgram();
 
-    void ApplyModel(Q1Model model);
-    QWidget* control(QStringView name) const;
+    QWidget* control(Control key) const;
 
-    qint16 FieldRejected = 0;
-    struct Controls;
-    std::unique_ptr<Controls> controls_;
+    qint16 fieldRejected_ = 0; // FieldRejected: set by the field check of either command
+    struct Widgets;
+    std::unique_ptr<Widgets> widgets_;
 };
 
 } // namespace tarvosel

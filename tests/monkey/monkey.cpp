@@ -99,77 +99,77 @@ public:
     explicit TextMaker(std::mt19937_64& rng)
         : rng_(rng) {}
 
-    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-    bool Chance(int percent) { return Pick(100) < percent; }
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    bool chance(int percent) { return pick(100) < percent; }
 
     // Text of a size one types.
-    QString Short() {
-        switch (Pick(10)) {
+    QString shortText() {
+        switch (pick(10)) {
         case 0:
         case 1:
         case 2:
         case 3:
-            return Number();
+            return number();
         case 4:
         case 5:
-            return Special();
+            return special();
         case 6:
-            return Junk(1 + Pick(30));
+            return junk(1 + pick(30));
         case 7:
-            return Unicode(1 + Pick(12));
+            return unicode(1 + pick(12));
         case 8:
-            return Number() + Unicode(1) + Number();
+            return number() + unicode(1) + number();
         default:
-            return ExampleValue();
+            return exampleValue();
         }
     }
 
     // Anything, up to huge.
-    QString Any() {
-        switch (Pick(8)) {
+    QString any() {
+        switch (pick(8)) {
         case 0:
-            return LongDigits();
+            return longDigits();
         case 1:
-            return Huge();
+            return huge();
         default:
-            return Short();
+            return shortText();
         }
     }
 
     // A well-formed number from the allowed characters, with an exponent anywhere from tiny
     // to overflowing: these pass the field check and reach the calculations.
-    QString Number() {
+    QString number() {
         std::string text;
-        if (Chance(30)) {
-            text += Chance(80) ? '-' : '+';
+        if (chance(30)) {
+            text += chance(80) ? '-' : '+';
         }
-        if (Chance(8)) {
+        if (chance(8)) {
             text += '0';
             return QString::fromStdString(text);
         }
-        const int whole = Pick(6);
+        const int whole = pick(6);
         for (int i = 0; i < whole; ++i) {
-            text += static_cast<char>('0' + Pick(10));
+            text += static_cast<char>('0' + pick(10));
         }
-        if (whole == 0 || Chance(50)) {
+        if (whole == 0 || chance(50)) {
             text += '.';
-            const int decimals = 1 + Pick(8);
+            const int decimals = 1 + pick(8);
             for (int i = 0; i < decimals; ++i) {
-                text += static_cast<char>('0' + Pick(10));
+                text += static_cast<char>('0' + pick(10));
             }
         }
-        if (Chance(35)) {
-            text += Chance(50) ? 'e' : 'E';
-            if (Chance(70)) {
-                text += Chance(50) ? '-' : '+';
+        if (chance(35)) {
+            text += chance(50) ? 'e' : 'E';
+            if (chance(70)) {
+                text += chance(50) ? '-' : '+';
             }
-            const int exponent = Chance(20) ? 300 + Pick(700) : Pick(40);
+            const int exponent = chance(20) ? 300 + pick(700) : pick(40);
             text += std::to_string(exponent);
         }
         return QString::fromStdString(text);
     }
 
-    QString Special() {
+    QString special() {
         static const std::array<const char*, 72> specials = {"1e999",
                                                              "-1e999",
                                                              "1E999",
@@ -242,10 +242,10 @@ public:
                                                              "e-",
                                                              "1E-0",
                                                              "-."};
-        return QString::fromUtf8(specials[static_cast<std::size_t>(Pick(specials.size()))]);
+        return QString::fromUtf8(specials[static_cast<std::size_t>(pick(specials.size()))]);
     }
 
-    QString Edge() {
+    QString edge() {
         static const std::array<const char*, 24> edges = {"0",
                                                           "-0",
                                                           "0.0",
@@ -270,22 +270,22 @@ public:
                                                           "-1",
                                                           "1e-15",
                                                           "1e15"};
-        if (Chance(15)) {
-            return LongDigits();
+        if (chance(15)) {
+            return longDigits();
         }
-        return QString::fromLatin1(edges[static_cast<std::size_t>(Pick(edges.size()))]);
+        return QString::fromLatin1(edges[static_cast<std::size_t>(pick(edges.size()))]);
     }
 
-    QString Junk(int length) {
+    QString junk(int length) {
         static const char allowed[] = "0123456789.eE-+";
         std::string text;
         for (int i = 0; i < length; ++i) {
-            text += allowed[Pick(sizeof allowed - 1)];
+            text += allowed[pick(sizeof allowed - 1)];
         }
         return QString::fromStdString(text);
     }
 
-    QString Unicode(int length) {
+    QString unicode(int length) {
         static const std::array<char32_t, 62> points = {
             0xFF10, 0xFF11, 0xFF15, 0xFF19, 0xFF0E, 0xFF45, 0xFF0B,  0xFF0D,  0x2212,
             0x0660, 0x0665, 0x06F5, 0x0966, 0x00B2, 0x00B9, 0x2075,  0x00BD,  0x2153,
@@ -296,7 +296,7 @@ public:
             0x0415, 0x212E, 0x2024, 0x066B, 0x066C, 0xFE52, 0x00C9,  0x10FFFF};
         QString text;
         for (int i = 0; i < length; ++i) {
-            const char32_t point = points[static_cast<std::size_t>(Pick(points.size()))];
+            const char32_t point = points[static_cast<std::size_t>(pick(points.size()))];
             if (point >= 0xD800 && point <= 0xDFFF) {
                 text += QChar(static_cast<char16_t>(point)); // a lone surrogate
             } else {
@@ -306,19 +306,19 @@ public:
         return text;
     }
 
-    QString LongDigits() {
-        const int n = 300 + Pick(6000);
-        QString digits(n, QChar(u'0' + Pick(10)));
-        for (int i = 0; i < n; i += 1 + Pick(7)) {
-            digits[i] = QChar(u'0' + Pick(10));
+    QString longDigits() {
+        const int n = 300 + pick(6000);
+        QString digits(n, QChar(u'0' + pick(10)));
+        for (int i = 0; i < n; i += 1 + pick(7)) {
+            digits[i] = QChar(u'0' + pick(10));
         }
-        switch (Pick(5)) {
+        switch (pick(5)) {
         case 0:
             return QStringLiteral("0.") + QString(n, u'0') + u'1';
         case 1:
-            return digits + u'e' + digits.left(1 + Pick(30));
+            return digits + u'e' + digits.left(1 + pick(30));
         case 2:
-            return QStringLiteral("1e-") + digits.left(1 + Pick(40));
+            return QStringLiteral("1e-") + digits.left(1 + pick(40));
         case 3:
             return QString(n, u'9');
         default:
@@ -327,38 +327,38 @@ public:
     }
 
     // 100 kB and more.
-    QString Huge() {
-        const qsizetype target = 100'000 + Pick(80'000);
+    QString huge() {
+        const qsizetype target = 100'000 + pick(80'000);
         QString text;
         text.reserve(target + 10'000);
-        const int kind = Pick(5);
+        const int kind = pick(5);
         if (kind == 0) {
-            return QString(target, QChar(Pick(2) ? u'1' : u'\x00e8'));
+            return QString(target, QChar(pick(2) ? u'1' : u'\x00e8'));
         }
         while (text.size() < target) {
             switch (kind) {
             case 1:
-                text += Number();
+                text += number();
                 break;
             case 2:
-                text += Junk(64);
+                text += junk(64);
                 break;
             case 3:
-                text += Unicode(32);
+                text += unicode(32);
                 break;
             default:
-                text += Short();
+                text += shortText();
                 break;
             }
         }
         return text;
     }
 
-    QString ExampleValue() {
+    QString exampleValue() {
         static const std::array<const char*, 13> examples = {"20.3", "12.9", "1",   "12.7", "-6.87",
                                                              "6",    "470",  "50",  "30",   "9.4",
                                                              "1.6",  "5.2",  "-5.2"};
-        return QString::fromLatin1(examples[static_cast<std::size_t>(Pick(examples.size()))]);
+        return QString::fromLatin1(examples[static_cast<std::size_t>(pick(examples.size()))]);
     }
 
 private:
@@ -432,11 +432,11 @@ public:
             }
         }
         closer_.setInterval(2);
-        connect(&closer_, &QTimer::timeout, this, &Monkey::CloseModal);
+        connect(&closer_, &QTimer::timeout, this, &Monkey::closeModal);
     }
 
     // Names what the window lacks for the monkey to work at all.
-    QString Missing() const {
+    QString missingControls() const {
         QStringList missing;
         for (int i = 1; i <= 4; ++i) {
             if (!commands_[i]) {
@@ -455,15 +455,15 @@ public:
         return missing.join(u", ");
     }
 
-    bool Run(int actions, bool verbose) {
+    bool run(int actions, bool verbose) {
         verbose_ = verbose;
         window_ = form_.windowHandle();
-        initial_ = Take();
+        initial_ = take();
         closer_.start();
         const auto start = Clock::now();
         for (index_ = 0; index_ < actions; ++index_) {
             const auto actionStart = Clock::now();
-            if (!Step()) {
+            if (!step()) {
                 return false;
             }
             const auto took = Clock::now() - actionStart;
@@ -488,8 +488,8 @@ public:
     }
 
     // "Esci" ends the program: a click on it must make the event loop return.
-    bool Exit() {
-        SetWhere(Where(QStringLiteral("the click on Esci")));
+    bool exitByEsci() {
+        SetWhere(where(QStringLiteral("the click on Esci")));
         exitAllowed_ = true;
         const QPoint at = Centre(commands_[4]);
         QTimer::singleShot(0, this,
@@ -505,7 +505,7 @@ public:
 private:
     static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-    QString Where(const QString& what) const {
+    QString where(const QString& what) const {
         return QStringLiteral("action #%1 of seed %2 (replay: monkey --seed %2 --actions %3): %4")
             .arg(index_)
             .arg(seed_)
@@ -513,39 +513,39 @@ private:
             .arg(what);
     }
 
-    QRect InWindow(const QWidget* widget) const {
+    QRect inWindow(const QWidget* widget) const {
         return QRect(widget->mapTo(&form_, QPoint(0, 0)), widget->size());
     }
-    QPoint Centre(const QWidget* widget) const { return InWindow(widget).center(); }
+    QPoint Centre(const QWidget* widget) const { return inWindow(widget).center(); }
 
     // A point inside the control, never (0, 0), which QTest would move to the window's centre.
-    QPoint Inside(const QWidget* widget) {
-        const QRect r = InWindow(widget);
-        return {r.left() + text_.Pick(std::max(1, r.width())),
-                std::max(1, r.top() + text_.Pick(std::max(1, r.height())))};
+    QPoint inside(const QWidget* widget) {
+        const QRect r = inWindow(widget);
+        return {r.left() + text_.pick(std::max(1, r.width())),
+                std::max(1, r.top() + text_.pick(std::max(1, r.height())))};
     }
 
-    bool OnExit(QPoint p) const {
-        return InWindow(commands_[4]).adjusted(-1, -1, 1, 1).contains(p);
+    bool onExit(QPoint p) const {
+        return inWindow(commands_[4]).adjusted(-1, -1, 1, 1).contains(p);
     }
 
-    QLineEdit* RandomVisibleBox() {
+    QLineEdit* randomVisibleBox() {
         QList<QLineEdit*> shown;
         for (QLineEdit* box : boxes_) {
             if (box->isVisibleTo(&form_)) {
                 shown.append(box);
             }
         }
-        return shown.isEmpty() ? nullptr : shown[text_.Pick(shown.size())];
+        return shown.isEmpty() ? nullptr : shown[text_.pick(shown.size())];
     }
 
-    void Click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
-        if (!OnExit(p)) {
+    void click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
+        if (!onExit(p)) {
             QTest::mouseClick(window_, button, {}, p);
         }
     }
 
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {}) {
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {}) {
         // The monkey never leaves by the keyboard: Esci is tried once, at the end.
         const bool activates = key == Qt::Key_Space || key == Qt::Key_Return ||
                                key == Qt::Key_Enter || key == Qt::Key_Select;
@@ -555,7 +555,7 @@ private:
         QTest::sendKeyEvent(QTest::Click, window_, key, text, modifiers);
     }
 
-    void Type(const QString& text) {
+    void type(const QString& text) {
         for (qsizetype i = 0; i < text.size(); ++i) {
             QString one(text[i]);
             if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -578,14 +578,14 @@ private:
             } else if (c == u' ') {
                 key = Qt::Key_Space;
             }
-            Key(key, {}, one);
+            press(key, {}, one);
         }
     }
 
     // Said before the action runs, so that a crash or a hang in it names it.
-    void Announce(const QString& what) {
+    void announce(const QString& what) {
         action_ = what;
-        SetWhere(Where(what));
+        SetWhere(where(what));
         if (verbose_) {
             std::printf("#%d %s\n", index_, qPrintable(what));
             std::fflush(stdout);
@@ -593,69 +593,69 @@ private:
     }
 
     // One random action, then the checks of what it may have changed.
-    bool Step() {
-        const Snapshot before = Take();
+    bool step() {
+        const Snapshot before = take();
         QWidget* focusBefore = form_.focusWidget();
         const std::array<int, 5> ranBefore = ran_;
         messages_.clear();
         editsMany_ = false;
 
-        const int roll = text_.Pick(100);
+        const int roll = text_.pick(100);
         if (roll < 18) {
-            QWidget* control = controls_[text_.Pick(controls_.size())];
-            Announce(QStringLiteral("click on ") + control->objectName());
-            Click(Inside(control));
+            QWidget* control = controls_[text_.pick(controls_.size())];
+            announce(QStringLiteral("click on ") + control->objectName());
+            click(inside(control));
         } else if (roll < 21) {
-            const QPoint p(1 + text_.Pick(form_.width() - 1), 1 + text_.Pick(form_.height() - 1));
-            Announce(QStringLiteral("click at %1,%2").arg(p.x()).arg(p.y()));
-            Click(p);
+            const QPoint p(1 + text_.pick(form_.width() - 1), 1 + text_.pick(form_.height() - 1));
+            announce(QStringLiteral("click at %1,%2").arg(p.x()).arg(p.y()));
+            click(p);
         } else if (roll < 23) {
-            QLineEdit* box = RandomVisibleBox();
-            Announce(QStringLiteral("double click on ") + box->objectName());
-            QTest::mouseDClick(window_, Qt::LeftButton, {}, Inside(box));
+            QLineEdit* box = randomVisibleBox();
+            announce(QStringLiteral("double click on ") + box->objectName());
+            QTest::mouseDClick(window_, Qt::LeftButton, {}, inside(box));
         } else if (roll < 24) {
-            QLineEdit* box = RandomVisibleBox();
-            Announce(QStringLiteral("right click on ") + box->objectName());
-            Click(Inside(box), Qt::RightButton);
+            QLineEdit* box = randomVisibleBox();
+            announce(QStringLiteral("right click on ") + box->objectName());
+            click(inside(box), Qt::RightButton);
         } else if (roll < 45) {
-            QLineEdit* box = RandomVisibleBox();
+            QLineEdit* box = randomVisibleBox();
             // Every key relays out the whole line, so a box of 100 kB takes a tenth of a second
             // a key: a few keys there tell as much as many.
             const QString typed =
-                box->text().size() > 20'000 ? text_.Short().left(3) : text_.Short();
-            const bool replace = text_.Chance(50);
-            Announce(QStringLiteral("type into %1%2: \"%3\"")
+                box->text().size() > 20'000 ? text_.shortText().left(3) : text_.shortText();
+            const bool replace = text_.chance(50);
+            announce(QStringLiteral("type into %1%2: \"%3\"")
                          .arg(box->objectName(),
                               replace ? QStringLiteral(" (all selected)") : QString(),
                               Shorten(typed)));
-            Click(Inside(box));
+            click(inside(box));
             if (replace) {
-                Key(Qt::Key_A, Qt::ControlModifier);
+                press(Qt::Key_A, Qt::ControlModifier);
             }
-            Type(typed);
+            type(typed);
         } else if (roll < 54) {
-            QLineEdit* box = RandomVisibleBox();
-            const QString pasted = text_.Chance(15) ? text_.Huge() : text_.Any();
+            QLineEdit* box = randomVisibleBox();
+            const QString pasted = text_.chance(15) ? text_.huge() : text_.any();
             // Huge pastes replace what is there once a box is huge, so that none grows past
             // about 300 kB and the run stays within its time.
-            const bool replace = text_.Chance(50) || box->text().size() > 100'000;
-            Announce(QStringLiteral("paste into %1%2: \"%3\"")
+            const bool replace = text_.chance(50) || box->text().size() > 100'000;
+            announce(QStringLiteral("paste into %1%2: \"%3\"")
                          .arg(box->objectName(),
                               replace ? QStringLiteral(" (all selected)") : QString(),
                               Shorten(pasted)));
             ++pastes_;
             hugePastes_ += pasted.size() >= 100'000;
             QGuiApplication::clipboard()->setText(pasted);
-            Click(Inside(box));
+            click(inside(box));
             if (replace) {
-                Key(Qt::Key_A, Qt::ControlModifier);
+                press(Qt::Key_A, Qt::ControlModifier);
             }
-            Key(Qt::Key_V, Qt::ControlModifier);
+            press(Qt::Key_V, Qt::ControlModifier);
         } else if (roll < 57) {
             // What an input method hands over, control characters and all.
             const QString committed =
-                text_.Chance(50) ? text_.Unicode(1 + text_.Pick(8)) : text_.Short();
-            Announce(QStringLiteral("input method commit: \"%1\"").arg(Shorten(committed)));
+                text_.chance(50) ? text_.unicode(1 + text_.pick(8)) : text_.shortText();
+            announce(QStringLiteral("input method commit: \"%1\"").arg(Shorten(committed)));
             if (QWidget* focus = form_.focusWidget()) {
                 QInputMethodEvent event;
                 event.setCommitString(committed);
@@ -700,50 +700,50 @@ private:
                 {Qt::Key_PageUp, {}, "PageUp"},
                 {Qt::Key_Menu, {}, "Menu"},
             }};
-            const Stroke& stroke = strokes[static_cast<std::size_t>(text_.Pick(strokes.size()))];
-            Announce(QStringLiteral("key %1 in %2")
+            const Stroke& stroke = strokes[static_cast<std::size_t>(text_.pick(strokes.size()))];
+            announce(QStringLiteral("key %1 in %2")
                          .arg(QLatin1StringView(stroke.name),
                               form_.focusWidget() ? form_.focusWidget()->objectName()
                                                   : QStringLiteral("nothing")));
-            Key(stroke.key, stroke.modifiers);
+            press(stroke.key, stroke.modifiers);
         } else if (roll < 75) {
-            QRadioButton* option = text_.Chance(50) ? option1_ : option2_;
-            Announce(QStringLiteral("click on ") + option->objectName());
-            Click(Inside(option));
+            QRadioButton* option = text_.chance(50) ? option1_ : option2_;
+            announce(QStringLiteral("click on ") + option->objectName());
+            click(inside(option));
         } else if (roll < 91) {
             QPushButton* command = commands_[roll < 81 ? 1 : 2];
-            Announce(QStringLiteral("click on ") + command->objectName());
-            Click(Inside(command));
+            announce(QStringLiteral("click on ") + command->objectName());
+            click(inside(command));
         } else if (roll < 92) {
-            Announce(QStringLiteral("click on Command3"));
-            Click(Inside(commands_[3]));
+            announce(QStringLiteral("click on Command3"));
+            click(inside(commands_[3]));
         } else {
             // A user who starts again from the example values, so that the commands also get
             // past their checks and the calculations see the hostile numbers typed next.
-            Announce(QStringLiteral("type the example values back"));
+            announce(QStringLiteral("type the example values back"));
             editsMany_ = true;
             for (qsizetype i = 0; i < boxes_.size(); ++i) {
                 if (boxes_[i]->isVisibleTo(&form_) && boxes_[i]->text() != initial_.boxes[i]) {
-                    Click(Inside(boxes_[i]));
-                    Key(Qt::Key_A, Qt::ControlModifier);
-                    Type(initial_.boxes[i]);
+                    click(inside(boxes_[i]));
+                    press(Qt::Key_A, Qt::ControlModifier);
+                    type(initial_.boxes[i]);
                 }
             }
             // Then one value at an edge of the calculations: zeros that divide, overflows,
             // underflows, the largest and smallest doubles.
-            if (text_.Chance(60)) {
-                QLineEdit* box = RandomVisibleBox();
-                const QString edge = text_.Edge();
-                Announce(QStringLiteral("type the example values back, then \"%1\" into %2")
+            if (text_.chance(60)) {
+                QLineEdit* box = randomVisibleBox();
+                const QString edge = text_.edge();
+                announce(QStringLiteral("type the example values back, then \"%1\" into %2")
                              .arg(Shorten(edge), box->objectName()));
-                Click(Inside(box));
-                Key(Qt::Key_A, Qt::ControlModifier);
+                click(inside(box));
+                press(Qt::Key_A, Qt::ControlModifier);
                 if (edge.size() > 64) {
                     // Typed a key at a time, thousands of digits take minutes.
                     QGuiApplication::clipboard()->setText(edge);
-                    Key(Qt::Key_V, Qt::ControlModifier);
+                    press(Qt::Key_V, Qt::ControlModifier);
                 } else {
-                    Type(edge);
+                    type(edge);
                 }
             }
         }
@@ -754,15 +754,15 @@ private:
         }
         QApplication::processEvents();
 
-        const Snapshot after = Take();
+        const Snapshot after = take();
         std::array<int, 5> ran{};
         for (std::size_t i = 0; i < ran.size(); ++i) {
             ran[i] = ran_[i] - ranBefore[i];
         }
-        return Check(before, after, ran, focusBefore);
+        return check(before, after, ran, focusBefore);
     }
 
-    Snapshot Take() const {
+    Snapshot take() const {
         Snapshot s;
         for (const QLineEdit* box : boxes_) {
             s.boxes << box->text();
@@ -778,8 +778,8 @@ private:
         return s;
     }
 
-    bool Fail(const QString& why, const Snapshot& before, const Snapshot& after) {
-        std::fprintf(stderr, "monkey: FAILED at %s\n  %s\n", qPrintable(Where(action_)),
+    bool fail(const QString& why, const Snapshot& before, const Snapshot& after) {
+        std::fprintf(stderr, "monkey: FAILED at %s\n  %s\n", qPrintable(where(action_)),
                      qPrintable(why));
         for (qsizetype i = 0; i < boxes_.size(); ++i) {
             if (before.boxes[i] != after.boxes[i]) {
@@ -798,7 +798,7 @@ private:
         return false;
     }
 
-    QString BoxText(const Snapshot& s, const QString& name) const {
+    QString boxText(const Snapshot& s, const QString& name) const {
         for (qsizetype i = 0; i < boxes_.size(); ++i) {
             if (boxes_[i]->objectName() == name) {
                 return s.boxes[i];
@@ -807,21 +807,21 @@ private:
         return {};
     }
 
-    bool Check(const Snapshot& before, const Snapshot& after, const std::array<int, 5>& ran,
+    bool check(const Snapshot& before, const Snapshot& after, const std::array<int, 5>& ran,
                QWidget* focusBefore) {
         for (const QString& box : after.boxes) {
             longestText_ = std::max(longestText_, box.size());
         }
         if (ran[4] != 0 && !exitAllowed_) {
-            return Fail(QStringLiteral("Esci was pressed by the monkey itself"), before, after);
+            return fail(QStringLiteral("Esci was pressed by the monkey itself"), before, after);
         }
         if (failure_.size()) {
-            return Fail(failure_, before, after);
+            return fail(failure_, before, after);
         }
         // Always: one model in force, its controls shown, the other's hidden, fixed captions
         // untouched, the results either all written in the result layout or all empty.
         if (after.option1 == after.option2) {
-            return Fail(QStringLiteral("Option1 and Option2 are both %1")
+            return fail(QStringLiteral("Option1 and Option2 are both %1")
                             .arg(after.option1 ? "set" : "unset"),
                         before, after);
         }
@@ -830,7 +830,7 @@ private:
             const bool parallelBox =
                 std::strcmp(name, "Text2") != 0 && std::strcmp(name, "Text5") != 0;
             if (box->isVisibleTo(&form_) != (parallelBox == after.option1)) {
-                return Fail(QStringLiteral("%1 is %2 with %3 set")
+                return fail(QStringLiteral("%1 is %2 with %3 set")
                                 .arg(QLatin1StringView(name),
                                      box->isVisibleTo(&form_) ? "shown" : "hidden",
                                      after.option1 ? "Option1" : "Option2"),
@@ -838,7 +838,7 @@ private:
             }
         }
         if (after.captions != initial_.captions) {
-            return Fail(QStringLiteral("a caption other than Label31..Label36 changed"), before,
+            return fail(QStringLiteral("a caption other than Label31..Label36 changed"), before,
                         after);
         }
         const bool resultsEmpty = std::all_of(after.results.begin(), after.results.end(),
@@ -847,17 +847,17 @@ private:
             std::all_of(after.results.begin(), after.results.end(),
                         [](const QString& t) { return kResultLayout.match(t).hasMatch(); });
         if (!resultsEmpty && !resultsWritten) {
-            return Fail(QStringLiteral("result captions outside the result layout"), before, after);
+            return fail(QStringLiteral("result captions outside the result layout"), before, after);
         }
         for (const QString& message : messages_) {
             if (kInfOrNan.match(message).hasMatch()) {
-                return Fail(QStringLiteral("a message shows inf or nan"), before, after);
+                return fail(QStringLiteral("a message shows inf or nan"), before, after);
             }
         }
 
         const int commands = ran[1] + ran[2] + ran[3];
         if (commands > 1) {
-            return Fail(QStringLiteral("one action ran %1 commands").arg(commands), before, after);
+            return fail(QStringLiteral("one action ran %1 commands").arg(commands), before, after);
         }
         auto changedBoxes = [&] {
             QStringList changed;
@@ -876,20 +876,20 @@ private:
             for (const QString& name : editsMany_ ? QStringList() : changed) {
                 if ((!focusBefore || focusBefore->objectName() != name) &&
                     (!focusAfter || focusAfter->objectName() != name)) {
-                    return Fail(name + QStringLiteral(" changed without focus or command"), before,
+                    return fail(name + QStringLiteral(" changed without focus or command"), before,
                                 after);
                 }
             }
             if (after.results != before.results) {
-                return Fail(QStringLiteral("results changed without a command"), before, after);
+                return fail(QStringLiteral("results changed without a command"), before, after);
             }
             if (!messages_.isEmpty()) {
-                return Fail(QStringLiteral("a message without a command"), before, after);
+                return fail(QStringLiteral("a message without a command"), before, after);
             }
             return true;
         }
         if (messages_.size() > 1) {
-            return Fail(QStringLiteral("one command showed %1 messages").arg(messages_.size()),
+            return fail(QStringLiteral("one command showed %1 messages").arg(messages_.size()),
                         before, after);
         }
         const QString message = messages_.value(0);
@@ -901,33 +901,33 @@ private:
             if (!std::all_of(after.boxes.begin(), after.boxes.end(),
                              [](const QString& t) { return t.isEmpty(); }) ||
                 !resultsEmpty || !message.isEmpty()) {
-                return Fail(QStringLiteral("Azzera left text behind"), before, after);
+                return fail(QStringLiteral("Azzera left text behind"), before, after);
             }
             return true;
         }
         if (ran[1]) {
             if (!message.isEmpty()) {
                 if (!changed.isEmpty() || after.results != before.results) {
-                    return Fail(QStringLiteral("the sizing wrote although it showed a message"),
+                    return fail(QStringLiteral("the sizing wrote although it showed a message"),
                                 before, after);
                 }
                 return true;
             }
             for (const QString& name : changed) {
                 if (name != u"Text7" && name != u"Text8" && name != u"Text13") {
-                    return Fail(QStringLiteral("the sizing wrote into ") + name, before, after);
+                    return fail(QStringLiteral("the sizing wrote into ") + name, before, after);
                 }
             }
             for (const char* name : {"Text7", "Text8", "Text13"}) {
-                const QString written = BoxText(after, QLatin1StringView(name));
+                const QString written = boxText(after, QLatin1StringView(name));
                 if (!kResultLayout.match(written).hasMatch()) {
-                    return Fail(QStringLiteral("%1 written outside the result layout")
+                    return fail(QStringLiteral("%1 written outside the result layout")
                                     .arg(QLatin1StringView(name)),
                                 before, after);
                 }
             }
             if (after.results != before.results) {
-                return Fail(QStringLiteral("the sizing changed the results"), before, after);
+                return fail(QStringLiteral("the sizing changed the results"), before, after);
             }
             return true;
         }
@@ -935,19 +935,19 @@ private:
         // every box has passed its check.
         for (const QString& name : changed) {
             if (name != u"Text8" || fieldMessage ||
-                BoxText(after, QStringLiteral("Text8")) != u"0.0001") {
-                return Fail(QStringLiteral("the matching wrote into ") + name, before, after);
+                boxText(after, QStringLiteral("Text8")) != u"0.0001") {
+                return fail(QStringLiteral("the matching wrote into ") + name, before, after);
             }
         }
         if (fieldMessage && after.results != before.results) {
-            return Fail(QStringLiteral("a rejected box changed the results"), before, after);
+            return fail(QStringLiteral("a rejected box changed the results"), before, after);
         }
         if (message == kNoMatch && !resultsEmpty) {
-            return Fail(QStringLiteral("no match, yet results on show"), before, after);
+            return fail(QStringLiteral("no match, yet results on show"), before, after);
         }
         if (message.isEmpty()) {
             if (!resultsWritten) {
-                return Fail(QStringLiteral("a match without six results"), before, after);
+                return fail(QStringLiteral("a match without six results"), before, after);
             }
             ++matched_;
         }
@@ -957,7 +957,7 @@ private:
     // Runs inside the message box's own event loop: reads the box, then closes it like a user,
     // by its OK button, Enter, Escape or the frame's close button. Clicks on the main window
     // first, which the modal box must swallow.
-    void CloseModal() {
+    void closeModal() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible()) {
             return;
@@ -1102,11 +1102,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     Monkey monkey(form, seed);
-    if (const QString missing = monkey.Missing(); !missing.isEmpty()) {
+    if (const QString missing = monkey.missingControls(); !missing.isEmpty()) {
         std::fprintf(stderr, "monkey: the window lacks %s\n", qPrintable(missing));
         return 1;
     }
-    if (!monkey.Run(static_cast<int>(actions), verbose) || !monkey.Exit()) {
+    if (!monkey.run(static_cast<int>(actions), verbose) || !monkey.exitByEsci()) {
         std::fflush(stdout);
         std::_Exit(1);
     }

@@ -3,14 +3,31 @@
 # the controls' places, typing (non-ASCII included), editing keys, model switches and both
 # commands, every message box closed with Enter. The program must stay alive throughout and
 # still end on "Esci".
-#   xdotool_pass.sh TARVOSEL [ACTIONS] [SEED]      (on an X server without a window manager)
+#   xdotool_pass.sh TARVOSEL LIST_CONTROLS [ACTIONS] [SEED]   (on an X server, no window manager)
+# LIST_CONTROLS prints the clickable controls' places from the window's own table.
 set -euo pipefail
 
 binary=$1
-actions=${2:-150}
-seed=${3:-20240611}
+list_controls=$2
+actions=${3:-150}
+seed=${4:-20240611}
 RANDOM=$seed
 echo "xdotool pass: seed $seed, $actions actions"
+
+# "name left top width height" in pixels: the option buttons, the boxes, the two commands that
+# compute, then the clear command; and Esci, clicked once at the end.
+text_boxes=() calculate=() controls=() exit_button=
+while read -r name role left top width height; do
+    entry="$name $left $top $width $height"
+    case $role in
+    box) text_boxes+=("$entry") ;;
+    calculate) calculate+=("$entry") ;;
+    exit) exit_button=$entry ;;
+    esac
+    [ "$role" = exit ] || controls+=("$entry")
+done < <("$list_controls")
+[ ${#text_boxes[@]} -gt 0 ] && [ ${#calculate[@]} -gt 0 ] && [ -n "$exit_button" ] ||
+    { echo "xdotool pass: $list_controls listed no controls" >&2; exit 1; }
 
 "$binary" &
 pid=$!
@@ -32,15 +49,6 @@ done
 eval "$(xdotool getwindowgeometry --shell "$main")"
 origin_x=$X origin_y=$Y
 
-# Controls in the window's units (1/15 pixel): name left top width height.
-controls=(
-    "Option1 7080 240 2055 375" "Option2 9480 240 2055 375"
-    "Text1 7080 720 1095 285" "Text4 7080 1080 1095 285" "Text10 7080 1440 1095 285"
-    "Text2 9480 720 1095 285" "Text5 9480 1080 1095 285" "Text14 11760 720 1095 285"
-    "Text15 11760 1080 1095 285" "Text9 7800 1920 1095 285" "Text6 11280 1920 1095 285"
-    "Text7 7320 3000 1095 285" "Text13 9600 3000 1095 285" "Text8 11880 3000 1095 285"
-    "Command1 9000 2640 2535 255" "Command2 9240 3720 1935 255" "Command3 9000 5160 735 255"
-)
 texts=("20.3" "470" "1e999" "-0" "nan" "inf" "." "+-" "0" "-5.2" "１２３" "٣.٤" "1,5" "Ω"
     "99999999999999999999999999999999999999" "1e-999" "è" "5x" "1E+" "0.0001")
 
@@ -48,8 +56,8 @@ texts=("20.3" "470" "1e999" "-0" "nan" "inf" "." "+-" "0" "-5.2" "１２３" "٣
 click() {
     local name left top width height
     read -r name left top width height <<<"$1"
-    local x=$((origin_x + left / 15 + 2 + RANDOM % (width / 15 - 4)))
-    local y=$((origin_y + top / 15 + 2 + RANDOM % (height / 15 - 4)))
+    local x=$((origin_x + left + 2 + RANDOM % (width - 4)))
+    local y=$((origin_y + top + 2 + RANDOM % (height - 4)))
     xdotool mousemove "$x" "$y" click --delay 1 1
 }
 
@@ -77,20 +85,21 @@ for ((i = 0; i < actions; i++)); do
         click "$control"
         [[ $control == Command* ]] && close_boxes
     elif ((roll < 65)); then
-        click "${controls[2 + RANDOM % 12]}"
+        click "${text_boxes[RANDOM % ${#text_boxes[@]}]}"
         ((RANDOM % 2)) && xdotool key ctrl+a
         xdotool type --delay 2 -- "${texts[RANDOM % ${#texts[@]}]}"
     elif ((roll < 80)); then
         keys=(BackSpace Delete Home End Left Right Tab shift+Tab Up Down ctrl+z ctrl+a Escape)
         xdotool key "${keys[RANDOM % ${#keys[@]}]}"
     else
-        click "${controls[14 + RANDOM % 2]}"
+        click "${calculate[RANDOM % ${#calculate[@]}]}"
         close_boxes
     fi
 done
 
 kill -0 "$pid" 2>/dev/null || fail "the program is gone"
-xdotool mousemove $((origin_x + 10320 / 15 + 24)) $((origin_y + 5160 / 15 + 8)) click --delay 1 1
+read -r _ left top width height <<<"$exit_button"
+xdotool mousemove $((origin_x + left + width / 2)) $((origin_y + top + height / 2)) click --delay 1 1
 for _ in $(seq 50); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

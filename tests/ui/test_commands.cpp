@@ -3,6 +3,7 @@
 // test of the real box presses its OK button from a timer.
 
 #include "circuit.h"
+#include "controls.h"
 #include "fieldtext.h"
 #include "form1.h"
 
@@ -21,7 +22,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 using namespace tarvosel;
@@ -29,7 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A value as the worked examples give it: to three significant digits, or exactly.
+// What a result must show: a value to three significant digits, or one text exactly.
 struct Figure {
     double value = 0;
     bool exact = false;
@@ -52,6 +55,8 @@ const QStringList Boxes{u"Text1"_s, u"Text2"_s, u"Text4"_s,  u"Text5"_s,  u"Text
                         u"Text8"_s, u"Text9"_s, u"Text10"_s, u"Text13"_s, u"Text14"_s, u"Text15"_s};
 const QStringList Captions{u"Label31"_s, u"Label32"_s, u"Label33"_s,
                            u"Label34"_s, u"Label35"_s, u"Label36"_s};
+const std::array CaptionKeys{Control::C1Result,  Control::C2Result, Control::ReqResult,
+                             Control::XeqResult, Control::RResult,  Control::XResult};
 
 const QString Tail = u"Puoi scrivere soltanto numeri razionali con il punto come separatore "
                      u"decimale, anche in forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s;
@@ -330,8 +335,8 @@ QStringList TestCommands::expectedAfter(const QStringList& before,
 
 // Captions that a click must leave alone show what an earlier match left there.
 void TestCommands::showEarlierResults() {
-    for (qsizetype i = 0; i < Captions.size(); ++i) {
-        form->setCaption(Captions[i], u"%1.00E+00"_s.arg(11 * (i + 1)));
+    for (std::size_t i = 0; i < CaptionKeys.size(); ++i) {
+        form->setCaption(CaptionKeys[i], u"%1.00E+00"_s.arg(11 * (i + 1)));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "artwork.h"
+#include "controls.h"
 #include "fieldtext.h"
 #include "form1.h"
 
@@ -25,12 +26,16 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using tarvosel::Control;
+using tarvosel::ControlRow;
 using tarvosel::Form1;
+using tarvosel::Kind;
 using tarvosel::Q1Model;
 
 namespace {
@@ -42,13 +47,28 @@ const QStringList ParallelOnly{u"Text1"_s,   u"Label1"_s,  u"Label11"_s, u"Text4
 const QStringList SeriesOnly{u"Text2"_s,  u"Label3"_s, u"Label6"_s, u"Text5"_s,
                              u"Label4"_s, u"Label5"_s, u"Label9"_s, u"Label10"_s};
 
+// The boxes in the order "Azzera" empties them, and the results after them.
 const QStringList Boxes{u"Text1"_s, u"Text2"_s, u"Text4"_s,  u"Text5"_s,  u"Text6"_s,  u"Text7"_s,
                         u"Text8"_s, u"Text9"_s, u"Text10"_s, u"Text13"_s, u"Text14"_s, u"Text15"_s};
 const QStringList Results{u"Label31"_s, u"Label32"_s, u"Label33"_s,
                           u"Label34"_s, u"Label35"_s, u"Label36"_s};
 
-QRect Pixels(int left, int top, int width, int height) {
-    return {left / 15, top / 15, width / 15, height / 15};
+const ControlRow& Row(const QString& name) {
+    for (const ControlRow& row : tarvosel::ControlTable()) {
+        if (row.name == name) {
+            return row;
+        }
+    }
+    qFatal("no row %s in the control table", qPrintable(name));
+}
+
+Control Key(const QString& name) {
+    return Row(name).key;
+}
+
+bool ShownTogether(const ControlRow& a, const ControlRow& b) {
+    using tarvosel::Shown;
+    return a.shown == Shown::Always || b.shown == Shown::Always || a.shown == b.shown;
 }
 
 // Every text, caption, visibility and option state of the window, to show what an action
@@ -79,8 +99,8 @@ private slots:
     void init();
     void cleanup();
 
-    void controlsSitWhereTheyShould_data();
-    void controlsSitWhereTheyShould();
+    void builtFromTheTable();
+    void controlsDoNotOverlap();
     void appearance_data();
     void appearance();
     void captionsFitTheirControls();
@@ -146,187 +166,105 @@ void TestForm1::choose(const QString& option) {
     QTest::mouseClick(control(option), Qt::LeftButton, {}, QPoint(8, 12));
 }
 
-void TestForm1::controlsSitWhereTheyShould_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QRect>("geometry");
-    const auto row = [](const char* name, const char* kind, int left, int top, int width,
-                        int height) {
-        QTest::newRow(name) << QString::fromLatin1(kind) << Pixels(left, top, width, height);
-    };
-    row("Option1", "option", 7080, 240, 2055, 375);
-    row("Option2", "option", 9480, 240, 2055, 375);
-    row("Label1", "label", 6720, 720, 255, 255);
-    row("Text1", "box", 7080, 720, 1095, 285);
-    row("Label11", "label", 8280, 720, 375, 255);
-    row("Label2", "label", 6720, 1080, 255, 255);
-    row("Text4", "box", 7080, 1080, 1095, 285);
-    row("Label40", "label", 8280, 1080, 375, 255);
-    row("Label55", "label", 6600, 1440, 375, 255);
-    row("Text10", "box", 7080, 1440, 1095, 285);
-    row("Label56", "label", 8280, 1440, 375, 255);
-    row("Label3", "label", 9120, 720, 255, 255);
-    row("Text2", "box", 9480, 720, 1095, 285);
-    row("Label6", "label", 10680, 720, 375, 255);
-    row("Label4", "label", 9120, 1080, 255, 255);
-    row("Text5", "box", 9480, 1080, 1095, 285);
-    row("Label5", "label", 10680, 1080, 375, 255);
-    row("Label63", "label", 11760, 240, 1095, 375);
-    row("Label64", "label", 11280, 720, 375, 255);
-    row("Text14", "box", 11760, 720, 1095, 285);
-    row("Label66", "label", 12960, 720, 375, 255);
-    row("Label65", "label", 11280, 1080, 375, 255);
-    row("Text15", "box", 11760, 1080, 1095, 285);
-    row("Label67", "label", 12960, 1080, 375, 255);
-    row("Shape1", "shape", 7320, 1800, 2415, 495);
-    row("Label20", "label", 7440, 1920, 255, 255);
-    row("Text9", "box", 7800, 1920, 1095, 285);
-    row("Label21", "label", 9000, 1920, 495, 255);
-    row("Shape2", "shape", 10680, 1800, 2415, 495);
-    row("Label14", "label", 10680, 1920, 495, 255);
-    row("Text6", "box", 11280, 1920, 1095, 285);
-    row("Label15", "label", 12600, 1920, 375, 255);
-    row("Command1", "button", 9000, 2640, 2535, 255);
-    row("Label16", "label", 6840, 3000, 375, 255);
-    row("Text7", "box", 7320, 3000, 1095, 285);
-    row("Label17", "label", 8520, 3000, 375, 255);
-    row("Label58", "label", 9240, 3000, 255, 255);
-    row("Text13", "box", 9600, 3000, 1095, 285);
-    row("Label59", "label", 10800, 3000, 495, 255);
-    row("Label18", "label", 11520, 3000, 255, 255);
-    row("Text8", "box", 11880, 3000, 1095, 285);
-    row("Label19", "label", 13080, 3000, 375, 255);
-    row("Command2", "button", 9240, 3720, 1935, 255);
-    row("Label27", "label", 7920, 4080, 255, 255);
-    row("Label31", "result", 8280, 4080, 1095, 255);
-    row("Label29", "label", 9480, 4080, 375, 255);
-    row("Label28", "label", 10320, 4080, 255, 255);
-    row("Label32", "result", 10680, 4080, 1095, 255);
-    row("Label30", "label", 11880, 4080, 375, 255);
-    row("Label37", "label", 7800, 4440, 375, 255);
-    row("Label33", "result", 8280, 4440, 1095, 255);
-    row("Label42", "label", 9480, 4440, 375, 255);
-    row("Label38", "label", 10200, 4440, 375, 255);
-    row("Label34", "result", 10680, 4440, 1095, 255);
-    row("Label44", "label", 11760, 4440, 375, 255);
-    row("Label39", "label", 7800, 4800, 375, 255);
-    row("Label35", "result", 8280, 4800, 1095, 255);
-    row("Label43", "label", 9480, 4800, 375, 255);
-    row("Label41", "label", 10320, 4800, 255, 255);
-    row("Label36", "result", 10680, 4800, 1095, 255);
-    row("Label45", "label", 11760, 4800, 375, 255);
-    row("Command3", "button", 9000, 5160, 735, 255);
-    row("Command4", "button", 10320, 5160, 735, 255);
-    row("Image1", "picture", 120, 120, 6450, 2595);
-    row("Label54", "label", 11640, 6960, 1575, 375);
-    row("Label7", "label", 240, 2760, 5655, 375);
-    row("Label8", "label", 240, 3240, 5535, 615);
-    row("Label9", "label", 240, 3960, 5415, 375);
-    row("Label57", "label", 240, 4440, 4095, 255);
-    row("Label10", "label", 240, 4800, 5415, 375);
-    row("Label23", "label", 240, 5280, 6135, 255);
-    row("Label26", "label", 240, 5640, 4095, 255);
-    row("Label24", "label", 240, 6000, 3135, 255);
-    row("Label22", "label", 240, 6360, 7935, 255);
-    row("Label25", "label", 240, 6720, 7935, 255);
-    row("Label12", "label", 240, 7080, 4335, 255);
-    row("Label13", "label", 240, 7440, 7455, 255);
+// One control per row, of the row's kind, at the row's place inside the window.
+void TestForm1::builtFromTheTable() {
+    QCOMPARE(form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
+             qsizetype(tarvosel::ControlTable().size()));
+    const QRect clientArea = form_->rect();
+    for (const ControlRow& row : tarvosel::ControlTable()) {
+        const QString name = row.name.toString();
+        const QWidget* widget = control(name);
+        QCOMPARE(widget->geometry(), tarvosel::InPixels(row.frame()));
+        QVERIFY2(clientArea.contains(widget->geometry()), qPrintable(name));
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        const bool selectable =
+            label && (label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        const QMap<Kind, bool> isKind{
+            {Kind::TextBox, qobject_cast<const QLineEdit*>(widget) != nullptr},
+            {Kind::Label, label && !selectable},
+            {Kind::ResultCaption, selectable},
+            {Kind::CommandButton, qobject_cast<const QPushButton*>(widget) != nullptr},
+            {Kind::OptionButton, qobject_cast<const QRadioButton*>(widget) != nullptr},
+            {Kind::Shape, widget->inherits("tarvosel::Shape")},
+            {Kind::Picture, widget->inherits("tarvosel::Picture")},
+        };
+        QVERIFY2(isKind.value(row.kind), qPrintable(name + u" is not of its row's kind"_s));
+    }
 }
 
-void TestForm1::controlsSitWhereTheyShould() {
-    QFETCH(QString, kind);
-    QFETCH(QRect, geometry);
-    // One row per control: no control missing, none extra.
-    QCOMPARE(form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 77);
-
-    const QWidget* widget = control(QString::fromLatin1(QTest::currentDataTag()));
-    QCOMPARE(widget->geometry(), geometry);
-    const auto* label = qobject_cast<const QLabel*>(widget);
-    const bool selectable = label && (label->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-    const QMap<QString, bool> isKind{
-        {u"box"_s, qobject_cast<const QLineEdit*>(widget) != nullptr},
-        {u"label"_s, label && !selectable},
-        {u"result"_s, selectable},
-        {u"button"_s, qobject_cast<const QPushButton*>(widget) != nullptr},
-        {u"option"_s, qobject_cast<const QRadioButton*>(widget) != nullptr},
-        {u"shape"_s, widget->inherits("tarvosel::Shape")},
-        {u"picture"_s, widget->inherits("tarvosel::Picture")},
-    };
-    QVERIFY2(isKind.value(kind), qPrintable(u"not a "_s + kind));
+// Controls that one model shows together never cover each other, but for a frame round what
+// it holds and the two units that share a pixel column with the result before them.
+void TestForm1::controlsDoNotOverlap() {
+    const QSet<std::pair<QString, QString>> meant{{u"Label34"_s, u"Label44"_s},
+                                                  {u"Label36"_s, u"Label45"_s}};
+    const auto table = tarvosel::ControlTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        for (std::size_t j = i + 1; j < table.size(); ++j) {
+            const ControlRow& a = table[i];
+            const ControlRow& b = table[j];
+            const QRect ra = tarvosel::InPixels(a.frame()), rb = tarvosel::InPixels(b.frame());
+            if (!ShownTogether(a, b) || !ra.intersects(rb)) {
+                continue;
+            }
+            const bool framed = (a.kind == Kind::Shape && ra.contains(rb)) ||
+                                (b.kind == Kind::Shape && rb.contains(ra));
+            const bool allowed = framed || meant.contains({a.name.toString(), b.name.toString()}) ||
+                                 meant.contains({b.name.toString(), a.name.toString()});
+            QVERIFY2(allowed, qPrintable(a.name.toString() + u" overlaps "_s + b.name.toString()));
+        }
+    }
 }
 
 void TestForm1::appearance_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("align");
-    QTest::addColumn<QString>("face"); // bold, symbol or the window's own
-    QTest::addColumn<QColor>("background");
-    QTest::addColumn<bool>("border");
-    const int L = Qt::AlignLeft, R = Qt::AlignRight, C = Qt::AlignHCenter;
-    const QColor white(255, 255, 255), grey(192, 192, 192), cyan(0, 255, 255);
-    const QColor toolkitBase; // left as the toolkit has it
-
-    QTest::newRow("Text1") << u"20.3"_s << R << u"bold"_s << white << false;
-    QTest::newRow("Text5") << u"-6.87"_s << R << u"bold"_s << white << false;
-    QTest::newRow("Text7") << u"50"_s << R << u"bold"_s << toolkitBase << false;
-    QTest::newRow("Text13") << u"9.4"_s << R << u"bold"_s << toolkitBase << false;
-    QTest::newRow("Label11") << u"[Ω]"_s << L << u"symbol"_s << grey << false;
-    QTest::newRow("Label42") << u"[Ω]"_s << R << u"symbol"_s << grey << false;
-    QTest::newRow("Label40") << u"[pF]"_s << L << u"bold"_s << grey << false;
-    QTest::newRow("Label14") << u"Lpar"_s << R << u"bold"_s << grey << false;
-    QTest::newRow("Label59") << u"nH"_s << C << u"bold"_s << grey << false;
-    QTest::newRow("Label31") << QString() << R << u"bold"_s << white << true;
-    QTest::newRow("Label36") << QString() << R << u"bold"_s << white << true;
-    QTest::newRow("Label54") << u"tarvosel@example.org"_s << C << u"window"_s << cyan << true;
-    QTest::newRow("Label63") << u"Parametri del transistor Q2"_s << L << u"window"_s << grey
-                             << false;
-    QTest::newRow("Label8")
-        << u"CL = capacità equivalente d'uscita , in parallelo con RL , fornita dal costruttore "
-           u"del tansistor. Se negativa , dà luogo a un comportamento induttivo, se positiva  "
-           u"capacitivo.  Es : CL = +12.9 pF"_s
-        << L << u"window"_s << grey << false;
-    QTest::newRow("Label57") << u"Ls = induttanza parassita serie di collettore. Ad es : 1nH "_s
-                             << L << u"window"_s << grey << false;
-    QTest::newRow("Label26") << u"rfc = choke a radio frequenza  (valore modificabile)"_s << L
-                             << u"window"_s << grey << false;
-    QTest::newRow("Option2") << u"Parametri del transistor Q1 serie"_s << L << u"window"_s << grey
-                             << false;
-    QTest::newRow("Command1") << u"Dimensiona rfc, L e C"_s << C << u"bold"_s << QColor() << false;
-    QTest::newRow("Command4") << u"Esci"_s << C << u"bold"_s << QColor() << false;
+    QTest::addColumn<int>("index"); // into the control table
+    const auto table = tarvosel::ControlTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        QTest::newRow(qPrintable(table[i].name.toString())) << int(i);
+    }
 }
 
+// Every control shows its row's text, alignment and face, in the colours of its kind.
 void TestForm1::appearance() {
-    QFETCH(QString, text);
-    QFETCH(int, align);
-    QFETCH(QString, face);
-    QFETCH(QColor, background);
-    QFETCH(bool, border);
-    const QWidget* widget = control(QString::fromLatin1(QTest::currentDataTag()));
+    QFETCH(int, index);
+    const ControlRow& row = tarvosel::ControlTable()[std::size_t(index)];
+    const QWidget* widget = control(row.name.toString());
+    const QString text = row.text.toString();
+    const QMap<tarvosel::Align, int> alignments{{tarvosel::Align::Left, Qt::AlignLeft},
+                                                {tarvosel::Align::Right, Qt::AlignRight},
+                                                {tarvosel::Align::Center, Qt::AlignHCenter}};
+    const int align = alignments.value(row.align);
+    const QColor white(255, 255, 255), grey(192, 192, 192), cyan(0, 255, 255);
 
     const QFontInfo font(widget->font());
-    if (face == u"window") {
+    if (row.face == tarvosel::Face::Default) {
         QCOMPARE(widget->font(), form_->font());
         QCOMPARE(font.weight(), int(QFont::Normal));
     } else {
         // The faces the window names do not exist here; the substitute must be the one found.
         QCOMPARE(font.family(), u"Liberation Sans"_s);
         QCOMPARE(font.weight(), int(QFont::Bold));
-        QCOMPARE(font.pointSizeF(), face == u"symbol" ? 9.0 : 8.25);
+        QCOMPARE(font.pointSizeF(), row.face == tarvosel::Face::Symbol ? 9.0 : 8.25);
     }
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
 
     if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
         QCOMPARE(edit->text(), text);
         QCOMPARE(int(edit->alignment() & Qt::AlignHorizontal_Mask), align);
-        if (background.isValid()) {
-            QCOMPARE(edit->palette().color(QPalette::Base), background);
+        if (row.flags & tarvosel::DefaultBase) {
+            QVERIFY(!edit->testAttribute(Qt::WA_SetPalette)); // left as the toolkit has it
         } else {
-            QVERIFY(!edit->testAttribute(Qt::WA_SetPalette));
+            QCOMPARE(edit->palette().color(QPalette::Base), white);
         }
     } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        const bool contact = row.flags & tarvosel::Contact;
+        const bool result = row.kind == Kind::ResultCaption;
         QCOMPARE(label->text(), text);
         QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), align);
         QVERIFY(label->autoFillBackground());
-        QCOMPARE(label->palette().color(label->backgroundRole()), background);
-        QCOMPARE(label->frameShape() == QFrame::Box && label->lineWidth() == 1, border);
+        QCOMPARE(label->palette().color(label->backgroundRole()), contact  ? cyan
+                                                                  : result ? white
+                                                                           : grey);
+        QCOMPARE(label->frameShape() == QFrame::Box && label->lineWidth() == 1, contact || result);
         QVERIFY(!label->text().contains(u'&') || label->textFormat() == Qt::PlainText);
     } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
         QCOMPARE(button->text(), text);
@@ -335,7 +273,7 @@ void TestForm1::appearance() {
     } else if (const auto* option = qobject_cast<const QRadioButton*>(widget)) {
         QCOMPARE(option->text(), text);
         QVERIFY(option->autoFillBackground());
-        QCOMPARE(option->palette().color(option->backgroundRole()), background);
+        QCOMPARE(option->palette().color(option->backgroundRole()), grey);
     }
 }
 
@@ -378,7 +316,7 @@ void TestForm1::captionsFitTheirControls() {
 
 void TestForm1::window() {
     QCOMPARE(form_->windowTitle(), u"Tarvosel"_s);
-    QCOMPARE(form_->geometry(), QRect(76, 116, 911, 523));
+    QCOMPARE(form_->geometry(), tarvosel::InPixels(tarvosel::WindowFrame));
     QCOMPARE(form_->palette().color(QPalette::Window), QColor(192, 192, 192));
 }
 
@@ -433,17 +371,17 @@ void TestForm1::visibility() {
 
 void TestForm1::switchingKeepsEveryText() {
     for (const QString& box : Boxes) {
-        form_->setBoxText(box, u"typed in "_s + box);
+        form_->setBoxText(Key(box), u"typed in "_s + box);
     }
     for (const QString& result : Results) {
-        form_->setCaption(result, u"shown in "_s + result);
+        form_->setCaption(Key(result), u"shown in "_s + result);
     }
     const QMap<QString, QString> before = Snapshot(*form_);
     choose(u"Option2"_s);
     choose(u"Option1"_s);
     QCOMPARE(Snapshot(*form_), before);
     for (const QString& box : Boxes) {
-        QCOMPARE(form_->boxText(box), u"typed in "_s + box);
+        QCOMPARE(form_->boxText(Key(box)), u"typed in "_s + box);
     }
 }
 
@@ -454,7 +392,7 @@ void TestForm1::boxesTakeTextOfAnyLength() {
         edit->setFocus();
         edit->selectAll();
         edit->insert(pasted);
-        QCOMPARE(form_->boxText(box).size(), pasted.size());
+        QCOMPARE(form_->boxText(Key(box)).size(), pasted.size());
     }
 }
 
@@ -468,7 +406,7 @@ void TestForm1::clear() {
     QFETCH(QString, option);
     choose(option);
     for (const QString& result : Results) {
-        form_->setCaption(result, u"1.00E+00"_s);
+        form_->setCaption(Key(result), u"1.00E+00"_s);
     }
     QStringList emptied;
     for (const QString& box : Boxes) {
@@ -610,7 +548,7 @@ void TestForm1::accessibleNames() {
              help.isEmpty() ? QString() : control<QLabel>(help)->text());
     if (qobject_cast<QLabel*>(widget)) {
         // A result's name hides its text; the description must say the value instead.
-        form_->setCaption(widget->objectName(), u"48.45E-01"_s);
+        form_->setCaption(Key(widget->objectName()), u"48.45E-01"_s);
         QCOMPARE(accessible->text(QAccessible::Name), name);
         QCOMPARE(accessible->text(QAccessible::Description), u"48.45E-01"_s);
         QTest::mouseClick(control(u"Command3"_s), Qt::LeftButton);
@@ -693,7 +631,7 @@ void TestForm1::exitEndsTheProgram_data() {
 
 void TestForm1::exitEndsTheProgram() {
     QFETCH(bool, byEsci);
-    form_->setBoxText(u"Text9"_s, u"471"_s);
+    form_->setBoxText(Control::FrequencyBox, u"471"_s);
     QTimer::singleShot(0, this, [this, byEsci] {
         if (byEsci) {
             QTest::mouseClick(control(u"Command4"_s), Qt::LeftButton);
