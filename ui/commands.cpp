@@ -3,6 +3,7 @@
 #include "circuit.h"
 #include "fieldtext.h"
 #include "form1.h"
+#include "response.h"
 
 #include <QString>
 #include <QStringView>
@@ -314,18 +315,21 @@ void MatchingCommand(Form1& form) {
         C = ZeroCReplacement;
         form.setBoxText(box::C, NumberText(C));
     }
-    const MatchResult match = MatchC1C2(
-        ReadQ1(form, *model), Read(form, box::Lpar), Read(form, box::f), Read(form, box::rfc), C,
-        Read(form, box::L), Read(form, box::Rin), Read(form, box::Xin));
+    const Q1Parameters q1 = ReadQ1(form, *model);
+    const double Lpar = Read(form, box::Lpar), f = Read(form, box::f), rfc = Read(form, box::rfc),
+                 L = Read(form, box::L), Rin = Read(form, box::Rin), Xin = Read(form, box::Xin);
+    const MatchResult match = MatchC1C2(q1, Lpar, f, rfc, C, L, Rin, Xin);
     switch (match.status) {
     case MatchStatus::Undefined:
         // Earlier results stay on show: they are still the last ones that meant something.
+        form.matchingDone(std::nullopt);
         ShowMessage(UndefinedMessage(match.undefined));
         return;
     case MatchStatus::NoMatch:
         for (QStringView caption : ResultCaptions) {
             form.setCaption(caption, {});
         }
+        form.matchingDone(std::nullopt);
         ShowMessage(NoMatchMessage);
         return;
     case MatchStatus::Matched: {
@@ -333,6 +337,7 @@ void MatchingCommand(Form1& form) {
         for (std::size_t i = 0; i < ResultCaptions.size(); ++i) {
             form.setCaption(ResultCaptions[i], ResultText(values[i]));
         }
+        form.matchingDone(DesignOf(q1, Lpar, f, rfc, C, L, Rin, Xin, match));
         return;
     }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "circuit.h"
+#include "response.h"
 
 #include <QString>
 #include <QStringView>
@@ -13,6 +14,8 @@ namespace tarvosel {
 
 // The program's only window. Its controls are built from one table (controls.cpp) and are
 // found by their names: Text1..Text15, Label1..Label67, Command1..4, Option1/2, Shape1/2, Image1.
+class AnalysisLink;
+
 class Form1 : public QWidget {
     Q_OBJECT
 
@@ -26,6 +29,8 @@ public:
     void setCaption(QStringView label, const QString& caption); // Label31..Label36
     std::optional<Q1Model> q1Model() const; // from Option1/Option2; empty if neither is set
     qint16& fieldRejected() { return FieldRejected; }
+    // The matching command's outcome once it has reached the calculation, for the analysis.
+    void matchingDone(std::optional<Design> design);
 
 private:
     void Form1Load();
@@ -42,6 +47,7 @@ private:
     qint16 FieldRejected = 0;
     struct Controls;
     std::unique_ptr<Controls> controls_;
+    AnalysisLink* analysis_ = nullptr;
 };
 
 } // namespace tarvosel
