@@ -23,7 +23,7 @@ std::vector<double> NiceTicks(double low, double high, int target) {
     }
     target = std::max(target, 1);
     // Halves first, so that the widest ranges of doubles do not overflow.
-    const double raw = (high / 2 - low / 2) * 2 / target;
+    const double raw = (high / 2 - low / 2) / target * 2;
     if (!std::isfinite(raw) || raw <= 0) {
         return {low, high};
     }
@@ -46,6 +46,8 @@ std::vector<double> NiceTicks(double low, double high, int target) {
         if (tick > high + slack) {
             break;
         }
+        // Rounding may put a tick a hair outside an end that is itself round.
+        tick = std::clamp(tick, low, high);
         if (std::abs(tick) < slack) {
             tick = 0; // no "-0" from rounding
         }
@@ -68,8 +70,20 @@ QString TickText(double value, double step) {
     step = std::abs(step);
     const double size = std::max(std::abs(value), step);
     if (size >= 1e7 || (step > 0 && step < 1e-6) || !std::isfinite(step)) {
-        result =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+        // Enough significant digits that neighbouring ticks still read differently.
+        int digits = 6;
+        if (step > 0 && std::isfinite(step)) {
+            const double scale = std::floor(std::log10(step));
+            int stepDigits = 1;
+            for (double m = step / std::pow(10.0, scale); stepDigits < 4; ++stepDigits, m *= 10) {
+                if (std::abs(m - std::round(m)) <= 1e-6 * m) {
+                    break;
+                }
+            }
+            digits = std::clamp(int(std::floor(std::log10(size)) - scale) + stepDigits, 1, 17);
+        }
+        result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                               digits);
     } else {
         // As many decimals as the step needs: 0.25 needs two, 5 needs none.
         int decimals = 0;
@@ -146,7 +160,7 @@ double Axes::fromX(double px) const {
 }
 
 Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, bool xLabel,
-            bool yLabel, double rightReserve) {
+            bool yLabel, double rightReserve, double topReserve) {
     Axes axes;
     axes.x = x.valid() ? x : Span(x.low, x.high);
     axes.y = y.valid() ? y : Span(y.low, y.high);
@@ -163,7 +177,7 @@ Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, boo
     // Half a tick text may stand out right of the area's last tick.
     const double right =
         bounds.right() - std::max(rightReserve, fm.horizontalAdvance(QStringLiteral("0000")));
-    const double top = bounds.top() + line / 2 + Gap;
+    const double top = bounds.top() + line / 2 + Gap + topReserve;
     const double bottom = bounds.bottom() - Gap - (xLabel ? line + Gap : 0) - line - TickLength;
     axes.area =
         QRectF(QPointF(left, top), QPointF(std::max(right, left + 1), std::max(bottom, top + 1)));

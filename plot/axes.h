@@ -42,9 +42,10 @@ struct Axes {
     double fromX(double px) const;
 };
 
-// Ticks and margins for text in `fm`, leaving `rightReserve` pixels right of the area free.
+// Ticks and margins for text in `fm`, leaving `rightReserve` pixels right of the area and
+// `topReserve` above it free.
 Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, bool xLabel,
-            bool yLabel, double rightReserve = 0);
+            bool yLabel, double rightReserve = 0, double topReserve = 0);
 
 // Background, grid, frame, tick texts and axis labels; the area's inside is left to the figure
 // but filled with the base colour first.

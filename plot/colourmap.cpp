@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
@@ -259,6 +260,7 @@ void ColourMap::paintEvent(QPaintEvent*) {
     const auto cellY = [&](double row) {
         return d->rows > 1 ? d->y.low + row * (d->y.high - d->y.low) / (d->rows - 1) : d->y.low;
     };
+    std::vector<std::pair<QPointF, QString>> labels;
     p.save();
     p.setClipRect(axes.area);
     if (hasGrid) {
@@ -266,31 +268,38 @@ void ColourMap::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(axes.area, d->image);
     }
-    const QColor contourInk(255, 255, 255, 220);
+    // Each level is one path, so that the short segments join without beads at their ends.
+    p.setPen(QPen(QColor(255, 255, 255), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
     for (const double level : d->levels) {
         const auto segments = Contour(d->values, d->columns, d->rows, level);
         if (segments.empty()) {
             continue;
         }
-        p.setPen(QPen(contourInk, 1.5));
-        QPointF labelAt;
-        double best = -1;
+        QPainterPath path;
+        QPointF labelAt(-1e300, 0);
         for (const auto& [a, b] : segments) {
             const QPointF from = axes.to(cellX(a.x()), cellY(a.y()));
             const QPointF to = axes.to(cellX(b.x()), cellY(b.y()));
-            p.drawLine(from, to);
-            // The label goes where the line runs highest, clear of the marker and of the
-            // other levels' labels for nested lines.
-            const QPointF mid = (from + to) / 2;
-            if (best < 0 || mid.y() < best) {
-                best = mid.y();
-                labelAt = mid;
+            path.moveTo(from);
+            path.lineTo(to);
+            // Nested lines around one peak reach right at different places: labels there
+            // stay apart and off the peak itself.
+            for (const QPointF& end : {from, to}) {
+                if (end.x() > labelAt.x()) {
+                    labelAt = end;
+                }
             }
         }
-        const QString text = QString::number(level, 'g', 4);
-        const double w = fm.horizontalAdvance(text);
-        QRectF box(labelAt.x() - w / 2 - 1, labelAt.y() + 2, w + 2, fm.height());
-        box.moveTop(std::min(box.top(), axes.area.bottom() - box.height() - 2));
+        p.drawPath(path);
+        labels.push_back({labelAt, QString::number(level, 'g', 4)});
+    }
+    for (const auto& [at, text] : labels) {
+        const double w = fm.horizontalAdvance(text) + 2;
+        QRectF box(at.x() - w / 2, at.y() - fm.height() / 2, w, fm.height());
+        box.moveRight(std::min(box.right(), axes.area.right() - 3));
+        box.moveTop(
+            std::clamp(box.top(), axes.area.top() + 2, axes.area.bottom() - box.height() - 2));
         detail::HaloText(p, box, Qt::AlignCenter, text, ink);
     }
     if (d->marker && std::isfinite(d->marker->x()) && std::isfinite(d->marker->y())) {
@@ -332,7 +341,6 @@ void ColourMap::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignVCenter, text);
         textRight = std::max(textRight, bar.right() + 6 + fm.horizontalAdvance(text));
     }
-    p.setPen(QPen(contourInk.darker(300), 1));
     for (const double level : d->levels) {
         if (level >= scale.low && level <= scale.high) {
             p.setPen(QPen(Qt::white, 1.5));

@@ -88,40 +88,29 @@ QPainterPath PathOf(const Curve& curve, const Axes& axes) {
     return path;
 }
 
-void PaintLegend(QPainter& p, const Axes& axes, const std::vector<Curve>& curves, const Ink& ink) {
+bool Named(const std::vector<Curve>& curves) {
+    return std::any_of(curves.begin(), curves.end(),
+                       [](const Curve& curve) { return !curve.name.isEmpty(); });
+}
+
+// One row above the area, so that it never hides a curve, the marker or its label.
+void PaintLegend(QPainter& p, const std::vector<Curve>& curves, const Axes& axes, const Ink& ink) {
     const QFontMetricsF fm(p.font());
-    double widest = 0;
-    int named = 0;
-    for (const Curve& curve : curves) {
-        if (!curve.name.isEmpty()) {
-            widest = std::max(widest, fm.horizontalAdvance(curve.name));
-            ++named;
-        }
-    }
-    if (named == 0) {
-        return;
-    }
     const double line = fm.height();
     const double sample = 2 * line;
-    const QRectF box(axes.area.right() - widest - sample - 16, axes.area.top() + 6,
-                     widest + sample + 10, named * line + 6);
-    QColor patch = ink.base;
-    patch.setAlphaF(0.85f);
-    p.setPen(QPen(ink.grid, 1));
-    p.setBrush(patch);
-    p.drawRect(box);
-    double y = box.top() + 3;
+    const double y = axes.area.top() - line - 4;
+    double x = axes.area.left();
     for (const Curve& curve : curves) {
         if (curve.name.isEmpty()) {
             continue;
         }
         p.setPen(QPen(curve.colour, 2));
-        p.drawLine(QPointF(box.left() + 4, y + line / 2),
-                   QPointF(box.left() + sample, y + line / 2));
+        p.drawLine(QPointF(x, y + line / 2), QPointF(x + sample, y + line / 2));
         p.setPen(ink.text);
-        p.drawText(QRectF(box.left() + sample + 4, y, widest + 2, line),
-                   Qt::AlignLeft | Qt::AlignVCenter, curve.name);
-        y += line;
+        const double w = fm.horizontalAdvance(curve.name);
+        p.drawText(QRectF(x + sample + 4, y, w + 2, line), Qt::AlignLeft | Qt::AlignVCenter,
+                   curve.name);
+        x += sample + 4 + w + line;
     }
 }
 
@@ -219,8 +208,9 @@ QSize XYPlot::minimumSizeHint() const {
 Axes XYPlot::layOut() const {
     const Range x = d->x.valid() ? d->x : DataRange(d->curves, true);
     const Range y = d->y.valid() ? d->y : DataRange(d->curves, false);
-    return detail::LayOut(QRectF(rect()), QFontMetricsF(font()), x, y, !d->xLabel.isEmpty(),
-                          !d->yLabel.isEmpty());
+    const QFontMetricsF fm(font());
+    return detail::LayOut(QRectF(rect()), fm, x, y, !d->xLabel.isEmpty(), !d->yLabel.isEmpty(), 0,
+                          Named(d->curves) ? fm.height() + 4 : 0);
 }
 
 std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
@@ -271,7 +261,7 @@ void XYPlot::paintEvent(QPaintEvent*) {
     p.restore();
 
     detail::PaintAxesOver(p, axes, ink, d->xLabel, d->yLabel);
-    PaintLegend(p, axes, d->curves, ink);
+    PaintLegend(p, d->curves, axes, ink);
     if (d->hoverX) {
         PaintHover(p, axes, d->curves, *d->hoverX, ink);
     }

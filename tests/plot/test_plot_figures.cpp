@@ -1,0 +1,286 @@
+// The figures as painted at 100 % and 200 %: gaps stay empty, marks land where the data puts
+// them, and the plot reports the values under the mouse.
+#include "figures.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace plot;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+const QColor Red(200, 0, 0);
+const QColor Blue(0, 0, 200);
+
+QImage Render(QWidget& widget, double ratio) {
+    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    widget.render(&image);
+    return image;
+}
+
+QColor PixelAt(const QImage& image, QPointF logical) {
+    const double ratio = image.devicePixelRatio();
+    return image.pixelColor(int(std::floor(logical.x() * ratio)),
+                            int(std::floor(logical.y() * ratio)));
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Mostly the given hue, as antialiased lines are where they only half cover a pixel.
+bool Reddish(const QColor& c) {
+    return c.red() > 120 && c.green() < c.red() / 2 && c.blue() < c.red() / 2;
+}
+
+// y = x over [0, 10], undefined on (4, 6); y = 10 - x defined only below x = 5.
+std::vector<Curve> Curves() {
+    Curve rising{{}, Red, QStringLiteral("rising")};
+    Curve falling{{}, Blue, QStringLiteral("falling")};
+    for (int i = 0; i <= 200; ++i) {
+        const double x = i * 0.05;
+        rising.points.emplace_back(x, x > 4 && x < 6 ? NaN : x);
+        falling.points.emplace_back(x, x < 5 ? 10 - x : NaN);
+    }
+    return {rising, falling};
+}
+
+struct XYFixture {
+    XYPlot plot;
+    XYFixture() {
+        plot.resize(420, 300);
+        plot.setLabels(QStringLiteral("x"), QStringLiteral("y"));
+        plot.setXRange(0, 10);
+        plot.setYRange(0, 10);
+        plot.setCurves(Curves());
+        plot.setMarker(8.3, QStringLiteral("mark"));
+        plot.setSpans({{1.2, 2.7, QColor(0, 180, 0, 60)}});
+    }
+    QPointF at(double x, double y) const {
+        const QRectF a = plot.plotArea();
+        return {a.left() + x / 10 * a.width(), a.bottom() - y / 10 * a.height()};
+    }
+};
+
+} // namespace
+
+class Figures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void curvesBreakAtGaps_data();
+    void curvesBreakAtGaps();
+    void hoverReportsNearestSamples_data();
+    void hoverReportsNearestSamples();
+    void smithChartIsCentredAndBreaksAtGaps_data();
+    void smithChartIsCentredAndBreaksAtGaps();
+    void colourMapCells_data();
+    void colourMapCells();
+    void degenerateInputsPaint();
+};
+
+void Figures::curvesBreakAtGaps_data() {
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("200 %") << 2.0;
+}
+
+void Figures::curvesBreakAtGaps() {
+    QFETCH(double, ratio);
+    XYFixture f;
+    const QImage image = Render(f.plot, ratio);
+    const QRectF area = f.plot.plotArea();
+    QVERIFY(area.width() > 200 && area.height() > 150);
+    const int top = int(std::ceil(area.top() * ratio)) + 1;
+    const int bottom = int(area.bottom() * ratio) - 1;
+    const auto redIn = [&](double x) {
+        const int column = int(std::floor(f.at(x, 0).x() * ratio));
+        int count = 0;
+        for (int row = top; row <= bottom; ++row) {
+            count += Reddish(image.pixelColor(column, row));
+        }
+        return count;
+    };
+    QCOMPARE(redIn(4.7), 0);
+    QCOMPARE(redIn(5.3), 0);
+    QVERIFY(redIn(3.3) > 0);
+    QVERIFY(Reddish(PixelAt(image, f.at(3.3, 3.3))));
+    QVERIFY(Near(PixelAt(image, f.at(4.7, 4.7)), f.plot.palette().color(QPalette::Base), 0));
+    // The span shades its band, and the marker is a dashed line the area's height.
+    const QColor shaded = PixelAt(image, f.at(1.9, 6.7));
+    QVERIFY(shaded.green() > shaded.red() + 20 && shaded.green() > shaded.blue() + 20);
+    const int markerColumn = int(std::floor(f.at(8.3, 0).x() * ratio));
+    int dark = 0;
+    for (int row = top; row <= bottom; ++row) {
+        dark += image.pixelColor(markerColumn - 1, row).value() < 128 ||
+                image.pixelColor(markerColumn, row).value() < 128;
+    }
+    QVERIFY2(dark > (bottom - top) / 3, qPrintable(QString::number(dark)));
+}
+
+// Samples are 0.05 apart; each x is near enough one that rounding to a whole pixel keeps it
+// the nearest.
+void Figures::hoverReportsNearestSamples_data() {
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("sample");
+    QTest::addColumn<double>("rising");
+    QTest::addColumn<double>("falling");
+    QTest::newRow("both defined") << 3.01 << 3.0 << 3.0 << 7.0;
+    QTest::newRow("in the first curve's gap") << 4.49 << 4.5 << NaN << 5.5;
+    QTest::newRow("only the first defined") << 7.26 << 7.25 << 7.25 << NaN;
+}
+
+void Figures::hoverReportsNearestSamples() {
+    QFETCH(double, x);
+    QFETCH(double, sample);
+    QFETCH(double, rising);
+    QFETCH(double, falling);
+    XYFixture f;
+    f.plot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.plot));
+    std::vector<std::pair<double, std::vector<double>>> reports;
+    connect(&f.plot, &XYPlot::hovered, this, [&](double at, const std::vector<double>& values) {
+        reports.emplace_back(at, values);
+    });
+    QTest::mouseMove(&f.plot, f.at(x, 5).toPoint());
+    QTRY_VERIFY(!reports.empty());
+    const auto& [at, values] = reports.back();
+    QVERIFY(std::abs(at - sample) < 1e-12);
+    QCOMPARE(values.size(), std::size_t(2));
+    const auto same = [](double a, double b) {
+        return (std::isnan(a) && std::isnan(b)) || std::abs(a - b) < 1e-12;
+    };
+    QVERIFY2(same(values[0], rising), qPrintable(QString::number(values[0])));
+    QVERIFY2(same(values[1], falling), qPrintable(QString::number(values[1])));
+    const auto point = f.plot.valueAt(f.at(x, 5));
+    QVERIFY(point && std::abs(point->x() - sample) < 1e-12);
+
+    // Leaving the area, then the widget, ends the readout with an empty report, once.
+    reports.clear();
+    QTest::mouseMove(&f.plot, QPoint(2, 2));
+    QTRY_VERIFY(!reports.empty());
+    QVERIFY(reports.back().second.empty());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&f.plot, &leave);
+    QCOMPARE(reports.size(), std::size_t(1));
+    QVERIFY(!f.plot.valueAt(QPointF(2, 2)));
+}
+
+void Figures::smithChartIsCentredAndBreaksAtGaps_data() {
+    curvesBreakAtGaps_data();
+}
+
+// A circle |Γ| = 0.5 with its top quarter undefined, a blue point at the centre.
+void Figures::smithChartIsCentredAndBreaksAtGaps() {
+    QFETCH(double, ratio);
+    SmithChart chart;
+    chart.resize(420, 300);
+    QCOMPARE(chart.heightForWidth(250), 250);
+    QVERIFY(chart.hasHeightForWidth());
+    std::vector<QPointF> trace;
+    for (int i = 0; i <= 360; ++i) {
+        const double angle = i * M_PI / 180;
+        const bool gap = std::abs(angle - M_PI / 2) < M_PI / 4;
+        trace.push_back(gap ? QPointF(NaN, NaN)
+                            : QPointF(0.5 * std::cos(angle), 0.5 * std::sin(angle)));
+    }
+    chart.setTrace(trace, Red);
+    chart.setPoints({{{0, 0}, QStringLiteral("f"), Blue}});
+    QCOMPARE(chart.chartCentre(), QPointF(210, 150));
+    const double radius = chart.chartRadius();
+    QVERIFY(radius > 100 && radius <= 150);
+    const QImage image = Render(chart, ratio);
+    const auto gamma = [&](double re, double im) {
+        return QPointF(210 + re * radius, 150 - im * radius);
+    };
+    QVERIFY(Near(PixelAt(image, gamma(0, 0)), Blue, 10));
+    QVERIFY(Reddish(PixelAt(image, gamma(0, -0.5))));
+    QVERIFY(Reddish(PixelAt(image, gamma(-0.5, 0.001))));
+    for (const double angle : {M_PI / 2, M_PI / 2 + 0.5, M_PI / 2 - 0.5}) {
+        QVERIFY(!Reddish(PixelAt(image, gamma(0.5 * std::cos(angle), 0.5 * std::sin(angle)))));
+    }
+    // Outside the unit circle and clear of its labels: the window's background.
+    QVERIFY(Near(PixelAt(image, QPointF(4, 150)), chart.palette().color(QPalette::Window), 0));
+}
+
+void Figures::colourMapCells_data() {
+    curvesBreakAtGaps_data();
+}
+
+// 20 × 10 cells holding their column number, the top right corner undefined.
+void Figures::colourMapCells() {
+    QFETCH(double, ratio);
+    constexpr int Columns = 20, Rows = 10;
+    std::vector<double> values(Columns * Rows);
+    for (int r = 0; r < Rows; ++r) {
+        for (int c = 0; c < Columns; ++c) {
+            values[r * Columns + c] = c >= 15 && r >= 7 ? NaN : c;
+        }
+    }
+    ColourMap map;
+    map.resize(460, 320);
+    map.setGrid(values, Columns, Rows, 0, 19, 0, 9);
+    map.setValueRange(0, 19);
+    map.setLabels(QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("v"));
+    map.setContours({9.5});
+    map.setMarker(QPointF(5, 5));
+    const QImage image = Render(map, ratio);
+    const QRectF area = map.plotArea();
+    const auto cell = [&](double c, double r) {
+        return QPointF(area.left() + (c + 0.5) / Columns * area.width(),
+                       area.bottom() - (r + 0.5) / Rows * area.height());
+    };
+    QVERIFY(Near(PixelAt(image, cell(17, 8)), map.palette().color(QPalette::Base), 0));
+    QVERIFY(Near(PixelAt(image, cell(2, 2)), RampColour(2.0 / 19), 2));
+    QVERIFY(Near(PixelAt(image, cell(12, 2)), RampColour(12.0 / 19), 2));
+    QVERIFY(Near(PixelAt(image, cell(5, 5)), Qt::white, 30));
+    // The iso-line at 9.5 runs between columns 9 and 10.
+    const QPointF line = cell(9.5, 4.2);
+    const QColor onLine = PixelAt(image, line);
+    QVERIFY2(onLine.red() > 150 && onLine.blue() > 150, qPrintable(onLine.name()));
+    // The first device pixel inside the area already has the first column's colour: no blur
+    // into the frame at either scale.
+    const QPointF inside((std::floor(area.left() * ratio) + 2) / ratio, cell(0, 2).y());
+    QVERIFY(Near(PixelAt(image, inside), RampColour(0), 2));
+}
+
+// Nothing set, everything undefined, zero-width ranges: each figure paints without trouble.
+void Figures::degenerateInputsPaint() {
+    XYPlot plot;
+    SmithChart chart;
+    ColourMap map;
+    for (QWidget* widget : std::initializer_list<QWidget*>{&plot, &chart, &map}) {
+        QVERIFY(widget->minimumSizeHint().isValid());
+        QVERIFY(widget->sizeHint().width() >= widget->minimumSizeHint().width());
+        widget->resize(widget->minimumSizeHint());
+        QVERIFY(!Render(*widget, 1).isNull());
+    }
+    plot.setCurves({{{{NaN, NaN}, {1, NaN}}, Red, QStringLiteral("nothing")}});
+    plot.setXRange(3, 3);
+    plot.setMarker(NaN);
+    chart.setTrace({{NaN, 0}, {0, NaN}}, Red);
+    map.setGrid(std::vector<double>(9, NaN), 3, 3, 0, 0, 1, 1);
+    map.setContours({0.5});
+    map.setMarker(QPointF(NaN, 1));
+    for (QWidget* widget : std::initializer_list<QWidget*>{&plot, &chart, &map}) {
+        widget->resize(12, 9);
+        QVERIFY(!Render(*widget, 2).isNull());
+        widget->resize(widget->sizeHint());
+        QVERIFY(!Render(*widget, 2).isNull());
+    }
+    plot.clear();
+    chart.clear();
+    map.clear();
+    QVERIFY(!plot.valueAt(QPointF(100, 100)));
+}
+
+QTEST_MAIN(Figures)
+#include "test_plot_figures.moc"
