@@ -137,6 +137,7 @@ struct AnalysisWindow::Parts {
     QString exportDir = QDir::homePath();
 
     QLabel* header = nullptr;
+    QLabel* assumptions = nullptr;
     QStackedWidget* pages = nullptr;
     QLabel* hint = nullptr;
     QComboBox* span = nullptr;
@@ -174,9 +175,9 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     p.header = KeyText(u"Progetto analizzato"_s, this);
     p.header->setFont(bold);
     outer->addWidget(p.header);
-    auto* assumptions = KeyText(u"Ipotesi"_s, this);
-    SetKeyText(assumptions, Assumptions);
-    outer->addWidget(assumptions);
+    p.assumptions = KeyText(u"Ipotesi"_s, this);
+    SetKeyText(p.assumptions, Assumptions);
+    outer->addWidget(p.assumptions);
 
     p.pages = new QStackedWidget(this);
     outer->addWidget(p.pages, 1);
@@ -213,11 +214,12 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     p.returnLoss = new plot::XYPlot(content);
     p.returnLoss->setObjectName(u"returnLossPlot"_s);
     p.returnLoss->setAccessibleName(u"Perdita di ritorno in funzione della frequenza"_s);
-    p.returnLoss->setLabels(u"f [MHz]"_s, u"perdita di ritorno [dB]"_s);
+    // The legend names each curve; the axis only needs its unit.
+    p.returnLoss->setLabels(u"f [MHz]"_s, u"dB"_s);
     p.mismatchLoss = new plot::XYPlot(content);
     p.mismatchLoss->setObjectName(u"mismatchLossPlot"_s);
     p.mismatchLoss->setAccessibleName(u"Perdita di disadattamento in funzione della frequenza"_s);
-    p.mismatchLoss->setLabels(u"f [MHz]"_s, u"perdita di disadattamento [dB]"_s);
+    p.mismatchLoss->setLabels(u"f [MHz]"_s, u"dB"_s);
     curves->addWidget(p.returnLoss, 3);
     curves->addWidget(p.mismatchLoss, 2);
     grid->addLayout(curves, 2, 0);
@@ -261,7 +263,7 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     ranges->addWidget(
         new QLabel(u"Corsa dei compensatori (facoltativa), in pF; lascia vuoto per nessuna:"_s,
                    rangeFrame),
-        0, 0, 1, 5);
+        0, 0, 1, 6);
     for (int t = 0; t < 2; ++t) {
         const QString& name = RangeRows[t].trimmer;
         ranges->addWidget(new QLabel(name, rangeFrame), t + 1, 0);
@@ -282,7 +284,7 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     auto* apply = Button(u"Applica"_s, rangeFrame);
     apply->setObjectName(u"applyRanges"_s);
     connect(apply, &QPushButton::clicked, this, &AnalysisWindow::ApplyRanges);
-    ranges->addWidget(apply, 1, 4, 2, 1);
+    ranges->addWidget(apply, 1, 5, 2, 1);
     trimmers->addWidget(rangeFrame);
     for (std::size_t t = 0; t < 2; ++t) {
         p.positions[t] = KeyText(u"Posizione di %1"_s.arg(RangeRows[t].trimmer), content);
@@ -330,13 +332,20 @@ void AnalysisWindow::showDesign(const std::optional<Design>& design, bool clicke
     p.design = design;
     if (!design) {
         p.report = {};
-        SetKeyText(p.header, {});
-        p.header->hide();
-        SetKeyText(p.hint, clicked ? NoMatchToShow : BeforeAnyMatch);
-        p.pages->setCurrentWidget(p.hint);
+        ShowHint(clicked ? NoMatchToShow : BeforeAnyMatch);
         return;
     }
     Refresh();
+}
+
+// One line and nothing else: no header, no assumptions, no figure.
+void AnalysisWindow::ShowHint(const QString& hint) {
+    Parts& p = *parts_;
+    SetKeyText(p.header, {});
+    p.header->hide();
+    p.assumptions->hide();
+    SetKeyText(p.hint, hint);
+    p.pages->setCurrentWidget(p.hint);
 }
 
 void AnalysisWindow::Refresh() {
@@ -348,14 +357,12 @@ void AnalysisWindow::Refresh() {
                        Spans[std::size_t(p.mapSpan->currentIndex())]);
     const AnalysisReport& r = p.report;
     if (!r.defined) {
-        SetKeyText(p.header, {});
-        p.header->hide();
-        SetKeyText(p.hint, r.hint);
-        p.pages->setCurrentWidget(p.hint);
+        ShowHint(r.hint);
         return;
     }
     SetKeyText(p.header, r.header);
     p.header->show();
+    p.assumptions->show();
     p.pages->setCurrentIndex(1);
 
     const double f = p.design->f;

@@ -32,6 +32,7 @@ public:
 
 private:
     void Refresh();
+    void ShowHint(const QString& hint);
     void ApplyRanges();
     void ShowPositions();
     void ShowHover(double fMHz, bool inside);

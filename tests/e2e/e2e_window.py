@@ -305,7 +305,7 @@ class Program:
         """A picture of another window of the program, checked to be the size it claims."""
         ids = wait_for(f"the X window {title!r}", lambda: run(
             "xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
-            "--name", f"^{title}").split())
+            "--name", f"^{title}$").split())
         _, _, width, height = self.extents(node)
         want = (round(width * self.ratio), round(height * self.ratio))
         for xid in ids:

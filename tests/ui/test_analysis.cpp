@@ -129,6 +129,7 @@ private slots:
     void followsEveryMatch();
     void outcomesWithoutAMatch_data();
     void outcomesWithoutAMatch();
+    void undefinedAtFIsOneLine();
     void choicesRedraw_data();
     void choicesRedraw();
     void keyNumbersAreNamedText();
@@ -233,6 +234,7 @@ void TestAnalysis::hintBeforeAMatch() {
     open();
     QCOMPARE(named(u"Analisi"_s)->text(), BeforeAnyMatch);
     QVERIFY(named(u"Analisi"_s)->isVisible());
+    QVERIFY(!named(u"Ipotesi"_s)->isVisible());
     for (const QString& figure : {u"returnLossPlot"_s, u"smithChart"_s, u"trimmerMap"_s}) {
         QVERIFY2(!window()->findChild<QWidget*>(figure)->isVisible(), qPrintable(figure));
     }
@@ -297,6 +299,27 @@ void TestAnalysis::outcomesWithoutAMatch() {
     form_->setBoxText(u"Text7"_s, u"50"_s);
     match();
     QCOMPARE(named(u"Banda a 10 dB"_s)->text(), band);
+}
+
+// No click of the main window gives such a design today; the window must still say it plainly.
+void TestAnalysis::undefinedAtFIsOneLine() {
+    AnalysisWindow* analysis = open();
+    tarvosel::Design design;
+    design.q1 = {tarvosel::Q1Model::Series, -5, 0, 0, -6.87};
+    design.Lpar = 6;
+    design.f = 470;
+    design.rfc = 50;
+    design.C = 30;
+    design.L = 9.4;
+    design.Rin = 1.6;
+    design.Xin = 5.2;
+    design.C1 = 4.8;
+    design.C2 = 3.1;
+    analysis->showDesign(design, true);
+    QVERIFY(named(u"Analisi"_s)->isVisible());
+    QVERIFY2(named(u"Analisi"_s)->text().contains(u"non è positiva"_s),
+             qPrintable(named(u"Analisi"_s)->text()));
+    QVERIFY(!named(u"Banda a 10 dB"_s)->isVisible());
 }
 
 void TestAnalysis::choicesRedraw_data() {
