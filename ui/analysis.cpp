@@ -106,13 +106,21 @@ void SetKeyText(QLabel* label, const QString& text) {
     label->setAccessibleDescription(text);
 }
 
-QComboBox* PercentChoice(const QString& accessibleName, QWidget* parent) {
+// A row of its own across the grid: a caption and the choice among the spans.
+QComboBox* ChoiceRow(QGridLayout* grid, int row, const QString& caption,
+                     const QString& accessibleName) {
+    QWidget* parent = grid->parentWidget();
     auto* choice = new QComboBox(parent);
     for (double span : Spans) {
         choice->addItem(u"±%1 %"_s.arg(FixedText(span * 100, 0)));
     }
     choice->setCurrentIndex(DefaultSpan);
     choice->setAccessibleName(accessibleName);
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(caption, parent));
+    line->addWidget(choice);
+    line->addStretch(1);
+    grid->addLayout(line, row, 0, 1, 2);
     return choice;
 }
 
@@ -191,12 +199,8 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     grid->setContentsMargins(0, 0, 0, 0);
 
     // The band: return loss and mismatch loss over frequency, and the Smith chart beside them.
-    auto* bandRow = new QHBoxLayout;
-    bandRow->addWidget(new QLabel(u"Intervallo di frequenza attorno a f:"_s, content));
-    p.span = PercentChoice(u"Intervallo di frequenza"_s, content);
-    bandRow->addWidget(p.span);
-    bandRow->addStretch(1);
-    grid->addLayout(bandRow, 0, 0, 1, 2);
+    p.span =
+        ChoiceRow(grid, 0, u"Intervallo di frequenza attorno a f:"_s, u"Intervallo di frequenza"_s);
 
     auto* bands = new QGridLayout;
     bands->addWidget(new QLabel(u"Banda con perdita di ritorno ≥ 10 dB:"_s, content), 0, 0);
@@ -234,12 +238,8 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     grid->addWidget(p.undefined, 4, 0, 1, 2);
 
     // The trimmers: the map of return loss at f, their tolerances, and their ranges.
-    auto* mapRow = new QHBoxLayout;
-    mapRow->addWidget(new QLabel(u"Escursione di C1 e C2 nella mappa:"_s, content));
-    p.mapSpan = PercentChoice(u"Escursione dei compensatori"_s, content);
-    mapRow->addWidget(p.mapSpan);
-    mapRow->addStretch(1);
-    grid->addLayout(mapRow, 5, 0, 1, 2);
+    p.mapSpan = ChoiceRow(grid, 5, u"Escursione di C1 e C2 nella mappa:"_s,
+                          u"Escursione dei compensatori"_s);
 
     p.map = new plot::ColourMap(content);
     p.map->setObjectName(u"trimmerMap"_s);
