@@ -418,6 +418,7 @@ std::string SpiceNetlist(const Design& d, double fLow, double fHigh, int points)
     net.Line("let perdita_disadattamento = -10 * log10(1 - mag(gamma)^2)");
     net.Line(std::string("wrdata ") + SpiceDataFile +
              " re_zl im_zl re_gamma im_gamma perdita_ritorno perdita_disadattamento");
+    net.Line("quit 0"); // batch mode ends with an error status otherwise
     net.Line(".endc");
     net.Line(".end");
     return net.text;
