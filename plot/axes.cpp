@@ -2,12 +2,15 @@
 #include "figures.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace plot {
 
@@ -157,6 +160,101 @@ double Axes::toY(double value) const {
 
 double Axes::fromX(double px) const {
     return x.low + (px - area.left()) / area.width() * (x.high - x.low);
+}
+
+QTransform Axes::transform() const {
+    const double sx = area.width() / (x.high - x.low);
+    const double sy = -area.height() / (y.high - y.low);
+    return QTransform(sx, 0, 0, sy, area.left() - x.low * sx, area.bottom() - y.low * sy);
+}
+
+namespace {
+
+// Where the segment from a to b crosses the line x = at (or y = at), interpolated from the
+// nearer end: from a point far out, a + t (b - a) would lose every digit of the crossing.
+QPointF Crossing(QPointF a, QPointF b, bool alongX, double at) {
+    if (alongX) {
+        const QPointF& from = std::abs(at - a.x()) < std::abs(at - b.x()) ? a : b;
+        return {at, from.y() + (at - from.x()) * ((b.y() - a.y()) / (b.x() - a.x()))};
+    }
+    const QPointF& from = std::abs(at - a.y()) < std::abs(at - b.y()) ? a : b;
+    return {from.x() + (at - from.y()) * ((b.x() - a.x()) / (b.y() - a.y())), at};
+}
+
+struct Clipped {
+    QPointF from, to;
+    bool cutAtStart = false, cutAtEnd = false;
+};
+
+// The part of the segment from a to b inside `box`, if any (Liang and Barsky's clipping).
+std::optional<Clipped> Inside(QPointF a, QPointF b, const QRectF& box) {
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    if (!std::isfinite(dx) || !std::isfinite(dy)) {
+        return std::nullopt;
+    }
+    double enter = 0, leave = 1;
+    Clipped part{a, b};
+    const auto edge = [&](double towards, double room, bool alongX, double at) {
+        if (towards == 0) {
+            return room >= 0;
+        }
+        const double t = room / towards;
+        if (towards < 0 && t > enter) {
+            enter = t;
+            part.from = Crossing(a, b, alongX, at);
+            part.cutAtStart = true;
+        } else if (towards > 0 && t < leave) {
+            leave = t;
+            part.to = Crossing(a, b, alongX, at);
+            part.cutAtEnd = true;
+        }
+        return enter <= leave;
+    };
+    if (edge(-dx, a.x() - box.left(), true, box.left()) &&
+        edge(dx, box.right() - a.x(), true, box.right()) &&
+        edge(-dy, a.y() - box.top(), false, box.top()) &&
+        edge(dy, box.bottom() - a.y(), false, box.bottom())) {
+        return part;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QPainterPath BrokenLine(const std::vector<QPointF>& points, const QTransform& toWidget,
+                        const QRectF& visible) {
+    QPainterPath path;
+    const QRectF box = toWidget.inverted().mapRect(visible);
+    bool joined = false; // the path ends at the previous data point
+    const QPointF* previous = nullptr;
+    for (const QPointF& point : points) {
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y())) {
+            previous = nullptr;
+            joined = false;
+            continue;
+        }
+        if (previous == nullptr) {
+            previous = &point;
+            joined = box.contains(point);
+            if (joined) {
+                path.moveTo(toWidget.map(point));
+            }
+            continue;
+        }
+        const auto part = Inside(*previous, point, box);
+        previous = &point;
+        if (!part) {
+            joined = false;
+            continue;
+        }
+        if (!joined || part->cutAtStart) {
+            path.moveTo(toWidget.map(part->from));
+        }
+        path.lineTo(toWidget.map(part->to));
+        joined = !part->cutAtEnd;
+    }
+    return path;
 }
 
 Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, bool xLabel,

@@ -6,10 +6,12 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <vector>
 
 class QPainter;
+class QPainterPath;
 
 // The frame shared by the rectangular figures: ranges, ticks, the area they are drawn in, and
 // the mapping between data and widget coordinates.
@@ -40,7 +42,14 @@ struct Axes {
     double toY(double value) const;
     QPointF to(double xValue, double yValue) const { return {toX(xValue), toY(yValue)}; }
     double fromX(double px) const;
+    QTransform transform() const; // data to widget coordinates
 };
+
+// Runs of finite points as separate subpaths: an undefined point breaks the line. Segments are
+// cut to `visible` (widget coordinates) first, as the paint engine drops lines that reach far
+// beyond the device.
+QPainterPath BrokenLine(const std::vector<QPointF>& points, const QTransform& toWidget,
+                        const QRectF& visible);
 
 // Ticks and margins for text in `fm`, leaving `rightReserve` pixels right of the area and
 // `topReserve` above it free.

@@ -21,7 +21,8 @@ namespace detail {
 struct Axes;
 }
 
-// Round tick positions covering [low, high], about `target` of them.
+// Round tick positions (1, 2 or 5 times a power of ten apart) inside [low, high], about
+// `target` of them, none more than a step from either end.
 std::vector<double> NiceTicks(double low, double high, int target);
 
 // Text of a tick value, '.' as decimal separator whatever the locale.
@@ -64,7 +65,7 @@ public:
 
 signals:
     // The curve values at the x under the mouse (one per curve, NaN where undefined), or empty
-    // when the mouse leaves the plot area.
+    // (x NaN) when the mouse leaves the plot area.
     void hovered(double x, const std::vector<double>& values);
 
 protected:
@@ -138,7 +139,8 @@ public:
     void setMarker(std::optional<QPointF> xy);
     void clear();
 
-    // Where the grid's x and y ranges are drawn, in widget coordinates, at the current size.
+    // Where the grid is drawn, in widget coordinates, at the current size: cells are centred on
+    // the grid's points, so the area reaches half a cell beyond the x and y ranges.
     QRectF plotArea() const;
 
     QSize sizeHint() const override;

@@ -152,25 +152,10 @@ void SmithChart::paintEvent(QPaintEvent*) {
         outside(GammaOf(0, -x), QStringLiteral("−j") + Number(x));
     }
 
-    if (!d->trace.empty()) {
-        QPainterPath path;
-        bool drawing = false;
-        for (const QPointF& gamma : d->trace) {
-            if (!std::isfinite(gamma.x()) || !std::isfinite(gamma.y())) {
-                drawing = false;
-                continue;
-            }
-            if (drawing) {
-                path.lineTo(to(gamma));
-            } else {
-                path.moveTo(to(gamma));
-                drawing = true;
-            }
-        }
-        p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
-    }
+    p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(detail::BrokenLine(
+        d->trace, QTransform(radius, 0, 0, -radius, centre.x(), centre.y()), QRectF(rect())));
     for (const LabelledPoint& point : d->points) {
         if (!std::isfinite(point.point.x()) || !std::isfinite(point.point.y())) {
             continue;
@@ -180,9 +165,11 @@ void SmithChart::paintEvent(QPaintEvent*) {
         p.setBrush(point.colour);
         p.drawEllipse(at, 4.0, 4.0);
         if (!point.label.isEmpty()) {
-            const double w = fm.horizontalAdvance(point.label);
-            detail::HaloText(p, QRectF(at.x() + 6, at.y() - line - 2, w + 2, line),
-                             Qt::AlignLeft | Qt::AlignVCenter, point.label, ink);
+            // Away from the centre, where a trace through the point does not run on.
+            const double w = fm.horizontalAdvance(point.label) + 2;
+            const double left = point.point.x() < 0 ? at.x() - 6 - w : at.x() + 6;
+            const double top = point.point.y() < 0 ? at.y() + 2 : at.y() - line - 2;
+            detail::HaloText(p, QRectF(left, top, w, line), Qt::AlignCenter, point.label, ink);
         }
     }
 }

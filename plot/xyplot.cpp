@@ -68,26 +68,6 @@ Range DataRange(const std::vector<Curve>& curves, bool alongX) {
     return detail::Span(low, high);
 }
 
-// Runs of finite points as separate subpaths: an undefined point breaks the line.
-QPainterPath PathOf(const Curve& curve, const Axes& axes) {
-    QPainterPath path;
-    bool drawing = false;
-    for (const QPointF& p : curve.points) {
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
-            drawing = false;
-            continue;
-        }
-        const QPointF at = axes.to(p.x(), p.y());
-        if (drawing) {
-            path.lineTo(at);
-        } else {
-            path.moveTo(at);
-            drawing = true;
-        }
-    }
-    return path;
-}
-
 bool Named(const std::vector<Curve>& curves) {
     return std::any_of(curves.begin(), curves.end(),
                        [](const Curve& curve) { return !curve.name.isEmpty(); });
@@ -134,11 +114,15 @@ void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves,
         }
     }
     p.setBrush(Qt::NoBrush);
-    // The readout sits on the side away from the mouse, below the legend's corner.
-    const bool onRight = px < axes.area.center().x();
-    const QRectF box = axes.area.adjusted(8, 8, -8, -8);
-    detail::HaloText(p, box, (onRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom, readout,
-                     ink);
+    // Beside the crosshair, on whichever side has room, under the marker's label.
+    const QFontMetricsF fm(p.font());
+    const QRectF size = fm.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignLeft, readout);
+    const double top = axes.area.top() + 1.5 * fm.height() + 4;
+    QRectF box(QPointF(px + 8, top), size.size());
+    if (box.right() > axes.area.right() - 4) {
+        box.moveRight(px - 8);
+    }
+    detail::HaloText(p, box, Qt::AlignLeft | Qt::AlignTop, readout, ink);
 }
 
 } // namespace
@@ -244,7 +228,8 @@ void XYPlot::paintEvent(QPaintEvent*) {
     for (const Curve& curve : d->curves) {
         p.setPen(QPen(curve.colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(PathOf(curve, axes));
+        p.drawPath(
+            detail::BrokenLine(curve.points, axes.transform(), axes.area.adjusted(-4, -4, 4, 4)));
     }
     if (d->marker && std::isfinite(*d->marker)) {
         const double px = axes.toX(*d->marker);
@@ -252,9 +237,10 @@ void XYPlot::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
         if (!d->markerLabel.isEmpty()) {
             const QFontMetricsF fm(font());
-            detail::HaloText(p,
-                             QRectF(px + 4, axes.area.top() + 4,
-                                    fm.horizontalAdvance(d->markerLabel) + 2, fm.height()),
+            const double w = fm.horizontalAdvance(d->markerLabel) + 2;
+            // Right of the line unless that runs out of the area.
+            const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
+            detail::HaloText(p, QRectF(left, axes.area.top() + 4, w, fm.height()),
                              Qt::AlignLeft | Qt::AlignTop, d->markerLabel, ink);
         }
     }

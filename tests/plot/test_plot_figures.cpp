@@ -78,6 +78,7 @@ class Figures : public QObject {
 private slots:
     void curvesBreakAtGaps_data();
     void curvesBreakAtGaps();
+    void farValuesKeepTheirVisiblePart();
     void hoverReportsNearestSamples_data();
     void hoverReportsNearestSamples();
     void smithChartIsCentredAndBreaksAtGaps_data();
@@ -128,6 +129,26 @@ void Figures::curvesBreakAtGaps() {
 
 // Samples are 0.05 apart; each x is near enough one that rounding to a whole pixel keeps it
 // the nearest.
+// A sample far above the range still pulls its neighbours' lines up to the top edge, along
+// the lines' true course.
+void Figures::farValuesKeepTheirVisiblePart() {
+    XYFixture f;
+    std::vector<QPointF> spike;
+    for (int i = 0; i <= 10; ++i) {
+        spike.emplace_back(i, i == 5 ? 1e300 : i);
+    }
+    f.plot.setCurves({{spike, Red, {}}});
+    f.plot.setMarker(std::nullopt);
+    f.plot.setSpans({});
+    const QImage image = Render(f.plot, 1);
+    for (const double x : {4.0, 6.0}) {
+        QVERIFY(Reddish(PixelAt(image, f.at(x, 9) + QPointF(0.5, 0))));
+    }
+    QVERIFY(Reddish(PixelAt(image, f.at(6.5, 6.5))));
+    QVERIFY(!Reddish(PixelAt(image, f.at(5, 9))));
+    QVERIFY(!Reddish(PixelAt(image, f.at(6, 3) + QPointF(0.5, 0))));
+}
+
 void Figures::hoverReportsNearestSamples_data() {
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("sample");
