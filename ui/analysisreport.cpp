@@ -115,11 +115,19 @@ AnalysisReport Analyse(const Design& design, double span, double mapSpan) {
     AnalysisReport report;
     const Reflection atF = ResponseAt(design, design.f);
     if (!atF.defined()) {
-        report.hint = atF.undefined == ResponseUndefined::SourceNotResistive
-                          ? u"A f la resistenza d'uscita di Q1 non è positiva: la rete non si "
-                            u"può analizzare con onde di potenza."_s
-                          : u"Con questi valori la risposta della rete a f non è definita: non "
-                            u"c'è nulla da analizzare."_s;
+        switch (atF.undefined) {
+        case ResponseUndefined::SourceNotResistive:
+            report.hint = u"A f la resistenza d'uscita di Q1 non è positiva: la rete non si può "
+                          u"analizzare con onde di potenza."_s;
+            break;
+        case ResponseUndefined::LoadNotResistive:
+            report.hint = u"A f la rete non presenta a Q1 una resistenza positiva: nessuna "
+                          u"potenza raggiunge il carico."_s;
+            break;
+        default:
+            report.hint = u"Con questi valori la risposta della rete a f non è definita: non "
+                          u"c'è nulla da analizzare."_s;
+        }
         return report;
     }
     report.defined = true;
