@@ -1,89 +1,15 @@
 #include "circuit.h"
 
+#include "network.h"
+
 #include <cmath>
 
 namespace tarvosel {
 
 namespace {
 
-// Arithmetic that remembers whether all it produced were finite doubles. It never divides by
-// zero or by a non-finite number: such a quotient marks the calculation spoilt and yields 0.
-// Infinities and NaNs survive sums, products and square roots and are lost only in a quotient
-// (x / inf == 0) or a comparison (NaN <= 0 is false), so watching every quotient, every
-// reactance and every value a step hands on is enough to catch any overflow on the way.
-class Arithmetic {
-public:
-    bool ok() const { return ok_; }
-
-    double Keep(double v) {
-        ok_ &= std::isfinite(v);
-        return v;
-    }
-
-    double Div(double n, double d) {
-        if (d == 0 || !std::isfinite(d)) {
-            ok_ = false;
-            return 0;
-        }
-        return Keep(n / d);
-    }
-
-    // Z1 * Z2 / (Z1 + Z2) in real arithmetic. Every sum and product reads the same with Z1 and
-    // Z2 swapped, so the result is symmetric bit for bit.
-    Impedance Parallel(Impedance z1, Impedance z2) {
-        const double sr = z1.R + z2.R;
-        const double sx = z1.X + z2.X;
-        double D = sr * sr + sx * sx;
-        // Z2 == -Z1 (two zero impedances included): both numerators cancel to 0 exactly, and
-        // the combination is taken as 0 + j0 rather than refused.
-        if (D == 0) {
-            D = 1e-12;
-        }
-        const double S2 = z2.R * z2.R + z2.X * z2.X;
-        const double S1 = z1.R * z1.R + z1.X * z1.X;
-        return {Div(z1.R * S2 + z2.R * S1, D), Div(z1.X * S2 + z2.X * S1, D)};
-    }
-
-private:
-    bool ok_ = true;
-};
-
-// The elements of the network at one frequency; sizing and matching both work through it, so a
-// reactance or an impedance is formed in one way only.
-class Network : public Arithmetic {
-public:
-    explicit Network(double f)
-        : w(Keep(Omega(f))) {}
-
-    const double w;
-
-    double Cap(double C) { return Div(-1e6, w * C); }
-    double Ind(double L) { return Keep(0.001 * (w * L)); }
-
-    Impedance Q1Output(const Q1Parameters& q1) {
-        if (q1.model == Q1Model::Series) {
-            return {q1.RL, q1.XL};
-        }
-        // RL across the output capacitance, then the collector lead in series.
-        Impedance z = Parallel({q1.RL, 0}, {0, Cap(q1.CL)});
-        z.X = Keep(z.X + Ind(q1.Ls));
-        return z;
-    }
-
-    // The choke sits on the collector too, so C1 sees it in parallel with Q1's output.
-    Impedance Source(const Q1Parameters& q1, double rfc) {
-        return Parallel(Q1Output(q1), {0, Ind(rfc)});
-    }
-
-    // Q2's input with C across it.
-    Impedance Q2WithC(double Rin, double Xin, double XC) { return Parallel({Rin, Xin}, {0, XC}); }
-
-    Impedance Load(double C, double L, double Rin, double Xin) {
-        Impedance z = Q2WithC(Rin, Xin, Cap(C));
-        z.X = Keep(z.X + Ind(L));
-        return z;
-    }
-};
+using detail::Arithmetic;
+using detail::Network;
 
 SizingOutcome Unsized(Undefined why) {
     return {.undefined = why};
@@ -128,15 +54,9 @@ Impedance SourceImpedance(const Q1Parameters& q1, double rfc, double f) {
 }
 
 SizingOutcome SizeRfcLC(const Q1Parameters& q1, double Rin, double Xin, double f) {
-    // Inputs that alone make a divisor zero, in the order the formulas meet them.
-    if (f == 0) {
-        return Unsized(Undefined::ZeroFrequency);
-    }
-    if (q1.model == Q1Model::Parallel && q1.CL == 0) {
-        return Unsized(Undefined::ZeroCL);
-    }
-    if (Xin == 0) {
-        return Unsized(Undefined::ZeroXin);
+    if (const Undefined why = detail::ZeroDivisorIn(q1, f, Xin, Undefined::ZeroXin);
+        why != Undefined::None) {
+        return Unsized(why);
     }
     Network n(f);
     SizingResult s;
@@ -161,15 +81,10 @@ SizingOutcome SizeRfcLC(const Q1Parameters& q1, double Rin, double Xin, double f
 
 MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
                       double Rin, double Xin) {
-    // Inputs that alone make a divisor zero, in the order the formulas meet them.
-    if (f == 0) {
-        return Spoilt(Undefined::ZeroFrequency);
-    }
-    if (q1.model == Q1Model::Parallel && q1.CL == 0) {
-        return Spoilt(Undefined::ZeroCL);
-    }
-    if (Rin == 0) { // then R == 0, the divisor of T
-        return Spoilt(Undefined::ZeroRin);
+    // Rin == 0 makes R == 0, the divisor of T.
+    if (const Undefined why = detail::ZeroDivisorIn(q1, f, Rin, Undefined::ZeroRin);
+        why != Undefined::None) {
+        return Spoilt(why);
     }
     // Each verdict below is taken only on values that are all defined, so an overflow anywhere
     // before it is reported as such and never passes for "no match".

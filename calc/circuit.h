@@ -5,7 +5,8 @@
 
 namespace tarvosel {
 
-// The fifteen-digit value the reference results were computed with, not M_PI.
+// The program's fifteen-digit value, not M_PI: results are bit-exact for the given operation
+// order and this π.
 inline constexpr double Pi = 3.14159265358979;
 
 struct Impedance {

@@ -28,19 +28,20 @@ struct Design {
 enum class ResponseUndefined {
     None,
     SourceNotResistive, // Ro <= 0 at f': power waves need a positive source resistance
-    Other,              // a zero divisor, an overflow, a NaN
+    LoadNotResistive,   // Re ZL <= 0 at f': no power reaches the load, mismatch loss unbounded
+    Other,              // f' <= 0, a zero divisor, an overflow, a NaN
 };
 
 struct Reflection {
     ResponseUndefined undefined = ResponseUndefined::None;
     // Only meaningful when defined(); all finite then.
     double fMHz = 0;
-    Impedance Zs{};          // Q1's output, Ro + jXo at f'
-    Impedance ZL{};          // what Q1's output sees: the choke across the C1 arm and all behind
-    double gammaRe = 0;      // power-wave reflection (ZL - Zs*) / (ZL + Zs)
+    Impedance Zs{};     // Q1's output, Ro + jXo at f'
+    Impedance ZL{};     // what Q1's output sees: the choke across the C1 arm and all behind
+    double gammaRe = 0; // power-wave reflection (ZL - Zs*) / (ZL + Zs)
     double gammaIm = 0;
-    double returnLossDb = 0; // -20 log10 |Gamma|; +inf-free: an exact match gives a large finite
-                             // value capped at ReturnLossCapDb
+    double returnLossDb = 0;   // -20 log10 |Gamma|; +inf-free: an exact match gives a large finite
+                               // value capped at ReturnLossCapDb
     double mismatchLossDb = 0; // -10 log10 (1 - |Gamma|^2)
     bool defined() const { return undefined == ResponseUndefined::None; }
 };
@@ -54,7 +55,7 @@ Design DesignOf(const Q1Parameters& q1, double Lpar, double f, double rfc, doubl
 
 Reflection ResponseAt(const Design& design, double fMHz);
 
-// points >= 2 frequencies evenly from fLow to fHigh, both included.
+// points >= 2 frequencies evenly from fLow to fHigh, both included (none for points < 2).
 std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, int points);
 
 // The contiguous band around the design frequency where return loss >= thresholdDb, its edges
@@ -81,14 +82,18 @@ double TrimmerTolerance(const Design& design, Trimmer trimmer, double thresholdD
 // outside by how much (pF, positive) below min or above max.
 struct TravelPosition {
     enum Where { Inside, Below, Above } where = Inside;
-    double percent = 0;  // Inside: 0 at min, 100 at max
+    double percent = 0;   // Inside: 0 at min, 100 at max
     double outsideBy = 0; // Below/Above: pF
 };
 TravelPosition PositionInRange(double value, double min, double max);
 
-// Text for an outside simulator: the network as a SPICE netlist with an AC sweep over
-// [fLow, fHigh] MHz, and the sweep as CSV (f, Re Gamma, Im Gamma, return loss, mismatch loss).
-// Numbers with '.' whatever the locale.
+// Text for an outside simulator: the network as a SPICE netlist in SI units with an AC sweep of
+// `points` frequencies over [fLow, fHigh] MHz, whose batch run writes SpiceDataFile in its
+// working directory: per frequency f (Hz), Re ZL, Im ZL, Re Gamma, Im Gamma, return loss and
+// mismatch loss (dB), ZL looking from Q1's output into the network. And the sweep as CSV
+// (f MHz, Re Gamma, Im Gamma, return loss, mismatch loss; an undefined point keeps f and leaves
+// the rest empty). Numbers with '.' whatever the locale.
+inline constexpr const char* SpiceDataFile = "tarvosel-ac.data";
 std::string SpiceNetlist(const Design& design, double fLow, double fHigh, int points);
 std::string SweepCsv(const std::vector<Reflection>& sweep);
 

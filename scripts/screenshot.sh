@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Capture Tarvosel's window as a PNG on a virtual X server. Builds nothing.
-#   scripts/screenshot.sh [binary] [output.png] [scale]
-#     binary  the built program (default build/app/tarvosel)
-#     output  where the PNG goes (default docs/screenshot.png)
-#     scale   optional QT_SCALE_FACTOR, e.g. 2 for a 200% screen
+#   scripts/screenshot.sh [binary] [output.png] [scale] [analysis]
+#     binary    the built program (default build/app/tarvosel)
+#     output    where the PNG goes (default docs/screenshot.png)
+#     scale     optional QT_SCALE_FACTOR, e.g. 2 for a 200% screen ('' for none)
+#     analysis  the word "analysis": press "Calcola C1 e C2", then "Analisi…", and capture the
+#               analysis window instead
 # Needs xvfb, xauth, xdotool and imagemagick.
 set -euo pipefail
 
 # Second stage, inside the virtual display: start the program, wait for its window, capture.
 if [ "${1:-}" = --inside ]; then
-    binary=$2 output=$3 scale=$4
+    binary=$2 output=$3 scale=$4 which=$5
     if [ -n "$scale" ]; then
         export QT_SCALE_FACTOR=$scale
     fi
@@ -19,6 +21,18 @@ if [ "${1:-}" = --inside ]; then
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tarvosel$' | head -n 1)
     # Let the first paint reach the screen before reading it back.
     sleep 1
+    if [ "$which" = analysis ]; then
+        # The centres of "Calcola C1 e C2" and "Analisi…", in the window's pixels at 100 %.
+        s=${scale:-1}
+        for xy in "680 256" "668 376"; do
+            set -- $xy
+            xdotool mousemove --sync --window "$window" "$(awk -v v="$1" -v s="$s" 'BEGIN { printf "%d", v * s }')" \
+                "$(awk -v v="$2" -v s="$s" 'BEGIN { printf "%d", v * s }')" click 1
+            sleep 0.3
+        done
+        window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tarvosel — analisi' | head -n 1)
+        sleep 1
+    fi
     import -window "$window" "$output"
     exit 0
 fi
@@ -26,6 +40,7 @@ fi
 binary=${1:-build/app/tarvosel}
 output=${2:-docs/screenshot.png}
 scale=${3:-}
+which=${4:-main}
 
 if [ ! -x "$binary" ]; then
     echo "screenshot.sh: $binary is not an executable; build first" >&2
@@ -43,5 +58,5 @@ output=$(realpath -m "$output")
 mkdir -p "$(dirname "$output")"
 # The window opens at a fixed place; a larger scale needs a larger screen to stay whole.
 screen=$(awk -v s="${scale:-1}" 'BEGIN { printf "%dx%dx24", 1280 * s + 0.5, 1024 * s + 0.5 }')
-xvfb-run -a -s "-screen 0 $screen" "$(realpath "$0")" --inside "$binary" "$output" "$scale"
+xvfb-run -a -s "-screen 0 $screen" "$(realpath "$0")" --inside "$binary" "$output" "$scale" "$which"
 echo "$output"

@@ -4,6 +4,7 @@
 #include "controls.h"
 #include "fieldtext.h"
 #include "form1.h"
+#include "response.h"
 
 #include <QString>
 
@@ -269,19 +270,22 @@ void MatchingCommand(Form1& form) {
         C = ZeroCReplacement;
         form.setBoxText(Control::CBox, NumberText(C));
     }
-    const MatchResult match = MatchC1C2(ReadQ1(form, *model), Read(form, Control::LparBox),
-                                        Read(form, Control::FrequencyBox),
-                                        Read(form, Control::RfcBox), C, Read(form, Control::LBox),
-                                        Read(form, Control::RinBox), Read(form, Control::XinBox));
+    const Q1Parameters q1 = ReadQ1(form, *model);
+    const double Lpar = Read(form, Control::LparBox), f = Read(form, Control::FrequencyBox),
+                 rfc = Read(form, Control::RfcBox), L = Read(form, Control::LBox),
+                 Rin = Read(form, Control::RinBox), Xin = Read(form, Control::XinBox);
+    const MatchResult match = MatchC1C2(q1, Lpar, f, rfc, C, L, Rin, Xin);
     switch (match.status) {
     case MatchStatus::Undefined:
         // Earlier results stay on show: they are still the last ones that meant something.
+        form.matchingDone(std::nullopt);
         ShowMessage(UndefinedMessage(match.undefined));
         return;
     case MatchStatus::NoMatch:
         for (const Control caption : ResultCaptions) {
             form.setCaption(caption, {});
         }
+        form.matchingDone(std::nullopt);
         ShowMessage(NoMatchMessage);
         return;
     case MatchStatus::Matched: {
@@ -289,6 +293,7 @@ void MatchingCommand(Form1& form) {
         for (std::size_t i = 0; i < ResultCaptions.size(); ++i) {
             form.setCaption(ResultCaptions[i], ResultText(values[i]));
         }
+        form.matchingDone(DesignOf(q1, Lpar, f, rfc, C, L, Rin, Xin, match));
         return;
     }
     }

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "analysislink.h"
 #include "commands.h"
 #include "controls.h"
 #include "widgets.h"
@@ -169,6 +170,7 @@ Form1::Form1(QWidget* parent)
     for (std::size_t i = 1; i < tabs.size(); ++i) {
         setTabOrder(control(tabs[i - 1]), control(tabs[i]));
     }
+    analysis_ = new AnalysisLink(this, control(tabs.back()));
 
     widgets_->parallel = static_cast<QAbstractButton*>(control(Control::ParallelOption));
     widgets_->series = static_cast<QAbstractButton*>(control(Control::SeriesOption));
@@ -204,6 +206,10 @@ Form1::Form1(QWidget* parent)
 }
 
 Form1::~Form1() = default;
+
+void Form1::matchingDone(std::optional<Design> design) {
+    analysis_->matchingDone(std::move(design));
+}
 
 QWidget* Form1::control(Control key) const {
     return widgets_->byKey[IndexOf(key)];

@@ -2,6 +2,7 @@
 
 #include "circuit.h"
 #include "controls.h"
+#include "response.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,6 +14,8 @@ namespace tarvosel {
 
 // The program's only window. Its controls are built from one table (controls.cpp), keyed by
 // Control; each widget's object name is its row's name (Text9, Label31, Command2 ...).
+class AnalysisLink;
+
 class Form1 : public QWidget {
     Q_OBJECT
 
@@ -26,6 +29,8 @@ public:
     void setCaption(Control label, const QString& caption); // the six results
     std::optional<Q1Model> q1Model() const; // from the option group; empty if neither is set
     qint16& fieldRejected() { return fieldRejected_; }
+    // The matching command's outcome once it has reached the calculation, for the analysis.
+    void matchingDone(std::optional<Design> design);
 
 private:
     void startUp();
@@ -40,6 +45,7 @@ private:
     qint16 fieldRejected_ = 0; // FieldRejected: set by the field check of either command
     struct Widgets;
     std::unique_ptr<Widgets> widgets_;
+    AnalysisLink* analysis_ = nullptr;
 };
 
 } // namespace tarvosel

@@ -9,9 +9,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -44,16 +46,28 @@ inline SizingOutcome Size(const MatchInputs& in) {
     return SizeRfcLC(in.q1, in.Rin, in.Xin, in.f);
 }
 
-// A value quoted to three significant digits: the actual one lies within half a unit of the
-// third digit. A quoted 0 means exactly 0.
-inline ::testing::AssertionResult ToThreeDigits(double actual, double quoted) {
+// A value known to three significant digits: the actual one lies within half a unit of the
+// third digit. An expected 0 means exactly 0.
+inline ::testing::AssertionResult ToThreeDigits(double actual, double expected) {
     const double halfUnit =
-        quoted == 0 ? 0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(quoted))) - 2);
-    if (std::fabs(actual - quoted) <= halfUnit) {
+        expected == 0 ? 0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(expected))) - 2);
+    if (std::fabs(actual - expected) <= halfUnit) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << actual << " is not " << quoted << " to 3 digits";
+    return ::testing::AssertionFailure() << actual << " is not " << expected << " to 3 digits";
 }
+
+// ctest lists a case by its name rather than by its bytes. In the unnamed namespace of the
+// including file, where its rows live, so that the call from GoogleTest finds it.
+namespace {
+template <class Row>
+requires requires(const Row& row) {
+    { row.name } -> std::convertible_to<const char*>;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+} // namespace
 
 // Names parameterised tests by their rows.
 template <class Row> std::string RowName(const ::testing::TestParamInfo<Row>& info) {

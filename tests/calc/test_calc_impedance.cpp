@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -18,10 +16,6 @@ struct ParallelCase {
     const char* name;
     Impedance z1, z2, expected;
 };
-// ctest lists a case by its name rather than by its bytes.
-void PrintTo(const ParallelCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ParallelImpedanceTest : public ::testing::TestWithParam<ParallelCase> {};
 
@@ -85,17 +79,13 @@ TEST(Reactance, PiIsTheFifteenDigitConstant) {
 struct ReactanceCase {
     const char* name;
     double value;
-    double quoted;
+    double threeDigits;
 };
-// ctest lists a case by its name rather than by its bytes.
-void PrintTo(const ReactanceCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class WindowReactanceTest : public ::testing::TestWithParam<ReactanceCase> {};
 
 TEST_P(WindowReactanceTest, At470MHz) {
-    EXPECT_TRUE(ToThreeDigits(GetParam().value, GetParam().quoted));
+    EXPECT_TRUE(ToThreeDigits(GetParam().value, GetParam().threeDigits));
 }
 
 INSTANTIATE_TEST_SUITE_P(ExampleValues, WindowReactanceTest,

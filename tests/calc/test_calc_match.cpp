@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,7 +10,7 @@
 namespace tarvosel::testing {
 namespace {
 
-// Values quoted to three digits; the ones left out are not quoted for that example. R + jX and
+// Expected values to three digits; the ones left out are not checked for that example. R + jX and
 // Rs + jXs are checked on LoadImpedance and SourceImpedance, so also where there is no match.
 struct MatchExample {
     const char* name = "";
@@ -21,14 +19,10 @@ struct MatchExample {
     std::optional<double> C1{}, C2{}, Req{}, Xeq{}, R{}, X{}, Rs{}, Xs{};
     std::optional<double> XA{}, XB{}, T{}, XC1{}, XC2{};
 };
-// ctest lists a case by its name rather than by its bytes.
-void PrintTo(const MatchExample& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MatchExampleTest : public ::testing::TestWithParam<MatchExample> {};
 
-TEST_P(MatchExampleTest, GivesTheQuotedValues) {
+TEST_P(MatchExampleTest, GivesTheExpectedValues) {
     const MatchExample& e = GetParam();
     const MatchInputs& in = e.in;
     const MatchResult m = Match(in);
@@ -50,9 +44,9 @@ TEST_P(MatchExampleTest, GivesTheQuotedValues) {
                                      {CapReactance(m.C1, in.f), e.XC1},
                                      {CapReactance(m.C2, in.f), e.XC2}});
     }
-    for (const auto& [actual, quoted] : checks) {
-        if (quoted) {
-            EXPECT_TRUE(ToThreeDigits(actual, *quoted));
+    for (const auto& [actual, expected] : checks) {
+        if (expected) {
+            EXPECT_TRUE(ToThreeDigits(actual, *expected));
         }
     }
 }
@@ -84,8 +78,8 @@ const MatchExample MatchExamples[] = {
 INSTANTIATE_TEST_SUITE_P(Examples, MatchExampleTest, ::testing::ValuesIn(MatchExamples),
                          RowName<MatchExample>);
 
-TEST(MatchC1C2, MatchesTheReferenceBitsForTheWindowDefaults) {
-    // Computed once by writing each formula out in its stated order; reordering any sum or
+TEST(MatchC1C2, KeepsItsBitsForTheWindowDefaults) {
+    // Computed once from the plain formulas in their operation order; reordering any sum or
     // product moves at least one of them.
     const MatchResult p = Match({}), s = Match({.q1 = SeriesQ1});
     EXPECT_EQ(Bits(p.C1), Bits(0x1.360d3ac0a9c39p+2));
@@ -166,10 +160,6 @@ struct UndefinedMatch {
     MatchStatus status = MatchStatus::Undefined;
     Undefined cause = Undefined::Other;
 };
-// ctest lists a case by its name rather than by its bytes.
-void PrintTo(const UndefinedMatch& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class UndefinedMatchTest : public ::testing::TestWithParam<UndefinedMatch> {};
 

@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <optional>
 #include <utility>
 
 namespace tarvosel::testing {
 namespace {
 
-// Values quoted to three digits; the ones left out are not quoted for that example.
+// Expected values to three digits; the ones left out are not checked for that example.
 struct SizingExample {
     const char* name = "";
     MatchInputs in{};
@@ -19,14 +17,10 @@ struct SizingExample {
     std::optional<double> Ro{}, Xo{}; // Q1's output impedance
     std::optional<double> XC{}, Rp{}; // C's reactance, Q2's input resistance with C across
 };
-// ctest lists a case by its name rather than by its bytes.
-void PrintTo(const SizingExample& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SizingExampleTest : public ::testing::TestWithParam<SizingExample> {};
 
-TEST_P(SizingExampleTest, GivesTheQuotedValues) {
+TEST_P(SizingExampleTest, GivesTheExpectedValues) {
     const SizingExample& e = GetParam();
     const SizingOutcome out = Size(e.in);
     ASSERT_TRUE(out.defined());
@@ -36,9 +30,9 @@ TEST_P(SizingExampleTest, GivesTheQuotedValues) {
     const double Rp = ParallelImpedance({e.in.Rin, e.in.Xin}, {0, XC}).R;
     const std::pair<double, std::optional<double>> checks[] = {
         {s.rfc, e.rfc}, {s.C, e.C}, {s.L, e.L}, {o.R, e.Ro}, {o.X, e.Xo}, {XC, e.XC}, {Rp, e.Rp}};
-    for (const auto& [actual, quoted] : checks) {
-        if (quoted) {
-            EXPECT_TRUE(ToThreeDigits(actual, *quoted));
+    for (const auto& [actual, expected] : checks) {
+        if (expected) {
+            EXPECT_TRUE(ToThreeDigits(actual, *expected));
         }
     }
 }
@@ -61,8 +55,8 @@ const SizingExample SizingExamples[] = {
 INSTANTIATE_TEST_SUITE_P(Examples, SizingExampleTest, ::testing::ValuesIn(SizingExamples),
                          RowName<SizingExample>);
 
-TEST(SizeRfcLC, MatchesTheReferenceBitsForTheWindowDefaults) {
-    // Computed once by writing each formula out in its stated order; reordering any sum or
+TEST(SizeRfcLC, KeepsItsBitsForTheWindowDefaults) {
+    // Computed once from the plain formulas in their operation order; reordering any sum or
     // product moves at least one of them.
     const SizingResult p = Size({}).result, s = Size({.q1 = SeriesQ1}).result;
     EXPECT_EQ(Bits(p.rfc), Bits(0x1.873d0caa877c7p+5));
@@ -110,10 +104,6 @@ struct UndefinedSizing {
     MatchInputs in;
     Undefined expected;
 };
-// ctest lists a case by its name rather than by its bytes.
-void PrintTo(const UndefinedSizing& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class UndefinedSizingTest : public ::testing::TestWithParam<UndefinedSizing> {};
 

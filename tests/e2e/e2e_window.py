@@ -35,6 +35,8 @@ SIZING = "Dimensiona rfc, L e C"
 MATCHING = "Calcola C1 e C2"
 CLEAR = "Azzera"
 EXIT = "Esci"
+ANALYSIS = "Analisi\u2026"
+ANALYSIS_TITLE = "Tarvosel \u2014 analisi"
 PARALLEL = "Parametri del transistor Q1 parallelo"
 SERIES = "Parametri del transistor Q1 serie"
 
@@ -53,6 +55,8 @@ PARALLEL_DEFAULTS = {RL: "20.3", CL: "12.9", LS: "1"}
 SERIES_DEFAULTS = {RL: "12.7", XL: "-6.87"}
 
 RESULT_TEXT = re.compile(r"-?\d\d\.\d\dE[+-]\d\d")
+# A band as the analysis window writes it: edges in MHz, open where it reaches the sweep's end.
+BAND_TEXT = re.compile(r"(\u2264 )?\d+\.\d+ \u2013 (\u2265 )?\d+\.\d+ MHz, ")
 
 BOXES_ROLE = pyatspi.ROLE_TEXT
 MESSAGE_ROLES = (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
@@ -140,6 +144,8 @@ class Program:
         if scale != 1:
             env["QT_SCALE_FACTOR"] = str(scale)
         self.scale = scale
+        self.percent = 100 * scale
+        self.out = Path(log_path).parent  # pictures go beside the log
         self.app = None
         self.log = open(log_path, "w")
         self.process = subprocess.Popen([binary], env=env, stdout=self.log,
@@ -294,6 +300,24 @@ class Program:
 
     def screenshot(self, path):
         run("import", "-window", self.xid, str(path))
+
+    def screenshot_of(self, node, title, path):
+        """A picture of another window of the program, checked to be the size it claims."""
+        ids = wait_for(f"the X window {title!r}", lambda: run(
+            "xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+            "--name", f"^{title}$").split())
+        _, _, width, height = self.extents(node)
+        want = (round(width * self.ratio), round(height * self.ratio))
+        for xid in ids:
+            run("import", "-window", xid, str(path))
+            got = tuple(int(v) for v in run("identify", "-format", "%w %h", str(path)).split())
+            if got == want:
+                colours = len(histogram(path))
+                if colours < 16:
+                    raise Failure(f"{path.name}: only {colours} colours, the figures are missing")
+                print(f"e2e: {path} {got[0]}x{got[1]}, {colours} colours")
+                return
+        raise Failure(f"no X window of {want[0]}x{want[1]} titled {title!r} among {ids}")
 
     def end(self):
         if self.process.poll() is None:
@@ -494,7 +518,32 @@ def scaled_match(program):
     program.press(MATCHING)
     check_results(program, ["4.84", "3.10", "5.15", "-36.0", "5.15", "36.0"],
                   "the match of the parallel defaults at 200 %")
-    exit_with_zero(program)
+
+
+def analysis_window(program):
+    """After a match, "Analisi…" opens the analysis window on it: the bands read as MHz, and
+    Escape closes it again. Its picture lands beside the main window's."""
+    program.press(ANALYSIS)
+
+    def opened():
+        for top in program.app:
+            if top is not None and top.name == ANALYSIS_TITLE and showing(top):
+                return top
+        return None
+
+    window = wait_for(f"the window {ANALYSIS_TITLE!r}", opened)
+    for name in ("Banda a 10 dB", "Banda a 20 dB"):
+        label = program.find(pyatspi.ROLE_LABEL, name, root=window)
+        text = wait_for(f"the text of {name!r}", lambda: caption_of(label))
+        if not BAND_TEXT.match(text):
+            raise Failure(f"{name!r} reads {text!r}, not a band in MHz")
+        print(f"e2e: {name}: {text}")
+    program.screenshot_of(window, ANALYSIS_TITLE, program.out / f"analysis-{program.percent}.png")
+    # Escape where a keyboard user is: in the window, on its first key number.
+    program.click(program.find(pyatspi.ROLE_LABEL, "Banda a 10 dB", root=window))
+    run("xdotool", "key", "Escape")
+    wait_for("the analysis window to close", lambda: not opened())
+    program.no_message("the analysis window")
 
 
 # ------------------------------------------------------------------------------------------
@@ -555,10 +604,10 @@ def main():
     signal.alarm(WHOLE_RUN)
 
     if args.scale == 1:
-        steps = [start_up, match_defaults, no_match, match_series, size_defaults, field_errors,
-                 clear_and_exit]
+        steps = [start_up, match_defaults, analysis_window, no_match, match_series, size_defaults,
+                 field_errors, clear_and_exit]
     else:
-        steps = [start_up, scaled_match]
+        steps = [start_up, scaled_match, analysis_window, exit_with_zero]
 
     began = time.monotonic()
     program = None

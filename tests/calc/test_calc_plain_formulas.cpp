@@ -9,9 +9,10 @@
 namespace tarvosel::testing {
 namespace {
 
-// The formulas written out plainly, each in its stated order, with no guard at all: what the
-// guarded calculations must reproduce bit for bit wherever they give a result.
-namespace reference {
+// The formulas written out plainly, in the operation order the results are bit-exact for, with
+// no guard at all: what the guarded calculations must reproduce bit for bit wherever they give
+// a result.
+namespace plain {
 
 constexpr double Pi = 3.14159265358979;
 
@@ -87,14 +88,14 @@ MatchResult Match(const MatchInputs& in) {
             .XB = XB};
 }
 
-} // namespace reference
+} // namespace plain
 
-TEST(Reference, ParallelImpedanceHasTheBitsOfThePlainFormula) {
+TEST(PlainFormulas, ParallelImpedanceHasTheBitsOfThePlainFormula) {
     InputSource source(29, 6, false);
     for (int i = 0; i < 10000; ++i) {
         const Impedance z1{source.Next(10), source.Next(10)}, z2{source.Next(10), source.Next(10)};
         const Impedance z = ParallelImpedance(z1, z2);
-        const reference::Z r = reference::Parallel({z1.R, z1.X}, {z2.R, z2.X});
+        const plain::Z r = plain::Parallel({z1.R, z1.X}, {z2.R, z2.X});
         ASSERT_EQ(Bits(z.R), Bits(r.R)) << i;
         ASSERT_EQ(Bits(z.X), Bits(r.X)) << i;
     }
@@ -102,16 +103,16 @@ TEST(Reference, ParallelImpedanceHasTheBitsOfThePlainFormula) {
 
 // Designs near the window's example values, where every term of a formula counts, and designs
 // over many decades.
-class ReferenceSweep : public ::testing::TestWithParam<double> {};
+class PlainFormulasSweep : public ::testing::TestWithParam<double> {};
 
-TEST_P(ReferenceSweep, DefinedResultsHaveTheBitsOfThePlainFormulas) {
+TEST_P(PlainFormulasSweep, DefinedResultsHaveTheBitsOfThePlainFormulas) {
     InputSource source(31, GetParam(), false);
     int sized = 0, decided = 0, matched = 0;
     for (int i = 0; i < 150000; ++i) {
         const MatchInputs in = source.NextInputs();
         if (const SizingOutcome s = Size(in); s.defined()) {
             ++sized;
-            const SizingResult r = reference::Size(in);
+            const SizingResult r = plain::Size(in);
             ASSERT_EQ(Bits(s.result.rfc), Bits(r.rfc)) << i;
             ASSERT_EQ(Bits(s.result.C), Bits(r.C)) << i;
             ASSERT_EQ(Bits(s.result.L), Bits(r.L)) << i;
@@ -121,7 +122,7 @@ TEST_P(ReferenceSweep, DefinedResultsHaveTheBitsOfThePlainFormulas) {
             continue;
         }
         ++decided;
-        const MatchResult r = reference::Match(in);
+        const MatchResult r = plain::Match(in);
         ASSERT_EQ(m.status, r.status) << i;
         if (m.matched()) {
             ++matched;
@@ -138,7 +139,7 @@ TEST_P(ReferenceSweep, DefinedResultsHaveTheBitsOfThePlainFormulas) {
     EXPECT_GT(matched, 5000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decades, ReferenceSweep, ::testing::Values(1.0, 6.0));
+INSTANTIATE_TEST_SUITE_P(Decades, PlainFormulasSweep, ::testing::Values(1.0, 6.0));
 
 } // namespace
 } // namespace tarvosel::testing

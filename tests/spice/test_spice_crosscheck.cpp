@@ -1,0 +1,151 @@
+// An independent simulator checks the physics: ngspice runs the exported netlist of a design in
+// batch, and the impedance it finds looking from Q1's output into the network must be the
+// project's own ZL at every frequency of the sweep, to 1e-6 relative.
+
+#include "circuit.h"
+#include "response.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace tarvosel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SpiceCase {
+    const char* name;
+    Q1Parameters q1;
+    double Lpar, f, rfc, C, L, Rin, Xin;
+};
+
+void PrintTo(const SpiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A scratch directory for one run, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (fs::temp_directory_path() / "tarvosel-spice-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~ScratchDir() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(path_, ignored);
+        }
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double Number(const std::string& word) {
+    double v = 0;
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, v);
+    return ec == std::errc() && ptr == end ? v : std::nan("");
+}
+
+// One row of the data file: f (Hz), Re ZL, Im ZL, Re Gamma, Im Gamma, return and mismatch loss.
+using Row = std::vector<double>;
+
+std::vector<Row> Rows(const std::string& text) {
+    std::vector<Row> rows;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line); // the vectors' names
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        Row row;
+        for (std::string word; words >> word;) {
+            row.push_back(Number(word));
+        }
+        if (!row.empty()) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+class SpiceCrossCheck : public ::testing::TestWithParam<SpiceCase> {};
+
+TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
+    ASSERT_EQ(std::system("command -v ngspice >/dev/null 2>&1"), 0)
+        << "ngspice is not installed: the test command installs it (Debian package ngspice)";
+    const SpiceCase& c = GetParam();
+    const MatchResult m = MatchC1C2(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin);
+    ASSERT_TRUE(m.matched());
+    const Design d = DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, m);
+    constexpr int points = 41;
+    const std::string netlist = SpiceNetlist(d, 0.5 * c.f, 1.5 * c.f, points);
+
+    const ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    std::ofstream(dir.path() / "rete.cir") << netlist;
+    const std::string command =
+        "cd '" + dir.path().string() + "' && ngspice -b rete.cir >ngspice.log 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string log = ReadAll(dir.path() / "ngspice.log");
+    ASSERT_EQ(status, 0) << log;
+    const std::vector<Row> rows = Rows(ReadAll(dir.path() / SpiceDataFile));
+    ASSERT_EQ(rows.size(), std::size_t(points)) << log << netlist;
+
+    for (const Row& row : rows) {
+        ASSERT_EQ(row.size(), 7u);
+        const double fMHz = row[0] / 1e6;
+        const Reflection r = ResponseAt(d, fMHz);
+        ASSERT_TRUE(r.defined()) << fMHz;
+        const std::complex<double> ours(r.ZL.R, r.ZL.X), theirs(row[1], row[2]);
+        EXPECT_LE(std::abs(theirs - ours), 1e-6 * std::abs(ours))
+            << fMHz << " MHz: ngspice " << theirs << ", Tarvosel " << ours;
+        // Gamma follows from ZL and Zs; ngspice forms Zs from its own copy of Q1's output.
+        const std::complex<double> gamma(r.gammaRe, r.gammaIm), spiceGamma(row[3], row[4]);
+        EXPECT_LE(std::abs(spiceGamma - gamma), 1e-6) << fMHz << " MHz";
+        EXPECT_NEAR(row[6], r.mismatchLossDb, 1e-5 * (1 + r.mismatchLossDb)) << fMHz << " MHz";
+    }
+}
+
+// Both models, XL and Xin of either sign and zero, negative component values, wires for zeros.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Designs, SpiceCrossCheck, ::testing::Values(
+    SpiceCase{"ParallelDefaults", {Q1Model::Parallel, 20.3, 12.9, 1, 0}, 6, 470, 50, 30, 9.4, 1.6, 5.2},
+    SpiceCase{"SeriesCapacitiveXL", {Q1Model::Series, 12.7, 0, 0, -6.87}, 6, 470, 50, 30, 9.4, 1.6, 5.2},
+    SpiceCase{"SeriesInductiveXL", {Q1Model::Series, 12.7, 0, 0, 6.87}, 6, 470, 50, 30, 9.4, 1.6, 5.2},
+    SpiceCase{"SeriesWithoutXL", {Q1Model::Series, 12.7, 0, 0, 0}, 6, 470, 50, 30, 9.4, 1.6, 5.2},
+    SpiceCase{"CapacitiveQ2", {Q1Model::Parallel, 20.3, 12.9, 1, 0}, 6, 470, 50, 0.0001, 5.55348, 1.6, -5.2},
+    SpiceCase{"CapacitiveQ2Series", {Q1Model::Series, 12.7, 0, 0, -6.87}, 2, 470, 50, 30, 20, 1.6, -5.2},
+    SpiceCase{"Q2WithoutXin", {Q1Model::Parallel, 20.3, 12.9, 1, 0}, 6, 470, 50, 30, 9.4, 1.6, 0},
+    SpiceCase{"NegativeCL", {Q1Model::Parallel, 20.3, -12.9, 1, 0}, 6, 470, 61, 30, 9.4, 1.6, 5.2},
+    SpiceCase{"NegativeL", {Q1Model::Series, 12.7, 0, 0, -6.87}, 2, 470, 50, 0.0001, -3, 1.6, 40},
+    SpiceCase{"NegativeLpar", {Q1Model::Parallel, 20.3, 12.9, 1, 0}, -1, 470, 50, 30, 9.4, 1.6, 5.2},
+    SpiceCase{"NoLsNoLpar", {Q1Model::Parallel, 20.3, 12.9, 0, 0}, 0, 470, 50, 30, 9.4, 1.6, 5.2},
+    SpiceCase{"Microwave", {Q1Model::Series, 50, 0, 0, -20}, 1, 2400, 20, 3, 2, 5, 8}),
+    [](const ::testing::TestParamInfo<SpiceCase>& row) { return std::string(row.param.name); });
+// clang-format on
+
+} // namespace
+} // namespace tarvosel

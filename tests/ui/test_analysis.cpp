@@ -1,0 +1,568 @@
+// The analysis window as the user meets it: opened from the main window's button, following
+// "Calcola C1 e C2", with its range boxes and exports. The main window's messages go through a
+// recording presenter; the export's question and error boxes are answered from a timer, and
+// any box nobody expected is closed and fails the test instead of hanging it.
+
+#include "analysis.h"
+#include "fieldtext.h"
+#include "figures.h"
+#include "form1.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+using tarvosel::AnalysisWindow;
+using tarvosel::Form1;
+
+namespace {
+
+const QString BeforeAnyMatch =
+    u"Nessun adattamento da analizzare: premi «Calcola C1 e C2» nella finestra principale."_s;
+const QString NoMatchToShow =
+    u"L'ultimo «Calcola C1 e C2» non ha dato un adattamento: non c'è nulla da analizzare."_s;
+const QString Tail = u"Puoi scrivere soltanto numeri razionali con il punto come separatore "
+                     u"decimale, anche in forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s;
+
+// A band as the window writes it: MHz edges, possibly open at the sweep's ends.
+const QRegularExpression BandPattern(uR"(^(≤ )?\d+\.\d+ – (≥ )?\d+\.\d+ MHz, )"_s);
+
+// Answers the modal boxes an export shows, in order; a box with no answer waiting is closed
+// and counted as unexpected.
+class ModalAnswers : public QObject {
+public:
+    struct Answer {
+        QMessageBox::StandardButton button = QMessageBox::NoButton;
+        QString path; // for a file dialog: the file to choose
+    };
+
+    ModalAnswers() {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, &ModalAnswers::look);
+        timer_.start();
+    }
+    void expect(Answer answer) { answers_.push_back(std::move(answer)); }
+    QStringList seen; // the texts of the boxes answered
+    int unexpected = 0;
+    bool allUsed() const { return answers_.empty(); }
+
+private:
+    void look() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            return;
+        }
+        if (answers_.empty()) {
+            ++unexpected;
+            modal->close();
+            return;
+        }
+        const Answer answer = answers_.front();
+        answers_.pop_front();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen << box->text();
+            if (QAbstractButton* button = box->button(answer.button)) {
+                button->click();
+            } else {
+                ++unexpected;
+                box->close();
+            }
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            seen << dialog->windowTitle();
+            dialog->selectFile(answer.path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else {
+            ++unexpected;
+            modal->close();
+        }
+    }
+
+    QTimer timer_;
+    std::deque<Answer> answers_;
+};
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestAnalysis : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void builtOnlyWhenFirstOpened();
+    void hintBeforeAMatch();
+    void followsEveryMatch();
+    void outcomesWithoutAMatch_data();
+    void outcomesWithoutAMatch();
+    void undefinedAtFIsOneLine();
+    void choicesRedraw_data();
+    void choicesRedraw();
+    void keyNumbersAreNamedText();
+    void rangeBoxes_data();
+    void rangeBoxes();
+    void rangesFollowTheMatch();
+    void exports_data();
+    void exports();
+    void exportThroughTheDialog();
+    void writeErrorLeavesNothing_data();
+    void writeErrorLeavesNothing();
+    void escapeCloses();
+    void closingTheMainWindowClosesIt();
+
+private:
+    AnalysisWindow* open();
+    AnalysisWindow* window() const;
+    void match();
+    template <typename T = QLabel> T* named(const QString& accessibleName) const;
+    QLineEdit* rangeBox(const char* name) const;
+    // A main-window box by the object name a user's tools see.
+    void setBox(const QString& name, const QString& text) const;
+
+    std::unique_ptr<Form1> form_;
+    std::unique_ptr<ModalAnswers> modals_;
+    QStringList messages_;
+    QString chosenPath_;
+};
+
+void TestAnalysis::initTestCase() {
+    tarvosel::SetMessagePresenter([this](const QString& message) { messages_ << message; });
+}
+
+void TestAnalysis::init() {
+    messages_.clear();
+    chosenPath_.clear();
+    AnalysisWindow::SetSavePathChooser(
+        [this](QWidget*, const QString&, const QString&, const QString&) { return chosenPath_; });
+    modals_ = std::make_unique<ModalAnswers>();
+    form_ = std::make_unique<Form1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void TestAnalysis::cleanup() {
+    form_.reset();
+    QCOMPARE(modals_->unexpected, 0);
+    QVERIFY(modals_->allUsed());
+    modals_.reset();
+}
+
+AnalysisWindow* TestAnalysis::window() const {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* analysis = qobject_cast<AnalysisWindow*>(top)) {
+            return analysis;
+        }
+    }
+    return nullptr;
+}
+
+AnalysisWindow* TestAnalysis::open() {
+    auto* button = form_->findChild<QPushButton*>(u"Command5"_s);
+    if (!button) {
+        qFatal("no analysis button");
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    AnalysisWindow* analysis = window();
+    if (!analysis || !analysis->isVisible() || !QTest::qWaitForWindowExposed(analysis)) {
+        qFatal("the analysis window did not open");
+    }
+    return analysis;
+}
+
+void TestAnalysis::match() {
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+}
+
+template <typename T> T* TestAnalysis::named(const QString& accessibleName) const {
+    for (T* widget : window()->findChildren<T*>()) {
+        if (widget->accessibleName() == accessibleName) {
+            return widget;
+        }
+    }
+    qFatal("no widget named %s", qPrintable(accessibleName));
+}
+
+void TestAnalysis::setBox(const QString& name, const QString& text) const {
+    auto* box = form_->findChild<QLineEdit*>(name, Qt::FindDirectChildrenOnly);
+    QVERIFY2(box, qPrintable(name));
+    box->setText(text);
+}
+
+QLineEdit* TestAnalysis::rangeBox(const char* name) const {
+    return window()->findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+void TestAnalysis::builtOnlyWhenFirstOpened() {
+    QVERIFY(!window());
+    match();
+    QVERIFY(!window());
+    AnalysisWindow* analysis = open();
+    QCOMPARE(analysis->windowTitle(), u"Tarvosel — analisi"_s);
+    QVERIFY(!analysis->isModal());
+    // A second press raises the same window.
+    analysis->hide();
+    QCOMPARE(open(), analysis);
+}
+
+void TestAnalysis::hintBeforeAMatch() {
+    open();
+    QCOMPARE(named(u"Analisi"_s)->text(), BeforeAnyMatch);
+    QVERIFY(named(u"Analisi"_s)->isVisible());
+    QVERIFY(!named(u"Ipotesi"_s)->isVisible());
+    for (const QString& figure : {u"returnLossPlot"_s, u"smithChart"_s, u"trimmerMap"_s}) {
+        QVERIFY2(!window()->findChild<QWidget*>(figure)->isVisible(), qPrintable(figure));
+    }
+}
+
+void TestAnalysis::followsEveryMatch() {
+    match(); // before the window exists: it opens on this match
+    open();
+    QLabel* band = named(u"Banda a 10 dB"_s);
+    QLabel* header = named(u"Progetto analizzato"_s);
+    QVERIFY(band->isVisible());
+    QVERIFY2(BandPattern.match(band->text()).hasMatch(), qPrintable(band->text()));
+    QVERIFY2(header->text().contains(u"f 470 MHz"_s), qPrintable(header->text()));
+    QVERIFY(header->text().contains(u"C1 48.45E-01 pF"_s));
+    const QString first = band->text();
+
+    setBox(u"Text9"_s, u"480"_s);
+    match();
+    QVERIFY2(BandPattern.match(band->text()).hasMatch(), qPrintable(band->text()));
+    QVERIFY(band->text() != first);
+    QVERIFY(header->text().contains(u"f 480 MHz"_s));
+    QVERIFY(window()->findChild<QWidget*>(u"smithChart"_s)->isVisible());
+    QVERIFY(messages_.isEmpty());
+}
+
+void TestAnalysis::outcomesWithoutAMatch_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // the hint, or empty: the earlier match stays
+    QTest::newRow("no match") << u"Text15"_s << u"20"_s << NoMatchToShow;
+    QTest::newRow("no defined result") << u"Text9"_s << u"0"_s << NoMatchToShow;
+    QTest::newRow("a rejected box changes nothing") << u"Text9"_s << u"470,5"_s << QString();
+    QTest::newRow("the rfc rule changes nothing") << u"Text7"_s << u"0"_s << QString();
+}
+
+void TestAnalysis::outcomesWithoutAMatch() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    open();
+    match();
+    const QString band = named(u"Banda a 10 dB"_s)->text();
+    setBox(box, text);
+    match();
+    QCOMPARE(messages_.size(), 1);
+    if (shown.isEmpty()) {
+        QVERIFY(named(u"Banda a 10 dB"_s)->isVisible());
+        QCOMPARE(named(u"Banda a 10 dB"_s)->text(), band);
+    } else {
+        QVERIFY(named(u"Analisi"_s)->isVisible());
+        QCOMPARE(named(u"Analisi"_s)->text(), shown);
+        QVERIFY(!named(u"Banda a 10 dB"_s)->isVisible());
+        QVERIFY(!named(u"Progetto analizzato"_s)->isVisible());
+    }
+    for (const QLabel* label : window()->findChildren<QLabel*>()) {
+        QVERIFY2(!label->text().contains(u"inf"_s) && !label->text().contains(u"nan"_s),
+                 qPrintable(label->text()));
+    }
+    // And back with the next match.
+    setBox(u"Text15"_s, u"5.2"_s);
+    setBox(u"Text9"_s, u"470"_s);
+    setBox(u"Text7"_s, u"50"_s);
+    match();
+    QCOMPARE(named(u"Banda a 10 dB"_s)->text(), band);
+}
+
+// No click of the main window gives such a design today; the window must still say it plainly.
+void TestAnalysis::undefinedAtFIsOneLine() {
+    AnalysisWindow* analysis = open();
+    tarvosel::Design design;
+    design.q1 = {tarvosel::Q1Model::Series, -5, 0, 0, -6.87};
+    design.Lpar = 6;
+    design.f = 470;
+    design.rfc = 50;
+    design.C = 30;
+    design.L = 9.4;
+    design.Rin = 1.6;
+    design.Xin = 5.2;
+    design.C1 = 4.8;
+    design.C2 = 3.1;
+    analysis->showDesign(design, true);
+    QVERIFY(named(u"Analisi"_s)->isVisible());
+    QVERIFY2(named(u"Analisi"_s)->text().contains(u"non è positiva"_s),
+             qPrintable(named(u"Analisi"_s)->text()));
+    QVERIFY(!named(u"Banda a 10 dB"_s)->isVisible());
+}
+
+void TestAnalysis::choicesRedraw_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("text"); // the key text that must change with it, if any
+    QTest::newRow("frequency span")
+        << u"Intervallo di frequenza"_s << u"returnLossPlot"_s << u"Valore sotto il mouse"_s;
+    QTest::newRow("trimmer span") << u"Escursione dei compensatori"_s << u"trimmerMap"_s
+                                  << QString();
+}
+
+void TestAnalysis::choicesRedraw() {
+    QFETCH(QString, choice);
+    QFETCH(QString, figure);
+    QFETCH(QString, text);
+    match();
+    open();
+    auto* combo = named<QComboBox>(choice);
+    QCOMPARE(combo->count(), 4);
+    QCOMPARE(combo->currentText(), u"±20 %"_s);
+    QWidget* drawn = window()->findChild<QWidget*>(figure);
+    const QImage before = drawn->grab().toImage();
+    for (const QString& item : {u"±5 %"_s, u"±10 %"_s, u"±50 %"_s}) {
+        combo->setCurrentText(item);
+        QVERIFY2(drawn->grab().toImage() != before, qPrintable(item));
+    }
+    if (!text.isEmpty()) {
+        // The value under the mouse reads from the sweep now in force: its end, ±50 %.
+        const QRectF area = static_cast<plot::XYPlot*>(drawn)->plotArea();
+        // Straight to the plot: the pointer of this platform may find the main window first.
+        const QPointF at(area.right() - 1, area.center().y());
+        QMouseEvent move(QEvent::MouseMove, at, drawn->mapToGlobal(at), Qt::NoButton, {}, {});
+        QApplication::sendEvent(drawn, &move);
+        QTRY_VERIFY2(named(text)->text().startsWith(u"f = 70"_s), qPrintable(named(text)->text()));
+    }
+}
+
+void TestAnalysis::keyNumbersAreNamedText() {
+    match();
+    open();
+    for (const QString& name :
+         {u"Banda a 10 dB"_s, u"Banda a 20 dB"_s, u"Tolleranza di C1"_s, u"Tolleranza di C2"_s,
+          u"Perdita di ritorno con C1 e C2 come mostrati"_s, u"Posizione di C1"_s,
+          u"Progetto analizzato"_s}) {
+        QLabel* label = named(name);
+        QVERIFY2(!label->text().isEmpty(), qPrintable(name));
+        QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(accessible->text(QAccessible::Description), label->text());
+    }
+    QVERIFY(named(u"Tolleranza di C1"_s)->text().contains(u" %"_s));
+    QVERIFY2(named(u"Perdita di ritorno con C1 e C2 come mostrati"_s)
+                 ->text()
+                 .contains(u"C1 = 48.45E-01 pF"_s),
+             qPrintable(named(u"Perdita di ritorno con C1 e C2 come mostrati"_s)->text()));
+}
+
+void TestAnalysis::rangeBoxes_data() {
+    QTest::addColumn<QStringList>("texts"); // C1 min, C1 max, C2 min, C2 max
+    QTest::addColumn<QString>("message");   // empty: accepted
+    QTest::addColumn<QStringList>("c1");    // pieces the C1 position must hold
+    QTest::addColumn<QStringList>("c2");
+    const QStringList none{u"nessuna corsa indicata"_s};
+    QTest::newRow("all empty: no ranges")
+        << QStringList{{}, {}, {}, {}} << QString() << none << none;
+    QTest::newRow("only the C1 minimum")
+        << QStringList{u"2"_s, {}, {}, {}}
+        << u"Hai dimenticato di scrivere il massimo di C1 in pF"_s << none << none;
+    QTest::newRow("only the C1 maximum")
+        << QStringList{{}, u"9"_s, {}, {}} << u"Hai dimenticato di scrivere il minimo di C1 in pF"_s
+        << none << none;
+    QTest::newRow("a comma in the C1 minimum")
+        << QStringList{u"2,5"_s, u"9"_s, {}, {}}
+        << u"Errore di inserimento dati per il minimo di C1 in pF. "_s + Tail << none << none;
+    QTest::newRow("a blank in the C2 maximum")
+        << QStringList{u"2"_s, u"9"_s, u"1"_s, u"9 "_s}
+        << u"Errore di inserimento dati per il massimo di C2 in pF. "_s + Tail << none << none;
+    QTest::newRow("C1 minimum above its maximum")
+        << QStringList{u"9"_s, u"2"_s, {}, {}} << u"Il minimo di C1 supera il massimo"_s << none
+        << none;
+    QTest::newRow("C2 pair incomplete after a good C1 pair")
+        << QStringList{u"2"_s, u"9"_s, {}, u"4"_s}
+        << u"Hai dimenticato di scrivere il minimo di C2 in pF"_s << none << none;
+    QTest::newRow("both inside") << QStringList{u"2"_s, u"12"_s, u"1E0"_s, u"5.2"_s} << QString()
+                                 << QStringList{u"C1 = 4.84"_s, u"corsa 2 – 12 pF"_s,
+                                                u"% della corsa"_s}
+                                 << QStringList{u"C2 = 3.09"_s, u"corsa 1 – 5.2 pF"_s,
+                                                u"% della corsa"_s};
+    QTest::newRow("C1 below its range, no C2 range")
+        << QStringList{u"5"_s, u"6"_s, {}, {}} << QString()
+        << QStringList{u"fuori, 0.15"_s, u"pF sotto il minimo"_s} << none;
+    QTest::newRow("C2 above its range")
+        << QStringList{{}, {}, u"1"_s, u"2.5"_s} << QString() << none
+        << QStringList{u"fuori, 0.59"_s, u"pF sopra il massimo"_s};
+}
+
+void TestAnalysis::rangeBoxes() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, message);
+    QFETCH(QStringList, c1);
+    QFETCH(QStringList, c2);
+    match();
+    open();
+    const char* names[]{"C1Min", "C1Max", "C2Min", "C2Max"};
+    for (int i = 0; i < 4; ++i) {
+        rangeBox(names[i])->setText(texts[i]);
+    }
+    QTest::mouseClick(window()->findChild<QWidget*>(u"applyRanges"_s), Qt::LeftButton);
+    QCOMPARE(messages_, message.isEmpty() ? QStringList() : QStringList{message});
+    for (const auto& [name, pieces] :
+         {std::pair{u"Posizione di C1"_s, c1}, std::pair{u"Posizione di C2"_s, c2}}) {
+        const QString text = named(name)->text();
+        for (const QString& piece : pieces) {
+            QVERIFY2(text.contains(piece), qPrintable(text));
+        }
+    }
+}
+
+void TestAnalysis::rangesFollowTheMatch() {
+    match();
+    open();
+    rangeBox("C1Min")->setText(u"0"_s);
+    rangeBox("C1Max")->setText(u"10"_s);
+    QTest::keyClick(rangeBox("C1Max"), Qt::Key_Return); // Enter applies as the button does
+    const QString before = named(u"Posizione di C1"_s)->text();
+    QVERIFY2(before.contains(u"al 48."_s), qPrintable(before)); // C1 about 4.84 of 0 to 10
+    setBox(u"Text8"_s, u"0"_s);                      // C1 about 3.14 pF
+    match();
+    const QString after = named(u"Posizione di C1"_s)->text();
+    QVERIFY2(after.contains(u"al 31."_s), qPrintable(after));
+}
+
+void TestAnalysis::exports_data() {
+    QTest::addColumn<bool>("netlist");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("answer"); // to the overwrite question
+    QTest::addColumn<bool>("written");
+    QTest::newRow("netlist, new file") << true << false << int(QMessageBox::NoButton) << true;
+    QTest::newRow("CSV, new file") << false << false << int(QMessageBox::NoButton) << true;
+    QTest::newRow("netlist over a file, yes") << true << true << int(QMessageBox::Yes) << true;
+    QTest::newRow("CSV over a file, no keeps it") << false << true << int(QMessageBox::No) << false;
+}
+
+void TestAnalysis::exports() {
+    QFETCH(bool, netlist);
+    QFETCH(bool, exists);
+    QFETCH(int, answer);
+    QFETCH(bool, written);
+    match();
+    open();
+    QTemporaryDir dir;
+    chosenPath_ = dir.filePath(u"out"_s);
+    const QByteArray old = "what was there before\n";
+    if (exists) {
+        QVERIFY(WriteFile(chosenPath_, old));
+        modals_->expect({QMessageBox::StandardButton(answer), {}});
+    }
+    QTest::mouseClick(window()->findChild<QWidget*>(netlist ? u"exportNetlist"_s : u"exportCsv"_s),
+                      Qt::LeftButton);
+    if (exists) {
+        QCOMPARE(modals_->seen, QStringList{u"Il file «out» esiste già. Vuoi sostituirlo?"_s});
+    }
+    const QByteArray contents = Contents(chosenPath_);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"out"_s});
+    if (!written) {
+        QCOMPARE(contents, old);
+        return;
+    }
+    if (netlist) {
+        QVERIFY2(contents.toLower().contains(".ac ") && contents.toLower().contains(".end"),
+                 contents.constData());
+    } else {
+        QVERIFY2(contents.count('\n') >= 401, contents.left(200).constData());
+        QVERIFY(!contents.contains("nan") && !contents.contains("inf"));
+    }
+}
+
+// The real dialog, driven as a user would: a name chosen, then saved.
+void TestAnalysis::exportThroughTheDialog() {
+    AnalysisWindow::SetSavePathChooser({});
+    match();
+    open();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sweep.csv"_s);
+    modals_->expect({QMessageBox::NoButton, path});
+    QTest::mouseClick(window()->findChild<QWidget*>(u"exportCsv"_s), Qt::LeftButton);
+    QCOMPARE(modals_->seen, QStringList{u"Esporta CSV"_s});
+    QVERIFY(Contents(path).count('\n') >= 401);
+}
+
+void TestAnalysis::writeErrorLeavesNothing_data() {
+    QTest::addColumn<QString>("where"); // under a fresh folder
+    QTest::newRow("a folder that does not exist") << u"missing/out.cir"_s;
+    QTest::newRow("a folder that is a file") << u"file/out.cir"_s;
+}
+
+void TestAnalysis::writeErrorLeavesNothing() {
+    QFETCH(QString, where);
+    match();
+    open();
+    QTemporaryDir dir;
+    QVERIFY(WriteFile(dir.filePath(u"file"_s), "a file, not a folder"));
+    chosenPath_ = dir.filePath(where);
+    modals_->expect({QMessageBox::Ok, {}});
+    QTest::mouseClick(window()->findChild<QWidget*>(u"exportNetlist"_s), Qt::LeftButton);
+    QCOMPARE(modals_->seen.size(), 1);
+    const QString text = modals_->seen.constFirst();
+    const QString head = u"Non è stato possibile scrivere il file «%1»: "_s.arg(chosenPath_);
+    QVERIFY2(text.startsWith(head) && text.size() > head.size(), qPrintable(text));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"file"_s});
+    QCOMPARE(Contents(dir.filePath(u"file"_s)), QByteArray("a file, not a folder"));
+}
+
+void TestAnalysis::escapeCloses() {
+    match();
+    AnalysisWindow* analysis = open();
+    analysis->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(analysis));
+    rangeBox("C1Min")->setFocus();
+    // Tab moves on through the window's controls.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), rangeBox("C1Max"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!analysis->isVisible());
+    QVERIFY(form_->isVisible());
+}
+
+void TestAnalysis::closingTheMainWindowClosesIt() {
+    AnalysisWindow* analysis = open();
+    form_->close();
+    QVERIFY(!analysis->isVisible());
+}
+
+QTEST_MAIN(TestAnalysis)
+#include "test_analysis.moc"

@@ -1,0 +1,79 @@
+#include "analysislink.h"
+
+#include "analysis.h"
+#include "controls.h"
+
+#include <QEvent>
+#include <QPoint>
+#include <QPushButton>
+#include <QRect>
+#include <QScreen>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
+
+namespace tarvosel {
+
+using namespace Qt::StringLiterals;
+
+AnalysisLink::AnalysisLink(QWidget* form, QWidget* tabAfter)
+    : QObject(form)
+    , form_(form) {
+    // In the empty area below "Azzera" and "Esci", in their style.
+    auto* button = new QPushButton(u"Analisi…"_s, form);
+    button->setObjectName(u"Command5"_s);
+    button->setGeometry(9000 / UnitsPerPixel, 5520 / UnitsPerPixel, 2055 / UnitsPerPixel,
+                        255 / UnitsPerPixel);
+    button->setFont(FaceFont(Face::Bold));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    QWidget::setTabOrder(tabAfter, button);
+    connect(button, &QPushButton::clicked, this, &AnalysisLink::open);
+    // The program ends with its main window; an analysis window left open must not keep it.
+    form->installEventFilter(this);
+}
+
+AnalysisLink::~AnalysisLink() {
+    delete window_;
+}
+
+void AnalysisLink::matchingDone(std::optional<Design> design) {
+    last_ = std::move(design);
+    clicked_ = true;
+    if (window_) {
+        window_->showDesign(last_, clicked_);
+    }
+}
+
+void AnalysisLink::open() {
+    if (!window_) {
+        window_ = new AnalysisWindow;
+        window_->setAttribute(Qt::WA_QuitOnClose, false);
+        window_->showDesign(last_, clicked_);
+        // Beside the main window where the screen allows, and never larger than the screen.
+        if (const QScreen* screen = form_->screen()) {
+            const QRect room = screen->availableGeometry();
+            window_->resize(window_->size().boundedTo(room.size() * 0.95));
+            QRect place(form_->frameGeometry().topLeft() + QPoint(40, 40), window_->size());
+            place.moveRight(std::min(place.right(), room.right()));
+            place.moveBottom(std::min(place.bottom(), room.bottom()));
+            place.moveTopLeft(
+                QPoint(std::max(place.left(), room.left()), std::max(place.top(), room.top())));
+            window_->move(place.topLeft());
+        }
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+bool AnalysisLink::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == form_ && event->type() == QEvent::Close && window_) {
+        window_->close();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tarvosel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "response.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class QEvent;
+class QWidget;
+
+namespace tarvosel {
+
+class AnalysisWindow;
+
+// The main window's side of the analysis: its "Analisi…" button and the last match. The
+// analysis window itself is built only when first asked for, so start-up does not pay for it.
+class AnalysisLink : public QObject {
+    Q_OBJECT
+
+public:
+    // Adds the button to form, its Tab stop right after tabAfter.
+    AnalysisLink(QWidget* form, QWidget* tabAfter);
+    ~AnalysisLink() override;
+
+    // The outcome of a click that reached the calculation: a design, or none to show.
+    void matchingDone(std::optional<Design> design);
+
+    void open(); // creates or raises the window
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* form_;
+    std::optional<Design> last_;
+    bool clicked_ = false;
+    QPointer<AnalysisWindow> window_;
+};
+
+} // namespace tarvosel
