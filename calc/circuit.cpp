@@ -11,6 +11,21 @@ namespace {
 using detail::Arithmetic;
 using detail::Network;
 
+// The first input that alone makes a divisor zero, in the order the formulas meet them: f, CL
+// in the parallel model, then `last` (Xin for the sizing, Rin for the match).
+Undefined ZeroDivisorIn(const Q1Parameters& q1, double f, double last, Undefined lastCause) {
+    if (f == 0) {
+        return Undefined::ZeroFrequency;
+    }
+    if (q1.model == Q1Model::Parallel && q1.CL == 0) {
+        return Undefined::ZeroCL;
+    }
+    if (last == 0) {
+        return lastCause;
+    }
+    return Undefined::None;
+}
+
 SizingOutcome Unsized(Undefined why) {
     return {.undefined = why};
 }
@@ -54,7 +69,7 @@ Impedance SourceImpedance(const Q1Parameters& q1, double rfc, double f) {
 }
 
 SizingOutcome SizeRfcLC(const Q1Parameters& q1, double Rin, double Xin, double f) {
-    if (const Undefined why = detail::ZeroDivisorIn(q1, f, Xin, Undefined::ZeroXin);
+    if (const Undefined why = ZeroDivisorIn(q1, f, Xin, Undefined::ZeroXin);
         why != Undefined::None) {
         return Unsized(why);
     }
@@ -82,7 +97,7 @@ SizingOutcome SizeRfcLC(const Q1Parameters& q1, double Rin, double Xin, double f
 MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
                       double Rin, double Xin) {
     // Rin == 0 makes R == 0, the divisor of T.
-    if (const Undefined why = detail::ZeroDivisorIn(q1, f, Rin, Undefined::ZeroRin);
+    if (const Undefined why = ZeroDivisorIn(q1, f, Rin, Undefined::ZeroRin);
         why != Undefined::None) {
         return Spoilt(why);
     }

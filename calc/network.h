@@ -93,19 +93,4 @@ public:
     }
 };
 
-// The first input that alone makes a divisor zero, in the order the formulas meet them: f, CL
-// in the parallel model, then `last` (Xin for the sizing, Rin for the match).
-inline Undefined ZeroDivisorIn(const Q1Parameters& q1, double f, double last, Undefined lastCause) {
-    if (f == 0) {
-        return Undefined::ZeroFrequency;
-    }
-    if (q1.model == Q1Model::Parallel && q1.CL == 0) {
-        return Undefined::ZeroCL;
-    }
-    if (last == 0) {
-        return lastCause;
-    }
-    return Undefined::None;
-}
-
 } // namespace tarvosel::detail

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -122,7 +123,7 @@ std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, i
     sweep.reserve(static_cast<std::size_t>(points));
     const double last = points - 1;
     for (int i = 0; i < points; ++i) {
-        // Both ends exactly, and the middle exactly where the band is symmetric.
+        // fHigh itself, not a sum that may round past it.
         const double f = i == points - 1 ? fHigh : fLow + (fHigh - fLow) * (i / last);
         sweep.push_back(ResponseAt(design, f));
     }
@@ -201,7 +202,7 @@ std::vector<double> TrimmerMap(const Design& design, double span, int n) {
         for (int i = 0; i < n; ++i) {
             at.C1 = design.C1 * (1 + step(i));
             const Reflection r = ResponseAt(at, design.f);
-            map.push_back(r.defined() ? r.returnLossDb : std::nan(""));
+            map.push_back(r.defined() ? r.returnLossDb : std::numeric_limits<double>::quiet_NaN());
         }
     }
     return map;

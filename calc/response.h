@@ -12,7 +12,7 @@ namespace tarvosel {
 
 // Everything the network is made of once "Calcola C1 e C2" has matched it.
 struct Design {
-    Q1Parameters q1;
+    Q1Parameters q1; // XL, like Xin, a reactance at f standing for a fixed component
     double Lpar = 0; // nH, each trimmer's series inductance
     double f = 0;    // MHz, the frequency of the match
     double rfc = 0;  // nH
@@ -34,8 +34,7 @@ enum class ResponseUndefined {
 
 struct Reflection {
     ResponseUndefined undefined = ResponseUndefined::None;
-    // Only meaningful when defined(); all finite then.
-    double fMHz = 0;
+    double fMHz = 0;    // always set; the rest only meaningful when defined(), all finite then
     Impedance Zs{};     // Q1's output, Ro + jXo at f'
     Impedance ZL{};     // what Q1's output sees: the choke across the C1 arm and all behind
     double gammaRe = 0; // power-wave reflection (ZL - Zs*) / (ZL + Zs)
@@ -53,13 +52,16 @@ inline constexpr double ReturnLossCapDb = 200;
 Design DesignOf(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
                 double Rin, double Xin, const MatchResult& match);
 
+// At any f' > 0. RL and Rin stay as given; XL and Xin are the inductor (> 0) or capacitor (< 0)
+// whose reactance they are at the design's f, zero stays zero.
 Reflection ResponseAt(const Design& design, double fMHz);
 
 // points >= 2 frequencies evenly from fLow to fHigh, both included (none for points < 2).
 std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, int points);
 
 // The contiguous band around the design frequency where return loss >= thresholdDb, its edges
-// interpolated linearly in dB between sweep points. found is false when the design frequency
+// interpolated linearly in dB between sweep points (in rising f); an undefined point ends it
+// at the last defined one. found is false when the design frequency
 // itself is below the threshold; lowOpen/highOpen tell that the band reaches the sweep's end.
 struct Band {
     bool found = false;
@@ -74,12 +76,13 @@ Band BandAbove(const std::vector<Reflection>& sweep, double fMHz, double thresho
 std::vector<double> TrimmerMap(const Design& design, double span, int n);
 
 // The widest symmetric +-fraction of one trimmer (the other held) that keeps return loss at f
-// >= thresholdDb, searched up to limit (then limit is returned).
+// >= thresholdDb, searched up to limit (then limit is returned): each side bisected to its one
+// crossing, the nearer side wins. 0 when the design misses the threshold or limit <= 0.
 enum class Trimmer { C1, C2 };
 double TrimmerTolerance(const Design& design, Trimmer trimmer, double thresholdDb, double limit);
 
-// Where a value sits in a trimmer's range [min, max]: inside as percent of travel from min, or
-// outside by how much (pF, positive) below min or above max.
+// Where a value sits in a trimmer's range [min, max] (min <= max): inside as percent of travel
+// from min (0 when min == max), or outside by how much (pF, positive) below min or above max.
 struct TravelPosition {
     enum Where { Inside, Below, Above } where = Inside;
     double percent = 0;   // Inside: 0 at min, 100 at max

@@ -10,7 +10,6 @@
 #include <complex>
 #include <cstddef>
 #include <limits>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -514,6 +513,16 @@ INSTANTIATE_TEST_SUITE_P(
     RowName<RangeCase>);
 
 // Numbers in the exported texts are the program's, with '.', even where the locale writes ','.
+bool HasCommaDecimal(const std::string& text) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        if (text[i] == ',' && digit(text[i - 1]) && digit(text[i + 1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class CommaLocale : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -526,7 +535,7 @@ protected:
 TEST_F(CommaLocale, NetlistNumbersUseAPoint) {
     for (const Q1Parameters& q1 : {ParallelQ1, SeriesQ1}) {
         const std::string net = SpiceNetlist(Matched({.q1 = q1}), 376, 564, 401);
-        EXPECT_FALSE(std::regex_search(net, std::regex("[0-9],[0-9]"))) << net;
+        EXPECT_FALSE(HasCommaDecimal(net)) << net;
         EXPECT_NE(net.find("C1 a nC1 4.84"), std::string::npos) << net;
         EXPECT_NE(net.find(".ac lin 401 3.76e+08 5.64e+08\n"), std::string::npos) << net;
     }
