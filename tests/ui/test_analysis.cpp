@@ -456,7 +456,7 @@ void TestAnalysis::rangesFollowTheMatch() {
     QTest::keyClick(rangeBox("C1Max"), Qt::Key_Return); // Enter applies as the button does
     const QString before = named(u"Posizione di C1"_s)->text();
     QVERIFY2(before.contains(u"al 48."_s), qPrintable(before)); // C1 about 4.84 of 0 to 10
-    setBox(u"Text8"_s, u"0"_s);                      // C1 about 3.14 pF
+    setBox(u"Text8"_s, u"0"_s);                                 // C1 about 3.14 pF
     match();
     const QString after = named(u"Posizione di C1"_s)->text();
     QVERIFY2(after.contains(u"al 31."_s), qPrintable(after));
