@@ -127,8 +127,8 @@ private:
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(c_, root, XCB_CW_EVENT_MASK, &mask);
         const char name[] = "_NET_WM_PID";
-        auto* atom = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
+        auto* atom =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
         pidAtom_ = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(atom);
         xcb_flush(c_);
@@ -289,8 +289,7 @@ Spread Quartiles(std::vector<double> values) {
     return {at(0.25), at(0.5), at(0.75)};
 }
 
-template <typename Member>
-Spread Of(const std::vector<Sample>& samples, Member m) {
+template <typename Member> Spread Of(const std::vector<Sample>& samples, Member m) {
     std::vector<double> column;
     for (const Sample& s : samples) {
         column.push_back(s.*m);
@@ -335,8 +334,7 @@ bool OnPath(const char* name) {
     std::string_view dirs = path ? path : "/usr/bin:/bin";
     while (!dirs.empty()) {
         const auto colon = dirs.find(':');
-        const std::filesystem::path candidate =
-            std::filesystem::path(dirs.substr(0, colon)) / name;
+        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(0, colon)) / name;
         if (access(candidate.c_str(), X_OK) == 0) {
             return true;
         }
@@ -438,8 +436,8 @@ int main(int argc, char* argv[]) {
                 "(platform %s, DISPLAY %s, session bus %s, accessibility %s)\n",
                 runs, platform ? platform : "default", display ? display : "unset",
                 bus && *bus ? "set" : "unset", a11y && *a11y == '1' ? "on" : "off");
-    std::printf("%-12s %-27s %-27s %-27s %-27s\n", "", "  first frame", "  window mapped",
-                "  CPU", "  peak memory");
+    std::printf("%-12s %-27s %-27s %-27s %-27s\n", "", "  first frame", "  window mapped", "  CPU",
+                "  peak memory");
     for (std::size_t k = 0; k < probes; ++k) {
         const Program& p = programs[k];
         std::printf("%-12s", p.name);
@@ -467,16 +465,15 @@ int main(int argc, char* argv[]) {
         const Program& upper = programs[k];
         const Program& lower = programs[k - 1];
         const auto median = [](const Program& p, auto m) { return Of(p.samples, m).median; };
-        std::printf("%s - %s: first frame %+.1f ms (after main %+.1f ms), CPU %+.1f ms, "
-                    "peak memory %+.2f MiB\n",
-                    upper.name, lower.name,
-                    median(upper, &Sample::startToFrameMs) - median(lower, &Sample::startToFrameMs),
-                    (median(upper, &Sample::startToFrameMs) -
-                     median(upper, &Sample::execToMainMs)) -
-                        (median(lower, &Sample::startToFrameMs) -
-                         median(lower, &Sample::execToMainMs)),
-                    median(upper, &Sample::cpuMs) - median(lower, &Sample::cpuMs),
-                    median(upper, &Sample::maxRssMiB) - median(lower, &Sample::maxRssMiB));
+        std::printf(
+            "%s - %s: first frame %+.1f ms (after main %+.1f ms), CPU %+.1f ms, "
+            "peak memory %+.2f MiB\n",
+            upper.name, lower.name,
+            median(upper, &Sample::startToFrameMs) - median(lower, &Sample::startToFrameMs),
+            (median(upper, &Sample::startToFrameMs) - median(upper, &Sample::execToMainMs)) -
+                (median(lower, &Sample::startToFrameMs) - median(lower, &Sample::execToMainMs)),
+            median(upper, &Sample::cpuMs) - median(lower, &Sample::cpuMs),
+            median(upper, &Sample::maxRssMiB) - median(lower, &Sample::maxRssMiB));
     }
     if (programs.size() > probes) {
         std::printf("Programs started as a user starts them; peak memory %lld ms after the "
