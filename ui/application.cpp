@@ -12,25 +12,32 @@
 #if TARVOSEL_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <initializer_list>
+#include <system_error>
+#include <thread>
 #endif
 
 namespace tarvosel {
 namespace {
 
 #if TARVOSEL_HAVE_FONTCONFIG
+bool FontDebugging() {
+    const char* debug = std::getenv("FC_DEBUG");
+    return debug && *debug;
+}
+
 // What fontconfig's own start does, less its parse-only pass over the templates in conf.avail,
 // which only a configuration tool reads (about a millisecond). The same files are read, so the
 // system's and the user's fonts.conf, FONTCONFIG_FILE and FONTCONFIG_PATH all count. Wherever
 // fontconfig would have to repair or explain the configuration (no cache directory, a file it
-// cannot read, FC_DEBUG), the toolkit's FcInit is left to do all of it as before.
-void LoadFontConfiguration() {
-    if (const char* debug = std::getenv("FC_DEBUG"); debug && *debug) {
-        return;
-    }
+// cannot read, FC_DEBUG), nothing is returned and the toolkit's FcInit does all of it as before.
+FcConfig* ReadFontConfiguration() {
     FcConfig* config = FcConfigCreate();
     if (!config) {
-        return;
+        return nullptr;
     }
     bool usable = FcConfigParseAndLoad(config, nullptr, FcTrue);
     if (usable) {
@@ -40,9 +47,55 @@ void LoadFontConfiguration() {
             FcStrListDone(cacheDirs);
         }
     }
-    usable = usable && FcConfigBuildFonts(config);
-    if (!usable) {
+    if (!usable || !FcConfigBuildFonts(config)) {
         FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
+}
+
+// A platform theme that brings GTK, cairo or pango may have started fontconfig already; its
+// configuration is then left as it is.
+bool OthersMayUseFontconfig() {
+    for (const char* library : {"libgtk-3.so.0", "libcairo.so.2", "libpangoft2-1.0.so.0"}) {
+        if (void* loaded = dlopen(library, RTLD_LAZY | RTLD_NOLOAD)) {
+            dlclose(loaded);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The configuration read on a thread of its own while the toolkit connects to the display.
+struct EarlyFontConfiguration {
+    std::thread reader;
+    FcConfig* config = nullptr;
+    ~EarlyFontConfiguration() {
+        if (reader.joinable()) {
+            reader.join();
+        }
+    }
+};
+
+EarlyFontConfiguration& Early() {
+    static EarlyFontConfiguration early;
+    return early;
+}
+
+void UseFontConfiguration() {
+    EarlyFontConfiguration& early = Early();
+    FcConfig* config = nullptr;
+    if (early.reader.joinable()) {
+        early.reader.join();
+        config = early.config;
+    } else if (!FontDebugging()) {
+        config = ReadFontConfiguration();
+    }
+    if (!config) {
+        return;
+    }
+    if (OthersMayUseFontconfig()) {
+        FcConfigDestroy(config); // never made current, so nobody else holds it
         return;
     }
     // From here on the library owns it, as it would own the one FcInit makes; it is never freed.
@@ -62,9 +115,23 @@ void BuildUnderWindowFace() {
 
 } // namespace
 
+void StartReadingFontConfiguration() {
+#if TARVOSEL_HAVE_FONTCONFIG
+    EarlyFontConfiguration& early = Early();
+    if (early.reader.joinable() || FontDebugging()) {
+        return;
+    }
+    try {
+        early.reader = std::thread([&early] { early.config = ReadFontConfiguration(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: SetUpApplication reads it in its turn.
+    }
+#endif
+}
+
 void SetUpApplication() {
 #if TARVOSEL_HAVE_FONTCONFIG
-    LoadFontConfiguration();
+    UseFontConfiguration();
 #endif
     QApplication::setApplicationName(QStringLiteral("Tarvosel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvosel"));

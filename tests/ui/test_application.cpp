@@ -112,6 +112,7 @@ int main(int argc, char* argv[]) {
     file.close();
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
 
+    tarvosel::StartReadingFontConfiguration();
     QApplication app(argc, argv);
     const QFont platformFont = QApplication::font();
     tarvosel::SetUpApplication();
