@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the real window against a window with one caption (and a bare QWidget, the cost
 # of text itself): time from process start to the first painted frame, CPU time and peak
-# memory, medians of many interleaved runs, with the installed program and the calculators
+# memory, medians of many interleaved runs, with the program itself and the calculators
 # Debian ships (where installed) timed alike to their first mapped window.
 #
 # The environment is a desktop's as far as the figures go: one X server for the whole run,

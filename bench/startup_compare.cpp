@@ -5,7 +5,7 @@
 // moment; this driver reads the same monotonic clock just before it spawns a probe, so
 // exec-to-main is counted too.
 //
-// In the same rotation it starts the installed program and, where installed, two calculators
+// In the same rotation it starts the program itself and, where installed, two calculators
 // Debian ships, all measured alike from outside: the time until the process maps its first
 // window (seen as a MapNotify on the root window) and the peak memory once that window has had
 // a moment to draw (from wait4, after a kill).
