@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
             stderr);
         return 1;
     }
+    tarvosel::StartReadingFontConfiguration();
     QApplication app(argc, argv);
     tarvosel::SetUpApplication();
     tarvosel::Form1 form;

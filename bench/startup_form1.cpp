@@ -7,6 +7,7 @@
 
 int main(int argc, char* argv[]) {
     const auto mainNs = startup::MonotonicNs();
+    tarvosel::StartReadingFontConfiguration();
     QApplication app(argc, argv);
     tarvosel::SetUpApplication();
     tarvosel::Form1 form;
