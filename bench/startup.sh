@@ -17,7 +17,7 @@ cmake --build "$build" -j"${JOBS:-$(nproc)}" --target startup_compare >/dev/null
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb
-xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+xvfb=(tests/with-xserver.sh)
 compare=("$PWD/$build/bench/startup_compare" --runs "$runs")
 
 echo "== X server without an accessibility bus"

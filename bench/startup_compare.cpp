@@ -6,7 +6,7 @@
 //
 //   startup_compare [--runs N] [--warmup N] [--verbose]
 //
-// Run it on a real X server (bench/startup.sh starts one with xvfb-run).
+// Run it on a real X server (bench/startup.sh starts one with tests/with-xserver.sh).
 
 #include <charconv>
 #include <cstdint>

@@ -6,6 +6,10 @@
 #   xdotool_pass.sh TARVOSEL [ACTIONS] [SEED]      (on an X server without a window manager)
 set -euo pipefail
 
+command -v xdotool >/dev/null || {
+    echo "xdotool pass: xdotool is missing (Debian package xdotool); ./dev.sh test installs it" >&2
+    exit 1
+}
 binary=$1
 actions=${2:-150}
 seed=${3:-20240611}
