@@ -46,7 +46,7 @@ if [ ! -x "$binary" ]; then
     echo "screenshot.sh: $binary is not an executable; build first" >&2
     exit 1
 fi
-for tool in xvfb-run xdotool import; do
+for tool in xdotool import; do
     command -v "$tool" >/dev/null || {
         echo "screenshot.sh: $tool is missing" >&2
         exit 1
@@ -58,5 +58,6 @@ output=$(realpath -m "$output")
 mkdir -p "$(dirname "$output")"
 # The window opens at a fixed place; a larger scale needs a larger screen to stay whole.
 screen=$(awk -v s="${scale:-1}" 'BEGIN { printf "%dx%dx24", 1280 * s + 0.5, 1024 * s + 0.5 }')
-xvfb-run -a -s "-screen 0 $screen" "$(realpath "$0")" --inside "$binary" "$output" "$scale" "$which"
+"$(dirname "$(realpath "$0")")/../tests/with-xserver.sh" --screen "$screen" \
+    "$(realpath "$0")" --inside "$binary" "$output" "$scale" "$which"
 echo "$output"

@@ -3,8 +3,8 @@
 accessibility tree and driven with real pointer and keyboard input (xdotool).
 
 Run inside an X server and a D-Bus session with accessibility on, as ctest does:
-  xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- \
-      /usr/bin/python3 e2e_window.py --app build/app/tarvosel --out build/e2e --scale 1
+  tests/with-xserver.sh dbus-run-session -- \
+      /usr/bin/python3 tests/e2e/e2e_window.py --app build/app/tarvosel --out build/e2e --scale 1
 
 Controls are found by accessible role and name (Qt 6.4 does not publish object names over
 AT-SPI). Every wait polls against a deadline. On a failure the script prints what the
@@ -14,6 +14,7 @@ accessibility tree held, saves a picture of the screen, and always ends the prog
 import argparse
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -23,8 +24,10 @@ from pathlib import Path
 try:
     import pyatspi
 except ImportError:  # the system python has it from python3-pyatspi; a pyenv one does not
-    print("e2e: pyatspi is missing (Debian package python3-pyatspi); run with /usr/bin/python3")
-    sys.exit(77)
+    sys.exit("e2e: pyatspi is missing (Debian package python3-pyatspi); run with /usr/bin/python3")
+for tool, package in ("xdotool", "xdotool"), ("import", "imagemagick"), ("convert", "imagemagick"):
+    if not shutil.which(tool):
+        sys.exit(f"e2e: {tool} is missing (Debian package {package}); ./dev.sh test installs it")
 
 POLL = 0.02  # seconds between two looks
 WAIT = 8.0  # the longest any one step may take on a loaded machine

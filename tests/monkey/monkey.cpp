@@ -6,7 +6,7 @@
 //
 //   monkey [--actions N] [--seed S|random] [--stall-seconds N] [--verbose]
 //
-// Run it on an X server (ctest does so with xvfb-run). It fails, naming the seed and the
+// Run it on an X server (tests/with-xserver.sh starts one). It fails, naming the seed and the
 // action to replay, when the window crashes, hangs, or a command leaves text a user must
 // never see: "inf", "nan", or a result that is not in the result layout.
 

@@ -7,6 +7,10 @@
 # LIST_CONTROLS prints the clickable controls' places from the window's own table.
 set -euo pipefail
 
+command -v xdotool >/dev/null || {
+    echo "xdotool pass: xdotool is missing (Debian package xdotool); ./dev.sh test installs it" >&2
+    exit 1
+}
 binary=$1
 list_controls=$2
 actions=${3:-150}
