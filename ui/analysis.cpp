@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include "analysisreport.h"
+#include "commands.h"
 #include "controls.h"
 #include "fieldtext.h"
 #include "figures.h"
@@ -49,10 +50,6 @@ const QString NoMatchToShow =
     u"L'ultimo «Calcola C1 e C2» non ha dato un adattamento: non c'è nulla da analizzare."_s;
 
 const QString HoverHint = u"Passa con il mouse sui grafici per leggerne i valori."_s;
-
-const QString BadCharactersTail =
-    u"Puoi scrivere soltanto numeri razionali con il punto come separatore decimale, anche in "
-    u"forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s;
 
 // The two trimmers' range boxes, in the order they are checked.
 struct RangeBoxes {
@@ -429,7 +426,7 @@ void AnalysisWindow::ApplyRanges() {
         for (const auto& [text, what] :
              {std::pair{&minText, &row.minWhat}, std::pair{&maxText, &row.maxWhat}}) {
             CheckField(*text, u"Hai dimenticato di scrivere "_s + *what,
-                       u"Errore di inserimento dati per "_s + *what + u". "_s + BadCharactersTail,
+                       BadCharactersMessage(u"Errore di inserimento dati per "_s + *what + u"."_s),
                        p.fieldRejected);
             if (p.fieldRejected == 1) {
                 return;

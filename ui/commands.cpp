@@ -35,14 +35,8 @@ struct Check {
     QString badCharactersMessage;
 };
 
-// Both commands' bad-characters messages end alike, after a head that names the box.
-const QString BadCharactersTail =
-    u"Puoi scrivere soltanto numeri razionali con il punto come separatore decimale, anche in "
-    u"forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s;
-
 Check FieldCheck(Control box, QString emptyMessage, const QString& badCharactersHead) {
-    return {Check::Field, box, std::move(emptyMessage),
-            badCharactersHead + u' ' + BadCharactersTail};
+    return {Check::Field, box, std::move(emptyMessage), BadCharactersMessage(badCharactersHead)};
 }
 
 const QString RfcZeroMessage = u"RFC non può essere 0!"_s;
@@ -241,6 +235,12 @@ std::optional<Q1Model> CheckedModel(Form1& form, const ModelChecks& checks) {
 }
 
 } // namespace
+
+QString BadCharactersMessage(const QString& head) {
+    return head +
+           u" Puoi scrivere soltanto numeri razionali con il punto come separatore decimale, anche "
+           u"in forma esponenziale. Ad es: 1.23 , 1E-5 , 5E3"_s;
+}
 
 void SizingCommand(Form1& form) {
     const std::optional<Q1Model> model = CheckedModel(form, SizingChecks);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace tarvosel {
 
 class Form1;
@@ -9,5 +11,9 @@ void SizingCommand(Form1& form);
 
 // "Calcola C1 e C2": checks the model's boxes, matches, writes the six results or says why not.
 void MatchingCommand(Form1& form);
+
+// A box's bad-characters message: the head that names the box, then the text every such
+// message of the program ends with.
+QString BadCharactersMessage(const QString& head);
 
 } // namespace tarvosel
