@@ -74,10 +74,10 @@ in_root() {
     chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         HOME=/root LANG=C.UTF-8 TERM=dumb "$@" </dev/null
 }
-# Megabytes the system takes, without the clone and the downloaded packages.
-system_mb() {
-    du -sxm --exclude="$root/root/tarvosel" --exclude="$root/var/cache/apt/archives" "$root" |
-        cut -f1
+# Megabytes the installed packages take, as dpkg counts them.
+# shellcheck disable=SC2016 # dpkg-query's own fields
+installed_mb() {
+    in_root dpkg-query -W -f='${Installed-Size}\n' | awk '{ kb += $1 } END { print int(kb / 1024) }'
 }
 downloaded_mb() { du -sm "$cache/archives" | cut -f1; }
 show_log() {
@@ -116,12 +116,12 @@ echo "   ready in $((SECONDS - start)) s, commit $(git -C "$repo" log -1 --forma
 # Runs a step in the chroot; prints its time, downloads and growth of the system.
 step() {
     local log=$1 status=0 began=$SECONDS mb got
-    mb=$(system_mb)
+    mb=$(installed_mb)
     got=$(downloaded_mb)
     shift
     in_root sh -c "cd /root/tarvosel && $*" >"$logs/$log" 2>&1 || status=$?
     echo "   $((SECONDS - began)) s, downloaded $(($(downloaded_mb) - got)) MB," \
-        "installed $(($(system_mb) - mb)) MB, status $status"
+        "installed $(($(installed_mb) - mb)) MB, status $status"
     return $status
 }
 
