@@ -138,8 +138,8 @@ echo "   $hint"
 hinted=${hint##*run: }
 echo "== $hinted"
 status=0
-step hinted.log timeout 40 "$hinted" &
-for _ in $(seq 30); do
+step hinted.log timeout 25 "$hinted" &
+for _ in $(seq 20); do
     pgrep -x tarvosel >/dev/null && break
     sleep 1
 done
