@@ -139,11 +139,13 @@ hinted=${hint##*run: }
 echo "== $hinted"
 status=0
 step hinted.log timeout 25 "$hinted" &
+# This PID namespace's /proc holds the chroot's processes alone.
+running() { cat /proc/[0-9]*/comm 2>/dev/null | grep -qx tarvosel; }
+up=no
 for _ in $(seq 20); do
-    pgrep -x tarvosel >/dev/null && break
+    running && up=yes && break
     sleep 1
 done
-up=$(pgrep -x tarvosel >/dev/null && echo yes || echo no)
 wait $! || status=$?
 if [ "$up" != yes ] || [ "$status" -ne 124 ]; then
     show_log hinted.log
