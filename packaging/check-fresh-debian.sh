@@ -140,7 +140,7 @@ echo "== $hinted"
 status=0
 step hinted.log timeout 25 "$hinted" &
 # This PID namespace's /proc holds the chroot's processes alone.
-running() { cat /proc/[0-9]*/comm 2>/dev/null | grep -qx tarvosel; }
+running() { grep -qx tarvosel /proc/[0-9]*/comm 2>/dev/null; }
 up=no
 for _ in $(seq 20); do
     running && up=yes && break
