@@ -57,7 +57,8 @@ else
     tree=build
     options=()
 fi
-[ -f "$tree/CMakeCache.txt" ] ||
+# A configured tree reconfigures itself when a CMakeLists.txt changes.
+[ -f "$tree/Makefile" ] ||
     cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$tree" -j"$(nproc)"
 
