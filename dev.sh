@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set up, build and either open Tarvosel or run every test, on Debian 12.
-#   ./dev.sh run    install what is missing, build, open the window
-#   ./dev.sh test   install what is missing, build, run every test
+#   ./dev.sh run    install what is missing, build the program (build-run/), open the window
+#   ./dev.sh test   install what is missing, build everything (build/), run every test
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,13 +14,22 @@ run | test) ;;
     ;;
 esac
 
-run_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins fonts-liberation2)
-test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
-    xvfb xauth xdotool imagemagick python3-pyatspi at-spi2-core dbus dbus-x11 locales
-    appstream desktop-file-utils dpkg-dev file binutils)
+# libfontconfig-dev: the program then reads the font configuration itself, a little faster.
+run_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins fonts-liberation2 libfontconfig-dev)
+# xvfb-run: a virtual display, for the tests and for the run command on a machine without one.
+virtual_display=(xvfb xauth)
+test_packages=(libgtest-dev libbenchmark-dev "${virtual_display[@]}" xdotool imagemagick
+    python3-pyatspi at-spi2-core dbus locales appstream desktop-file-utils dpkg-dev file
+    binutils ngspice)
+
+has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
 packages=("${run_packages[@]}")
-[ "$mode" = test ] && packages+=("${test_packages[@]}")
+if [ "$mode" = test ]; then
+    packages+=("${test_packages[@]}")
+elif ! has_display; then
+    packages+=("${virtual_display[@]}")
+fi
 
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -32,7 +41,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
 fi
 
 # The number tests run once under a locale whose decimal separator is a comma.
@@ -40,15 +50,25 @@ if [ "$mode" = test ] && ! locale -a 2>/dev/null | grep -qix 'it_IT.utf8'; then
     $sudo localedef -i it_IT -c -f UTF-8 it_IT.UTF-8
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+# Two trees, so that switching between the commands never reconfigures one back and forth.
+if [ "$mode" = run ]; then
+    tree=build-run
+    options=(-DBUILD_TESTING=OFF -DTARVOSEL_BENCH=OFF)
+else
+    tree=build
+    options=()
+fi
+# A configured tree reconfigures itself when a CMakeLists.txt changes.
+[ -f "$tree/Makefile" ] ||
+    cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+cmake --build "$tree" -j"$(nproc)"
 
 if [ "$mode" = run ]; then
-    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    if ! has_display; then
         echo "No display found: to open Tarvosel on a virtual one, run: xvfb-run -a ./dev.sh run"
         exit 1
     fi
-    exec build/app/tarvosel
+    exec build-run/app/tarvosel
 fi
 
 ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -3,7 +3,8 @@
 # prove that the package declares everything it needs. Needs root, debootstrap and the network.
 #   cmake --build build && (cd build && cpack -G DEB)
 #   packaging/check-clean-install.sh build/tarvosel_1.0.0_amd64.deb
-# MIRROR overrides the Debian mirror; KEEP=1 keeps the bootstrapped folder.
+# The Debian mirror is the one of this machine's apt sources (MIRROR overrides it); KEEP=1 keeps
+# the bootstrapped folder.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
@@ -11,7 +12,12 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
     exit 2
 fi
 deb=$(realpath "$1")
-mirror=${MIRROR:-http://deb.debian.org/debian}
+# shellcheck source=packaging/apt-sources.sh
+source "$(dirname "$0")/apt-sources.sh"
+mirror=${MIRROR:-$(apt_source_uri bookworm)} || {
+    echo "$0: this machine's apt sources name no mirror for bookworm (set MIRROR)" >&2
+    exit 2
+}
 [ "$(id -u)" -eq 0 ] || {
     echo "$0: run as root (debootstrap and chroot)" >&2
     exit 2
