@@ -50,20 +50,46 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 echo "ffff 0000  0000  0012 $(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n') 0010 $cookie" |
     xauth -q -f "$XAUTHORITY" nmerge -
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$XAUTHORITY" \
-    3>"$work/displayfd" </dev/null >"$work/server.log" 2>&1 &
-server=$!
-# The number arrives once the server accepts connections; if it dies first, the pipe closes.
+# A server that says it is ready must also answer a client holding the cookie, on a screen of
+# the size asked for; where it does not (a display number that another server, in another
+# mount namespace, holds by its abstract socket), the next attempt takes another number.
+answers() {
+    ! command -v xdotool >/dev/null ||
+        [ "$(DISPLAY=:$1 xdotool getdisplaygeometry 2>/dev/null | tr ' ' x)" = "${screen%x*}" ]
+}
 number=
-read -r -t 60 number <"$work/displayfd" || true
-if ! [[ $number =~ ^[0-9]+$ ]]; then
-    echo "with-xserver.sh: Xvfb did not start:" >&2
-    cat "$work/server.log" >&2
+for attempt in 1 2 3 4 5; do
+    rm -f "$work/displayfd"
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$XAUTHORITY" \
+        3>"$work/displayfd" </dev/null >"$work/server.log" 2>&1 &
+    server=$!
+    # The number arrives once the server accepts connections; if it dies first, the pipe closes.
+    number=
+    read -r -t 60 number <"$work/displayfd" || true
+    if ! [[ $number =~ ^[0-9]+$ ]]; then
+        echo "with-xserver.sh: Xvfb did not start:" >&2
+        cat "$work/server.log" >&2
+        exit 1
+    fi
+    answers "$number" && break
+    echo "with-xserver.sh: display :$number does not answer (attempt $attempt), trying another" >&2
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    server=
+    number=
+done
+if [ -z "$number" ]; then
+    echo "with-xserver.sh: no display answered in 5 attempts" >&2
     exit 1
 fi
 export DISPLAY=:$number
 
 status=0
 "$@" || status=$?
+# A command that failed against a server that went away says why the server went.
+if [ "$status" -ne 0 ] && ! kill -0 "$server" 2>/dev/null; then
+    echo "with-xserver.sh: the X server on :$number ended before the command:" >&2
+    cat "$work/server.log" >&2
+fi
 exit "$status"
