@@ -51,8 +51,9 @@ echo "ffff 0000  0000  0012 $(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' 
     xauth -q -f "$XAUTHORITY" nmerge -
 
 # A server that says it is ready must also answer a client holding the cookie, on a screen of
-# the size asked for; where it does not (a display number that another server, in another
-# mount namespace, holds by its abstract socket), the next attempt takes another number.
+# the size asked for; where it does not, the next attempt takes another number. -noreset: by
+# default the server resets whenever its last client leaves, and a client that connects during
+# the reset (a test's program started just after a probe or a screenshot) is refused.
 answers() {
     ! command -v xdotool >/dev/null ||
         [ "$(DISPLAY=:$1 xdotool getdisplaygeometry 2>/dev/null | tr ' ' x)" = "${screen%x*}" ]
@@ -61,7 +62,7 @@ number=
 for attempt in 1 2 3 4 5; do
     rm -f "$work/displayfd"
     mkfifo "$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$XAUTHORITY" \
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -auth "$XAUTHORITY" \
         3>"$work/displayfd" </dev/null >"$work/server.log" 2>&1 &
     server=$!
     # The number arrives once the server accepts connections; if it dies first, the pipe closes.
