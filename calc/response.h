@@ -39,8 +39,7 @@ struct Reflection {
     Impedance ZL{};     // what Q1's output sees: the choke across the C1 arm and all behind
     double gammaRe = 0; // power-wave reflection (ZL - Zs*) / (ZL + Zs)
     double gammaIm = 0;
-    double returnLossDb = 0;   // -20 log10 |Gamma|; +inf-free: an exact match gives a large finite
-                               // value capped at ReturnLossCapDb
+    double returnLossDb = 0;   // -20 log10 |Gamma|, at most ReturnLossCapDb (an exact match)
     double mismatchLossDb = 0; // -10 log10 (1 - |Gamma|^2)
     bool defined() const { return undefined == ResponseUndefined::None; }
 };

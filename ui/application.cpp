@@ -9,7 +9,6 @@
 #include <QString>
 #include <QTimer>
 
-#if TARVOSEL_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
 #include <dlfcn.h>
@@ -18,12 +17,10 @@
 #include <initializer_list>
 #include <system_error>
 #include <thread>
-#endif
 
 namespace tarvosel {
 namespace {
 
-#if TARVOSEL_HAVE_FONTCONFIG
 bool FontDebugging() {
     const char* debug = std::getenv("FC_DEBUG");
     return debug && *debug;
@@ -101,7 +98,6 @@ void UseFontConfiguration() {
     // From here on the library owns it, as it would own the one FcInit makes; it is never freed.
     FcConfigSetCurrent(config);
 }
-#endif
 
 // A text box lays out its (empty) text in the application's font before it takes its own; with
 // the platform's "Sans Serif" there, that costs a fallback search and a face the window never
@@ -116,7 +112,6 @@ void BuildUnderWindowFace() {
 } // namespace
 
 void StartReadingFontConfiguration() {
-#if TARVOSEL_HAVE_FONTCONFIG
     EarlyFontConfiguration& early = Early();
     if (early.reader.joinable() || FontDebugging()) {
         return;
@@ -126,13 +121,10 @@ void StartReadingFontConfiguration() {
     } catch (const std::system_error&) {
         // No thread to spare: SetUpApplication reads it in its turn.
     }
-#endif
 }
 
 void SetUpApplication() {
-#if TARVOSEL_HAVE_FONTCONFIG
     UseFontConfiguration();
-#endif
     QApplication::setApplicationName(QStringLiteral("Tarvosel"));
     // No display name of its own: Qt would append it to the title of every window whose title
     // does not end with it ("Tarvosel — analisi — Tarvosel"); the name serves where one is asked.

@@ -14,9 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#if TARVOSEL_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
-#endif
 
 #include <cstdio>
 #include <memory>
@@ -58,7 +56,6 @@ void TestApplication::usersFontConfigurationCounts() {
 // The configuration the toolkit works with is the one the set-up made: the files in use, and
 // none of the unused templates that fontconfig's own start would also have parsed.
 void TestApplication::fontConfigurationIsReadOnce() {
-#if TARVOSEL_HAVE_FONTCONFIG
     FcConfig* config = FcConfigGetCurrent();
     FcConfigFileInfoIter files;
     FcConfigFileInfoIterInit(config, &files);
@@ -76,9 +73,6 @@ void TestApplication::fontConfigurationIsReadOnce() {
         FcStrFree(description);
     } while (FcConfigFileInfoIterNext(config, &files));
     QVERIFY(enabled > 0);
-#else
-    QSKIP("built without fontconfig's headers: fontconfig reads its configuration itself");
-#endif
 }
 
 // The window is built under its own face for speed; afterwards dialogs have the platform's font
