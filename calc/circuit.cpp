@@ -94,8 +94,15 @@ SizingOutcome SizeRfcLC(const Q1Parameters& q1, double Rin, double Xin, double f
     return {.result = s};
 }
 
-MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
-                      double Rin, double Xin) {
+namespace {
+
+// Both roots of XA^2 = T share every step but the sign of XA and the verdict on XB: the first
+// (capacitive series arm) is the one the window reports, where a shunt arm with XB > 0 is no
+// match; the second is a match wherever its C1 and C2 both come out positive.
+enum class MatchRootChoice { First, Second };
+
+MatchResult MatchRoot(MatchRootChoice root, const Q1Parameters& q1, double Lpar, double f,
+                      double rfc, double C, double L, double Rin, double Xin) {
     // Rin == 0 makes R == 0, the divisor of T.
     if (const Undefined why = ZeroDivisorIn(q1, f, Rin, Undefined::ZeroRin);
         why != Undefined::None) {
@@ -118,12 +125,12 @@ MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc,
         return NoMatch();
     }
     // The series arm is capacitive as a whole; its imaginary part then fixes the shunt arm.
-    const double XA = -std::sqrt(T);
+    const double XA = root == MatchRootChoice::First ? -std::sqrt(T) : std::sqrt(T);
     const double XB = -n.Div(R * Rs + X * XA, XA + X);
     if (!n.ok()) {
         return Spoilt();
     }
-    if (XB > 0) {
+    if (root == MatchRootChoice::First && XB > 0) {
         return NoMatch();
     }
     // Each trimmer's own inductance and, for C1, the source's reactance eat part of its arm.
@@ -149,6 +156,18 @@ MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc,
             .X = X,
             .XA = XA,
             .XB = XB};
+}
+
+} // namespace
+
+MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
+                      double Rin, double Xin) {
+    return MatchRoot(MatchRootChoice::First, q1, Lpar, f, rfc, C, L, Rin, Xin);
+}
+
+MatchResult SecondMatch(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
+                        double L, double Rin, double Xin) {
+    return MatchRoot(MatchRootChoice::Second, q1, Lpar, f, rfc, C, L, Rin, Xin);
 }
 
 } // namespace tarvosel

@@ -69,4 +69,10 @@ Impedance SourceImpedance(const Q1Parameters& q1, double rfc, double f);
 MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
                       double Rin, double Xin);
 
+// The other root of the match, XA = +sqrt(T) with XB from the same formula: a second network
+// wherever its C1 and C2 both come out positive, also where MatchC1C2 finds none. Never shown
+// in the main window.
+MatchResult SecondMatch(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
+                        double L, double Rin, double Xin);
+
 } // namespace tarvosel

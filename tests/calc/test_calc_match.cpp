@@ -216,5 +216,19 @@ const UndefinedMatch UndefinedMatches[] = {
 INSTANTIATE_TEST_SUITE_P(Causes, UndefinedMatchTest, ::testing::ValuesIn(UndefinedMatches),
                          RowName<UndefinedMatch>);
 
+// The other root of XA^2 = T: a network of its own beside the first.
+TEST(SecondMatch, IsANetworkOfItsOwn) {
+    const MatchInputs in{.C = 30, .L = 5, .Rin = 10, .Xin = 10};
+    ASSERT_TRUE(Match(in).matched());
+    const MatchResult m = SecondMatch(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
+    ASSERT_TRUE(m.matched());
+    EXPECT_TRUE(ToThreeDigits(m.C1, 39.6));
+    EXPECT_TRUE(ToThreeDigits(m.C2, 8.34));
+    EXPECT_GT(m.XA, 0);
+    // Node B looking back is the conjugate of the load, as for the first root.
+    EXPECT_NEAR(m.Req, m.R, 1e-9 * m.R);
+    EXPECT_NEAR(m.Xeq, -m.X, 1e-9 * std::fabs(m.X));
+}
+
 } // namespace
 } // namespace tarvosel::testing
