@@ -1,10 +1,7 @@
 #include "designfile/designfile.h"
 
 #include <rapidjson/error/error.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
-#include <rapidjson/stringbuffer.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -200,12 +197,15 @@ std::string_view FoundText(Found found) {
     return {};
 }
 
+// The reader recurses into what it skips; a design has two levels, so this is plenty.
+constexpr int MaxSkippedDepth = 32;
+
 // The reader's events, checked against the table as they come. A refusal of content (an
 // unknown key, a wrong type) is kept and the reading goes on to its end, so that a file of
 // another version says so rather than stumbling over a key this version does not know.
 class Handler {
 public:
-    Handler(std::string_view bytes, const rapidjson::MemoryStream& stream)
+    Handler(std::string_view bytes, rapidjson::InsituStringStream& stream)
         : bytes_(bytes)
         , stream_(stream) {}
 
@@ -286,6 +286,7 @@ public:
     std::string refusal;        // the first refusal of content
     std::string versionRefusal; // a version this program does not read
     bool rootNotObject = false;
+    bool tooDeep = false;
 
 private:
     static bool IsGroup(std::string_view name) { return name == Parallel || name == Series; }
@@ -300,6 +301,10 @@ private:
     }
 
     bool startSkipped(Found found) {
+        if (skip_ >= MaxSkippedDepth) {
+            tooDeep = true;
+            return false;
+        }
         if (skip_ == 0) {
             if (depth_ == 0) {
                 rootNotObject = true;
@@ -381,7 +386,7 @@ private:
     }
 
     std::string_view bytes_;
-    const rapidjson::MemoryStream& stream_;
+    rapidjson::InsituStringStream& stream_;
     int depth_ = 0; // 1 in the design's object, 2 in a group
     int skip_ = 0;  // levels of a refused object or list still open
     std::string_view group_;
@@ -440,13 +445,27 @@ DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
         return Refused("Il file è troppo grande per un progetto: " + SizeText(bytes.size()) +
                        ", al massimo " + SizeText(DesignFileSizeLimit));
     }
-    rapidjson::MemoryStream stream(bytes.data(), bytes.size());
+    // Parsed in place in a copy, recursively: RapidJSON then needs no stack of its own, whose
+    // first growth does pointer arithmetic on null. The copy ends in the NUL the in-place
+    // stream stops at, so a NUL of the bytes would end them early: none is JSON anyway.
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+        return Refused(std::string(NotADesign) + "il JSON non è valido, carattere nullo" +
+                       Where(bytes, nul));
+    }
+    // The validation of a multi-byte character cut short by the end reads on past the NUL, up
+    // to three bytes; these are NULs too, so it stays inside the copy and fails.
+    std::string copy(bytes);
+    copy.append(4, '\0');
+    rapidjson::InsituStringStream stream(copy.data());
     Handler handler(bytes, stream);
     rapidjson::Reader reader;
-    constexpr unsigned flags = rapidjson::kParseIterativeFlag |
-                               rapidjson::kParseNumbersAsStringsFlag |
+    constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
                                rapidjson::kParseValidateEncodingFlag;
     const rapidjson::ParseResult parsed = reader.Parse<flags>(stream, handler);
+    if (handler.tooDeep) {
+        return Refused(std::string(NotADesign) + "troppi livelli uno dentro l'altro" +
+                       Where(bytes, stream.Tell()));
+    }
     if (handler.rootNotObject) {
         return Refused(std::string(NotADesign) + "non contiene un oggetto JSON" +
                        Where(bytes, stream.Tell()));
@@ -487,45 +506,82 @@ std::string TooLongMessage(const DesignTexts& design) {
     return {};
 }
 
+void AppendJsonString(std::string& out, std::string_view text) {
+    constexpr std::string_view Hex = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += Hex[static_cast<unsigned char>(c) >> 4];
+                out += Hex[static_cast<unsigned char>(c) & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
 std::string WriteDesign(const DesignTexts& design) {
     if (!TooLongMessage(design).empty()) {
         return {};
     }
-    rapidjson::StringBuffer buffer;
-    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-    writer.SetIndent(' ', 2);
-    writer.StartObject();
+    // Written by hand: the layout is fixed, and the library's writer keeps a stack whose first
+    // growth does pointer arithmetic on null.
+    std::string bytes = "{";
     std::string_view openGroup;
+    bool first = true;
     for (const KeyRow& row : Keys) {
         if (!row.written) {
             continue;
         }
         if (row.group != openGroup) {
             if (!openGroup.empty()) {
-                writer.EndObject();
+                bytes += "\n  }";
             }
             openGroup = row.group;
             if (!openGroup.empty()) {
-                writer.Key(openGroup.data(), rapidjson::SizeType(openGroup.size()));
-                writer.StartObject();
+                bytes += first ? "\n  " : ",\n  ";
+                AppendJsonString(bytes, openGroup);
+                bytes += ": {";
+                first = true;
             }
         }
-        writer.Key(row.name.data(), rapidjson::SizeType(row.name.size()));
+        bytes += first ? "\n" : ",\n";
+        bytes += openGroup.empty() ? "  " : "    ";
+        first = false;
+        AppendJsonString(bytes, row.name);
+        bytes += ": ";
         const std::string& text = design[row.key];
         if (row.type == ValueType::Version) {
-            writer.Int(DesignFileVersion);
+            bytes += std::to_string(DesignFileVersion);
         } else if (row.type == ValueType::Boolean) {
-            writer.Bool(text == "true");
+            bytes += text == "true" ? "true" : "false";
         } else {
-            writer.String(text.data(), rapidjson::SizeType(text.size()));
+            AppendJsonString(bytes, text);
         }
     }
     if (!openGroup.empty()) {
-        writer.EndObject();
+        bytes += "\n  }";
     }
-    writer.EndObject();
-    std::string bytes(buffer.GetString(), buffer.GetSize());
-    bytes += '\n';
+    bytes += "\n}\n";
     return bytes;
 }
 

@@ -101,6 +101,9 @@ DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source);
 std::string WriteDesign(const DesignTexts& design);
 std::string TooLongMessage(const DesignTexts& design); // empty when every text fits
 
+// text as a JSON string, quotes included, appended to out; text is UTF-8.
+void AppendJsonString(std::string& out, std::string_view text);
+
 // A file's bytes through ReadDesign: a path that is not a regular file, or is larger than the
 // limit, is refused before any byte is read. path is in the file system's encoding.
 DesignReadOutcome ReadDesignFile(const std::string& path);

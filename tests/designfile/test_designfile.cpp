@@ -137,50 +137,52 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"trailing text", WriteDesign(Example()) + "{}",
                 NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 27, "
                             "colonna 1)"},
-        BadCase{"a list", "[1, 2]", NotDesign + "non contiene un oggetto JSON (riga 1, colonna 1)"},
+        BadCase{"a list", "[1, 2]", NotDesign + "non contiene un oggetto JSON (riga 1, colonna 2)"},
         BadCase{"a text", "\"serie\"",
                 NotDesign + "non contiene un oggetto JSON (riga 1, colonna 8)"},
         BadCase{"newer version", Edited("\"version\": 1,", "\"version\": 2, \"Q\": {},"),
                 "Il file è della versione 2 del formato dei progetti; questo Tarvosel legge la "
-                "versione 1 (riga 2, colonna 15)"},
+                "versione 1 (riga 2, colonna 14)"},
         BadCase{"version as text", Edited("\"version\": 1", "\"version\": \"1\""),
-                "La chiave \"version\" deve essere un numero, non un testo (riga 2, colonna 17)"},
+                "La chiave \"version\" deve essere un numero, non un testo (riga 2, colonna 14)"},
         BadCase{"no version", Edited("\"version\": 1,", ""),
                 "Nel progetto manca la chiave \"version\""},
         BadCase{"missing box", Edited("\"Ls\": \"1\"", "\"LS\": \"1\""),
-                "Chiave sconosciuta \"LS\" dentro \"parallelo\" (riga 7, colonna 9)"},
+                "Chiave sconosciuta \"LS\" dentro \"parallelo\" (riga 7, colonna 5)"},
         BadCase{"missing in a group", Edited(",\n    \"XL\": \"-6.87\"", ""),
                 "Nel progetto manca la chiave \"XL\" dentro \"serie\""},
         BadCase{"unknown key", Edited("\"f\":", "\"freq\":"),
-                "Chiave sconosciuta \"freq\" (riga 15, colonna 9)"},
+                "Chiave sconosciuta \"freq\" (riga 15, colonna 3)"},
         BadCase{"repeated key", Edited("\"f\": \"470\",", "\"f\": \"470\", \"f\": \"1\","),
-                "La chiave \"f\" compare due volte (riga 15, colonna 18)"},
+                "La chiave \"f\" compare due volte (riga 15, colonna 15)"},
         BadCase{"box as object", Edited("\"470\"", "{\"MHz\": 470}"),
                 "La chiave \"f\" deve essere un testo o un numero, non un oggetto (riga 15, "
-                "colonna 8)"},
+                "colonna 9)"},
         BadCase{"box as list", Edited("\"470\"", "[470]"),
                 "La chiave \"f\" deve essere un testo o un numero, non una lista (riga 15, "
-                "colonna 8)"},
+                "colonna 9)"},
         BadCase{"box as null", Edited("\"470\"", "null"),
                 "La chiave \"f\" deve essere un testo o un numero, non null (riga 15, colonna "
                 "12)"},
         BadCase{"group as text", Edited("\"serie\": {", "\"serie\": \"x\", \"y\": {"),
-                "La chiave \"serie\" deve essere un oggetto, non un testo (riga 9, colonna 15)"},
+                "La chiave \"serie\" deve essere un oggetto, non un testo (riga 9, colonna 12)"},
         BadCase{"unknown model", Edited("\"model\": \"serie\"", "\"model\": \"Serie\""),
                 "La chiave \"model\" deve essere \"parallelo\" o \"serie\", non \"Serie\" (riga "
-                "3, colonna 19)"},
+                "3, colonna 12)"},
         BadCase{"span off the list", Edited("\"span\": \"10\"", "\"span\": 15"),
                 "La chiave \"span\" deve essere \"5\", \"10\", \"20\" o \"50\", non \"15\" (riga "
-                "20, colonna 13)"},
+                "20, colonna 11)"},
         BadCase{"analysis flag as text",
                 Edited("\"C2max\": \"40\"", "\"C2max\": \"40\", \"analisi\": \"sì\""),
                 "La chiave \"analisi\" deve essere true o false, non un testo (riga 25, colonna "
-                "33)"},
+                "29)"},
         BadCase{"box of 10^5 characters", Edited("\"470\"", "\"" + std::string(100000, '4') + "\""),
                 "Il testo della chiave \"f\" è di 100000 caratteri; al massimo 1000 (riga 15, "
-                "colonna 100010)"},
+                "colonna 8)"},
         BadCase{"nesting bomb", "{\"x\": " + std::string(100000, '['),
-                NotDesign + "il JSON non è valido, valore non valido (riga 1, colonna 100007)"}),
+                NotDesign + "troppi livelli uno dentro l'altro (riga 1, colonna 40)"},
+        BadCase{"NUL after the object", WriteDesign(Example()) + '\0' + "{}",
+                NotDesign + "il JSON non è valido, carattere nullo (riga 27, colonna 1)"}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.name;
         for (char& c : name) {
