@@ -125,7 +125,7 @@ std::string Where(std::string_view bytes, std::size_t offset) {
 std::string_view SyntaxReason(rapidjson::ParseErrorCode code) {
     switch (code) {
     case rapidjson::kParseErrorDocumentEmpty:
-        return "il file è vuoto";
+        return "non c'è nulla";
     case rapidjson::kParseErrorDocumentRootNotSingular:
         return "dopo l'oggetto c'è dell'altro";
     case rapidjson::kParseErrorValueInvalid:
@@ -367,7 +367,7 @@ private:
             double version = 0;
             const auto read = std::from_chars(text.data(), text.data() + text.size(), version);
             if (read.ec != std::errc{} || version != DesignFileVersion) {
-                versionRefusal = "Il file è della versione " + std::string(text) +
+                versionRefusal = "Il progetto è della versione " + std::string(text) +
                                  " del formato dei progetti; questo Tarvosel legge la versione " +
                                  std::to_string(DesignFileVersion) + Where(bytes_, stream_.Tell());
             }
@@ -395,7 +395,10 @@ private:
     std::vector<std::string_view> seenGroups_;
 };
 
-constexpr std::string_view NotADesign = "Il file non è un progetto di Tarvosel: ";
+std::string NotADesign(DesignSource source) {
+    return source == DesignSource::File ? "Il file non è un progetto di Tarvosel: "
+                                        : "La riga non è un progetto di Tarvosel: ";
+}
 
 DesignReadOutcome Refused(std::string message) {
     DesignReadOutcome outcome;
@@ -449,7 +452,7 @@ DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
     // first growth does pointer arithmetic on null. The copy ends in the NUL the in-place
     // stream stops at, so a NUL of the bytes would end them early: none is JSON anyway.
     if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
-        return Refused(std::string(NotADesign) + "il JSON non è valido, carattere nullo" +
+        return Refused(NotADesign(source) + "il JSON non è valido, carattere nullo" +
                        Where(bytes, nul));
     }
     // The validation of a multi-byte character cut short by the end reads on past the NUL, up
@@ -463,15 +466,15 @@ DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
                                rapidjson::kParseValidateEncodingFlag;
     const rapidjson::ParseResult parsed = reader.Parse<flags>(stream, handler);
     if (handler.tooDeep) {
-        return Refused(std::string(NotADesign) + "troppi livelli uno dentro l'altro" +
+        return Refused(NotADesign(source) + "troppi livelli uno dentro l'altro" +
                        Where(bytes, stream.Tell()));
     }
     if (handler.rootNotObject) {
-        return Refused(std::string(NotADesign) + "non contiene un oggetto JSON" +
+        return Refused(NotADesign(source) + "non contiene un oggetto JSON" +
                        Where(bytes, stream.Tell()));
     }
     if (parsed.IsError()) {
-        return Refused(std::string(NotADesign) + "il JSON non è valido, " +
+        return Refused(NotADesign(source) + "il JSON non è valido, " +
                        std::string(SyntaxReason(parsed.Code())) + Where(bytes, parsed.Offset()));
     }
     if (!handler.versionRefusal.empty()) {

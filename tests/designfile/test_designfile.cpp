@@ -123,8 +123,7 @@ const std::string NotDesign = "Il file non è un progetto di Tarvosel: ";
 INSTANTIATE_TEST_SUITE_P(
     DesignFile, BadFileTest,
     ::testing::Values(
-        BadCase{"empty", "",
-                NotDesign + "il JSON non è valido, il file è vuoto (riga 1, colonna 1)"},
+        BadCase{"empty", "", NotDesign + "il JSON non è valido, non c'è nulla (riga 1, colonna 1)"},
         BadCase{"not JSON", "model = serie",
                 NotDesign + "il JSON non è valido, valore non valido (riga 1, colonna 1)"},
         BadCase{"cut short", WriteDesign(Example()).substr(0, 200),
@@ -141,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"a text", "\"serie\"",
                 NotDesign + "non contiene un oggetto JSON (riga 1, colonna 8)"},
         BadCase{"newer version", Edited("\"version\": 1,", "\"version\": 2, \"Q\": {},"),
-                "Il file è della versione 2 del formato dei progetti; questo Tarvosel legge la "
+                "Il progetto è della versione 2 del formato dei progetti; questo Tarvosel legge la "
                 "versione 1 (riga 2, colonna 14)"},
         BadCase{"version as text", Edited("\"version\": 1", "\"version\": \"1\""),
                 "La chiave \"version\" deve essere un numero, non un testo (riga 2, colonna 14)"},
