@@ -62,7 +62,8 @@ int Usage(std::string_view problem) {
 int RunFile(const std::string& path) {
     const tarvosel::DesignReadOutcome read = tarvosel::ReadDesignFile(path);
     if (!read.ok) {
-        return WriteAll(1, tarvosel::ErrorJson(read.message) + "\n") ? 2 : 2;
+        WriteAll(1, tarvosel::ErrorJson(read.message) + "\n");
+        return 2;
     }
     const tarvosel::DesignResult result = tarvosel::RunDesign(read.design);
     if (!WriteAll(1, result.json + "\n")) {
