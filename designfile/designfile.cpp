@@ -95,8 +95,33 @@ std::size_t CodePoints(std::string_view text) {
     }));
 }
 
-std::string Quoted(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
+// Well-formed UTF-8 without surrogates: the reader checks the bytes of the file, but a "\\u"
+// escape of a lone low surrogate comes through as its three bytes.
+bool ValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char lead = byte(i);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (i + length > text.size()) {
+            return false;
+        }
+        if (length == 3 && lead == 0xED && byte(i + 1) >= 0xA0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// A name or text from the file, quoted, cut to its first 40 characters.
+std::string Quoted(std::string_view text) {
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == 40) {
+            break;
+        }
+    }
+    return "\"" + std::string(text.substr(0, end)) + (end < text.size() ? "…\"" : "\"");
 }
 
 // «"RL" dentro "parallelo"», «"f"».
@@ -197,6 +222,9 @@ std::string_view FoundText(Found found) {
     return {};
 }
 
+constexpr std::string_view InvalidCharacter =
+    "Un testo contiene un \\u che non è un carattere (un surrogato da solo)";
+
 // The reader recurses into what it skips; a design has two levels, so this is plenty.
 constexpr int MaxSkippedDepth = 32;
 
@@ -241,6 +269,10 @@ public:
         const std::string_view name(text, length);
         const std::string_view group = depth_ == 2 ? group_ : std::string_view{};
         pending_ = nullptr;
+        if (!ValidUtf8(name)) {
+            refuse(std::string(InvalidCharacter));
+            return true;
+        }
         for (const KeyRow& row : Keys) {
             if (row.group == group && row.name == name) {
                 pending_ = &row;
@@ -346,6 +378,10 @@ private:
             return true; // an unknown or repeated key, already refused
         }
         seen_[IndexOf(row->key)] = true;
+        if (!ValidUtf8(text)) {
+            refuse(std::string(InvalidCharacter));
+            return true;
+        }
         const bool fits = [&] {
             switch (row->type) {
             case ValueType::Version:
@@ -375,7 +411,7 @@ private:
                    std::find(row->choices.begin(), row->choices.end(), text) ==
                        row->choices.end()) {
             refuse("La chiave " + KeyName(*row) + " deve essere " + ChoicesText(*row) + ", non " +
-                   Quoted(text.substr(0, 40)) + (text.size() > 40 ? "…" : ""));
+                   Quoted(text));
         } else if (row->type == ValueType::Text && CodePoints(text) > row->limit) {
             refuse("Il testo della chiave " + KeyName(*row) + " è di " +
                    std::to_string(CodePoints(text)) + " caratteri; al massimo " +

@@ -150,6 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Chiave sconosciuta \"LS\" dentro \"parallelo\" (riga 7, colonna 5)"},
         BadCase{"missing in a group", Edited(",\n    \"XL\": \"-6.87\"", ""),
                 "Nel progetto manca la chiave \"XL\" dentro \"serie\""},
+        BadCase{"lone surrogate", Edited("\"470\"", "\"\\udc00\""),
+                "Un testo contiene un \\u che non è un carattere (un surrogato da solo) (riga 15, "
+                "colonna 8)"},
+        BadCase{"long unknown key", Edited("\"f\":", "\"" + std::string(50, 'k') + "\":"),
+                "Chiave sconosciuta \"" + std::string(40, 'k') + "…\" (riga 15, colonna 3)"},
         BadCase{"unknown key", Edited("\"f\":", "\"freq\":"),
                 "Chiave sconosciuta \"freq\" (riga 15, colonna 3)"},
         BadCase{"repeated key", Edited("\"f\": \"470\",", "\"f\": \"470\", \"f\": \"1\","),
