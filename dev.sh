@@ -53,10 +53,10 @@ fi
 # Two trees, so that switching between the commands never reconfigures one back and forth.
 if [ "$mode" = run ]; then
     tree=build-run
-    options=(-DBUILD_TESTING=OFF -DTARVOSEL_BENCH=OFF)
+    options=(-DBUILD_TESTING=OFF -DTARVOSEL_BENCH=OFF -DTARVOSEL_WERROR=ON)
 else
     tree=build
-    options=()
+    options=(-DTARVOSEL_WERROR=ON)
 fi
 # A configured tree reconfigures itself when a CMakeLists.txt changes.
 [ -f "$tree/Makefile" ] ||

@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include "analysisreport.h"
+#include "appframe/identity.h"
 #include "commands.h"
 #include "controls.h"
 #include "fieldtext.h"
@@ -38,7 +39,7 @@ using namespace Qt::StringLiterals;
 constexpr std::array Spans{0.05, 0.10, 0.20, 0.50};
 constexpr int DefaultSpan = 2; // +-20 %
 
-const QString Caption = u"Tarvosel"_s;
+const QString Caption = ApplicationCaption.toString();
 
 const QString Assumptions =
     u"Ipotesi: ogni componente mantiene il suo valore al variare della frequenza; XL e Xin, "
