@@ -5,8 +5,8 @@
 
 #include "analysis.h"
 #include "fieldtext.h"
-#include "plot/figures.h"
 #include "form1.h"
+#include "plot/figures.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
