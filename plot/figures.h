@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 
 #include <memory>
 #include <optional>
@@ -15,7 +18,7 @@
 // Painted figures that know nothing of circuits: plain points, ranges and labels in, QPainter
 // out, crisp at any device pixel ratio. Non-finite values are gaps: no line is drawn through them.
 
-namespace plot {
+namespace tarvosel::plot {
 
 namespace detail {
 struct Axes;
@@ -34,13 +37,13 @@ struct Curve {
     QString name; // legend
 };
 
-// A vertical band, e.g. where a curve stays above a threshold.
-struct Span {
+// A shaded vertical band, e.g. where a curve stays above a threshold.
+struct ShadedBand {
     double low = 0, high = 0;
     QColor colour; // usually translucent
 };
 
-// Curves on linear axes, a vertical marker, shaded spans, and the value under the mouse.
+// Curves on linear axes, a vertical marker, shaded bands, and the value under the mouse.
 class XYPlot : public QWidget {
     Q_OBJECT
 
@@ -52,8 +55,8 @@ public:
     void setYRange(double low, double high); // fixed; curves are clipped to it
     void setCurves(std::vector<Curve> curves);
     void setMarker(std::optional<double> x, const QString& label = {});
-    void setSpans(std::vector<Span> spans);
-    void clear(); // no curves, marker or spans
+    void setBands(std::vector<ShadedBand> bands);
+    void clear(); // no curves, marker or bands
 
     // The data point of the first curve nearest in x to a widget position, if any.
     std::optional<QPointF> valueAt(QPointF widgetPos) const;
@@ -62,6 +65,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The figure as on screen, laid out in `bounds` (logical pixels) on any painter.
+    void paint(QPainter& p, const QRectF& bounds) const;
 
 signals:
     // The curve values at the x under the mouse (one per curve, NaN where undefined), or empty
@@ -74,7 +80,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    detail::Axes layOut() const;
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
 
     struct State;
     std::shared_ptr<State> d;
@@ -105,6 +111,8 @@ public:
     // Centre and radius of the unit circle in widget coordinates, at the current size.
     QPointF chartCentre() const;
     double chartRadius() const;
+
+    void paint(QPainter& p, const QRectF& bounds) const; // as XYPlot::paint
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -146,14 +154,16 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    void paint(QPainter& p, const QRectF& bounds) const; // as XYPlot::paint
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    detail::Axes layOut() const;
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
 
     struct State;
     std::shared_ptr<State> d;
 };
 
-} // namespace plot
+} // namespace tarvosel::plot

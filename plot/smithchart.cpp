@@ -1,5 +1,5 @@
-#include "axes.h"
-#include "figures.h"
+#include "plot/axes.h"
+#include "plot/figures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace plot {
+namespace tarvosel::plot {
 
 struct SmithChart::State {
     std::vector<QPointF> trace;
@@ -76,74 +76,78 @@ QSize SmithChart::minimumSizeHint() const {
     return {side, side};
 }
 
-QPointF SmithChart::chartCentre() const {
-    return QRectF(rect()).center();
-}
+namespace {
 
-double SmithChart::chartRadius() const {
-    const QFontMetricsF fm(font());
+using detail::FigureColours;
+
+// Where the unit circle sits in some bounds, and the mapping of Γ onto it.
+struct Disc {
+    QPointF centre;
+    double radius = 1;
+
+    QPointF to(QPointF gamma) const {
+        return {centre.x() + gamma.x() * radius, centre.y() - gamma.y() * radius};
+    }
+    void circle(QPainter& p, QPointF gammaCentre, double gammaRadius) const {
+        p.drawEllipse(to(gammaCentre), gammaRadius * radius, gammaRadius * radius);
+    }
+};
+
+Disc DiscIn(const QRectF& bounds, const QFontMetricsF& fm) {
     // Room outside the circle for the reactance labels.
     const double margin = fm.horizontalAdvance(QStringLiteral("−j0.5")) + 4;
-    return std::max(1.0, std::min(width(), height()) / 2.0 - margin);
+    return {bounds.center(),
+            std::max(1.0, std::min(bounds.width(), bounds.height()) / 2.0 - margin)};
 }
 
-void SmithChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const detail::Ink ink = detail::InkOf(palette());
-    const QPointF centre = chartCentre();
-    const double radius = chartRadius();
-    const auto to = [&](QPointF gamma) {
-        return QPointF(centre.x() + gamma.x() * radius, centre.y() - gamma.y() * radius);
-    };
-    const auto circle = [&](QPointF gammaCentre, double gammaRadius) {
-        p.drawEllipse(to(gammaCentre), gammaRadius * radius, gammaRadius * radius);
-    };
-    p.fillRect(rect(), ink.background);
+void PaintGrid(QPainter& p, const Disc& disc, const FigureColours& colours) {
     p.setPen(Qt::NoPen);
-    p.setBrush(ink.base);
-    circle({0, 0}, 1);
-
-    QColor gridColour = ink.grid;
-    gridColour = QColor::fromRgbF(float((ink.grid.redF() + ink.frame.redF()) / 2),
-                                  float((ink.grid.greenF() + ink.frame.greenF()) / 2),
-                                  float((ink.grid.blueF() + ink.frame.blueF()) / 2));
+    p.setBrush(colours.base);
+    disc.circle(p, {0, 0}, 1);
     p.save();
     QPainterPath inside;
-    inside.addEllipse(centre, radius, radius);
+    inside.addEllipse(disc.centre, disc.radius, disc.radius);
     p.setClipPath(inside);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(gridColour, 1));
+    p.setPen(QPen(detail::Blend(colours.grid, colours.frame, 0.5), 1));
     for (const double r : Resistances) {
-        circle({r / (1 + r), 0}, 1 / (1 + r));
+        disc.circle(p, {r / (1 + r), 0}, 1 / (1 + r));
     }
     for (const double x : Reactances) {
-        circle({1, 1 / x}, 1 / x);
-        circle({1, -1 / x}, 1 / x);
+        disc.circle(p, {1, 1 / x}, 1 / x);
+        disc.circle(p, {1, -1 / x}, 1 / x);
     }
-    p.drawLine(to({-1, 0}), to({1, 0}));
+    p.drawLine(disc.to({-1, 0}), disc.to({1, 0}));
     p.restore();
-    p.setPen(QPen(ink.frame, 1));
+    p.setPen(QPen(colours.frame, 1));
     p.setBrush(Qt::NoBrush);
-    circle({0, 0}, 1);
+    disc.circle(p, {0, 0}, 1);
+}
 
-    const QFontMetricsF fm(font());
+struct GridLabel {
+    QRectF box;
+    int flags = 0;
+    QString text;
+};
+
+// Resistances just above the real axis, left of where their circles cross it; reactances and
+// the axis' ends outside the circle, far enough out along the radius that the text clears it.
+std::vector<GridLabel> GridLabels(const Disc& disc, const QFontMetricsF& fm) {
+    std::vector<GridLabel> labels;
     const double line = fm.height();
-    p.setPen(ink.text);
     for (const double r : Resistances) {
-        // Just above the real axis, left of where the circle crosses it.
-        const QPointF at = to(GammaOf(r, 0));
-        p.drawText(QRectF(at.x() - 60 - 2, at.y() - line, 60, line),
-                   Qt::AlignRight | Qt::AlignBottom, Number(r));
+        const QPointF at = disc.to(GammaOf(r, 0));
+        labels.push_back({QRectF(at.x() - 60 - 2, at.y() - line, 60, line),
+                          Qt::AlignRight | Qt::AlignBottom, Number(r)});
     }
     const auto outside = [&](QPointF gamma, const QString& text) {
         const double length = std::hypot(gamma.x(), gamma.y());
         const QPointF unit = gamma / length;
         const double w = fm.horizontalAdvance(text);
-        // Far enough out along the radius that the text's box clears the circle.
-        const QPointF at = to(unit) + QPointF(unit.x() * (w / 2 + 3), -unit.y() * (line / 2 + 2));
-        p.drawText(QRectF(at.x() - w / 2 - 1, at.y() - line / 2, w + 2, line), Qt::AlignCenter,
-                   text);
+        const QPointF at =
+            disc.to(unit) + QPointF(unit.x() * (w / 2 + 3), -unit.y() * (line / 2 + 2));
+        labels.push_back(
+            {QRectF(at.x() - w / 2 - 1, at.y() - line / 2, w + 2, line), Qt::AlignCenter, text});
     };
     outside({-1, 0}, QStringLiteral("0"));
     outside({1, 0}, QStringLiteral("∞"));
@@ -151,17 +155,19 @@ void SmithChart::paintEvent(QPaintEvent*) {
         outside(GammaOf(0, x), QStringLiteral("j") + Number(x));
         outside(GammaOf(0, -x), QStringLiteral("−j") + Number(x));
     }
+    return labels;
+}
 
-    p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(detail::BrokenLine(
-        d->trace, QTransform(radius, 0, 0, -radius, centre.x(), centre.y()), QRectF(rect())));
-    for (const LabelledPoint& point : d->points) {
+void PaintPoints(QPainter& p, const Disc& disc, const std::vector<LabelledPoint>& points,
+                 const FigureColours& colours) {
+    const QFontMetricsF fm(p.font(), p.device());
+    const double line = fm.height();
+    for (const LabelledPoint& point : points) {
         if (!std::isfinite(point.point.x()) || !std::isfinite(point.point.y())) {
             continue;
         }
-        const QPointF at = to(point.point);
-        p.setPen(QPen(ink.base, 1));
+        const QPointF at = disc.to(point.point);
+        p.setPen(QPen(colours.base, 1));
         p.setBrush(point.colour);
         p.drawEllipse(at, 4.0, 4.0);
         if (!point.label.isEmpty()) {
@@ -169,9 +175,46 @@ void SmithChart::paintEvent(QPaintEvent*) {
             const double w = fm.horizontalAdvance(point.label) + 2;
             const double left = point.point.x() < 0 ? at.x() - 6 - w : at.x() + 6;
             const double top = point.point.y() < 0 ? at.y() + 2 : at.y() - line - 2;
-            detail::HaloText(p, QRectF(left, top, w, line), Qt::AlignCenter, point.label, ink);
+            detail::HaloText(p, QRectF(left, top, w, line), Qt::AlignCenter, point.label, colours);
         }
     }
 }
 
-} // namespace plot
+} // namespace
+
+QPointF SmithChart::chartCentre() const {
+    return QRectF(rect()).center();
+}
+
+double SmithChart::chartRadius() const {
+    return DiscIn(QRectF(rect()), QFontMetricsF(font(), this)).radius;
+}
+
+void SmithChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint(p, QRectF(rect()));
+}
+
+void SmithChart::paint(QPainter& p, const QRectF& bounds) const {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(detail::FontFor(*this, p.device()));
+    const QFontMetricsF fm(p.font(), p.device());
+    const FigureColours colours = detail::ColoursOf(palette());
+    const Disc disc = DiscIn(bounds, fm);
+    p.fillRect(bounds, colours.background);
+    PaintGrid(p, disc, colours);
+    p.setPen(colours.text);
+    for (const GridLabel& label : GridLabels(disc, fm)) {
+        p.drawText(label.box, label.flags, label.text);
+    }
+    p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(detail::BrokenLine(
+        d->trace, QTransform(disc.radius, 0, 0, -disc.radius, disc.centre.x(), disc.centre.y()),
+        bounds));
+    PaintPoints(p, disc, d->points, colours);
+    p.restore();
+}
+
+} // namespace tarvosel::plot
