@@ -1,6 +1,6 @@
 // The bare window with one caption: what showing any text at all costs (fontconfig, the font
 // database and one font), which no window with a single word on it avoids.
-#include "startup_probe.h"
+#include "bench/startup_probe.h"
 
 #include "appframe/identity.h"
 

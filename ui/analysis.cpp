@@ -2,6 +2,7 @@
 
 #include "analysisreport.h"
 #include "appframe/identity.h"
+#include "calc/export.h"
 #include "commands.h"
 #include "controls.h"
 #include "fieldtext.h"
@@ -486,7 +487,7 @@ void AnalysisWindow::Export(bool netlist) {
     }
     const std::string text =
         netlist ? SpiceNetlist(*p.design, p.report.fLow, p.report.fHigh, SweepPoints)
-                : SweepCsv(p.report.sweep);
+                : SweepCsv(*p.design, p.report.sweep);
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) &&
                          file.write(text.data(), qint64(text.size())) == qint64(text.size()) &&
