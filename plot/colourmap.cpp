@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -54,12 +55,14 @@ struct ColourMap::State {
     std::vector<double> levels;
     std::optional<QPointF> marker;
     QImage image;
+    bool inside = false; // the last readout was inside the grid
 };
 
 ColourMap::ColourMap(QWidget* parent)
-    : QWidget(parent)
+    : Figure(parent)
     , d(std::make_shared<State>()) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMouseTracking(true);
 }
 
 void ColourMap::setGrid(std::vector<double> values, int columns, int rows, double xLow,
@@ -306,9 +309,35 @@ QRectF ColourMap::plotArea() const {
     return layOut(QRectF(rect()), QFontMetricsF(font(), this)).area;
 }
 
-void ColourMap::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paint(p, QRectF(rect()));
+MapReadout ColourMap::readoutAt(QPointF widgetPos) const {
+    MapReadout readout;
+    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    if (d->columns < 1 || d->rows < 1 || !axes.area.contains(widgetPos)) {
+        return readout;
+    }
+    const double u = (widgetPos.x() - axes.area.left()) / axes.area.width();
+    const double v = (axes.area.bottom() - widgetPos.y()) / axes.area.height();
+    readout.inside = true;
+    readout.column = std::clamp(int(u * d->columns), 0, d->columns - 1);
+    readout.row = std::clamp(int(v * d->rows), 0, d->rows - 1);
+    readout.xy = GridToData{d->x, d->y, d->columns, d->rows}(QPointF(readout.column, readout.row));
+    readout.value = d->values[std::size_t(readout.row) * d->columns + readout.column];
+    return readout;
+}
+
+void ColourMap::mouseMoveEvent(QMouseEvent* event) {
+    const MapReadout readout = readoutAt(event->position());
+    if (readout.inside || d->inside) {
+        d->inside = readout.inside;
+        emit hovered(readout);
+    }
+}
+
+void ColourMap::leaveEvent(QEvent*) {
+    if (d->inside) {
+        d->inside = false;
+        emit hovered(MapReadout{});
+    }
 }
 
 void ColourMap::paint(QPainter& p, const QRectF& bounds) const {

@@ -25,6 +25,7 @@ struct XYPlot::State {
     QString markerLabel;
     std::vector<ShadedBand> bands;
     std::optional<double> hoverX; // the sample under the mouse
+    std::optional<double> pickedX;
 };
 
 namespace {
@@ -121,6 +122,20 @@ void PaintMarker(QPainter& p, const Axes& axes, double x, const QString& label,
     }
 }
 
+// A solid line, its value on a patch at the foot so that it stays clear of the marker's label
+// and of the readout at the top.
+void PaintPicked(QPainter& p, const Axes& axes, double x, const FigureColours& colours) {
+    const double px = axes.toX(x);
+    p.setPen(QPen(colours.text, 1.5));
+    p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+    const QFontMetricsF fm(p.font(), p.device());
+    const QString text = TickText(x, axes.xStep / 100);
+    const double w = fm.horizontalAdvance(text) + 2;
+    const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
+    detail::HaloText(p, QRectF(left, axes.area.bottom() - 4 - fm.height(), w, fm.height()),
+                     Qt::AlignLeft | Qt::AlignTop, text, colours);
+}
+
 void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves, double x,
                 const FigureColours& colours) {
     const double px = axes.toX(x);
@@ -155,7 +170,7 @@ void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves,
 } // namespace
 
 XYPlot::XYPlot(QWidget* parent)
-    : QWidget(parent)
+    : Figure(parent)
     , d(std::make_shared<State>()) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -199,6 +214,12 @@ void XYPlot::clear() {
     d->markerLabel.clear();
     d->bands.clear();
     d->hoverX.reset();
+    d->pickedX.reset();
+    update();
+}
+
+void XYPlot::setPickedX(std::optional<double> x) {
+    d->pickedX = x;
     update();
 }
 
@@ -233,11 +254,6 @@ std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
     return i ? std::optional<QPointF>(points[*i]) : std::nullopt;
 }
 
-void XYPlot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paint(p, QRectF(rect()));
-}
-
 void XYPlot::paint(QPainter& p, const QRectF& bounds) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -259,6 +275,9 @@ void XYPlot::paint(QPainter& p, const QRectF& bounds) const {
     }
     if (d->marker && std::isfinite(*d->marker)) {
         PaintMarker(p, axes, *d->marker, d->markerLabel, colours);
+    }
+    if (d->pickedX && std::isfinite(*d->pickedX)) {
+        PaintPicked(p, axes, *d->pickedX, colours);
     }
     p.restore();
 
@@ -287,6 +306,27 @@ void XYPlot::mouseMoveEvent(QMouseEvent* event) {
         update();
     }
     emit hovered(x, values);
+}
+
+std::optional<double> XYPlot::xAt(QPointF widgetPos) const {
+    if (const auto sample = valueAt(widgetPos)) {
+        return sample->x();
+    }
+    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    if (!d->curves.empty() || !axes.area.contains(widgetPos)) {
+        return std::nullopt;
+    }
+    return axes.fromX(widgetPos.x());
+}
+
+void XYPlot::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        Figure::mouseReleaseEvent(event);
+        return;
+    }
+    if (const auto x = xAt(event->position())) {
+        emit clicked(*x);
+    }
 }
 
 void XYPlot::leaveEvent(QEvent*) {
