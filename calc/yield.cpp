@@ -25,15 +25,6 @@ constexpr std::array<const char*, SpreadPartCount> Keys = {
 
 constexpr double MinusInfinity = -std::numeric_limits<double>::infinity();
 
-// SplitMix64: its output at counter c of the stream that starts at key is Mix64(key + c Gamma).
-constexpr std::uint64_t Gamma = 0x9e3779b97f4a7c15;
-
-inline std::uint64_t Mix64(std::uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
-    return z ^ (z >> 31);
-}
-
 // 53 bits as a signed fraction, evenly in [-1, 1); and as [0, 1).
 inline double SignedFraction(std::uint64_t bits) {
     return static_cast<double>(static_cast<std::int64_t>(bits) >> 11) * 0x1p-52;
@@ -95,25 +86,13 @@ double SpreadPercent(const YieldInput& input, SpreadPart part) {
     return input.spreadPercent[static_cast<std::size_t>(part)];
 }
 
-BoardStream::BoardStream(std::uint64_t seed, std::uint64_t board)
-    : key_(Mix64(seed) + (board << 32) * Gamma) {}
-
-std::uint64_t BoardStream::Bits(int part, std::uint32_t k) const {
-    const std::uint64_t counter = (static_cast<std::uint64_t>(part) << 24) | k;
-    return Mix64(key_ + counter * Gamma);
-}
-
-double BoardStream::Uniform(int part) const {
-    return SignedFraction(Bits(part, 0));
-}
-
-double BoardStream::TruncatedNormal(int part) const {
+double BoardStream::truncatedNormal(int part) const {
     // Draws beyond +-3 are drawn again, which leaves the truncated normal; the tail beyond R
     // (> 3) is one of them and needs no sampling of its own. 2^23 tries never run out.
     for (std::uint32_t k = 0; k < (1u << 24) - 1; k += 2) {
-        const std::uint64_t bits = Bits(part, k);
-        const unsigned i = static_cast<unsigned>(bits & 0xff);
-        const double x = SignedFraction(bits) * Zig.x[i];
+        const std::uint64_t b = bits(part, k);
+        const unsigned i = static_cast<unsigned>(b & 0xff);
+        const double x = SignedFraction(b) * Zig.x[i];
         if (std::fabs(x) < Zig.x[i + 1]) {
             if (std::fabs(x) <= TruncateAt) {
                 return x;
@@ -123,7 +102,7 @@ double BoardStream::TruncatedNormal(int part) const {
         if (i == 0) {
             continue;
         }
-        const double y = Zig.f[i] + Fraction(Bits(part, k + 1)) * (Zig.f[i + 1] - Zig.f[i]);
+        const double y = Zig.f[i] + Fraction(bits(part, k + 1)) * (Zig.f[i + 1] - Zig.f[i]);
         if (y < std::exp(-0.5 * x * x) && std::fabs(x) <= TruncateAt) {
             return x;
         }
@@ -327,23 +306,21 @@ BoardMatches SolveBoard(const Design& board) {
     return {FirstRoot(board), SecondRoot(board)};
 }
 
-BoardVerdict ClassifyBoard(const Design& board, const Travel& c1, const Travel& c2,
-                           double targetDb) {
-    BoardVerdict v;
-    // A match inside the travel is an exact match: return loss at its cap, the target reached.
-    const MatchResult first = FirstRoot(board);
-    if (Inside(first, c1, c2)) {
-        return {.cls = BoardClass::Tunable, .matched = true, .C1 = first.C1, .C2 = first.C2};
-    }
+namespace {
+
+// The board's class once its first root is known not to lie inside the travel.
+BoardVerdict ClassifyBeyondFirst(const Design& board, const MatchResult& first, const Travel& c1,
+                                 const Travel& c2, double targetDb) {
     const MatchResult second = SecondRoot(board);
     if (Inside(second, c1, c2)) {
         return {.cls = BoardClass::Tunable, .matched = true, .C1 = second.C1, .C2 = second.C2};
     }
     const MatchResult& needed = first.matched() ? first : second;
-    v.matched = needed.matched();
-    v.C1 = needed.C1;
-    v.C2 = needed.C2;
-    v.edgeSearched = true;
+    BoardVerdict v{.matched = needed.matched(), .edgeSearched = true};
+    if (v.matched) {
+        v.C1 = needed.C1;
+        v.C2 = needed.C2;
+    }
     if (BestEdgeReturnLoss(board, c1, c2, targetDb) >= targetDb) {
         v.cls = BoardClass::Tunable;
     } else if (!v.matched) {
@@ -352,6 +329,18 @@ BoardVerdict ClassifyBoard(const Design& board, const Travel& c1, const Travel& 
         v.cls = BoardClass::OutsideTravel;
     }
     return v;
+}
+
+} // namespace
+
+BoardVerdict ClassifyBoard(const Design& board, const Travel& c1, const Travel& c2,
+                           double targetDb) {
+    // A match inside the travel is an exact match: return loss at its cap, the target reached.
+    const MatchResult first = FirstRoot(board);
+    if (Inside(first, c1, c2)) {
+        return {.cls = BoardClass::Tunable, .matched = true, .C1 = first.C1, .C2 = first.C2};
+    }
+    return ClassifyBeyondFirst(board, first, c1, c2, targetDb);
 }
 
 YieldCheck CheckYieldInput(const YieldInput& in) {
@@ -463,23 +452,51 @@ public:
             }
         }
         normal_ = normal;
+        for (const ActivePart& a : active_) {
+            scale_[static_cast<std::size_t>(a.part)] = a.scale;
+        }
     }
 
     const std::vector<ActivePart>& active() const { return active_; }
 
     Design board(std::int64_t index) const {
         const BoardStream stream(in_.seed, static_cast<std::uint64_t>(index));
-        Design d = in_.nominal;
-        for (const ActivePart& a : active_) {
-            const int p = static_cast<int>(a.part);
-            const double x = normal_ ? stream.TruncatedNormal(p) : stream.Uniform(p);
-            ApplySpread(d, in_.nominal, a.part, 1 + a.scale * x);
+        // Straight-line code for every part: an exact part has scale 0, so its factor is 1.
+        std::array<double, 10> x{};
+        if (normal_) {
+            for (const ActivePart& a : active_) {
+                const int p = static_cast<int>(a.part);
+                x[static_cast<std::size_t>(p)] = stream.truncatedNormal(p);
+            }
+        } else {
+            for (int pair = 0; pair < 5; ++pair) {
+                const auto even = static_cast<std::size_t>(2 * pair);
+                stream.uniformPair(pair, x[even], x[even + 1]);
+            }
         }
+        const Design& n = in_.nominal;
+        const auto& k = scale_;
+        Design d = n;
+        d.rfc = n.rfc * (1 + k[0] * x[0]);
+        d.C = n.C * (1 + k[1] * x[1]);
+        d.L = n.L * (1 + k[2] * x[2]);
+        d.Lpar = n.Lpar * (1 + k[3] * x[3]);
+        d.q1.RL = n.q1.RL * (1 + k[4] * x[4]);
+        d.q1.CL = n.q1.CL * (1 + k[5] * x[5]);
+        d.q1.Ls = n.q1.Ls * (1 + k[6] * x[6]);
+        d.q1.XL = n.q1.XL * (1 + k[7] * x[7]);
+        d.Rin = n.Rin * (1 + k[8] * x[8]);
+        d.Xin = n.Xin * (1 + k[9] * x[9]);
         return d;
     }
 
     BoardVerdict verdict(const Design& d) const {
-        return ClassifyBoard(d, in_.c1, in_.c2, in_.targetDb);
+        // The common case first, without a call: a match inside the travel.
+        const MatchResult first = FirstRoot(d);
+        if (Inside(first, in_.c1, in_.c2)) {
+            return {.cls = BoardClass::Tunable, .matched = true, .C1 = first.C1, .C2 = first.C2};
+        }
+        return ClassifyBeyondFirst(d, first, in_.c1, in_.c2, in_.targetDb);
     }
 
     void setBinning(const Binning& b1, const Binning& b2) {
@@ -515,6 +532,7 @@ public:
 private:
     const YieldInput& in_;
     std::vector<ActivePart> active_;
+    std::array<double, 10> scale_{}; // per part with a value, SpreadPart order; 0 for exact
     bool normal_ = false;
     Binning bin1_, bin2_;
 };

@@ -145,15 +145,40 @@ YieldOutcome RunYield(const YieldInput& input, const YieldOptions& options = {})
 
 // --- The pieces, for tests and the benchmark ---
 
-// One board's random numbers: part p's k-th draw is a function of (seed, board, p, k) alone.
+// One board's random numbers: part p's k-th draw is a function of (seed, board, p, k) alone,
+// SplitMix64's output at counter (board, p, k) of the stream the seed starts.
 class BoardStream {
 public:
-    BoardStream(std::uint64_t seed, std::uint64_t board);
-    std::uint64_t Bits(int part, std::uint32_t k) const;
-    // Evenly in [-1, 1).
-    double Uniform(int part) const;
+    BoardStream(std::uint64_t seed, std::uint64_t board)
+        : key_(mix(seed) + (board << 32) * Gamma) {}
+
+    std::uint64_t bits(int part, std::uint32_t k) const {
+        return mix(key_ + ((static_cast<std::uint64_t>(part) << 24) | k) * Gamma);
+    }
+    // Evenly in [-1, 1) on 2^32 steps: parts 2m and 2m + 1 share one output, a half each.
+    void uniformPair(int pair, double& even, double& odd) const {
+        const std::uint64_t b = bits(UniformStream + pair, 0);
+        even =
+            static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(b))) * 0x1p-31;
+        odd = static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(b >> 32))) *
+              0x1p-31;
+    }
+    double uniform(int part) const {
+        double even, odd;
+        uniformPair(part >> 1, even, odd);
+        return part & 1 ? odd : even;
+    }
     // Standard normal truncated to [-3, 3], by a ziggurat and rejection.
-    double TruncatedNormal(int part) const;
+    double truncatedNormal(int part) const;
+
+    // The uniform draws' streams lie past every part's own.
+    static constexpr int UniformStream = 64;
+    static constexpr std::uint64_t Gamma = 0x9e3779b97f4a7c15;
+    static std::uint64_t mix(std::uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+        return z ^ (z >> 31);
+    }
 
 private:
     std::uint64_t key_;

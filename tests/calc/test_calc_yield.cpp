@@ -243,12 +243,12 @@ TEST(Yield, SamplersKeepTheirBoundsAndMoments) {
     double lowest = 0, highest = 0, uLow = 0, uHigh = 0;
     for (int i = 0; i < N; ++i) {
         const BoardStream s(5, static_cast<std::uint64_t>(i));
-        const double z = s.TruncatedNormal(3), u = s.Uniform(3);
+        const double z = s.truncatedNormal(3), u = s.uniform(3);
         m1 += z, m2 += z * z, u1 += u, u2 += u * u;
         beyondTwo += std::fabs(z) > 2;
         lowest = std::min(lowest, z), highest = std::max(highest, z);
         uLow = std::min(uLow, u), uHigh = std::max(uHigh, u);
-        ASSERT_EQ(z, BoardStream(5, static_cast<std::uint64_t>(i)).TruncatedNormal(3));
+        ASSERT_EQ(z, BoardStream(5, static_cast<std::uint64_t>(i)).truncatedNormal(3));
     }
     // The standard normal truncated at +-3: variance 1 - 6 phi(3) / (2 Phi(3) - 1), and the
     // share beyond 2 is 2 (Phi(3) - Phi(2)) / (2 Phi(3) - 1).
@@ -267,9 +267,9 @@ TEST(Yield, SamplersKeepTheirBoundsAndMoments) {
     EXPECT_LT(uHigh, 1);
     // Streams of other parts, boards and seeds differ.
     const BoardStream s(5, 0);
-    EXPECT_NE(s.Uniform(0), s.Uniform(1));
-    EXPECT_NE(s.Uniform(0), BoardStream(5, 1).Uniform(0));
-    EXPECT_NE(s.Uniform(0), BoardStream(6, 0).Uniform(0));
+    EXPECT_NE(s.uniform(0), s.uniform(1));
+    EXPECT_NE(s.uniform(0), BoardStream(5, 1).uniform(0));
+    EXPECT_NE(s.uniform(0), BoardStream(6, 0).uniform(0));
 }
 
 struct BadCase {
