@@ -1,6 +1,8 @@
 #include "analysis.h"
 
 #include "analysisreport.h"
+#include "appframe/identity.h"
+#include "calc/export.h"
 #include "commands.h"
 #include "controls.h"
 #include "fieldtext.h"
@@ -38,7 +40,7 @@ using namespace Qt::StringLiterals;
 constexpr std::array Spans{0.05, 0.10, 0.20, 0.50};
 constexpr int DefaultSpan = 2; // +-20 %
 
-const QString Caption = u"Tarvosel"_s;
+const QString Caption = ApplicationCaption.toString();
 
 const QString Assumptions =
     u"Ipotesi: ogni componente mantiene il suo valore al variare della frequenza; XL e Xin, "
@@ -485,7 +487,7 @@ void AnalysisWindow::Export(bool netlist) {
     }
     const std::string text =
         netlist ? SpiceNetlist(*p.design, p.report.fLow, p.report.fHigh, SweepPoints)
-                : SweepCsv(p.report.sweep);
+                : SweepCsv(*p.design, p.report.sweep);
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) &&
                          file.write(text.data(), qint64(text.size())) == qint64(text.size()) &&
