@@ -104,10 +104,9 @@ void SmithChart::paintEvent(QPaintEvent*) {
     p.setBrush(ink.base);
     circle({0, 0}, 1);
 
-    QColor gridColour = ink.grid;
-    gridColour = QColor::fromRgbF(float((ink.grid.redF() + ink.frame.redF()) / 2),
-                                  float((ink.grid.greenF() + ink.frame.greenF()) / 2),
-                                  float((ink.grid.blueF() + ink.frame.blueF()) / 2));
+    const QColor gridColour = QColor::fromRgbF(float((ink.grid.redF() + ink.frame.redF()) / 2),
+                                               float((ink.grid.greenF() + ink.frame.greenF()) / 2),
+                                               float((ink.grid.blueF() + ink.frame.blueF()) / 2));
     p.save();
     QPainterPath inside;
     inside.addEllipse(centre, radius, radius);
