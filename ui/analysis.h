@@ -1,18 +1,26 @@
 #pragma once
 
-#include "response.h"
+#include "calc/response.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QGridLayout;
 
 namespace tarvosel {
 
 // "Tarvosel — analisi": the last match across a band, on a Smith chart, and how touchy and
 // where the trimmers are. Non-modal; it follows the main window's matches as they come.
+//
+// A panel of its own file joins the window through one line in extraPanels():
+// `QWidget* BuildXxxPanel(QWidget* parent, AnalysisWindow& window)`, which follows the design
+// through designShown().
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 
@@ -30,13 +38,31 @@ public:
                                                   const QString& suggested, const QString& filter)>;
     static SavePathChooser SetSavePathChooser(SavePathChooser chooser);
 
+signals:
+    // Every design the window is given, or none; panels built elsewhere follow it.
+    void designShown(const std::optional<tarvosel::Design>& design);
+
 private:
-    void Refresh();
-    void ShowHint(const QString& hint);
-    void ApplyRanges();
-    void ShowPositions();
-    void ShowHover(double fMHz, bool inside);
-    void Export(bool netlist);
+    // Each builder lays its panel into the content grid from the next free row on.
+    using PanelBuilder = void (AnalysisWindow::*)(QGridLayout* grid);
+    static const std::array<PanelBuilder, 7> Panels;
+    void buildBandPanel(QGridLayout* grid);
+    void buildSmithPanel(QGridLayout* grid);
+    void buildReadoutRows(QGridLayout* grid);
+    void buildMapPanel(QGridLayout* grid);
+    void buildTrimmerPanel(QGridLayout* grid);
+    void buildExportPanel(QGridLayout* grid);
+    void addExtraPanels(QGridLayout* grid);
+
+    void refresh();
+    void showHint(const QString& hint);
+    void showBands();
+    void showSmithChart();
+    void showMap();
+    void applyRanges();
+    void showPositions();
+    void showHover(double fMHz, bool inside);
+    void exportFile(std::size_t row); // a row of the export table
 
     struct Parts;
     std::unique_ptr<Parts> parts_;

@@ -1,7 +1,7 @@
-#include "analysislink.h"
+#include "ui/analysislink.h"
 
-#include "analysis.h"
-#include "controls.h"
+#include "ui/analysis.h"
+#include "ui/controls.h"
 
 #include <QEvent>
 #include <QPoint>
@@ -16,16 +16,13 @@
 
 namespace tarvosel {
 
-using namespace Qt::StringLiterals;
-
 AnalysisLink::AnalysisLink(QWidget* form, QWidget* tabAfter)
     : QObject(form)
     , form_(form) {
-    // In the empty area below "Azzera" and "Esci", in their style.
-    auto* button = new QPushButton(u"Analisi…"_s, form);
-    button->setObjectName(u"Command5"_s);
-    button->setGeometry(9000 / UnitsPerPixel, 5520 / UnitsPerPixel, 2055 / UnitsPerPixel,
-                        255 / UnitsPerPixel);
+    // In the style of the commands beside it.
+    auto* button = new QPushButton(AnalysisButtonText.toString(), form);
+    button->setObjectName(AnalysisButtonName.toString());
+    button->setGeometry(InPixels(AnalysisButtonFrame));
     button->setFont(FaceFont(Face::Bold));
     button->setAutoDefault(false);
     button->setDefault(false);

@@ -1,6 +1,6 @@
-#include "analysisreport.h"
+#include "ui/analysisreport.h"
 
-#include "fieldtext.h"
+#include "fieldtext/fieldtext.h"
 
 #include <QStringList>
 
@@ -30,11 +30,6 @@ QString SignedPercent(double value) {
     return (value >= 0 ? u"+"_s : QString()) + FixedText(value, 2) + u" %"_s;
 }
 
-QString DbText(double db) {
-    return db >= ReturnLossCapDb ? u"oltre %1 dB"_s.arg(FixedText(ReturnLossCapDb, 0))
-                                 : FixedText(db, 1) + u" dB"_s;
-}
-
 QString HeaderText(const Design& d) {
     QStringList parts;
     if (d.q1.model == Q1Model::Parallel) {
@@ -48,25 +43,6 @@ QString HeaderText(const Design& d) {
           << u"rfc %1 nH, L %2 nH, C %3 pF"_s.arg(Plain(d.rfc), Plain(d.L), Plain(d.C))
           << u"C1 %1 pF, C2 %2 pF"_s.arg(ResultText(d.C1), ResultText(d.C2));
     return parts.join(u" · "_s);
-}
-
-QString BandText(const Band& band, double f, double thresholdDb) {
-    if (!band.found) {
-        return u"a f la perdita di ritorno è sotto %1 dB: nessuna banda"_s.arg(
-            FixedText(thresholdDb, 0));
-    }
-    const int decimals = MHzDecimals(f);
-    QString text = (band.lowOpen ? u"≤ "_s : QString()) + FixedText(band.lowMHz, decimals) +
-                   u" – "_s + (band.highOpen ? u"≥ "_s : QString()) +
-                   FixedText(band.highMHz, decimals) + u" MHz"_s;
-    text += u", da %1 a %2 di f (larghezza %3 MHz, %4 %)"_s.arg(
-        SignedPercent((band.lowMHz - f) / f * 100), SignedPercent((band.highMHz - f) / f * 100),
-        FixedText(band.highMHz - band.lowMHz, decimals),
-        FixedText((band.highMHz - band.lowMHz) / f * 100, 2));
-    if (band.lowOpen || band.highOpen) {
-        text += u"; continua oltre l'intervallo mostrato"_s;
-    }
-    return text;
 }
 
 QString ToleranceText(const Design& design, Trimmer trimmer) {
@@ -111,7 +87,31 @@ QString FixedText(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
-AnalysisReport Analyse(const Design& design, double span, double mapSpan) {
+QString DbText(double db) {
+    return db >= ReturnLossCapDb ? u"oltre %1 dB"_s.arg(FixedText(ReturnLossCapDb, 0))
+                                 : FixedText(db, 1) + u" dB"_s;
+}
+
+QString BandText(const Band& band, double f, double thresholdDb) {
+    if (!band.found) {
+        return u"a f la perdita di ritorno è sotto %1 dB: nessuna banda"_s.arg(
+            FixedText(thresholdDb, 0));
+    }
+    const int decimals = MHzDecimals(f);
+    QString text = (band.lowOpen ? u"≤ "_s : QString()) + FixedText(band.lowMHz, decimals) +
+                   u" – "_s + (band.highOpen ? u"≥ "_s : QString()) +
+                   FixedText(band.highMHz, decimals) + u" MHz"_s;
+    text += u", da %1 a %2 di f (larghezza %3 MHz, %4 %)"_s.arg(
+        SignedPercent((band.lowMHz - f) / f * 100), SignedPercent((band.highMHz - f) / f * 100),
+        FixedText(band.highMHz - band.lowMHz, decimals),
+        FixedText((band.highMHz - band.lowMHz) / f * 100, 2));
+    if (band.lowOpen || band.highOpen) {
+        text += u"; continua oltre l'intervallo mostrato"_s;
+    }
+    return text;
+}
+
+AnalysisReport ReportFor(const Design& design, double span, double mapSpan) {
     AnalysisReport report;
     const Reflection atF = ResponseAt(design, design.f);
     if (!atF.defined()) {
@@ -131,6 +131,7 @@ AnalysisReport Analyse(const Design& design, double span, double mapSpan) {
         return report;
     }
     report.defined = true;
+    report.atF = atF;
     report.header = HeaderText(design);
 
     report.fLow = design.f * (1 - span);
@@ -157,7 +158,6 @@ AnalysisReport Analyse(const Design& design, double span, double mapSpan) {
     report.band10Text = BandText(report.band10, design.f, 10);
     report.band20Text = BandText(report.band20, design.f, 20);
 
-    report.mapSpan = mapSpan;
     report.map = TrimmerMap(design, mapSpan, MapSide);
     report.c1Low = design.C1 * (1 - mapSpan);
     report.c1High = design.C1 * (1 + mapSpan);
@@ -189,9 +189,15 @@ QString HoverText(const AnalysisReport& report, double fMHz) {
     if (report.sweep.empty() || !(report.fHigh > report.fLow)) {
         return {};
     }
-    const double last = double(report.sweep.size() - 1);
-    const double at = std::round((fMHz - report.fLow) / (report.fHigh - report.fLow) * last);
-    const Reflection& r = report.sweep[std::size_t(std::clamp(at, 0.0, last))];
+    // The first point at or above fMHz, or the one before it when that is nearer.
+    const auto above =
+        std::lower_bound(report.sweep.begin(), report.sweep.end(), fMHz,
+                         [](const Reflection& point, double f) { return point.fMHz < f; });
+    auto nearest = above == report.sweep.end() ? above - 1 : above;
+    if (nearest != report.sweep.begin() && fMHz - (nearest - 1)->fMHz <= nearest->fMHz - fMHz) {
+        --nearest;
+    }
+    const Reflection& r = *nearest;
     const QString f = u"f = %1 MHz: "_s.arg(FixedText(r.fMHz, MHzDecimals(report.fHigh)));
     if (!r.defined()) {
         return f + u"risposta non definita"_s;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "response.h"
+#include "calc/response.h"
 
 #include <QPointF>
 #include <QString>
@@ -23,8 +23,9 @@ struct AnalysisReport {
     QString hint;         // the one line shown instead of everything when !defined
 
     QString header; // the design: model, inputs, C1 and C2
+    Reflection atF; // the response at the design frequency itself
     double fLow = 0, fHigh = 0;
-    std::vector<Reflection> sweep;
+    std::vector<Reflection> sweep;                 // in rising frequency
     std::vector<QPointF> returnLoss, mismatchLoss; // (MHz, dB); NaN y where undefined
     double mismatchTopDb = 1;                      // a round top for its axis
     std::vector<QPointF> gammas;                   // (re, im); NaN where undefined
@@ -32,16 +33,22 @@ struct AnalysisReport {
     QString band10Text, band20Text;
     QString undefinedText; // empty when every point of the sweep and the map has a value
 
-    double mapSpan = 0;
     std::vector<double> map; // MapSide x MapSide return loss, C2 rows, C1 columns
     double c1Low = 0, c1High = 0, c2Low = 0, c2High = 0; // pF
     QString c1ToleranceText, c2ToleranceText, shownDigitsText;
 };
 
 // span and mapSpan as fractions: 0.2 for +-20 %.
-AnalysisReport Analyse(const Design& design, double span, double mapSpan);
+AnalysisReport ReportFor(const Design& design, double span, double mapSpan);
 
-// The line shown for the sweep point nearest to fMHz.
+// A band as the window states it: edges in MHz to about six significant digits of f, then
+// against f in %; or why there is none.
+QString BandText(const Band& band, double f, double thresholdDb);
+
+// Return loss in dB to a tenth, or that it exceeds the cap (an exact match).
+QString DbText(double db);
+
+// The line shown for the sweep point nearest in frequency to fMHz.
 QString HoverText(const AnalysisReport& report, double fMHz);
 
 // One trimmer against its range (or none given): where it sits or how far outside.

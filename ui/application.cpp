@@ -1,7 +1,7 @@
-#include "application.h"
+#include "ui/application.h"
 
-#include "artwork.h"
-#include "controls.h"
+#include "ui/artwork.h"
+#include "ui/controls.h"
 
 #include <QApplication>
 #include <QFont>

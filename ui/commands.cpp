@@ -1,10 +1,10 @@
-#include "commands.h"
+#include "ui/commands.h"
 
-#include "circuit.h"
-#include "controls.h"
-#include "fieldtext.h"
-#include "form1.h"
-#include "response.h"
+#include "calc/circuit.h"
+#include "calc/response.h"
+#include "fieldtext/fieldtext.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "form1.h"
+#include "ui/form1.h"
 
-#include "analysislink.h"
-#include "commands.h"
-#include "controls.h"
-#include "widgets.h"
+#include "ui/analysislink.h"
+#include "ui/commands.h"
+#include "ui/controls.h"
+#include "ui/widgets.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -237,9 +237,7 @@ void Form1::setCaption(Control label, const QString& caption) {
     target->setText(caption);
     // A result's accessible name says what it is, which hides its text from a screen reader
     // (this toolkit gives a label no text interface); the description carries the value.
-    if (RowOf(label).kind == Kind::ResultCaption) {
-        target->setAccessibleDescription(caption);
-    }
+    target->setAccessibleDescription(caption);
 }
 
 std::optional<Q1Model> Form1::q1Model() const {

@@ -3,10 +3,10 @@
 // recording presenter; the export's question and error boxes are answered from a timer, and
 // any box nobody expected is closed and fails the test instead of hanging it.
 
-#include "analysis.h"
-#include "fieldtext.h"
-#include "figures.h"
-#include "form1.h"
+#include "fieldtext/fieldtext.h"
+#include "plot/figures.h"
+#include "ui/analysis.h"
+#include "ui/form1.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
