@@ -21,14 +21,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,9 +40,6 @@ namespace tarvosel {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-constexpr std::array Spans{0.05, 0.10, 0.20, 0.50};
-constexpr int DefaultSpan = 2; // +-20 %
 
 const QString Caption = u"Tarvosel"_s;
 
@@ -50,6 +51,16 @@ const QString BeforeAnyMatch =
     u"Nessun adattamento da analizzare: premi «Calcola C1 e C2» nella finestra principale."_s;
 const QString NoMatchToShow =
     u"L'ultimo «Calcola C1 e C2» non ha dato un adattamento: non c'è nulla da analizzare."_s;
+
+// The roots the analysis offers, as its choice names them.
+struct RootRow {
+    Root root;
+    QString choice;
+};
+const std::array RootRows{
+    RootRow{Root::First, u"il primo, quello della finestra principale"_s},
+    RootRow{Root::Second, u"il secondo (XA = +√T)"_s},
+};
 
 const QString HoverHint = u"Passa con il mouse sui grafici per leggerne i valori."_s;
 
@@ -105,15 +116,11 @@ void SetValueText(QLabel* label, const QString& text) {
     label->setAccessibleDescription(text);
 }
 
-// A row of its own across the grid: a caption and the choice among the spans.
+// A row of its own across the grid: a caption and a choice.
 QComboBox* ChoiceRow(QGridLayout* grid, int row, const QString& caption,
                      const QString& accessibleName) {
     QWidget* parent = grid->parentWidget();
     auto* choice = new QComboBox(parent);
-    for (double span : Spans) {
-        choice->addItem(u"±%1 %"_s.arg(FixedText(span * 100, 0)));
-    }
-    choice->setCurrentIndex(DefaultSpan);
     choice->setAccessibleName(accessibleName);
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(caption, parent));
@@ -121,6 +128,13 @@ QComboBox* ChoiceRow(QGridLayout* grid, int row, const QString& caption,
     line->addStretch(1);
     grid->addLayout(line, row, 0, 1, 2);
     return choice;
+}
+
+void AddSpans(QComboBox* choice, std::span<const double> spans, std::size_t current) {
+    for (const double span : spans) {
+        choice->addItem(SpanText(span));
+    }
+    choice->setCurrentIndex(int(current));
 }
 
 QPushButton* Button(const QString& text, QWidget* parent) {
@@ -157,12 +171,15 @@ const std::array ExportRows{
 } // namespace
 
 struct AnalysisWindow::Parts {
-    std::optional<Design> design;
+    std::optional<MatchingOutcome> outcome; // none before the first click
+    Matches matches;
+    std::optional<Design> design; // the root analysed, if any
     AnalysisReport report;
     std::array<std::optional<TrimmerRange>, 2> ranges;
     qint16 fieldRejected = 0;
     QString exportDir = QDir::homePath();
 
+    int nextRow = 0;   // of the content grid, for the next panel
     int curvesRow = 0; // the grid rows the Smith chart and the trimmers share with the figures
     int mapRow = 0;
 
@@ -170,6 +187,9 @@ struct AnalysisWindow::Parts {
     QLabel* assumptions = nullptr;
     QStackedWidget* pages = nullptr;
     QLabel* hint = nullptr;
+    QScrollArea* scroll = nullptr;
+    QComboBox* root = nullptr;
+    std::array<QLabel*, 2> summaries{}; // per root, in RootRows' order
     QComboBox* span = nullptr;
     QComboBox* mapSpan = nullptr;
     QLabel* band10 = nullptr;
@@ -189,11 +209,11 @@ struct AnalysisWindow::Parts {
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
 // column beside the curves and the map.
-const std::array<AnalysisWindow::PanelBuilder, 7> AnalysisWindow::Panels{
-    &AnalysisWindow::buildBandPanel,    &AnalysisWindow::buildSmithPanel,
-    &AnalysisWindow::buildReadoutRows,  &AnalysisWindow::buildMapPanel,
-    &AnalysisWindow::buildTrimmerPanel, &AnalysisWindow::addExtraPanels,
-    &AnalysisWindow::buildExportPanel,
+const std::array<AnalysisWindow::PanelBuilder, 8> AnalysisWindow::Panels{
+    &AnalysisWindow::buildMatchPanel, &AnalysisWindow::buildBandPanel,
+    &AnalysisWindow::buildSmithPanel, &AnalysisWindow::buildReadoutRows,
+    &AnalysisWindow::buildMapPanel,   &AnalysisWindow::buildTrimmerPanel,
+    &AnalysisWindow::addExtraPanels,  &AnalysisWindow::buildExportPanel,
 };
 
 AnalysisWindow::SavePathChooser AnalysisWindow::SetSavePathChooser(SavePathChooser chooser) {
@@ -222,8 +242,13 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     p.hint->setAlignment(Qt::AlignCenter);
     p.pages->addWidget(p.hint);
 
-    auto* content = new QWidget(p.pages);
-    p.pages->addWidget(content);
+    // Below the size the panels need, the window scrolls rather than squash a figure.
+    p.scroll = new QScrollArea(p.pages);
+    p.scroll->setObjectName(u"analysisScroll"_s);
+    p.scroll->setWidgetResizable(true);
+    p.scroll->setFrameShape(QFrame::NoFrame);
+    p.pages->addWidget(p.scroll);
+    auto* content = new QWidget(p.scroll);
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
     for (const PanelBuilder build : Panels) {
@@ -231,23 +256,38 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     }
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
+    p.scroll->setWidget(content);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     resize(960, 720);
-    showDesign(std::nullopt, false);
+    showMatching(std::nullopt);
 }
 
 AnalysisWindow::~AnalysisWindow() = default;
+
+// Which root of the match the panels below analyse, and the two side by side.
+void AnalysisWindow::buildMatchPanel(QGridLayout* grid) {
+    Parts& p = *parts_;
+    p.root =
+        ChoiceRow(grid, p.nextRow++, u"Adattamento analizzato:"_s, u"Adattamento analizzato"_s);
+    connect(p.root, &QComboBox::currentIndexChanged, this, &AnalysisWindow::analyseChosenRoot);
+    const std::array names{u"Primo adattamento"_s, u"Secondo adattamento"_s};
+    for (std::size_t i = 0; i < p.summaries.size(); ++i) {
+        p.summaries[i] = CopyableValue(names[i], grid->parentWidget());
+        grid->addWidget(p.summaries[i], p.nextRow++, 0, 1, 2);
+    }
+}
 
 // The span of the sweep, the bands it finds, and return loss and mismatch loss across it.
 void AnalysisWindow::buildBandPanel(QGridLayout* grid) {
     Parts& p = *parts_;
     QWidget* content = grid->parentWidget();
     const QFont bold = FaceFont(Face::Bold);
-    p.span =
-        ChoiceRow(grid, 0, u"Intervallo di frequenza attorno a f:"_s, u"Intervallo di frequenza"_s);
+    p.span = ChoiceRow(grid, p.nextRow++, u"Intervallo di frequenza attorno a f:"_s,
+                       u"Intervallo di frequenza"_s);
+    AddSpans(p.span, FrequencySpans, DefaultFrequencySpan);
     connect(p.span, &QComboBox::currentIndexChanged, this, &AnalysisWindow::refresh);
 
     auto* bands = new QGridLayout;
@@ -260,7 +300,7 @@ void AnalysisWindow::buildBandPanel(QGridLayout* grid) {
     p.band20->setFont(bold);
     bands->addWidget(p.band20, 1, 1);
     bands->setColumnStretch(1, 1);
-    grid->addLayout(bands, 1, 0, 1, 2);
+    grid->addLayout(bands, p.nextRow++, 0, 1, 2);
 
     auto* curves = new QVBoxLayout;
     p.returnLoss = new plot::XYPlot(content);
@@ -274,7 +314,7 @@ void AnalysisWindow::buildBandPanel(QGridLayout* grid) {
     p.mismatchLoss->setLabels(u"f [MHz]"_s, u"dB"_s);
     curves->addWidget(p.returnLoss, 3);
     curves->addWidget(p.mismatchLoss, 2);
-    p.curvesRow = 2;
+    p.curvesRow = p.nextRow++;
     grid->addLayout(curves, p.curvesRow, 0);
     grid->setRowStretch(p.curvesRow, 3);
     for (plot::XYPlot* plot : {p.returnLoss, p.mismatchLoss}) {
@@ -298,16 +338,17 @@ void AnalysisWindow::buildReadoutRows(QGridLayout* grid) {
     Parts& p = *parts_;
     QWidget* content = grid->parentWidget();
     p.hover = CopyableValue(u"Valore sotto il mouse"_s, content);
-    grid->addWidget(p.hover, 3, 0, 1, 2);
+    grid->addWidget(p.hover, p.nextRow++, 0, 1, 2);
     p.undefined = CopyableValue(u"Punti non definiti"_s, content);
-    grid->addWidget(p.undefined, 4, 0, 1, 2);
+    grid->addWidget(p.undefined, p.nextRow++, 0, 1, 2);
 }
 
 // Return loss at f while C1 and C2 vary over the chosen excursion.
 void AnalysisWindow::buildMapPanel(QGridLayout* grid) {
     Parts& p = *parts_;
-    p.mapSpan = ChoiceRow(grid, 5, u"Escursione di C1 e C2 nella mappa:"_s,
+    p.mapSpan = ChoiceRow(grid, p.nextRow++, u"Escursione di C1 e C2 nella mappa:"_s,
                           u"Escursione dei compensatori"_s);
+    AddSpans(p.mapSpan, MapSpans, 0);
     connect(p.mapSpan, &QComboBox::currentIndexChanged, this, &AnalysisWindow::refresh);
     p.map = new plot::ColourMap(grid->parentWidget());
     p.map->setObjectName(u"trimmerMap"_s);
@@ -315,7 +356,7 @@ void AnalysisWindow::buildMapPanel(QGridLayout* grid) {
     p.map->setLabels(u"C1 [pF]"_s, u"C2 [pF]"_s, u"perdita di ritorno [dB]"_s);
     p.map->setValueRange(0, 40);
     p.map->setContours({10, 20, 30});
-    p.mapRow = 6;
+    p.mapRow = p.nextRow++;
     grid->addWidget(p.map, p.mapRow, 0);
     grid->setRowStretch(p.mapRow, 2);
 }
@@ -378,7 +419,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
         // One line per panel: BuildXxxPanel(content, *this),
     };
     for (QWidget* panel : extras) {
-        grid->addWidget(panel, grid->rowCount(), 0, 1, 2);
+        grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
     }
 }
 
@@ -391,19 +432,36 @@ void AnalysisWindow::buildExportPanel(QGridLayout* grid) {
         connect(button, &QPushButton::clicked, this, [this, row] { exportFile(row); });
         exports->addWidget(button);
     }
-    grid->addLayout(exports, grid->rowCount(), 0, 1, 2);
+    grid->addLayout(exports, parts_->nextRow++, 0, 1, 2);
 }
 
-void AnalysisWindow::showDesign(const std::optional<Design>& design, bool clicked) {
+void AnalysisWindow::showMatching(const std::optional<MatchingOutcome>& outcome) {
     Parts& p = *parts_;
-    p.design = design;
-    if (!design) {
-        p.report = {};
-        showHint(clicked ? NoMatchToShow : BeforeAnyMatch);
-    } else {
-        refresh();
+    p.outcome = outcome;
+    p.matches = outcome ? MatchesOf(*outcome) : Matches{};
+    const QSignalBlocker quiet(p.root);
+    p.root->clear();
+    for (const RootRow& row : RootRows) {
+        if (p.matches.of(row.root)) {
+            p.root->addItem(row.choice, int(row.root));
+        }
     }
-    emit designShown(design);
+    analyseChosenRoot();
+}
+
+void AnalysisWindow::analyseChosenRoot() {
+    Parts& p = *parts_;
+    p.design =
+        p.root->count() > 0 ? p.matches.of(Root(p.root->currentData().toInt())) : std::nullopt;
+    if (p.design) {
+        const QSignalBlocker quiet(p.mapSpan);
+        p.mapSpan->setCurrentIndex(int(FittedMapSpan(*p.design)));
+        refresh();
+    } else {
+        p.report = {};
+        showHint(p.outcome ? NoMatchToShow : BeforeAnyMatch);
+    }
+    emit designShown(p.design);
 }
 
 // One line and nothing else: no header, no assumptions, no figure.
@@ -421,8 +479,9 @@ void AnalysisWindow::refresh() {
     if (!p.design) {
         return;
     }
-    p.report = ReportFor(*p.design, Spans[std::size_t(p.span->currentIndex())],
-                         Spans[std::size_t(p.mapSpan->currentIndex())]);
+    const Root root = Root(p.root->currentData().toInt());
+    const double span = FrequencySpans[std::size_t(p.span->currentIndex())];
+    p.report = ReportFor(*p.design, root, span, MapSpans[std::size_t(p.mapSpan->currentIndex())]);
     if (!p.report.defined) {
         showHint(p.report.hint);
         return;
@@ -430,7 +489,11 @@ void AnalysisWindow::refresh() {
     SetValueText(p.header, p.report.header);
     p.header->show();
     p.assumptions->show();
-    p.pages->setCurrentIndex(1);
+    p.pages->setCurrentWidget(p.scroll);
+    for (std::size_t i = 0; i < RootRows.size(); ++i) {
+        SetValueText(p.summaries[i],
+                     MatchSummary(RootRows[i].root, p.matches.of(RootRows[i].root), span));
+    }
     showBands();
     showSmithChart();
     showHover(0, false);
@@ -488,6 +551,7 @@ void AnalysisWindow::showMap() {
     SetValueText(p.c1Tolerance, r.c1ToleranceText);
     SetValueText(p.c2Tolerance, r.c2ToleranceText);
     SetValueText(p.shownDigits, r.shownDigitsText);
+    p.shownDigits->setVisible(!r.shownDigitsText.isEmpty());
 }
 
 void AnalysisWindow::showHover(double fMHz, bool inside) {
@@ -516,13 +580,33 @@ void AnalysisWindow::applyRanges() {
                 return;
             }
         }
-        const TrimmerRange range{ReadNumber(minText), ReadNumber(maxText)};
+        // The boxes are new: unlike the main window's, they refuse what reads as another
+        // number than the one written.
+        const std::optional<double> min = WholeNumber(minText), max = WholeNumber(maxText);
+        for (const auto& [value, text, what] :
+             {std::tuple{min, &minText, &row.minWhat}, std::tuple{max, &maxText, &row.maxWhat}}) {
+            if (!value) {
+                ShowMessage(u"Errore di inserimento dati per %1: «%2» non si legge come un "
+                            u"numero solo."_s.arg(*what, *text));
+                return;
+            }
+        }
+        const TrimmerRange range{*min, *max};
         if (!std::isfinite(range.min) || !std::isfinite(range.max)) {
             ShowMessage(u"La corsa di %1 è fuori scala"_s.arg(row.trimmer));
             return;
         }
+        if (range.min <= 0) {
+            ShowMessage(u"Il minimo di %1 deve essere maggiore di zero"_s.arg(row.trimmer));
+            return;
+        }
         if (range.min > range.max) {
             ShowMessage(u"Il minimo di %1 supera il massimo"_s.arg(row.trimmer));
+            return;
+        }
+        if (range.min == range.max) {
+            ShowMessage(u"La corsa di %1 non ha larghezza: il minimo è uguale al massimo"_s.arg(
+                row.trimmer));
             return;
         }
         ranges[t] = range;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/response.h"
+#include "ui/analysisreport.h"
 
 #include <QString>
 #include <QWidget>
@@ -28,9 +29,9 @@ public:
     explicit AnalysisWindow(QWidget* parent = nullptr);
     ~AnalysisWindow() override;
 
-    // The outcome of the last "Calcola C1 e C2" that got as far as the calculation: a design to
-    // analyse, or none (no match, no defined result). clicked is false before any such click.
-    void showDesign(const std::optional<Design>& design, bool clicked);
+    // The outcome of the last "Calcola C1 e C2" that got as far as the calculation, matched or
+    // not (the second root may still match); none before any such click.
+    void showMatching(const std::optional<MatchingOutcome>& outcome);
 
     // Where an export asks for its file name; an empty answer means the user gave up. Tests
     // answer in place of the dialog. Returns the previous chooser; empty restores the dialog.
@@ -39,13 +40,15 @@ public:
     static SavePathChooser SetSavePathChooser(SavePathChooser chooser);
 
 signals:
-    // Every design the window is given, or none; panels built elsewhere follow it.
+    // Every design the window comes to analyse (a new click, the other root), or none; panels
+    // built elsewhere follow it.
     void designShown(const std::optional<tarvosel::Design>& design);
 
 private:
     // Each builder lays its panel into the content grid from the next free row on.
     using PanelBuilder = void (AnalysisWindow::*)(QGridLayout* grid);
-    static const std::array<PanelBuilder, 7> Panels;
+    static const std::array<PanelBuilder, 8> Panels;
+    void buildMatchPanel(QGridLayout* grid);
     void buildBandPanel(QGridLayout* grid);
     void buildSmithPanel(QGridLayout* grid);
     void buildReadoutRows(QGridLayout* grid);
@@ -54,6 +57,7 @@ private:
     void buildExportPanel(QGridLayout* grid);
     void addExtraPanels(QGridLayout* grid);
 
+    void analyseChosenRoot();
     void refresh();
     void showHint(const QString& hint);
     void showBands();

@@ -36,11 +36,10 @@ AnalysisLink::~AnalysisLink() {
     delete window_;
 }
 
-void AnalysisLink::matchingDone(std::optional<Design> design) {
-    last_ = std::move(design);
-    clicked_ = true;
+void AnalysisLink::matchingDone(const MatchingOutcome& outcome) {
+    last_ = outcome;
     if (window_) {
-        window_->showDesign(last_, clicked_);
+        window_->showMatching(last_);
     }
 }
 
@@ -48,7 +47,7 @@ void AnalysisLink::open() {
     if (!window_) {
         window_ = new AnalysisWindow;
         window_->setAttribute(Qt::WA_QuitOnClose, false);
-        window_->showDesign(last_, clicked_);
+        window_->showMatching(last_);
         // Beside the main window where the screen allows, and never larger than the screen.
         if (const QScreen* screen = form_->screen()) {
             const QRect room = screen->availableGeometry();

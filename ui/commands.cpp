@@ -3,6 +3,7 @@
 #include "calc/circuit.h"
 #include "calc/response.h"
 #include "fieldtext/fieldtext.h"
+#include "ui/analysisreport.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
 
@@ -275,17 +276,19 @@ void MatchingCommand(Form1& form) {
                  rfc = Read(form, Control::RfcBox), L = Read(form, Control::LBox),
                  Rin = Read(form, Control::RinBox), Xin = Read(form, Control::XinBox);
     const MatchResult match = MatchC1C2(q1, Lpar, f, rfc, C, L, Rin, Xin);
+    // Whatever the outcome, the analysis hears of the network: its second root may match.
+    form.matchingDone(
+        {DesignOf(q1, Lpar, f, rfc, C, L, Rin, Xin, match.matched() ? match : MatchResult{}),
+         match.matched()});
     switch (match.status) {
     case MatchStatus::Undefined:
         // Earlier results stay on show: they are still the last ones that meant something.
-        form.matchingDone(std::nullopt);
         ShowMessage(UndefinedMessage(match.undefined));
         return;
     case MatchStatus::NoMatch:
         for (const Control caption : ResultCaptions) {
             form.setCaption(caption, {});
         }
-        form.matchingDone(std::nullopt);
         ShowMessage(NoMatchMessage);
         return;
     case MatchStatus::Matched: {
@@ -293,7 +296,6 @@ void MatchingCommand(Form1& form) {
         for (std::size_t i = 0; i < ResultCaptions.size(); ++i) {
             form.setCaption(ResultCaptions[i], ResultText(values[i]));
         }
-        form.matchingDone(DesignOf(q1, Lpar, f, rfc, C, L, Rin, Xin, match));
         return;
     }
     }

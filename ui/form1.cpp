@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include "ui/analysislink.h"
+#include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
 #include "ui/widgets.h"
@@ -207,8 +208,8 @@ Form1::Form1(QWidget* parent)
 
 Form1::~Form1() = default;
 
-void Form1::matchingDone(std::optional<Design> design) {
-    analysis_->matchingDone(std::move(design));
+void Form1::matchingDone(const MatchingOutcome& outcome) {
+    analysis_->matchingDone(outcome);
 }
 
 QWidget* Form1::control(Control key) const {

@@ -7,6 +7,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -48,6 +51,12 @@ private slots:
     void positionText();
     void rounding_data();
     void rounding();
+    void wholeNumber_data();
+    void wholeNumber();
+    void spanText_data();
+    void spanText();
+    void fittedMapSpan_data();
+    void fittedMapSpan();
 };
 
 void TestAnalysisReport::bandText_data() {
@@ -60,13 +69,13 @@ void TestAnalysisReport::bandText_data() {
                             << u"454.376 – 487.011 MHz, da -3.32 % a +3.62 % di f (larghezza "
                                u"32.635 MHz, 6.94 %)"_s;
     QTest::newRow("open below") << Band{true, 376, 487.011, true, false} << 470.0 << 10.0
-                                << u"≤ 376.000 – 487.011 MHz, da -20.00 % a +3.62 % di f "
-                                   u"(larghezza 111.011 MHz, 23.62 %)"_s +
+                                << u"≤ 376.000 – 487.011 MHz, da ≤ -20.00 % a +3.62 % di f "
+                                   u"(larghezza ≥ 111.011 MHz, ≥ 23.62 %)"_s +
                                        beyond;
     QTest::newRow("open at both ends")
         << Band{true, 446.5, 493.5, true, true} << 470.0 << 20.0
-        << u"≤ 446.500 – ≥ 493.500 MHz, da -5.00 % a +5.00 % di f (larghezza 47.000 MHz, "
-           u"10.00 %)"_s +
+        << u"≤ 446.500 – ≥ 493.500 MHz, da ≤ -5.00 % a ≥ +5.00 % di f (larghezza ≥ 47.000 MHz, "
+           u"≥ 10.00 %)"_s +
                beyond;
     QTest::newRow("none") << Band{} << 470.0 << 20.0
                           << u"a f la perdita di ritorno è sotto 20 dB: nessuna banda"_s;
@@ -178,6 +187,91 @@ void TestAnalysisReport::rounding() {
     QFETCH(int, decimals);
     QFETCH(QString, text);
     QCOMPARE(tarvosel::FixedText(value, decimals), text);
+}
+
+void TestAnalysisReport::wholeNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<std::optional<double>>("number");
+    const std::optional<double> none;
+    QTest::newRow("integer") << u"12"_s << std::optional(12.0);
+    QTest::newRow("decimal") << u"5.25"_s << std::optional(5.25);
+    QTest::newRow("leading point") << u".5"_s << std::optional(0.5);
+    QTest::newRow("trailing point") << u"5."_s << std::optional(5.0);
+    QTest::newRow("exponent") << u"1E-5"_s << std::optional(1e-5);
+    QTest::newRow("signed exponent, small e") << u"+2.5e+3"_s << std::optional(2500.0);
+    QTest::newRow("negative") << u"-3"_s << std::optional(-3.0);
+    QTest::newRow("a difference") << u"5-3"_s << none;
+    QTest::newRow("two points") << u"1.2.3"_s << none;
+    QTest::newRow("an exponent alone") << u"e"_s << none;
+    QTest::newRow("two signs") << u"+-1"_s << none;
+    QTest::newRow("an exponent without digits") << u"1e+"_s << none;
+    QTest::newRow("a point alone") << u"."_s << none;
+    QTest::newRow("empty") << QString() << none;
+    QTest::newRow("a digit of another script") << u"١"_s << none;
+}
+
+void TestAnalysisReport::wholeNumber() {
+    QFETCH(QString, text);
+    QFETCH(std::optional<double>, number);
+    QCOMPARE(tarvosel::WholeNumber(text), number);
+}
+
+void TestAnalysisReport::spanText_data() {
+    QTest::addColumn<double>("span");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a tenth of a percent") << 0.001 << u"±0.1 %"_s;
+    QTest::newRow("half a percent") << 0.005 << u"±0.5 %"_s;
+    QTest::newRow("ten percent") << 0.10 << u"±10 %"_s;
+    QTest::newRow("fifty percent") << 0.50 << u"±50 %"_s;
+}
+
+void TestAnalysisReport::spanText() {
+    QFETCH(double, span);
+    QFETCH(QString, text);
+    QCOMPARE(tarvosel::SpanText(span), text);
+}
+
+void TestAnalysisReport::fittedMapSpan_data() {
+    QTest::addColumn<double>("Rin");
+    QTest::addColumn<double>("tolerance"); // the larger 20 dB tolerance, as found
+    QTest::addColumn<QString>("span");
+    // The example: tolerances 3.83 % and 5.92 %, five times that is 29.6 %.
+    QTest::newRow("the example") << 1.6 << 0.0592 << u"±20 %"_s;
+    // A narrow match: a few tenths of an ohm at Q2's input.
+    QTest::newRow("narrow") << 0.05 << 0.00796 << u"±0.5 %"_s;
+    // Narrower than the smallest span can show apart: the smallest all the same.
+    QTest::newRow("narrower than every span") << 0.00001 << 0.000117 << u"±0.1 %"_s;
+}
+
+// The excursion fits the design's own tolerance.
+void TestAnalysisReport::fittedMapSpan() {
+    QFETCH(double, Rin);
+    QFETCH(double, tolerance);
+    QFETCH(QString, span);
+    tarvosel::Design design;
+    design.q1 = {tarvosel::Q1Model::Parallel, 20.3, 12.9, 1, 0};
+    design.Lpar = 6;
+    design.f = 470;
+    design.rfc = 50;
+    design.C = 30;
+    design.L = 9.4;
+    design.Rin = Rin;
+    design.Xin = 5.2;
+    const tarvosel::MatchResult match =
+        tarvosel::MatchC1C2(design.q1, 6, 470, 50, 30, 9.4, Rin, 5.2);
+    QVERIFY(match.matched());
+    design.C1 = match.C1;
+    design.C2 = match.C2;
+    const double found =
+        std::max(tarvosel::TrimmerTolerance(design, tarvosel::Trimmer::C1, 20, 0.5),
+                 tarvosel::TrimmerTolerance(design, tarvosel::Trimmer::C2, 20, 0.5));
+    QVERIFY2(std::abs(found - tolerance) < 5e-5, qPrintable(QString::number(found)));
+    const std::size_t index = tarvosel::FittedMapSpan(design);
+    QCOMPARE(tarvosel::SpanText(tarvosel::MapSpans[index]), span);
+    QVERIFY(tarvosel::MapSpans[index] <= 5 * tolerance || index == 0);
+    if (index + 1 < tarvosel::MapSpans.size()) {
+        QVERIFY(tarvosel::MapSpans[index + 1] > 5 * tolerance);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestAnalysisReport)
