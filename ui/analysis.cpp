@@ -1,5 +1,7 @@
 #include "ui/analysis.h"
 
+#include "appframe/identity.h"
+#include "calc/export.h"
 #include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
 #include "ui/analysisreport.h"
@@ -41,7 +43,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString Caption = u"Tarvosel"_s;
+const QString Caption = ApplicationCaption.toString();
 
 const QString Assumptions =
     u"Ipotesi: ogni componente mantiene il suo valore al variare della frequenza; XL e Xin, "
@@ -165,7 +167,9 @@ const std::array ExportRows{
               }},
     ExportRow{u"exportCsv"_s, u"Esporta CSV…"_s, u"Esporta CSV"_s,
               u"CSV (*.csv);;Tutti i file (*)"_s, u"csv"_s,
-              [](const Design&, const AnalysisReport& report) { return SweepCsv(report.sweep); }},
+              [](const Design& design, const AnalysisReport& report) {
+                  return SweepCsv(design, report.sweep);
+              }},
 };
 
 } // namespace
@@ -511,13 +515,13 @@ void AnalysisWindow::showBands() {
     p.returnLoss->setYRange(0, 50);
     p.returnLoss->setCurves({{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}});
     p.returnLoss->setMarker(p.design->f, fLabel);
-    std::vector<plot::Span> spans;
+    std::vector<plot::ShadedBand> spans;
     for (const auto& [band, alpha] : {std::pair{&r.band10, 50}, std::pair{&r.band20, 90}}) {
         if (band->found) {
             spans.push_back({band->lowMHz, band->highMHz, QColor(0, 160, 0, alpha)});
         }
     }
-    p.returnLoss->setSpans(std::move(spans));
+    p.returnLoss->setBands(std::move(spans));
     p.mismatchLoss->setXRange(r.fLow, r.fHigh);
     p.mismatchLoss->setYRange(0, r.mismatchTopDb);
     p.mismatchLoss->setCurves({{r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}});

@@ -170,7 +170,7 @@ AnalysisReport ReportFor(const Design& design, Root root, double span, double ma
     report.band10Text = BandText(report.band10, design.f, 10);
     report.band20Text = BandText(report.band20, design.f, 20);
 
-    report.map = TrimmerMap(design, mapSpan, MapSide);
+    report.map = TrimmerMap(design, mapSpan, MapSide).returnLossDb;
     report.c1Low = design.C1 * (1 - mapSpan);
     report.c1High = design.C1 * (1 + mapSpan);
     report.c2Low = design.C2 * (1 - mapSpan);
@@ -222,7 +222,7 @@ Matches MatchesOf(const MatchingOutcome& outcome) {
         matches.first = n;
     }
     const MatchResult second = SecondMatch(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin);
-    if (second.matched()) {
+    if (second.done()) {
         matches.second = DesignOf(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin, second);
     }
     return matches;

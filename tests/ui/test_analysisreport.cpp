@@ -259,7 +259,7 @@ void TestAnalysisReport::fittedMapSpan() {
     design.Xin = 5.2;
     const tarvosel::MatchResult match =
         tarvosel::MatchC1C2(design.q1, 6, 470, 50, 30, 9.4, Rin, 5.2);
-    QVERIFY(match.matched());
+    QVERIFY(match.done());
     design.C1 = match.C1;
     design.C2 = match.C2;
     const double found =
