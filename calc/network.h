@@ -68,6 +68,23 @@ public:
     double CapOf(double X) { return Div(-1e6, X * w); }  // pF
     double IndOf(double X) { return Div(X, 0.001 * w); } // nH
 
+    // A part of unloaded Q as its reactance with the loss in series, R = |X| / Q (a negative
+    // value still loses power). An ideal part (Q == 0) has R exactly 0, so that a lossless
+    // network adds nothing to its real parts.
+    Impedance lossyInd(double L, double Q) {
+        const double X = Ind(L);
+        return {Q == 0 ? 0 : Div(std::abs(X), Q), X};
+    }
+    Impedance lossyCap(double C, double Q) {
+        const double X = Cap(C);
+        return {Q == 0 ? 0 : Div(std::abs(X), Q), X};
+    }
+
+    // A resistance of exactly 0 leaves the sum's real part as it was, -0 included.
+    Impedance series(Impedance a, Impedance b) {
+        return {b.R == 0 ? a.R : Keep(a.R + b.R), a.X + b.X};
+    }
+
     Impedance Q1Output(const Q1Parameters& q1) {
         if (q1.model == Q1Model::Series) {
             return {q1.RL, q1.XL};
@@ -86,11 +103,29 @@ public:
     // Q2's input with C across it.
     Impedance Q2WithC(double Rin, double Xin, double XC) { return Parallel({Rin, Xin}, {0, XC}); }
 
-    Impedance Load(double C, double L, double Rin, double Xin) {
-        Impedance z = Q2WithC(Rin, Xin, Cap(C));
-        z.X = Keep(z.X + Ind(L));
-        return z;
+    // qC and qL are the unloaded Q of C and L, 0 for ideal parts.
+    Impedance Load(double C, double L, double Rin, double Xin, double qC = 0, double qL = 0) {
+        const Impedance z = series(Parallel({Rin, Xin}, lossyCap(C, qC)), lossyInd(L, qL));
+        return {z.R, Keep(z.X)};
     }
+};
+
+// A reactance given at the design frequency is a fixed inductor (X >= 0) or capacitor (X < 0);
+// this is its reactance at another frequency, formed from the component as every other one is.
+class Rescaled {
+public:
+    Rescaled(double fDesign, Network& at)
+        : design_(fDesign)
+        , at_(at) {}
+
+    double operator()(double X) {
+        return X < 0 ? at_.Cap(design_.CapOf(X)) : at_.Ind(design_.IndOf(X));
+    }
+    bool ok() const { return design_.ok(); }
+
+private:
+    Network design_;
+    Network& at_;
 };
 
 } // namespace tarvosel::detail
