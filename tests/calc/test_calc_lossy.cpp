@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <limits>
 #include <numeric>
 
 namespace tarvosel::testing {
@@ -152,6 +153,175 @@ TEST(PowerAt, NoPowerIntoRinIsNoBudget) {
     ASSERT_TRUE(ResponseAt(d, 470).defined());
     EXPECT_EQ(PowerAt(d, 470).undefined, ResponseUndefined::Other);
     EXPECT_EQ(PowerAt(d, 0).undefined, ResponseUndefined::Other);
+}
+
+PartQ All(double q) {
+    return {q, q, q, q, q, q};
+}
+
+Design WithTrimmers(Design d, double C1, double C2) {
+    d.C1 = C1;
+    d.C2 = C2;
+    return d;
+}
+
+// A series source whose second ideal match exists, and whose first one runs C2 to 0 at a third
+// of the losses of Q 30.
+constexpr MatchInputs TwoMatches{
+    .q1 = Series(8.17, 6.2), .Lpar = 15, .rfc = 16.3, .C = 44, .L = 3.53, .Rin = 4.41, .Xin = 2.05};
+
+struct SolveRow {
+    const char* name;
+    MatchInputs in;
+    PartQ q;
+    LossyMatchOutcome outcome;
+    IdealRoot from = IdealRoot::First;
+    NoExactMatchReason reason = NoExactMatchReason::None;
+};
+
+class LossySolve : public ::testing::TestWithParam<SolveRow> {};
+
+TEST_P(LossySolve, FindsTheMatchItSays) {
+    const SolveRow& row = GetParam();
+    const Design d = Matched(row.in, row.q);
+    const LossyMatch m = SolveLossy(d);
+    ASSERT_EQ(m.outcome, row.outcome);
+    EXPECT_LE(m.iterations, LossyIterationLimit);
+    const MatchResult ideal = Match(row.in);
+    EXPECT_EQ(m.idealC1, ideal.matched() ? ideal.C1 : 0);
+    EXPECT_EQ(m.idealC2, ideal.matched() ? ideal.C2 : 0);
+    if (m.outcome == LossyMatchOutcome::NoConvergence ||
+        m.outcome == LossyMatchOutcome::Undefined) {
+        return;
+    }
+    ASSERT_GT(m.C1, 0);
+    ASSERT_GT(m.C2, 0);
+    const Reflection r = ResponseAt(WithTrimmers(d, m.C1, m.C2), d.f);
+    ASSERT_TRUE(r.defined());
+    EXPECT_EQ(m.returnLossDb, r.returnLossDb);
+    if (m.outcome == LossyMatchOutcome::NoExactMatch) {
+        EXPECT_EQ(m.reason, row.reason);
+        // The best of its neighbourhood, and nowhere near a match.
+        EXPECT_LT(r.returnLossDb, 60);
+        for (const double k1 : {0.98, 1.0, 1.02}) {
+            for (const double k2 : {0.98, 1.0, 1.02}) {
+                const Reflection n = ResponseAt(WithTrimmers(d, k1 * m.C1, k2 * m.C2), d.f);
+                EXPECT_LE(n.returnLossDb, r.returnLossDb + 1e-9) << k1 << ' ' << k2;
+            }
+        }
+        return;
+    }
+    EXPECT_EQ(m.from, row.from);
+    EXPECT_GT(r.returnLossDb, 150);
+    if (m.outcome == LossyMatchOutcome::Vanished) {
+        EXPECT_GE(m.vanishedAt, 0);
+        EXPECT_LT(m.vanishedAt, 1);
+    }
+}
+
+constexpr PartQ Huge = {1e300, 1e300, 1e300, 1e300, 1e300, 1e300};
+constexpr double Max = std::numeric_limits<double>::max();
+constexpr double Tiny = std::numeric_limits<double>::denorm_min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LossySolve,
+    ::testing::Values(
+        SolveRow{"Typical", {}, Typical, LossyMatchOutcome::Converged},
+        SolveRow{"TypicalSeries", {.q1 = SeriesQ1}, Typical, LossyMatchOutcome::Converged},
+        SolveRow{"HeavyQ30", {}, All(30), LossyMatchOutcome::Converged},
+        SolveRow{"OnlyC1AtQ20", {}, PartQ{.C1 = 20}, LossyMatchOutcome::Converged},
+        // C2 runs to 0 at t = 0.32: the second ideal match carries on.
+        SolveRow{"FirstVanishes", TwoMatches, All(30), LossyMatchOutcome::Vanished,
+                 IdealRoot::Second},
+        // Neither ideal match survives Q 5, but the search finds a lossy one.
+        SolveRow{"FoundBySearch", {}, All(5), LossyMatchOutcome::Vanished, IdealRoot::Search},
+        SolveRow{"HeavyQ2",
+                 {},
+                 All(2),
+                 LossyMatchOutcome::NoExactMatch,
+                 IdealRoot::First,
+                 NoExactMatchReason::MatchesVanish},
+        SolveRow{"LossyChoke",
+                 {.rfc = 2},
+                 PartQ{.rfc = 1},
+                 LossyMatchOutcome::NoExactMatch,
+                 IdealRoot::First,
+                 NoExactMatchReason::ChokeLoadsTooMuch},
+        // Q2's side, in parallel form, has less resistance than Q1's: no match, ideal or
+        // nearly so.
+        SolveRow{"NoIdealMatch",
+                 {.q1 = Series(200, -6.87), .L = 0},
+                 All(1e6),
+                 LossyMatchOutcome::NoExactMatch,
+                 IdealRoot::First,
+                 NoExactMatchReason::NoIdealMatch},
+        // The window refuses its first match for an inductive shunt arm that Lpar still leaves
+        // capacitive in C2; the search finds it.
+        SolveRow{"FoundWhereTheWindowRefusesOne",
+                 {.L = 0, .Rin = 1.6, .Xin = -50},
+                 Typical,
+                 LossyMatchOutcome::Vanished,
+                 IdealRoot::Search},
+        SolveRow{"QAtHugeValues", {}, Huge, LossyMatchOutcome::Converged},
+        SolveRow{"QAtTheLargestDouble", {.q1 = SeriesQ1}, All(Max), LossyMatchOutcome::Converged},
+        // Losses beyond the doubles.
+        SolveRow{"QAtTheSmallestDouble", {}, All(Tiny), LossyMatchOutcome::Undefined},
+        SolveRow{"NoSource", {.q1 = Series(0, -6.87)}, Typical, LossyMatchOutcome::Undefined},
+        SolveRow{"NoFrequency", {.f = 0}, Typical, LossyMatchOutcome::Undefined}),
+    RowName<SolveRow>);
+
+// With Q near infinity the lossy match is the closed form's; as 1/Q grows the trimmers move in
+// proportion at first.
+TEST(LossySolve, NearIdealQAgreesWithTheClosedForm) {
+    for (const MatchInputs& in : {MatchInputs{}, MatchInputs{.q1 = SeriesQ1}, TwoMatches,
+                                  MatchInputs{.Lpar = 0, .rfc = 500, .Xin = -3}}) {
+        const MatchResult ideal = Match(in);
+        ASSERT_TRUE(ideal.matched());
+        const LossyMatch m = SolveLossy(Matched(in, All(1e12)));
+        ASSERT_EQ(m.outcome, LossyMatchOutcome::Converged);
+        EXPECT_NEAR(m.C1, ideal.C1, 1e-9 * ideal.C1);
+        EXPECT_NEAR(m.C2, ideal.C2, 1e-9 * ideal.C2);
+        const LossyMatch a = SolveLossy(Matched(in, All(1e5))),
+                         b = SolveLossy(Matched(in, All(2e5)));
+        EXPECT_NEAR((a.C1 - ideal.C1) / (b.C1 - ideal.C1), 2, 1e-3);
+        EXPECT_NEAR((a.C2 - ideal.C2) / (b.C2 - ideal.C2), 2, 1e-3);
+    }
+}
+
+// The lossy match is not quite the setting of most power into Rin: that one is a local maximum,
+// never below the match, and the two meet as the losses go.
+TEST(MostPowerIntoRin, IsALocalMaximumAtOrAboveTheMatch) {
+    for (const PartQ& q : {Typical, All(30), PartQ{.L = 20}, All(1e12)}) {
+        const Design d = Matched({}, q);
+        const LossyMatch m = SolveLossy(d);
+        ASSERT_EQ(m.outcome, LossyMatchOutcome::Converged);
+        const MaxPower p = MostPowerIntoRin(d, m.C1, m.C2);
+        ASSERT_TRUE(p.found);
+        EXPECT_GE(p.gainDb, 0);
+        const PowerBudget atMatch = PowerAt(WithTrimmers(d, m.C1, m.C2), d.f);
+        EXPECT_NEAR(p.gainDb, 10 * std::log10(p.intoRin / atMatch.intoRin), 1e-12);
+        for (const double k : {0.999, 1.001}) {
+            EXPECT_LE(PowerAt(WithTrimmers(d, k * p.C1, p.C2), d.f).intoRin, p.intoRin);
+            EXPECT_LE(PowerAt(WithTrimmers(d, p.C1, k * p.C2), d.f).intoRin, p.intoRin);
+        }
+        EXPECT_EQ(p.returnLossDb, ResponseAt(WithTrimmers(d, p.C1, p.C2), d.f).returnLossDb);
+    }
+    EXPECT_LT(MostPowerIntoRin(Matched({}, All(1e12)), Match({}).C1, Match({}).C2).gainDb, 1e-12);
+    EXPECT_FALSE(MostPowerIntoRin(Matched({}, Typical), 0, 3).found);
+}
+
+TEST(AnalyseLossy, GathersTheFiguresOfTheWindow) {
+    const Design d = Matched({}, Typical);
+    const LossyAnalysis a = AnalyseLossy(d);
+    ASSERT_EQ(a.match.outcome, LossyMatchOutcome::Converged);
+    ASSERT_TRUE(a.idealTrimmersDefined);
+    EXPECT_EQ(a.idealTrimmersReturnLossDb, ResponseAt(d, d.f).returnLossDb);
+    EXPECT_LT(a.idealTrimmersReturnLossDb, 40); // the ideal trimmers no longer match
+    ASSERT_TRUE(a.budget.defined());
+    EXPECT_LT(a.budget.mismatchLossDb, 1e-12);
+    EXPECT_GT(a.budget.networkLossDb, 0.1);
+    EXPECT_TRUE(a.maxPower.found);
+    EXPECT_EQ(AnalyseLossy(Matched({.f = 0}, Typical)).budget.undefined, ResponseUndefined::Other);
 }
 
 } // namespace
