@@ -118,12 +118,12 @@ public:
         if (q1.model == Q1Model::Series) {
             q1.XL = rescaled(q1.XL);
         }
-        zs_ = Z(at.Q1Output(q1));
-        w_ = at.w;
-        xRfc_ = at.Ind(d.rfc);
-        xLpar_ = at.Ind(d.Lpar);
-        xC_ = at.Cap(d.C);
-        xL_ = at.Ind(d.L);
+        zs_ = Z(at.q1Output(q1));
+        w_ = at.omega;
+        xRfc_ = at.indReactance(d.rfc);
+        xLpar_ = at.indReactance(d.Lpar);
+        xC_ = at.capReactance(d.C);
+        xL_ = at.indReactance(d.L);
         xIn_ = rescaled(d.Xin);
         setT(1);
         const double losses[] = {zRfc_.real(),  zLpar_.real(), zLoad_.real(),
@@ -370,11 +370,11 @@ LossyMatch SolveLossy(const Design& d) {
     LossyMatch m;
     Trimmed net(d);
     const MatchResult first = MatchC1C2(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
-    if (first.matched()) {
+    if (first.done()) {
         m.idealC1 = first.C1;
         m.idealC2 = first.C2;
     }
-    if (!net.ok() || first.status == MatchStatus::Undefined) {
+    if (!net.ok() || IsUndefined(first.outcome)) {
         m.outcome = LossyMatchOutcome::Undefined;
         return m;
     }
@@ -392,7 +392,7 @@ LossyMatch SolveLossy(const Design& d) {
         m.iterations = LossyIterationLimit - budget;
         return m;
     };
-    if (first.matched()) {
+    if (first.done()) {
         const FollowResult r = Follow(net, Log(first.C1, first.C2), budget);
         if (r.how == Followed::Reached) {
             return done(LossyMatchOutcome::Converged, r.p);
@@ -403,7 +403,7 @@ LossyMatch SolveLossy(const Design& d) {
         m.vanishedAt = r.t;
     }
     const MatchResult second = SecondMatch(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
-    if (second.matched()) {
+    if (second.done()) {
         const FollowResult r = Follow(net, Log(second.C1, second.C2), budget);
         if (r.how == Followed::Reached) {
             m.from = IdealRoot::Second;
@@ -416,15 +416,15 @@ LossyMatch SolveLossy(const Design& d) {
     net.setT(1);
     if (net.chokeLoadsTooMuch()) {
         m.reason = NoExactMatchReason::ChokeLoadsTooMuch;
-    } else if (first.matched() || second.matched()) {
+    } else if (first.done() || second.done()) {
         m.reason = NoExactMatchReason::MatchesVanish;
     } else {
         m.reason = NoExactMatchReason::NoIdealMatch;
     }
     // Around the ideal match where there is one, else where each trimmer's reactance is |Zs|.
     Point centre;
-    if (first.matched() || second.matched()) {
-        const MatchResult& from = first.matched() ? first : second;
+    if (first.done() || second.done()) {
+        const MatchResult& from = first.done() ? first : second;
         centre = Log(from.C1, from.C2);
     } else {
         const Reflection r = ResponseAt(d, d.f);

@@ -188,8 +188,8 @@ TEST_P(LossySolve, FindsTheMatchItSays) {
     ASSERT_EQ(m.outcome, row.outcome);
     EXPECT_LE(m.iterations, LossyIterationLimit);
     const MatchResult ideal = Match(row.in);
-    EXPECT_EQ(m.idealC1, ideal.matched() ? ideal.C1 : 0);
-    EXPECT_EQ(m.idealC2, ideal.matched() ? ideal.C2 : 0);
+    EXPECT_EQ(m.idealC1, ideal.done() ? ideal.C1 : 0);
+    EXPECT_EQ(m.idealC2, ideal.done() ? ideal.C2 : 0);
     if (m.outcome == LossyMatchOutcome::NoConvergence ||
         m.outcome == LossyMatchOutcome::Undefined) {
         return;
@@ -276,7 +276,7 @@ TEST(LossySolve, NearIdealQAgreesWithTheClosedForm) {
     for (const MatchInputs& in : {MatchInputs{}, MatchInputs{.q1 = SeriesQ1}, TwoMatches,
                                   MatchInputs{.Lpar = 0, .rfc = 500, .Xin = -3}}) {
         const MatchResult ideal = Match(in);
-        ASSERT_TRUE(ideal.matched());
+        ASSERT_TRUE(ideal.done());
         const LossyMatch m = SolveLossy(Matched(in, All(1e12)));
         ASSERT_EQ(m.outcome, LossyMatchOutcome::Converged);
         EXPECT_NEAR(m.C1, ideal.C1, 1e-9 * ideal.C1);
