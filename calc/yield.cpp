@@ -181,7 +181,7 @@ bool Within(double v, const Travel& t) {
 }
 
 bool Inside(const MatchResult& m, const Travel& c1, const Travel& c2) {
-    return m.matched() && Within(m.C1, c1) && Within(m.C2, c2);
+    return m.done() && Within(m.C1, c1) && Within(m.C2, c2);
 }
 
 // Return loss at the design frequency with the trimmers at C1 and C2, the window's own formula.
@@ -315,8 +315,8 @@ BoardVerdict ClassifyBeyondFirst(const Design& board, const MatchResult& first, 
     if (Inside(second, c1, c2)) {
         return {.cls = BoardClass::Tunable, .matched = true, .C1 = second.C1, .C2 = second.C2};
     }
-    const MatchResult& needed = first.matched() ? first : second;
-    BoardVerdict v{.matched = needed.matched(), .edgeSearched = true};
+    const MatchResult& needed = first.done() ? first : second;
+    BoardVerdict v{.matched = needed.done(), .edgeSearched = true};
     if (v.matched) {
         v.C1 = needed.C1;
         v.C2 = needed.C2;

@@ -54,7 +54,7 @@ YieldOptions OnThreads(int threads) {
 
 bool AnyMatch(const Design& d) {
     const BoardMatches m = SolveBoard(d);
-    return m.first.matched() || m.second.matched();
+    return m.first.done() || m.second.done();
 }
 
 struct ZeroSpreadCase {
