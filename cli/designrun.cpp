@@ -1,5 +1,6 @@
 #include "cli/designrun.h"
 
+#include "calc/analysis.h"
 #include "calc/circuit.h"
 #include "calc/response.h"
 #include "designfile/designfile.h"
@@ -33,13 +34,9 @@ constexpr std::array<DesignKey, InputCount> InputKeys{
     DesignKey::XL,         DesignKey::Rin, DesignKey::Xin, DesignKey::Frequency,
     DesignKey::Lpar,       DesignKey::Rfc, DesignKey::L,   DesignKey::C};
 
-// The analysis window's choices of span, and how it sweeps and judges; the same figures as
-// ui/analysisreport.h, which a program without a window cannot include.
+// The analysis window's choices of span, as the design file names them.
 constexpr std::array<std::pair<std::string_view, double>, 4> Spans{
     {{"5", 0.05}, {"10", 0.10}, {"20", 0.20}, {"50", 0.50}}};
-constexpr int SweepPoints = 401;
-constexpr double ToleranceThresholdDb = 20;
-constexpr double ToleranceLimit = 0.5;
 
 // The boxes as the window holds them, UTF-16; a short ASCII text, which is nearly every one,
 // without a heap allocation.
@@ -117,6 +114,18 @@ void AppendBand(std::string& out, std::string_view key, const Band& band) {
     out += ']';
 }
 
+// [{minus}, {plus}]: how far the trimmer alone may go down and up, as fractions.
+void AppendTolerance(std::string& out, std::string_view key, const TwoSidedTolerance& tolerance) {
+    AppendKey(out, key);
+    out += '[';
+    AppendNumberObject(out, tolerance.minus,
+                       tolerance.minusOpen ? ",\"open\":true" : ",\"open\":false");
+    out += ',';
+    AppendNumberObject(out, tolerance.plus,
+                       tolerance.plusOpen ? ",\"open\":true" : ",\"open\":false");
+    out += ']';
+}
+
 DesignResult Finished(std::string& out, const QString* error) {
     if (error) {
         AppendKey(out, "error");
@@ -159,8 +168,8 @@ DesignResult RunDesign(const DesignTexts& design) {
         }
         const SizingInputs in = ReadSizingInputs(model, boxes.views);
         const SizingOutcome sizing = SizeRfcLC(in.q1, in.Rin, in.Xin, in.f);
-        if (!sizing.defined()) {
-            return Finished(out, &UndefinedMessage(sizing.undefined));
+        if (!sizing.done()) {
+            return Finished(out, &UndefinedMessage(sizing.outcome));
         }
         AppendNumber(out, "rfc", sizing.result.rfc);
         AppendNumber(out, "C", sizing.result.C);
@@ -180,13 +189,11 @@ DesignResult RunDesign(const DesignTexts& design) {
     }
     const MatchingInputs in = ReadMatchingInputs(model, boxes.views);
     const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
-    switch (match.status) {
-    case MatchStatus::Undefined:
-        return Finished(out, &UndefinedMessage(match.undefined));
-    case MatchStatus::NoMatch:
+    if (IsUndefined(match.outcome)) {
+        return Finished(out, &UndefinedMessage(match.outcome));
+    }
+    if (match.outcome == Outcome::NoMatch) {
         return Finished(out, &NoMatchMessage());
-    case MatchStatus::Matched:
-        break;
     }
     const std::array<std::pair<std::string_view, double>, 8> results{{{"C1", match.C1},
                                                                       {"C2", match.C2},
@@ -201,18 +208,20 @@ DesignResult RunDesign(const DesignTexts& design) {
     }
 
     if (design[DesignKey::Analysis] == "true") {
-        const Design d = DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
-        const double span = SpanOf(design[DesignKey::Span]);
-        const std::vector<Reflection> sweep =
-            Sweep(d, d.f * (1 - span), d.f * (1 + span), SweepPoints);
-        AppendBand(out, "band10", BandAbove(sweep, d.f, 10));
-        AppendBand(out, "band20", BandAbove(sweep, d.f, 20));
+        // The window's analysis, bar the map, which no key reports.
+        AnalysisOptions options;
+        options.span = SpanOf(design[DesignKey::Span]);
+        options.mapSpan = SpanOf(design[DesignKey::MapSpan]);
+        options.mapSide = 2;
+        const AnalysisRecord record = Analyse(
+            DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match), options);
+        static_assert(BandThresholdsDb.size() == 2);
+        AppendBand(out, "band10", record.bands[0]);
+        AppendBand(out, "band20", record.bands[1]);
         AppendKey(out, "tolerance20");
         out += '{';
-        AppendNumber(out, "C1",
-                     TrimmerTolerance(d, Trimmer::C1, ToleranceThresholdDb, ToleranceLimit));
-        AppendNumber(out, "C2",
-                     TrimmerTolerance(d, Trimmer::C2, ToleranceThresholdDb, ToleranceLimit));
+        AppendTolerance(out, "C1", record.c1Tolerance);
+        AppendTolerance(out, "C2", record.c2Tolerance);
         out += '}';
     }
     return Finished(out, nullptr);

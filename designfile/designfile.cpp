@@ -28,7 +28,9 @@ using namespace std::string_view_literals;
 constexpr std::size_t BoxLimit = 1000;
 
 constexpr std::array<std::string_view, 2> Models{"parallelo", "serie"};
-constexpr std::array<std::string_view, 4> Spans{"5", "10", "20", "50"}; // ± %, the window's list
+// ± %, as the analysis window offers them.
+constexpr std::array<std::string_view, 4> Spans{"5", "10", "20", "50"};
+constexpr std::array<std::string_view, 7> MapSpans{"0.1", "0.2", "0.5", "5", "10", "20", "50"};
 constexpr std::array<std::string_view, 2> Commands{"calcola", "dimensiona"};
 
 constexpr std::string_view Parallel = "parallelo";
@@ -54,7 +56,7 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::L,          {},       "L",         Txt,                BoxLimit, true,  "",          {}},
     {DesignKey::C,          {},       "C",         Txt,                BoxLimit, true,  "",          {}},
     {DesignKey::Span,       {},       "span",      Chc,                0,        true,  "20",        Spans},
-    {DesignKey::MapSpan,    {},       "mapSpan",   Chc,                0,        true,  "20",        Spans},
+    {DesignKey::MapSpan,    {},       "mapSpan",   Chc,                0,        true,  "20",        MapSpans},
     {DesignKey::C1Min,      {},       "C1min",     Txt,                BoxLimit, true,  "",          {}},
     {DesignKey::C1Max,      {},       "C1max",     Txt,                BoxLimit, true,  "",          {}},
     {DesignKey::C2Min,      {},       "C2min",     Txt,                BoxLimit, true,  "",          {}},

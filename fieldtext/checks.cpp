@@ -140,20 +140,20 @@ const ModelChecks MatchingChecks{MatchingParallelChecks, MatchingSeriesChecks};
 
 // The window has no text of its own for these; they follow its "RFC non può essere 0!".
 struct UndefinedText {
-    Undefined cause;
+    Outcome cause;
     QString message;
 };
 
 const std::array UndefinedMessages{
-    UndefinedText{Undefined::ZeroFrequency, u"La frequenza f non può essere 0!"_s},
-    UndefinedText{Undefined::ZeroCL,
+    UndefinedText{Outcome::ZeroFrequency, u"La frequenza f non può essere 0!"_s},
+    UndefinedText{Outcome::ZeroCL,
                   u"La capacità di uscita CL del transistor Q1 non può essere 0!"_s},
-    UndefinedText{Undefined::ZeroXin,
+    UndefinedText{Outcome::ZeroXin,
                   u"La reattanza di ingresso Xin del transistor Q2 non può essere 0!"_s},
-    UndefinedText{Undefined::ZeroRin,
+    UndefinedText{Outcome::ZeroRin,
                   u"La resistenza di ingresso Rin del transistor Q2 non può essere 0!"_s},
     // Last: also the text for any cause the table does not name.
-    UndefinedText{Undefined::Other,
+    UndefinedText{Outcome::Other,
                   u"Con questi valori il calcolo non ha un risultato definito: controlla che i "
                   u"numeri non siano troppo grandi o troppo piccoli."_s},
 };
@@ -229,7 +229,7 @@ MatchingInputs ReadMatchingInputs(Q1Model model, const InputTexts& texts) {
     return in;
 }
 
-const QString& UndefinedMessage(Undefined cause) {
+const QString& UndefinedMessage(Outcome cause) {
     for (const UndefinedText& entry : UndefinedMessages) {
         if (entry.cause == cause) {
             return entry.message;

@@ -39,19 +39,15 @@ struct SizingInputs {
 };
 SizingInputs ReadSizingInputs(Q1Model model, const InputTexts& texts);
 
-// C = 0 means no C across Q2's input, but its reactance would divide by zero; a tenth of a
-// femtofarad is as good as open and keeps it finite. The window writes it into the C box.
-inline constexpr double ZeroCReplacement = 0.0001; // pF
-
 struct MatchingInputs {
     Q1Parameters q1; // the other model's fields 0
     double Lpar = 0, f = 0, rfc = 0, C = 0, L = 0, Rin = 0, Xin = 0;
-    bool cReplaced = false; // C read as 0 and is ZeroCReplacement
+    bool cReplaced = false; // C read as 0 and is calc's ZeroCReplacement, which the window shows
 };
 MatchingInputs ReadMatchingInputs(Q1Model model, const InputTexts& texts);
 
 // Why a command has no result, in the window's words.
-const QString& UndefinedMessage(Undefined cause);
+const QString& UndefinedMessage(Outcome cause);
 const QString& NoMatchMessage();
 
 // A box's bad-characters message: the head that names the box, then the text every such

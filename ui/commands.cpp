@@ -1,9 +1,10 @@
-#include "commands.h"
+#include "ui/commands.h"
 
 #include "calc/circuit.h"
 #include "calc/response.h"
 #include "fieldtext/checks.h"
 #include "fieldtext/fieldtext.h"
+#include "ui/analysisreport.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
 
@@ -68,8 +69,8 @@ void SizingCommand(Form1& form) {
     }
     const SizingInputs in = ReadSizingInputs(*model, texts.views);
     const SizingOutcome sizing = SizeRfcLC(in.q1, in.Rin, in.Xin, in.f);
-    if (!sizing.defined()) {
-        ShowMessage(UndefinedMessage(sizing.undefined));
+    if (!sizing.done()) {
+        ShowMessage(UndefinedMessage(sizing.outcome));
         return;
     }
     form.setBoxText(Control::RfcBox, ResultText(sizing.result.rfc));
@@ -89,28 +90,25 @@ void MatchingCommand(Form1& form) {
         form.setBoxText(Control::CBox, NumberText(in.C));
     }
     const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
-    switch (match.status) {
-    case MatchStatus::Undefined:
+    // Whatever the outcome, the analysis hears of the network: its second root may match.
+    form.matchingDone({DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin,
+                                match.done() ? match : MatchResult{}),
+                       match.done()});
+    if (IsUndefined(match.outcome)) {
         // Earlier results stay on show: they are still the last ones that meant something.
-        form.matchingDone(std::nullopt);
-        ShowMessage(UndefinedMessage(match.undefined));
+        ShowMessage(UndefinedMessage(match.outcome));
         return;
-    case MatchStatus::NoMatch:
+    }
+    if (match.outcome == Outcome::NoMatch) {
         for (const Control caption : ResultCaptions) {
             form.setCaption(caption, {});
         }
-        form.matchingDone(std::nullopt);
         ShowMessage(NoMatchMessage());
         return;
-    case MatchStatus::Matched: {
-        const std::array values{match.C1, match.C2, match.Req, match.Xeq, match.R, match.X};
-        for (std::size_t i = 0; i < ResultCaptions.size(); ++i) {
-            form.setCaption(ResultCaptions[i], ResultText(values[i]));
-        }
-        form.matchingDone(
-            DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match));
-        return;
     }
+    const std::array values{match.C1, match.C2, match.Req, match.Xeq, match.R, match.X};
+    for (std::size_t i = 0; i < ResultCaptions.size(); ++i) {
+        form.setCaption(ResultCaptions[i], ResultText(values[i]));
     }
 }
 

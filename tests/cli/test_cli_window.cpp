@@ -185,7 +185,7 @@ void TestCliWindow::sameAsTheWindow() {
     const MatchingInputs in =
         ReadMatchingInputs(series ? Q1Model::Series : Q1Model::Parallel, views);
     const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
-    QVERIFY(match.matched());
+    QVERIFY(match.done());
     const std::array values{match.C1, match.C2, match.Req, match.Xeq, match.R, match.X};
     for (std::size_t i = 0; i < Results.size(); ++i) {
         const QJsonObject number = json.value(Results[i].second).toObject();

@@ -2,8 +2,10 @@
 // batch, and the impedance it finds looking from Q1's output into the network must be the
 // project's own ZL at every frequency of the sweep, to 1e-6 relative.
 
-#include "circuit.h"
-#include "response.h"
+#include "calc/circuit.h"
+#include "calc/export.h"
+#include "calc/response.h"
+#include "tests/calc/design_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct SpiceCase {
-    const char* name;
-    Q1Parameters q1;
-    double Lpar, f, rfc, C, L, Rin, Xin;
-};
-
-void PrintTo(const SpiceCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using SpiceCase = testing::DesignCase;
 
 // A scratch directory for one run, removed afterwards.
 class ScratchDir {
@@ -98,7 +92,7 @@ TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
         << "ngspice is not installed: the test command installs it (Debian package ngspice)";
     const SpiceCase& c = GetParam();
     const MatchResult m = MatchC1C2(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin);
-    ASSERT_TRUE(m.matched());
+    ASSERT_TRUE(m.done());
     const Design d = DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, m);
     constexpr int points = 41;
     const std::string netlist = SpiceNetlist(d, 0.5 * c.f, 1.5 * c.f, points);
@@ -111,6 +105,9 @@ TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
     const int status = std::system(command.c_str());
     const std::string log = ReadAll(dir.path() / "ngspice.log");
     ASSERT_EQ(status, 0) << log;
+    // A singular matrix, a failed gmin step or any other complaint means the netlist is wrong.
+    EXPECT_EQ(log.find("arning"), std::string::npos) << log << netlist;
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log << netlist;
     const std::vector<Row> rows = Rows(ReadAll(dir.path() / SpiceDataFile));
     ASSERT_EQ(rows.size(), std::size_t(points)) << log << netlist;
 
@@ -146,6 +143,13 @@ INSTANTIATE_TEST_SUITE_P(Designs, SpiceCrossCheck, ::testing::Values(
     SpiceCase{"Microwave", {Q1Model::Series, 50, 0, 0, -20}, 1, 2400, 20, 3, 2, 5, 8}),
     [](const ::testing::TestParamInfo<SpiceCase>& row) { return std::string(row.param.name); });
 // clang-format on
+
+// Every design the analysis is checked on.
+INSTANTIATE_TEST_SUITE_P(AnalysedDesigns, SpiceCrossCheck,
+                         ::testing::ValuesIn(testing::DesignCases),
+                         [](const ::testing::TestParamInfo<SpiceCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace
 } // namespace tarvosel

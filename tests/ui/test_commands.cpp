@@ -2,10 +2,10 @@
 // Messages go through a recording presenter, so no test ever waits on a modal box; the one
 // test of the real box presses its OK button from a timer.
 
-#include "circuit.h"
-#include "controls.h"
-#include "fieldtext.h"
-#include "form1.h"
+#include "calc/circuit.h"
+#include "fieldtext/fieldtext.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
