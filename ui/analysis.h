@@ -39,6 +39,11 @@ public:
                                                   const QString& suggested, const QString& filter)>;
     static SavePathChooser SetSavePathChooser(SavePathChooser chooser);
 
+    // The inputs a design file keeps: the two spans and the four range boxes. Setting them
+    // computes nothing; the ranges apply once the user applies them.
+    AnalysisInputs inputs() const;
+    void setInputs(const AnalysisInputs& inputs);
+
 signals:
     // Every design the window comes to analyse (a new click, the other root), or none; panels
     // built elsewhere follow it.
