@@ -23,7 +23,8 @@ virtual_display=(xvfb xauth)
 # python3-scikit-rf: an independent reader of S-parameter files for the cross-check.
 test_packages=(libgtest-dev libbenchmark-dev "${virtual_display[@]}" xdotool imagemagick
     python3-pyatspi at-spi2-core dbus locales appstream desktop-file-utils dpkg-dev file
-    binutils ngspice python3-scikit-rf python3-jsonschema libsimdjson-dev)
+    binutils ngspice python3-scikit-rf python3-jsonschema libsimdjson-dev
+    shared-mime-info)
 
 has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 
