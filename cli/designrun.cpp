@@ -87,10 +87,8 @@ void AppendNumberObject(std::string& out, double value, std::string_view extra =
     out += "{\"value\":";
     out.append(digits.data(), written.ptr);
     out += ",\"text\":\"";
-    const QString text = ResultText(value);
-    for (const QChar c : text) {
-        out += static_cast<char>(c.unicode()); // "00.00E+00": ASCII
-    }
+    std::array<char, ResultTextCapacity> text{};
+    out.append(text.data(), WriteResultText(value, text.data()));
     out += '"';
     out += extra;
     out += '}';
@@ -156,7 +154,9 @@ std::string ErrorJson(std::string_view message) {
 DesignResult RunDesign(const DesignTexts& design) {
     const Q1Model model = design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel;
     BoxTexts boxes(design);
-    std::string out = "{";
+    std::string out;
+    out.reserve(1024);
+    out += '{';
 
     // "Dimensiona rfc, L e C" writes its three results into their boxes as the window does, and
     // the match then reads those texts.

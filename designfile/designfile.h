@@ -96,6 +96,10 @@ struct DesignReadOutcome {
 // bytes -> design; reads, never runs anything. Refuses bytes over DesignFileSizeLimit first.
 DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source);
 
+// The reader behind ReadDesign that gives the messages, alone: ReadDesign first tries a quicker
+// one that takes only well-formed designs; both must agree on those (the fuzzer holds them to).
+DesignReadOutcome ReadDesignWithMessages(std::string_view bytes, DesignSource source);
+
 // The design file of the texts: the written keys, in the table's order, two spaces per level.
 // Empty when a text is longer than its limit; TooLongMessage says which.
 std::string WriteDesign(const DesignTexts& design);
