@@ -169,7 +169,7 @@ std::string_view SyntaxReason(rapidjson::ParseErrorCode code) {
     case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
     case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
     case rapidjson::kParseErrorStringEscapeInvalid:
-        return "sequenza «\\» non valida in un testo";
+        return "sequenza «\\» non valida o carattere di controllo in un testo";
     case rapidjson::kParseErrorStringMissQuotationMark:
         return "un testo non è chiuso dalle virgolette";
     case rapidjson::kParseErrorStringInvalidEncoding:
@@ -489,36 +489,44 @@ void Complete(DesignReadOutcome& outcome, const std::array<bool, DesignKeyCount>
     outcome.ok = true;
 }
 
-// JSON's number grammar, which simdjson leaves to the getters of the value.
-bool IsJsonNumber(std::string_view t) {
+// JSON's number grammar, which simdjson leaves to the getters of the value; and within the
+// bounds where RapidJSON never finds a number too big (over 300 digits before the point, or an
+// exponent over 300), so that the two readers take the same numbers.
+bool IsQuickNumber(std::string_view t) {
     std::size_t i = 0;
     const auto digits = [&] {
         const std::size_t start = i;
         while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
             ++i;
         }
-        return i > start;
+        return i - start;
     };
     if (i < t.size() && t[i] == '-') {
         ++i;
     }
     if (i < t.size() && t[i] == '0') {
         ++i;
-    } else if (!digits()) {
+    } else if (const std::size_t integer = digits(); integer == 0 || integer > 300) {
         return false;
     }
     if (i < t.size() && t[i] == '.') {
         ++i;
-        if (!digits()) {
+        if (digits() == 0) {
             return false;
         }
     }
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
+        const bool positive = !(i < t.size() && t[i] == '-');
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
             ++i;
         }
-        if (!digits()) {
+        int exponent = 0;
+        const std::size_t start = i;
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+            exponent = std::min(exponent * 10 + (t[i] - '0'), 1000);
+        }
+        if (i == start || (positive && exponent > 300)) {
             return false;
         }
     }
@@ -614,7 +622,7 @@ private:
                 return false;
             }
             text = TrimmedToken(value.raw_json_token());
-            if (!IsJsonNumber(text)) {
+            if (!IsQuickNumber(text)) {
                 return false;
             }
             if (row.type == ValueType::Version) {
