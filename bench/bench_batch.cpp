@@ -1,6 +1,6 @@
 // tarvosel-cli's cost per design, matching only, beside one MatchC1C2 call: a line read,
-// checked, matched and written on one core, and batches on every core. The readers compared
-// for the design files parse the same line. The summary at the end gives the ratios.
+// checked, matched and written on one core, and batches on 1 to all cores. The readers compared
+// for the design files read the same line. The summary at the end gives the ratios.
 
 #include "calc/circuit.h"
 #include "cli/designrun.h"
@@ -30,8 +30,7 @@ using namespace tarvosel;
 std::string Line(int i) {
     return R"({"model": "serie", "serie": {"RL": "12.7", "XL": "-6.87"}, "Rin": "1.6", )"
            R"("Xin": "5.2", "f": ")" +
-           std::to_string(400 + i % 100) +
-           R"(", "Lpar": "6", "rfc": "50", "C": "30", "L": "9.4"})";
+           std::to_string(400 + i % 100) + R"(", "Lpar": "6", "rfc": "50", "C": "30", "L": "9.4"})";
 }
 
 int Cores() {
@@ -126,11 +125,21 @@ void Batch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// The readers, on the same line: what the choice of RapidJSON's SAX reader rests on.
-void ReadRapidJsonSax(benchmark::State& state) {
+// The readers, on the same line: ReadDesign as it is (simdjson, RapidJSON only for a refusal),
+// RapidJSON's SAX reader alone, simdjson alone and Qt's.
+void ReadDesignQuick(benchmark::State& state) {
     const std::string line = Line(70);
     for (auto _ : state) {
         const DesignReadOutcome read = ReadDesign(line, DesignSource::Line);
+        benchmark::DoNotOptimize(read.design.text.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void ReadRapidJsonSax(benchmark::State& state) {
+    const std::string line = Line(70);
+    for (auto _ : state) {
+        const DesignReadOutcome read = ReadDesignWithMessages(line, DesignSource::Line);
         benchmark::DoNotOptimize(read.design.text.data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -171,6 +180,7 @@ void ReadQtJson(benchmark::State& state) {
 BENCHMARK(MatchOnce);
 BENCHMARK(DesignLine);
 BENCHMARK(LineOverMatch)->MinTime(0.5);
+BENCHMARK(ReadDesignQuick);
 BENCHMARK(ReadRapidJsonSax);
 BENCHMARK(ReadSimdjson);
 BENCHMARK(ReadQtJson);
@@ -220,10 +230,10 @@ void Summary(const Collector& c) {
     }
     std::printf("  %.2f us, %.1f MatchC1C2 calls by the separate rates\n", 1e6 / line,
                 match / line);
-    std::printf("Readers on the same line, in MatchC1C2 calls: RapidJSON SAX %.1f, simdjson "
-                "%.1f, Qt %.1f\n",
-                match / get("ReadRapidJsonSax"), match / get("ReadSimdjson"),
-                match / get("ReadQtJson"));
+    std::printf("Readers on the same line, in MatchC1C2 calls: ReadDesign %.1f (RapidJSON SAX "
+                "alone %.1f, simdjson alone %.1f, Qt %.1f)\n",
+                match / get("ReadDesignQuick"), match / get("ReadRapidJsonSax"),
+                match / get("ReadSimdjson"), match / get("ReadQtJson"));
     const double one = get("Batch/threads:1/real_time");
     std::printf("--batch on n threads, rate over n times the one-core rate (limit 0.75):\n");
     for (const auto& [name, r] : c.rate) {

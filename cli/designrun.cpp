@@ -124,13 +124,13 @@ void AppendTolerance(std::string& out, std::string_view key, const TwoSidedToler
     out += ']';
 }
 
-DesignResult Finished(std::string& out, const QString* error) {
+bool Finished(std::string& out, const QString* error) {
     if (error) {
         AppendKey(out, "error");
         AppendUtf8(out, *error);
     }
     out += '}';
-    return {error == nullptr, std::move(out)};
+    return error == nullptr;
 }
 
 double SpanOf(const std::string& text) {
@@ -151,11 +151,12 @@ std::string ErrorJson(std::string_view message) {
     return out;
 }
 
-DesignResult RunDesign(const DesignTexts& design) {
+namespace {
+
+// The design's result object appended to out; whether it has results.
+bool AppendResult(const DesignTexts& design, std::string& out) {
     const Q1Model model = design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel;
     BoxTexts boxes(design);
-    std::string out;
-    out.reserve(1024);
     out += '{';
 
     // "Dimensiona rfc, L e C" writes its three results into their boxes as the window does, and
@@ -227,12 +228,29 @@ DesignResult RunDesign(const DesignTexts& design) {
     return Finished(out, nullptr);
 }
 
-DesignResult RunLine(std::string_view line) {
+bool AppendLineResult(std::string_view line, std::string& out) {
     const DesignReadOutcome read = ReadDesign(line, DesignSource::Line);
     if (!read.ok) {
-        return {false, ErrorJson(read.message)};
+        out += ErrorJson(read.message);
+        return false;
     }
-    return RunDesign(read.design);
+    return AppendResult(read.design, out);
+}
+
+} // namespace
+
+DesignResult RunDesign(const DesignTexts& design) {
+    DesignResult result;
+    result.json.reserve(1024);
+    result.ok = AppendResult(design, result.json);
+    return result;
+}
+
+DesignResult RunLine(std::string_view line) {
+    DesignResult result;
+    result.json.reserve(1024);
+    result.ok = AppendLineResult(line, result.json);
+    return result;
 }
 
 namespace {
@@ -246,6 +264,7 @@ struct Chunk {
 };
 
 void RunChunk(Chunk& chunk) {
+    chunk.output.reserve(chunk.input.size() * 4);
     std::string_view rest = chunk.input;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -254,11 +273,10 @@ void RunChunk(Chunk& chunk) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const DesignResult result = RunLine(line);
-        chunk.output += result.json;
+        const bool ok = AppendLineResult(line, chunk.output);
         chunk.output += '\n';
         ++chunk.lines;
-        chunk.failed += result.ok ? 0 : 1;
+        chunk.failed += ok ? 0 : 1;
     }
 }
 
