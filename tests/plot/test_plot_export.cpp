@@ -1,7 +1,6 @@
 // A figure out of the window: the SVG is vector and says the figure's texts, the PNG is twice
-// the logical size, the context menu offers its three actions, and a save goes through the
-// chooser and the writer the caller gives, or the default writer, which never replaces what is
-// not a regular file.
+// the logical size and the screen's drawing, the context menu offers its three actions, and a
+// save goes through the chooser and the writer the caller gives, or through filewrite.
 #include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
 
@@ -172,7 +171,7 @@ void Export::contextMenuSavesThroughTheSeams_data() {
     QTest::newRow("SVG") << 1 << QStringLiteral("/nowhere/a.svg") << QString();
     QTest::newRow("cancelled") << 0 << QString() << QString();
     QTest::newRow("writer fails") << 1 << QStringLiteral("/nowhere/b.svg")
-                                  << QStringLiteral("disco pieno");
+                                  << QStringLiteral("«b.svg» non è stato scritto: disco pieno.");
 }
 
 // The menu, opened by a right click, lists the three actions letter for letter; the chosen one
@@ -227,11 +226,7 @@ void Export::contextMenuSavesThroughTheSeams() {
     QCOMPARE(written, path);
     QCOMPARE(bytes, action == 0 ? figure->toPng() : figure->toSvg());
     QCOMPARE(shown.isEmpty(), failure.isEmpty());
-    if (!failure.isEmpty()) {
-        QVERIFY2(shown.contains(failure) && shown.contains(QDir::toNativeSeparators(path)) &&
-                     shown.startsWith(QStringLiteral("La figura non è stata salvata")),
-                 qPrintable(shown));
-    }
+    QCOMPARE(shown, failure);
 }
 
 void Export::defaultWriter_data() {
@@ -244,7 +239,8 @@ void Export::defaultWriter_data() {
     QTest::newRow("no such folder") << QStringLiteral("missing/x.png") << false;
 }
 
-// What is there beforehand stays as it was whenever the write is refused, with a reason.
+// Without a writer of the caller's the figure saves through filewrite: what is there
+// beforehand stays as it was whenever the write is refused, and the refusal is shown.
 void Export::defaultWriter() {
     QFETCH(QString, target);
     QFETCH(bool, written);
@@ -257,16 +253,25 @@ void Export::defaultWriter() {
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
     const QString path = dir.filePath(target);
-    const QString reason = WriteFileAtomically(QByteArrayLiteral("new bytes"), path);
-    QCOMPARE(reason.isEmpty(), written);
+    QString shown;
+    const Seams seams(
+        {}, [&](QWidget*, const QString&, const QString&, const QString&) { return path; },
+        [&](const QString& message) { shown = message; });
+    const auto figure = Make(0);
+    figure->resize(200, 150);
+    figure->saveAsPng();
+    QCOMPARE(shown.isEmpty(), written);
     const QFileInfo info(path);
     if (written) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArrayLiteral("new bytes"));
+        QCOMPARE(file.readAll(), figure->toPng());
     } else {
         QVERIFY(!info.exists() || !info.isFile());
     }
+    QFile old(dir.filePath(QStringLiteral("old.png")));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll() == QByteArrayLiteral("old"), target != QStringLiteral("old.png"));
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
         written && target == QStringLiteral("new.png") ? 4 : 3);
