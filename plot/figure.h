@@ -35,8 +35,9 @@ class Figure : public QWidget {
 public:
     explicit Figure(QWidget* parent = nullptr);
 
-    // The figure laid out in `bounds` (logical pixels), as on screen, on any painter; text keeps
-    // its on-screen size whatever the device's dots per inch.
+    // The figure laid out in `bounds` (logical pixels), as on screen, on any painter. On a
+    // device with other dots per inch (a PDF), scale the painter by its dots per inch over the
+    // widget's logicalDpiY() first: the drawing is then the screen's, texts included.
     virtual void paint(QPainter& p, const QRectF& bounds) const = 0;
 
     // At the current size: a bitmap at `ratio` device pixels per logical pixel, an SVG document

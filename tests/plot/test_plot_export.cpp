@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -115,6 +117,8 @@ class Export : public QObject {
 private slots:
     void svgAndPng_data();
     void svgAndPng();
+    void paintOnAFinerDevice_data();
+    void paintOnAFinerDevice();
     void contextMenuSavesThroughTheSeams_data();
     void contextMenuSavesThroughTheSeams();
     void defaultWriter_data();
@@ -161,6 +165,38 @@ void Export::svgAndPng() {
     figure->render(&screen);
     QCOMPARE(png.convertToFormat(QImage::Format_ARGB32),
              screen.convertToFormat(QImage::Format_ARGB32));
+}
+
+void Export::paintOnAFinerDevice_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("XYPlot") << 0;
+    QTest::newRow("SmithChart") << 1;
+    QTest::newRow("ColourMap") << 2;
+    QTest::newRow("Histogram") << 3;
+}
+
+// A report's device counts more dots per inch than the screen (a PDF 1200): painted there in
+// logical pixels, with the painter scaled to the device, a figure is the screen's drawing at
+// that scale, texts included, to the pixel.
+void Export::paintOnAFinerDevice() {
+    QFETCH(int, kind);
+    const auto figure = Make(kind);
+    figure->resize(300, 220);
+    const double scale = 288.0 / figure->logicalDpiY();
+    QImage fine(QSize(300, 220) * scale, QImage::Format_ARGB32_Premultiplied);
+    fine.setDotsPerMeterX(int(std::lround(288 / 0.0254)));
+    fine.setDotsPerMeterY(int(std::lround(288 / 0.0254)));
+    fine.fill(Qt::white);
+    QPainter p(&fine);
+    p.scale(scale, scale);
+    figure->paint(p, QRectF(0, 0, 300, 220));
+    p.end();
+    QImage screen(fine.size(), QImage::Format_ARGB32_Premultiplied);
+    screen.setDevicePixelRatio(scale);
+    screen.fill(Qt::white);
+    figure->render(&screen);
+    screen.setDevicePixelRatio(1);
+    QVERIFY(screen == fine);
 }
 
 void Export::contextMenuSavesThroughTheSeams_data() {
