@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,7 +53,8 @@ void MatchOnce(benchmark::State& state) {
     const Design d = Example();
     double f = d.f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f);
+        // Read only: the mutable overload may clobber a double.
+        benchmark::DoNotOptimize(std::as_const(f));
         const MatchResult m = MatchC1C2(d.q1, d.Lpar, f, d.rfc, d.C, d.L, d.Rin, d.Xin);
         benchmark::DoNotOptimize(m);
         f += 1e-12;
@@ -89,7 +91,8 @@ void BoardOverMatch(benchmark::State& state) {
         double f = d.f;
         const auto t0 = Clock::now();
         for (std::int64_t i = 0; i < Batch; ++i) {
-            benchmark::DoNotOptimize(f);
+            // Read only: the mutable overload may clobber a double.
+            benchmark::DoNotOptimize(std::as_const(f));
             const MatchResult m = MatchC1C2(d.q1, d.Lpar, f, d.rfc, d.C, d.L, d.Rin, d.Xin);
             benchmark::DoNotOptimize(m);
             f += 1e-12;
