@@ -1,9 +1,10 @@
-#include "yieldpanel.h"
+#include "ui/yieldpanel.h"
 
-#include "commands.h"
-#include "controls.h"
-#include "fieldtext.h"
+#include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
+#include "ui/analysis.h"
+#include "ui/commands.h"
+#include "ui/controls.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -254,8 +255,18 @@ YieldPanel::~YieldPanel() {
     }
 }
 
-YieldPanel* BuildYieldPanel(QWidget* parent) {
-    return new YieldPanel(parent);
+QWidget* BuildYieldPanel(QWidget* parent, AnalysisWindow& window) {
+    auto* panel = new YieldPanel(parent);
+    QObject::connect(&window, &AnalysisWindow::designShown, panel, &YieldPanel::setDesign);
+    QObject::connect(
+        &window, &AnalysisWindow::rangesApplied, panel,
+        [panel](const std::optional<TrimmerRange>& c1, const std::optional<TrimmerRange>& c2) {
+            auto travel = [](const std::optional<TrimmerRange>& r) {
+                return r ? std::optional<Travel>(Travel{r->min, r->max}) : std::nullopt;
+            };
+            panel->setTravel(travel(c1), travel(c2));
+        });
+    return panel;
 }
 
 void YieldPanel::setDesign(const std::optional<Design>& design) {
