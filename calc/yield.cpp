@@ -114,7 +114,7 @@ double BoardStream::truncatedNormal(int part) const {
 namespace {
 
 // The design's value a part stands for; null where the design has none.
-double* Field(Design& d, SpreadPart part) {
+template <class D> auto Field(D& d, SpreadPart part) -> decltype(&d.rfc) {
     switch (part) {
     case SpreadPart::Rfc:
         return &d.rfc;
@@ -156,12 +156,12 @@ double* Field(Design& d, SpreadPart part) {
 
 void ApplySpread(Design& board, const Design& nominal, SpreadPart part, double factor) {
     if (double* to = Field(board, part)) {
-        *to = *Field(const_cast<Design&>(nominal), part) * factor;
+        *to = *Field(nominal, part) * factor;
     }
 }
 
 bool SpreadActs(const Design& nominal, SpreadPart part) {
-    const double* value = Field(const_cast<Design&>(nominal), part);
+    const double* value = Field(nominal, part);
     if (value == nullptr || *value == 0) {
         return false;
     }

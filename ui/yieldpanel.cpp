@@ -304,7 +304,12 @@ YieldInput YieldPanel::settings() const {
     }
     in.distribution =
         p.distribution->currentIndex() == 1 ? Distribution::Normal : Distribution::Uniform;
-    in.boards = static_cast<std::int64_t>(ReadNumber(p.boards->text()));
+    // Beyond the range an integer holds, the check still refuses it.
+    const double boards = ReadNumber(p.boards->text());
+    in.boards = !(boards >= 0) ? 0
+                : boards > static_cast<double>(2 * MaxYieldBoards)
+                    ? MaxYieldBoards + 1
+                    : static_cast<std::int64_t>(boards);
     const std::string seed = p.seed->text().toStdString();
     std::from_chars(seed.data(), seed.data() + seed.size(), in.seed);
     in.targetDb = ReadNumber(p.target->text());
@@ -383,10 +388,6 @@ void YieldPanel::run() {
         return;
     }
     YieldInput in = settings();
-    // Beyond the range an integer holds, the check below still refuses it.
-    in.boards = boards > 2.0 * MaxYieldBoards ? MaxYieldBoards + 1
-                : boards < 0                  ? 0
-                                              : static_cast<std::int64_t>(boards);
     in.seed = seedValue;
     in.nominal = *p.design;
     in.c1 = *p.c1;
