@@ -7,6 +7,7 @@
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/yieldpanel.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -455,6 +456,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
     [[maybe_unused]] QWidget* content = grid->parentWidget();
     const std::vector<QWidget*> extras{
         // One line per panel: BuildXxxPanel(content, *this),
+        BuildYieldPanel(content, *this),
     };
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
@@ -707,6 +709,7 @@ void AnalysisWindow::applyRanges() {
         ranges[t] = range;
     }
     p.ranges = ranges;
+    emit rangesApplied(ranges[0], ranges[1]);
     showPositions();
 }
 
