@@ -1,6 +1,7 @@
 #include "calc/yield.h"
 
 #include "calc/circuit.h"
+#include "calc/lossy.h"
 #include "calc/response.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ double BoardStream::truncatedNormal(int part) const {
 namespace {
 
 // The design's value a part stands for; null where the design has none.
-double* Field(Design& d, SpreadPart part) {
+template <class D> auto Field(D& d, SpreadPart part) -> decltype(&d.rfc) {
     switch (part) {
     case SpreadPart::Rfc:
         return &d.rfc;
@@ -135,22 +136,32 @@ double* Field(Design& d, SpreadPart part) {
         return &d.Rin;
     case SpreadPart::Xin:
         return &d.Xin;
-    default:
-        // Q of the parts: the design has ideal parts only.
-        return nullptr;
+    case SpreadPart::QRfc:
+        return &d.losses.rfc;
+    case SpreadPart::QL:
+        return &d.losses.L;
+    case SpreadPart::QC:
+        return &d.losses.C;
+    case SpreadPart::QC1:
+        return &d.losses.C1;
+    case SpreadPart::QC2:
+        return &d.losses.C2;
+    case SpreadPart::QLpar:
+        return &d.losses.Lpar;
     }
+    return nullptr;
 }
 
 } // namespace
 
 void ApplySpread(Design& board, const Design& nominal, SpreadPart part, double factor) {
     if (double* to = Field(board, part)) {
-        *to = *Field(const_cast<Design&>(nominal), part) * factor;
+        *to = *Field(nominal, part) * factor;
     }
 }
 
 bool SpreadActs(const Design& nominal, SpreadPart part) {
-    const double* value = Field(const_cast<Design&>(nominal), part);
+    const double* value = Field(nominal, part);
     if (value == nullptr || *value == 0) {
         return false;
     }
@@ -203,7 +214,7 @@ private:
 
 // Along one edge the trimmer's arm reactance is the only thing that moves, and the reflection is
 // a bilinear function of it: it runs on a circle, so |Gamma| has one minimum and one maximum at
-// most inside the edge. Samples bracket the best; a golden-section search on a bracketing triple
+// most inside the edge. Samples bracket the best; Brent's search within the bracketing triple
 // (which always keeps a local maximum inside) refines it. t is ln C.
 class EdgeSearch {
 public:
@@ -240,7 +251,7 @@ public:
         if (!(t1 > t0) || v[top] == MinusInfinity) {
             return;
         }
-        double a, b, c, fb;
+        double a = 0, b = 0, c = 0, fb = 0;
         if (top > 0 && top < Samples) {
             a = t[top - 1], b = t[top], c = t[top + 1], fb = v[top];
         } else {
@@ -258,21 +269,57 @@ public:
             }
             fb = fp;
         }
+        // Brent's method on -RL: parabolic steps through the three best points where they
+        // stay inside the bracket and shrink, golden-section steps otherwise.
         constexpr double Golden = 0.3819660112501051;
-        const double tolerance = 1e-7 * (t1 - t0);
-        for (int i = 0; i < 200 && c - a > tolerance; ++i) {
-            const bool right = c - b > b - a;
-            const double x = right ? b + Golden * (c - b) : b - Golden * (b - a);
-            const double fx = at(std::exp(x));
+        const double tol1 = 1e-7 * (t1 - t0), tol2 = 2 * tol1;
+        double x = b, w = b, z = b, fx = -fb, fw = -fb, fz = -fb, d = 0, e = 0;
+        double lo = a, hi = c;
+        for (int i = 0; i < 100; ++i) {
+            const double xm = 0.5 * (lo + hi);
+            if (std::fabs(x - xm) <= tol2 - 0.5 * (hi - lo)) {
+                return;
+            }
+            bool golden = true;
+            if (std::fabs(e) > tol1) {
+                const double r = (x - w) * (fx - fz);
+                double q = (x - z) * (fx - fw);
+                double p = (x - z) * q - (x - w) * r;
+                q = 2 * (q - r);
+                if (q > 0) {
+                    p = -p;
+                }
+                q = std::fabs(q);
+                const double last = e;
+                e = d;
+                if (std::isfinite(p) && q > 0 && std::fabs(p) < std::fabs(0.5 * q * last) &&
+                    p > q * (lo - x) && p < q * (hi - x)) {
+                    d = p / q;
+                    golden = false;
+                    if ((x + d) - lo < tol2 || hi - (x + d) < tol2) {
+                        d = std::copysign(tol1, xm - x);
+                    }
+                }
+            }
+            if (golden) {
+                e = x >= xm ? lo - x : hi - x;
+                d = Golden * e;
+            }
+            const double u = std::fabs(d) >= tol1 ? x + d : x + std::copysign(tol1, d);
+            const double fu = -at(std::exp(u));
             if (done()) {
                 return;
             }
-            if (fx > fb) {
-                (right ? a : c) = b;
-                b = x;
-                fb = fx;
+            if (fu <= fx) {
+                (u >= x ? lo : hi) = x;
+                z = w, fz = fw, w = x, fw = fx, x = u, fx = fu;
             } else {
-                (right ? c : a) = x;
+                (u < x ? lo : hi) = u;
+                if (fu <= fw || w == x) {
+                    z = w, fz = fw, w = u, fw = fu;
+                } else if (fu <= fz || z == x || z == w) {
+                    z = u, fz = fu;
+                }
             }
         }
     }
@@ -302,7 +349,55 @@ double BestEdgeReturnLoss(const Design& board, const Travel& c1, const Travel& c
     return search.best();
 }
 
+namespace {
+
+bool Lossy(const Design& d) {
+    const PartQ& q = d.losses;
+    return q.rfc > 0 || q.L > 0 || q.C > 0 || q.C1 > 0 || q.C2 > 0 || q.Lpar > 0;
+}
+
+// The lossy solve's match as the closed form's record: done where it reflects nothing.
+MatchResult LossyRoot(const LossyMatch& m) {
+    const bool exact =
+        m.outcome == LossyMatchOutcome::Converged || m.outcome == LossyMatchOutcome::Vanished;
+    MatchResult r;
+    r.outcome = exact ? Outcome::Done : Outcome::NoMatch;
+    r.C1 = exact ? m.C1 : 0;
+    r.C2 = exact ? m.C2 : 0;
+    return r;
+}
+
+// With losses: the match continued from the ideal one (or the other where that one vanished);
+// where none reflects nothing, the best setting it found may still reach the target.
+BoardVerdict ClassifyLossy(const Design& board, const Travel& c1, const Travel& c2,
+                           double targetDb) {
+    const LossyMatch m = SolveLossy(board);
+    const MatchResult root = LossyRoot(m);
+    if (Inside(root, c1, c2)) {
+        return {.cls = BoardClass::Tunable, .matched = true, .C1 = root.C1, .C2 = root.C2};
+    }
+    BoardVerdict v{.matched = root.done(), .C1 = root.C1, .C2 = root.C2, .edgeSearched = true};
+    const bool bestInside = m.outcome == LossyMatchOutcome::NoExactMatch && Within(m.C1, c1) &&
+                            Within(m.C2, c2) && m.returnLossDb >= targetDb;
+    if (bestInside || BestEdgeReturnLoss(board, c1, c2, targetDb) >= targetDb) {
+        v.cls = BoardClass::Tunable;
+    } else if (m.outcome == LossyMatchOutcome::NoConvergence) {
+        // Whether a match exists is not known: the rest.
+        v.cls = BoardClass::BelowTarget;
+    } else if (!v.matched) {
+        v.cls = BoardClass::NoMatch;
+    } else {
+        v.cls = BoardClass::OutsideTravel;
+    }
+    return v;
+}
+
+} // namespace
+
 BoardMatches SolveBoard(const Design& board) {
+    if (Lossy(board)) {
+        return {LossyRoot(SolveLossy(board)), MatchResult{}};
+    }
     return {FirstRoot(board), SecondRoot(board)};
 }
 
@@ -335,6 +430,9 @@ BoardVerdict ClassifyBeyondFirst(const Design& board, const MatchResult& first, 
 
 BoardVerdict ClassifyBoard(const Design& board, const Travel& c1, const Travel& c2,
                            double targetDb) {
+    if (Lossy(board)) {
+        return ClassifyLossy(board, c1, c2, targetDb);
+    }
     // A match inside the travel is an exact match: return loss at its cap, the target reached.
     const MatchResult first = FirstRoot(board);
     if (Inside(first, c1, c2)) {
@@ -452,6 +550,8 @@ public:
             }
         }
         normal_ = normal;
+        lossy_ = Lossy(in.nominal);
+        pairs_ = lossy_ ? SpreadPartCount / 2 : 5;
         for (const ActivePart& a : active_) {
             scale_[static_cast<std::size_t>(a.part)] = a.scale;
         }
@@ -462,14 +562,14 @@ public:
     Design board(std::int64_t index) const {
         const BoardStream stream(in_.seed, static_cast<std::uint64_t>(index));
         // Straight-line code for every part: an exact part has scale 0, so its factor is 1.
-        std::array<double, 10> x{};
+        std::array<double, SpreadPartCount> x{};
         if (normal_) {
             for (const ActivePart& a : active_) {
                 const int p = static_cast<int>(a.part);
                 x[static_cast<std::size_t>(p)] = stream.truncatedNormal(p);
             }
         } else {
-            for (int pair = 0; pair < 5; ++pair) {
+            for (int pair = 0; pair < pairs_; ++pair) {
                 const auto even = static_cast<std::size_t>(2 * pair);
                 stream.uniformPair(pair, x[even], x[even + 1]);
             }
@@ -487,10 +587,19 @@ public:
         d.q1.XL = n.q1.XL * (1 + k[7] * x[7]);
         d.Rin = n.Rin * (1 + k[8] * x[8]);
         d.Xin = n.Xin * (1 + k[9] * x[9]);
+        if (lossy_) {
+            for (int p = static_cast<int>(SpreadPart::QRfc); p < SpreadPartCount; ++p) {
+                const auto i = static_cast<std::size_t>(p);
+                ApplySpread(d, n, static_cast<SpreadPart>(p), 1 + k[i] * x[i]);
+            }
+        }
         return d;
     }
 
     BoardVerdict verdict(const Design& d) const {
+        if (lossy_) {
+            return ClassifyLossy(d, in_.c1, in_.c2, in_.targetDb);
+        }
         // The common case first, without a call: a match inside the travel.
         const MatchResult first = FirstRoot(d);
         if (Inside(first, in_.c1, in_.c2)) {
@@ -532,7 +641,9 @@ public:
 private:
     const YieldInput& in_;
     std::vector<ActivePart> active_;
-    std::array<double, 10> scale_{}; // per part with a value, SpreadPart order; 0 for exact
+    std::array<double, SpreadPartCount> scale_{}; // per part, SpreadPart order; 0 for exact
+    bool lossy_ = false; // every board then, as a spread below 100 % keeps each Q above 0
+    int pairs_ = 5;      // the uniform outputs a board draws: its values, and its Qs if lossy
     bool normal_ = false;
     Binning bin1_, bin2_;
 };

@@ -3,6 +3,8 @@
 #include "calc/response.h"
 #include "ui/analysisreport.h"
 
+#include "plot/figures.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +45,9 @@ signals:
     // Every design the window comes to analyse (a new click, the other root), or none; panels
     // built elsewhere follow it.
     void designShown(const std::optional<tarvosel::Design>& design);
+    // The trimmers' ranges as last applied from their boxes, none where a pair is empty.
+    void rangesApplied(const std::optional<tarvosel::TrimmerRange>& c1,
+                       const std::optional<tarvosel::TrimmerRange>& c2);
 
 private:
     // Each builder lays its panel into the content grid from the next free row on.
@@ -66,6 +71,10 @@ private:
     void applyRanges();
     void showPositions();
     void showHover(double fMHz, bool inside);
+    void showSmithHover(const plot::SmithReadout& readout);
+    void showMapHover(const plot::MapReadout& readout);
+    void pickFrequency(double fMHz);
+    void showMarker();
     void exportFile(std::size_t row); // a row of the export table
 
     struct Parts;
