@@ -7,6 +7,7 @@
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/yieldpanel.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -452,9 +453,12 @@ void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
 
 // Panels built in their own files, each across the window under the trimmers, in this order.
 void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
-    [[maybe_unused]] QWidget* content = grid->parentWidget();
+    QWidget* content = grid->parentWidget();
+    YieldPanel* yield = BuildYieldPanel(content);
+    connect(this, &AnalysisWindow::designShown, yield, &YieldPanel::setDesign);
+    connect(this, &AnalysisWindow::rangesApplied, yield, &YieldPanel::setTravel);
     const std::vector<QWidget*> extras{
-        // One line per panel: BuildXxxPanel(content, *this),
+        yield,
     };
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
@@ -708,6 +712,7 @@ void AnalysisWindow::applyRanges() {
     }
     p.ranges = ranges;
     showPositions();
+    emit rangesApplied(ranges[0], ranges[1]);
 }
 
 void AnalysisWindow::showPositions() {
