@@ -454,11 +454,9 @@ void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
 // Panels built in their own files, each across the window under the trimmers, in this order.
 void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
     QWidget* content = grid->parentWidget();
-    YieldPanel* yield = BuildYieldPanel(content);
-    connect(this, &AnalysisWindow::designShown, yield, &YieldPanel::setDesign);
-    connect(this, &AnalysisWindow::rangesApplied, yield, &YieldPanel::setTravel);
     const std::vector<QWidget*> extras{
-        yield,
+        // One line per panel: BuildXxxPanel(content, *this),
+        BuildYieldPanel(content, *this),
     };
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
@@ -711,8 +709,8 @@ void AnalysisWindow::applyRanges() {
         ranges[t] = range;
     }
     p.ranges = ranges;
-    showPositions();
     emit rangesApplied(ranges[0], ranges[1]);
+    showPositions();
 }
 
 void AnalysisWindow::showPositions() {
