@@ -7,6 +7,7 @@
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/partspanel.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -209,6 +210,7 @@ struct AnalysisWindow::Parts {
     QLabel* shownDigits = nullptr;
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
+    PartQ losses{}; // taken by every figure
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -418,9 +420,10 @@ void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
 
 // Panels built in their own files, each across the window under the trimmers, in this order.
 void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
-    [[maybe_unused]] QWidget* content = grid->parentWidget();
+    QWidget* content = grid->parentWidget();
     const std::vector<QWidget*> extras{
         // One line per panel: BuildXxxPanel(content, *this),
+        BuildPartsPanel(content, *this),
     };
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
@@ -458,6 +461,7 @@ void AnalysisWindow::analyseChosenRoot() {
     p.design =
         p.root->count() > 0 ? p.matches.of(Root(p.root->currentData().toInt())) : std::nullopt;
     if (p.design) {
+        p.design->losses = p.losses;
         const QSignalBlocker quiet(p.mapSpan);
         p.mapSpan->setCurrentIndex(int(FittedMapSpan(*p.design)));
         refresh();
@@ -513,7 +517,15 @@ void AnalysisWindow::showBands() {
     const QString fLabel = u"f"_s;
     p.returnLoss->setXRange(r.fLow, r.fHigh);
     p.returnLoss->setYRange(0, 50);
-    p.returnLoss->setCurves({{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}});
+    std::vector<plot::Curve> returnLoss{{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}};
+    std::vector<plot::Curve> mismatchLoss{
+        {r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}};
+    if (!IsIdeal(p.design->losses)) { // the ideal parts' curves, faint, to compare
+        const IdealCurves ideal = IdealCurvesOf(*p.design, r.fLow, r.fHigh, SweepPoints);
+        returnLoss.push_back({ideal.returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
+        mismatchLoss.push_back({ideal.mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
+    }
+    p.returnLoss->setCurves(std::move(returnLoss));
     p.returnLoss->setMarker(p.design->f, fLabel);
     std::vector<plot::ShadedBand> spans;
     for (const auto& [band, alpha] : {std::pair{&r.band10, 50}, std::pair{&r.band20, 90}}) {
@@ -524,7 +536,7 @@ void AnalysisWindow::showBands() {
     p.returnLoss->setBands(std::move(spans));
     p.mismatchLoss->setXRange(r.fLow, r.fHigh);
     p.mismatchLoss->setYRange(0, r.mismatchTopDb);
-    p.mismatchLoss->setCurves({{r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}});
+    p.mismatchLoss->setCurves(std::move(mismatchLoss));
     p.mismatchLoss->setMarker(p.design->f, fLabel);
     SetValueText(p.band10, r.band10Text);
     SetValueText(p.band20, r.band20Text);
@@ -617,6 +629,20 @@ void AnalysisWindow::applyRanges() {
     }
     p.ranges = ranges;
     showPositions();
+    emit rangesApplied();
+}
+
+std::array<std::optional<TrimmerRange>, 2> AnalysisWindow::trimmerRanges() const {
+    return parts_->ranges;
+}
+
+void AnalysisWindow::setLosses(const PartQ& losses) {
+    Parts& p = *parts_;
+    p.losses = losses;
+    if (p.design) {
+        p.design->losses = losses;
+        refresh();
+    }
 }
 
 void AnalysisWindow::showPositions() {
