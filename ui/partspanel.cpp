@@ -1,5 +1,6 @@
 #include "ui/partspanel.h"
 
+#include "calc/analysis.h"
 #include "calc/circuit.h"
 #include "calc/eseries.h"
 #include "calc/lossy.h"
@@ -188,14 +189,14 @@ QString CoverText(double value, double returnLossDb, const TwoSidedTolerance& t,
     if (!range) {
         return {};
     }
-    if (!(returnLossDb >= ToleranceThresholdDb)) {
+    if (!(returnLossDb >= TrimmerToleranceDb)) {
         return u"; a f la perdita di ritorno è sotto %1 dB: nessuna tolleranza da coprire"_s.arg(
-            FixedText(ToleranceThresholdDb, 0));
+            FixedText(TrimmerToleranceDb, 0));
     }
     const double low = value * (1 - t.minus), high = value * (1 + t.plus);
     const bool covered = low >= range->min && high <= range->max;
     return u"; la tolleranza a %1 dB (%2 – %3) %4 nella corsa"_s.arg(
-        FixedText(ToleranceThresholdDb, 0), Pf(low), Pf(high),
+        FixedText(TrimmerToleranceDb, 0), Pf(low), Pf(high),
         covered ? u"ci sta"_s : u"non ci sta"_s);
 }
 
@@ -239,7 +240,7 @@ QStringList StandardLines(const Design& d, const PartsChoice& c, PartsReport& re
     const std::array names{u"C1"_s, u"C2"_s};
     for (std::size_t t = 0; t < 2; ++t) {
         const TwoSidedTolerance tol = TrimmerToleranceSides(
-            standard, t == 0 ? Trimmer::C1 : Trimmer::C2, ToleranceThresholdDb, ToleranceLimit);
+            standard, t == 0 ? Trimmer::C1 : Trimmer::C2, TrimmerToleranceDb, ToleranceLimit);
         lines << PositionText(names[t], values2[t], c.ranges[t]) +
                      CoverText(values2[t], m.returnLossDb, tol, c.ranges[t]);
     }
