@@ -8,6 +8,7 @@
 #include "ui/commands.h"
 #include "ui/controls.h"
 #include "ui/partspanel.h"
+#include "ui/yieldpanel.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -458,6 +459,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
     const std::vector<QWidget*> extras{
         // One line per panel: BuildXxxPanel(content, *this),
         BuildPartsPanel(content, *this),
+        BuildYieldPanel(content, *this),
     };
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
@@ -726,8 +728,8 @@ void AnalysisWindow::applyRanges() {
         ranges[t] = range;
     }
     p.ranges = ranges;
+    emit rangesApplied(ranges[0], ranges[1]);
     showPositions();
-    emit rangesApplied();
 }
 
 std::array<std::optional<TrimmerRange>, 2> AnalysisWindow::trimmerRanges() const {

@@ -51,7 +51,9 @@ signals:
     // Every design the window comes to analyse (a new click, the other root), or none; panels
     // built elsewhere follow it.
     void designShown(const std::optional<tarvosel::Design>& design);
-    void rangesApplied();
+    // The trimmers' ranges as last applied from their boxes, none where a pair is empty.
+    void rangesApplied(const std::optional<tarvosel::TrimmerRange>& c1,
+                       const std::optional<tarvosel::TrimmerRange>& c2);
 
 private:
     // Each builder lays its panel into the content grid from the next free row on.

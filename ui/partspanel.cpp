@@ -385,7 +385,7 @@ public:
                     }
                     showResults();
                 });
-        connect(&window_, &AnalysisWindow::rangesApplied, this, &PartsPanel::showResults);
+        connect(&window_, &AnalysisWindow::rangesApplied, this, [this] { showResults(); });
         showResults();
     }
 

@@ -2,7 +2,7 @@
 
 #include "calc/circuit.h"
 #include "calc/response.h"
-#include "calc_cases.h"
+#include "tests/calc/calc_cases.h"
 
 #include <gtest/gtest.h>
 
