@@ -129,8 +129,7 @@ QString MatchText(const LossyMatch& m) {
 }
 
 bool HasTrimmers(const LossyMatch& m) {
-    return m.outcome == LossyMatchOutcome::Converged || m.outcome == LossyMatchOutcome::Vanished ||
-           m.outcome == LossyMatchOutcome::NoExactMatch;
+    return tarvosel::HasTrimmers(m.outcome);
 }
 
 QStringList LossyLines(const LossyAnalysis& a) {
@@ -203,33 +202,27 @@ QString CoverText(double value, double returnLossDb, const TwoSidedTolerance& t,
 QStringList StandardLines(const Design& d, const PartsChoice& c, PartsReport& report) {
     QStringList lines;
     const ESeries series = *c.series;
-    const StandardValue rfc = NearestStandard(d.rfc, series), L = NearestStandard(d.L, series);
-    // C as used is ZeroCReplacement where there is no C at all: it stays so.
+    Design lossy = d;
+    lossy.losses = c.q;
+    const StandardParts parts = StandardPartsOf(lossy, series);
     const bool noC = d.C == ZeroCReplacement;
-    const StandardValue C = noC ? StandardValue{.value = d.C} : NearestStandard(d.C, series);
-    QStringList values{StandardText(u"rfc", u"nH", d.rfc, rfc),
-                       noC ? u"C assente"_s : StandardText(u"C", u"pF", d.C, C),
-                       StandardText(u"L", u"nH", d.L, L)};
+    QStringList values{StandardText(u"rfc", u"nH", d.rfc, parts.rfc),
+                       noC ? u"C assente"_s : StandardText(u"C", u"pF", d.C, parts.C),
+                       StandardText(u"L", u"nH", d.L, parts.L)};
     lines << u"Valori normalizzati %1: "_s.arg(SeriesText(series)) + values.join(u", "_s) + u"."_s;
-    if (!rfc.found() || !C.found() || !L.found()) {
+    if (!parts.allFound) {
         lines << u"Senza un valore normalizzato per ogni componente fisso, C1 e C2 non si "
                  u"risolvono di nuovo."_s;
         return lines;
     }
-    Design standard = d;
-    standard.rfc = rfc.value;
-    standard.C = C.value;
-    standard.L = L.value;
-    standard.losses = c.q;
-    const LossyMatch m = SolveLossy(standard);
+    const LossyMatch& m = parts.match;
+    const Design& standard = parts.design;
     const QString with =
         IsIdeal(c.q) ? u"con i valori normalizzati"_s : u"con i valori normalizzati e le perdite"_s;
     if (!HasTrimmers(m)) {
         lines << u"C1 e C2 %1: "_s.arg(with) + MatchText(m);
         return lines;
     }
-    standard.C1 = m.C1;
-    standard.C2 = m.C2;
     report.standardDesign = standard;
     lines << u"C1 e C2 %1: %2, %3 (perdita di ritorno a f %4)."_s.arg(with, Pf(m.C1), Pf(m.C2),
                                                                       DbText(m.returnLossDb));
