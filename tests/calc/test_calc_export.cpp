@@ -56,9 +56,9 @@ const DesignCase CapacitiveQ2Parallel{"CapacitiveQ2Parallel",
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Designs, NetlistDcPath, ::testing::Values(
     AnchorCase{"ParallelInductiveXin", ParallelDefaults, {}},
-    AnchorCase{"SeriesCapacitiveXL", SeriesDefaults, {"q1z"}},
+    AnchorCase{"SeriesCapacitiveXL", SeriesDefaults, {"q1z", "q1o"}},
     AnchorCase{"ParallelCapacitiveXin", CapacitiveQ2Parallel, {"b"}},
-    AnchorCase{"SeriesBothCapacitive", DesignCases[4], {"b", "q1z"}}),
+    AnchorCase{"SeriesBothCapacitive", DesignCases[4], {"b", "q1z", "q1o"}}),
     RowName<AnchorCase>);
 // clang-format on
 
