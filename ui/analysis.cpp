@@ -238,7 +238,7 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     , parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     setObjectName(u"Analysis"_s);
-    setWindowTitle(u"Tarvosel — analisi"_s);
+    setWindowTitle(Caption + u" — analisi"_s);
     setFont(FaceFont(Face::Default));
 
     auto* outer = new QVBoxLayout(this);
