@@ -7,6 +7,7 @@
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/partspanel.h"
 #include "ui/yieldpanel.h"
 
 #include <QByteArray>
@@ -216,6 +217,7 @@ struct AnalysisWindow::Parts {
     QLabel* shownDigits = nullptr;
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
+    PartQ losses{}; // taken by every figure
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -456,6 +458,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
     QWidget* content = grid->parentWidget();
     const std::vector<QWidget*> extras{
         // One line per panel: BuildXxxPanel(content, *this),
+        BuildPartsPanel(content, *this),
         BuildYieldPanel(content, *this),
     };
     for (QWidget* panel : extras) {
@@ -494,6 +497,7 @@ void AnalysisWindow::analyseChosenRoot() {
     p.design =
         p.root->count() > 0 ? p.matches.of(Root(p.root->currentData().toInt())) : std::nullopt;
     if (p.design) {
+        p.design->losses = p.losses;
         const QSignalBlocker quiet(p.mapSpan);
         p.mapSpan->setCurrentIndex(int(FittedMapSpan(*p.design)));
         refresh();
@@ -519,11 +523,17 @@ void AnalysisWindow::refresh() {
     if (!p.design) {
         return;
     }
+    Matches matches = p.matches; // with the losses every figure takes
+    for (std::optional<Design>* m : {&matches.first, &matches.second}) {
+        if (*m) {
+            (*m)->losses = p.losses;
+        }
+    }
     p.report =
-        ReportFor(p.matches, {.root = Root(p.root->currentData().toInt()),
-                              .span = FrequencySpans[std::size_t(p.span->currentIndex())],
-                              .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
-                              .reference = SmithReference(p.reference->currentData().toInt())});
+        ReportFor(matches, {.root = Root(p.root->currentData().toInt()),
+                            .span = FrequencySpans[std::size_t(p.span->currentIndex())],
+                            .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
+                            .reference = SmithReference(p.reference->currentData().toInt())});
     if (!p.report.defined) {
         showHint(p.report.hint);
         return;
@@ -557,7 +567,16 @@ void AnalysisWindow::showBands() {
     const QString fLabel = u"f"_s;
     p.returnLoss->setXRange(r.record.fLow, r.record.fHigh);
     p.returnLoss->setYRange(0, 50);
-    p.returnLoss->setCurves({{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}});
+    std::vector<plot::Curve> returnLoss{{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}};
+    std::vector<plot::Curve> mismatchLoss{
+        {r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}};
+    if (!IsIdeal(p.design->losses)) { // the ideal parts' curves, faint, to compare
+        const IdealCurves ideal =
+            IdealCurvesOf(*p.design, r.record.fLow, r.record.fHigh, SweepPoints);
+        returnLoss.push_back({ideal.returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
+        mismatchLoss.push_back({ideal.mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
+    }
+    p.returnLoss->setCurves(std::move(returnLoss));
     p.returnLoss->setMarker(p.design->f, fLabel);
     std::vector<plot::ShadedBand> shades;
     for (std::size_t i = 0; i < BandRows.size(); ++i) {
@@ -571,7 +590,7 @@ void AnalysisWindow::showBands() {
     p.returnLoss->setBands(std::move(shades));
     p.mismatchLoss->setXRange(r.record.fLow, r.record.fHigh);
     p.mismatchLoss->setYRange(0, r.mismatchTopDb);
-    p.mismatchLoss->setCurves({{r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}});
+    p.mismatchLoss->setCurves(std::move(mismatchLoss));
     p.mismatchLoss->setMarker(p.design->f, fLabel);
 }
 
@@ -715,6 +734,19 @@ void AnalysisWindow::applyRanges() {
     p.ranges = ranges;
     emit rangesApplied(ranges[0], ranges[1]);
     showPositions();
+}
+
+std::array<std::optional<TrimmerRange>, 2> AnalysisWindow::trimmerRanges() const {
+    return parts_->ranges;
+}
+
+void AnalysisWindow::setLosses(const PartQ& losses) {
+    Parts& p = *parts_;
+    p.losses = losses;
+    if (p.design) {
+        p.design->losses = losses;
+        refresh();
+    }
 }
 
 void AnalysisWindow::showPositions() {
