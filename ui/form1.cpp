@@ -3,6 +3,7 @@
 #include "analysislink.h"
 #include "commands.h"
 #include "controls.h"
+#include "transistordialog.h"
 #include "widgets.h"
 
 #include <QAbstractButton>
@@ -171,6 +172,7 @@ Form1::Form1(QWidget* parent)
         setTabOrder(control(tabs[i - 1]), control(tabs[i]));
     }
     analysis_ = new AnalysisLink(this, control(tabs.back()));
+    transistors_ = new TransistorLink(*this, findChild<QWidget*>(u"Command5"_qs));
 
     widgets_->parallel = static_cast<QAbstractButton*>(control(Control::ParallelOption));
     widgets_->series = static_cast<QAbstractButton*>(control(Control::SeriesOption));

@@ -15,6 +15,7 @@ namespace tarvosel {
 // The program's only window. Its controls are built from one table (controls.cpp), keyed by
 // Control; each widget's object name is its row's name (Text9, Label31, Command2 ...).
 class AnalysisLink;
+class TransistorLink;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
     qint16& fieldRejected() { return fieldRejected_; }
     // The matching command's outcome once it has reached the calculation, for the analysis.
     void matchingDone(std::optional<Design> design);
+    // The transistors' files behind "Transistori da file…".
+    TransistorLink& transistors() const { return *transistors_; }
 
 private:
     void startUp();
@@ -46,6 +49,7 @@ private:
     struct Widgets;
     std::unique_ptr<Widgets> widgets_;
     AnalysisLink* analysis_ = nullptr;
+    TransistorLink* transistors_ = nullptr;
 };
 
 } // namespace tarvosel

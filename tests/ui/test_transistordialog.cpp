@@ -1,0 +1,185 @@
+#include "../touchstone/devices.h"
+
+#include "controls.h"
+#include "fieldtext.h"
+#include "form1.h"
+#include "transistordialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace tarvosel;
+using namespace tarvosel::testing;
+
+class TestTransistorDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void buttonInFreeSpace();
+    void applyFillsTheBoxes_data();
+    void applyFillsTheBoxes();
+    void conjugateOnlyWhereStable();
+    void refusalsChangeNothing();
+
+private:
+    QString write(const QString& name, const std::string& text);
+    TransistorDialog& open();
+    QString box(Control c) const { return form_->boxText(c); }
+
+    std::unique_ptr<Form1> form_;
+    QTemporaryDir dir_;
+    QStringList messages_;
+};
+
+void TestTransistorDialog::init() {
+    form_ = std::make_unique<Form1>();
+    messages_.clear();
+    SetMessagePresenter([this](const QString& m) { messages_ << m; });
+}
+
+void TestTransistorDialog::cleanup() {
+    SetMessagePresenter({});
+    form_.reset();
+}
+
+QString TestTransistorDialog::write(const QString& name, const std::string& text) {
+    const QString path = dir_.filePath(name);
+    std::ofstream(path.toStdString()) << text;
+    return path;
+}
+
+TransistorDialog& TestTransistorDialog::open() {
+    form_->transistors().open();
+    return *form_->transistors().dialog();
+}
+
+// The button sits where no control of the table is, inside the window, and opens the dialog.
+void TestTransistorDialog::buttonInFreeSpace() {
+    auto* button = form_->findChild<QPushButton*>(u"Command8"_s);
+    QVERIFY(button);
+    QCOMPARE(button->text(), u"Transistori da file…"_s);
+    QVERIFY(form_->rect().contains(button->geometry()));
+    for (const ControlRow& row : ControlTable()) {
+        QVERIFY2(!InPixels(row.frame()).intersects(button->geometry()),
+                 qPrintable(row.name.toString()));
+    }
+    const auto* analysis = form_->findChild<QWidget*>(u"Command5"_s);
+    QVERIFY(!analysis->geometry().intersects(button->geometry()));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(form_->transistors().dialog() && form_->transistors().dialog()->isVisible());
+}
+
+void TestTransistorDialog::applyFillsTheBoxes_data() {
+    QTest::addColumn<bool>("series");
+    QTest::newRow("series model") << true;
+    QTest::newRow("parallel model with the typed Ls") << false;
+}
+
+// Q1's output with a 50 ohm source is S22's impedance; Q2's input with a 50 ohm load is S11's.
+// The boxes get six significant digits, and the design counts as from the files while they
+// hold them.
+void TestTransistorDialog::applyFillsTheBoxes() {
+    QFETCH(bool, series);
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    form_->setBoxText(Control::FrequencyBox, u"300"_s);
+    form_->setBoxText(Control::LsBox, u"1.5"_s);
+    if (series) {
+        form_->findChild<QAbstractButton*>(u"Option2"_s)->click();
+    }
+    TransistorDialog& dialog = open();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.S2P"_s, file)));
+    const TwoPortS s = StableDevice(300);
+    const Complex zout = ImpedanceOf(s.s22, 50), zin = ImpedanceOf(s.s11, 50);
+    dialog.findChild<QPushButton*>(u"apply"_s)->click();
+    QVERIFY(messages_.isEmpty());
+    if (series) {
+        QCOMPARE(box(Control::RLSeriesBox), QString::fromStdString(SixDigits(zout.real())));
+        QCOMPARE(box(Control::XLBox), QString::fromStdString(SixDigits(zout.imag())));
+    } else {
+        const Q1Boxes want = Q1BoxesOf({zout.real(), zout.imag()}, Q1Model::Parallel, 1.5, 300);
+        QCOMPARE(box(Control::RLParallelBox), QString::fromStdString(SixDigits(want.RL)));
+        QCOMPARE(box(Control::CLBox), QString::fromStdString(SixDigits(want.CL)));
+        QCOMPARE(box(Control::LsBox), u"1.5"_s);
+    }
+    QCOMPARE(box(Control::RinBox), QString::fromStdString(SixDigits(zin.real())));
+    QCOMPARE(box(Control::XinBox), QString::fromStdString(SixDigits(zin.imag())));
+    const QString report = dialog.reportText(DeviceSide::Q1Output);
+    QVERIFY2(report.contains(u"Zout = "_s + QString::fromStdString(ImpedanceText(zout))),
+             qPrintable(report));
+    QVERIFY2(report.contains(u"Incondizionatamente stabile"_s), qPrintable(report));
+    QVERIFY(Q1FromFile(*form_, form_->transistors().state()));
+    QVERIFY(Q2FromFile(*form_, form_->transistors().state()));
+    form_->setBoxText(Control::RinBox, u"1.6"_s);
+    QVERIFY(!Q2FromFile(*form_, form_->transistors().state()));
+}
+
+// The conjugate termination is offered for the stable device only, and with it Q1's output is
+// the conjugate of the load it is matched to.
+void TestTransistorDialog::conjugateOnlyWhereStable() {
+    form_->setBoxText(Control::FrequencyBox, u"300"_s);
+    TransistorDialog& dialog = open();
+    const auto options = std::pair{FileForm{1e6, 'S', "MA", 50}, "# MHz S MA R 50"};
+    QVERIFY(dialog.loadFile(
+        DeviceSide::Q1Output,
+        write(u"a.s2p"_s, TwoPortFile(StableDevice, options.first, options.second))));
+    QVERIFY(dialog.loadFile(
+        DeviceSide::Q2Input,
+        write(u"b.s2p"_s, TwoPortFile(UnstableDevice, options.first, options.second))));
+    QVERIFY(dialog.conjugateOffered(DeviceSide::Q1Output));
+    QVERIFY(!dialog.conjugateOffered(DeviceSide::Q2Input));
+    auto* load = dialog.findChild<QComboBox*>(u"loadQ2"_s);
+    auto* model = qobject_cast<QStandardItemModel*>(load->model());
+    QVERIFY(!model->item(1)->isEnabled());
+    dialog.setConjugate(DeviceSide::Q2Input, true);
+    QCOMPARE(load->currentIndex(), 0);
+    QVERIFY(!form_->transistors().state().q2Load.conjugate);
+    const QString verdict = dialog.reportText(DeviceSide::Q2Input);
+    QVERIFY2(verdict.contains(u"Solo condizionatamente stabile"_s), qPrintable(verdict));
+    QVERIFY2(verdict.contains(u"Non incondizionatamente stabile a 100–500 MHz"_s),
+             qPrintable(verdict));
+
+    dialog.findChild<QComboBox*>(u"sourceQ1"_s)->setCurrentIndex(1);
+    QVERIFY(form_->transistors().state().q1Source.conjugate);
+    const ConjugateMatch m = SimultaneousConjugate(StableDevice(300));
+    const QString report = dialog.reportText(DeviceSide::Q1Output);
+    const DeviceAtF at =
+        DeviceAt(form_->transistors().state().q1->data, DeviceSide::Q1Output, 300, {true, {}});
+    QVERIFY(std::abs(at.gamma - std::conj(m.gammaLoad)) < 1e-12);
+    QVERIFY2(report.contains(u"Zout = "_s + QString::fromStdString(ImpedanceText(at.z))),
+             qPrintable(report));
+}
+
+// A bad file, an f outside the band: a message or a note, and the boxes stay as they are.
+void TestTransistorDialog::refusalsChangeNothing() {
+    TransistorDialog& dialog = open();
+    const QString before = box(Control::RLParallelBox);
+    QVERIFY(!dialog.loadFile(DeviceSide::Q1Output, write(u"bad.s2p"_s, "# MHz\n100 1 2 3\n")));
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].contains(u"«bad.s2p»"_s) && messages_[0].contains(u"riga 2:"_s),
+             qPrintable(messages_[0]));
+    QVERIFY(!form_->transistors().state().q1);
+    QVERIFY(dialog.loadFile(
+        DeviceSide::Q1Output,
+        write(u"q1.s2p"_s, TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50"))));
+    form_->setBoxText(Control::FrequencyBox, u"700"_s);
+    dialog.refresh();
+    QVERIFY2(dialog.reportText(DeviceSide::Q1Output)
+                 .contains(u"fuori dalla banda del file, da 100 a 500 MHz"_s),
+             qPrintable(dialog.reportText(DeviceSide::Q1Output)));
+    dialog.apply();
+    QCOMPARE(box(Control::RLParallelBox), before);
+}
+
+QTEST_MAIN(TestTransistorDialog)
+#include "test_transistordialog.moc"
