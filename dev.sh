@@ -15,7 +15,7 @@ run | test) ;;
 esac
 
 # libfontconfig-dev: the program reads the font configuration itself, a little faster.
-run_packages=(g++ cmake make qt6-base-dev qt6-qpa-plugins fonts-liberation2 libfontconfig-dev)
+run_packages=(g++ cmake make qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 libfontconfig-dev)
 # xvfb-run: a virtual display, for the tests and for the run command on a machine without one.
 virtual_display=(xvfb xauth)
 # python3-scikit-rf: an independent reader of S-parameter files for the cross-check.
@@ -54,10 +54,10 @@ fi
 # Two trees, so that switching between the commands never reconfigures one back and forth.
 if [ "$mode" = run ]; then
     tree=build-run
-    options=(-DBUILD_TESTING=OFF -DTARVOSEL_BENCH=OFF)
+    options=(-DBUILD_TESTING=OFF -DTARVOSEL_BENCH=OFF -DTARVOSEL_WERROR=ON)
 else
     tree=build
-    options=()
+    options=(-DTARVOSEL_WERROR=ON)
 fi
 # A configured tree reconfigures itself when a CMakeLists.txt changes.
 [ -f "$tree/Makefile" ] ||

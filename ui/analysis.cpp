@@ -1,10 +1,12 @@
 #include "analysis.h"
 
 #include "analysisreport.h"
+#include "appframe/identity.h"
+#include "calc/export.h"
 #include "commands.h"
 #include "controls.h"
 #include "fieldtext.h"
-#include "figures.h"
+#include "plot/figures.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -38,7 +40,7 @@ using namespace Qt::StringLiterals;
 constexpr std::array Spans{0.05, 0.10, 0.20, 0.50};
 constexpr int DefaultSpan = 2; // +-20 %
 
-const QString Caption = u"Tarvosel"_s;
+const QString Caption = ApplicationCaption.toString();
 
 const QString Assumptions =
     u"Ipotesi: ogni componente mantiene il suo valore al variare della frequenza; XL e Xin, "
@@ -367,13 +369,13 @@ void AnalysisWindow::Refresh() {
     p.returnLoss->setYRange(0, 50);
     p.returnLoss->setCurves({{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}});
     p.returnLoss->setMarker(f, fLabel);
-    std::vector<plot::Span> spans;
+    std::vector<plot::ShadedBand> spans;
     for (const auto& [band, alpha] : {std::pair{&r.band10, 50}, std::pair{&r.band20, 90}}) {
         if (band->found) {
             spans.push_back({band->lowMHz, band->highMHz, QColor(0, 160, 0, alpha)});
         }
     }
-    p.returnLoss->setSpans(std::move(spans));
+    p.returnLoss->setBands(std::move(spans));
     p.mismatchLoss->setXRange(r.fLow, r.fHigh);
     p.mismatchLoss->setYRange(0, r.mismatchTopDb);
     p.mismatchLoss->setCurves({{r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}});
@@ -485,7 +487,7 @@ void AnalysisWindow::Export(bool netlist) {
     }
     const std::string text =
         netlist ? SpiceNetlist(*p.design, p.report.fLow, p.report.fHigh, SweepPoints)
-                : SweepCsv(p.report.sweep);
+                : SweepCsv(*p.design, p.report.sweep);
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) &&
                          file.write(text.data(), qint64(text.size())) == qint64(text.size()) &&

@@ -96,7 +96,7 @@ TEST(Verdict, NamesTheUnstableFrequencies) {
 Design Example() {
     const Q1Parameters q1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
     const MatchResult m = MatchC1C2(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2);
-    EXPECT_TRUE(m.matched());
+    EXPECT_TRUE(m.done());
     return DesignOf(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2, m);
 }
 
