@@ -1,5 +1,6 @@
 #include "touchstone/interstage.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace tarvosel {
@@ -61,6 +62,57 @@ std::string InterstageS2p(const Design& d, double fLow, double fHigh, int points
                         SixDigits(d.rfc) + " nH, C1 " + SixDigits(d.C1) + " pF, C2 " +
                         SixDigits(d.C2) + " pF, Lpar " + SixDigits(d.Lpar) + " nH, L " +
                         SixDigits(d.L) + " nH, C " + SixDigits(d.C) + " pF");
+}
+
+namespace {
+
+// A value in nH, pF or MHz as SPICE's SI units.
+std::string Si(double v, double scale) {
+    char buffer[40];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v * scale);
+    return std::string(buffer, r.ptr);
+}
+
+double Even(double low, double high, int i, int points) {
+    return i == points - 1 ? high : low + (high - low) * (points > 1 ? i / double(points - 1) : 0);
+}
+
+} // namespace
+
+std::string InterstageSpNetlist(const Design& d, double fLow, double fHigh, int points,
+                                std::string_view dataFile) {
+    // A zero Lpar is a plain connection: SPICE takes no inductor of 0 H.
+    const bool lpar = d.Lpar != 0;
+    std::string n = "* Tarvosel: rete interstadio come doppio bipolo, porta 1 verso Q1, porta 2 "
+                    "verso Q2\n";
+    n += "V1 p1 0 dc 0 ac 1 portnum 1 z0 50\n";
+    n += "V2 p2 0 dc 0 ac 1 portnum 2 z0 50\n";
+    n += "Lrfc p1 0 " + Si(d.rfc, 1e-9) + "\n";
+    n += std::string("C1 p1 ") + (lpar ? "a1" : "b") + " " + Si(d.C1, 1e-12) + "\n";
+    if (lpar) {
+        n += "Lpar1 a1 b " + Si(d.Lpar, 1e-9) + "\n";
+    }
+    n += std::string("C2 b ") + (lpar ? "a2" : "0") + " " + Si(d.C2, 1e-12) + "\n";
+    if (lpar) {
+        n += "Lpar2 a2 0 " + Si(d.Lpar, 1e-9) + "\n";
+    }
+    n += "L b p2 " + Si(d.L, 1e-9) + "\n";
+    n += "C p2 0 " + Si(d.C, 1e-12) + "\n";
+    n += ".sp lin " + std::to_string(points) + " " + Si(fLow, 1e6) + " " + Si(fHigh, 1e6) + "\n";
+    n += ".control\noption numdgt=15\nset wr_singlescale\nrun\n";
+    n += "wrdata " + std::string(dataFile) + " S_1_1 S_2_1 S_1_2 S_2_2\n";
+    n += "quit 0\n.endc\n.end\n"; // batch mode ends with an error status otherwise
+    return n;
+}
+
+std::vector<ChainPoint> ChainSweep(const NetworkData& q1, const NetworkData& q2,
+                                   const Design& design, Complex gs, Complex gl, double fLow,
+                                   double fHigh, int points) {
+    std::vector<ChainPoint> sweep;
+    for (int i = 0; i < points; ++i) {
+        sweep.push_back(ChainAt(q1, q2, design, gs, gl, Even(fLow, fHigh, i, points)));
+    }
+    return sweep;
 }
 
 ChainPoint ChainAt(const NetworkData& q1, const NetworkData& q2, const TwoPortS& net, Complex gs,
