@@ -1,6 +1,7 @@
 #include "touchstone/interstage.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 
 namespace tarvosel {
@@ -133,9 +134,57 @@ ChainPoint ChainAt(const NetworkData& q1, const NetworkData& q2, const TwoPortS&
     p.gtQ2 = TransducerGain(s2, feed, gl);
     p.gammaInQ1 = std::abs(GammaIn(s1, GammaIn(netQ2, gl)));
     p.gammaOutQ2 = std::abs(GammaOut(s2, feed));
+    // Power-wave reflection between Q1's output and what the interstage and Q2 present.
+    const Complex zs = ImpedanceOf(GammaOut(s1, gs), 50);
+    const Complex zl = ImpedanceOf(GammaIn(netQ2, gl), 50);
+    const double g = std::abs((zl - std::conj(zs)) / (zl + zs));
+    p.returnLossDb = g == 0 ? ReturnLossCapDb : std::min(-20 * std::log10(g), ReturnLossCapDb);
     p.ok = std::isfinite(p.gtChain) && std::isfinite(p.gaQ1) && std::isfinite(p.gtQ2) &&
            std::isfinite(p.gammaInQ1) && std::isfinite(p.gammaOutQ2);
     return p;
+}
+
+double Db(double ratio) { return 10 * std::log10(ratio); }
+
+std::string ChainCheckText(const std::vector<ChainPoint>& sweep) {
+    std::string q1, q2, undefined;
+    const auto add = [](std::string& list, double fMHz) {
+        if (list.size() < 200) {
+            list += (list.empty() ? "" : ", ") + SixDigits(fMHz);
+        } else if (list.back() != '.') {
+            list += " ...";
+        }
+    };
+    for (const ChainPoint& p : sweep) {
+        if (!p.ok) {
+            add(undefined, p.fMHz);
+            continue;
+        }
+        if (!(p.gammaInQ1 < 1)) {
+            add(q1, p.fMHz);
+        }
+        if (!(p.gammaOutQ2 < 1)) {
+            add(q2, p.fMHz);
+        }
+    }
+    std::string text;
+    if (q1.empty() && q2.empty()) {
+        text = "|Γin| di Q1 con il carico che la rete gli presenta e |Γout| di Q2 con la "
+               "sorgente che la rete gli presenta restano sotto 1 in tutta la banda: la catena "
+               "non oscilla per queste terminazioni.";
+    }
+    if (!q1.empty()) {
+        text += "|Γin| di Q1 ≥ 1 a " + q1 +
+                " MHz: con il carico che la rete gli presenta Q1 può oscillare. ";
+    }
+    if (!q2.empty()) {
+        text += "|Γout| di Q2 ≥ 1 a " + q2 +
+                " MHz: con la sorgente che la rete gli presenta Q2 può oscillare.";
+    }
+    if (!undefined.empty()) {
+        text += " Nessun valore a " + undefined + " MHz (fuori dalla banda dei file).";
+    }
+    return text;
 }
 
 ChainPoint ChainAt(const NetworkData& q1, const NetworkData& q2, const Design& design, Complex gs,

@@ -36,7 +36,15 @@ struct ChainPoint {
     double gtQ2 = 0;       // Q2's transducer gain fed by Q1 and the interstage, into its load
     double gammaInQ1 = 0;  // |Γin| of Q1 with the load the interstage (and Q2) present
     double gammaOutQ2 = 0; // |Γout| of Q2 with the source the interstage (and Q1) present
+    double returnLossDb = 0; // at Q1's output, from the files' impedances at this frequency
 };
+
+// Power ratio in dB.
+double Db(double ratio);
+
+// Where across the sweep |Γin| of Q1 or |Γout| of Q2 reaches 1, in Italian; or that both stay
+// below 1.
+std::string ChainCheckText(const std::vector<ChainPoint>& sweep);
 
 // gammaSource, gammaLoad: the terminations at the files' reference (50 ohm assumed for the
 // interstage; a file at another reference is renormalised first).

@@ -3,6 +3,7 @@
 #include "analysisreport.h"
 #include "appframe/identity.h"
 #include "calc/export.h"
+#include "chainpanel.h"
 #include "commands.h"
 #include "controls.h"
 #include "fieldtext.h"
@@ -303,6 +304,7 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     exports->addWidget(netlist);
     exports->addWidget(csv);
     grid->addLayout(exports, 7, 0, 1, 2);
+    grid->addWidget(BuildChainPanel(content), 8, 0, 1, 2);
 
     grid->setRowStretch(2, 3);
     grid->setRowStretch(6, 2);
@@ -406,6 +408,8 @@ void AnalysisWindow::Refresh() {
     SetKeyText(p.c2Tolerance, r.c2ToleranceText);
     SetKeyText(p.shownDigits, r.shownDigitsText);
     ShowPositions();
+    UpdateChainPanel(findChild<QWidget*>(QString::fromLatin1(ChainPanelName)), *p.design, r.fLow,
+                     r.fHigh);
 }
 
 void AnalysisWindow::ShowHover(double fMHz, bool inside) {

@@ -1,5 +1,6 @@
 #include "transistordialog.h"
 
+#include "chainpanel.h"
 #include "controls.h"
 #include "fieldtext.h"
 #include "form1.h"
@@ -284,6 +285,32 @@ TransistorLink::TransistorLink(Form1& form, QWidget* tabAfter)
     button->setDefault(false);
     QWidget::setTabOrder(tabAfter, button);
     connect(button, &QPushButton::clicked, this, &TransistorLink::open);
+    // The analysis asks for the files in use and the terminations at the design's f.
+    SetChainInputsProvider(this, [this](double fMHz) {
+        ChainInputs in;
+        const auto termination = [fMHz](const TransistorFile& file, DeviceSide side,
+                                        const Termination& t) {
+            const DeviceAtF at = DeviceAt(file.data, side, fMHz, t);
+            const double r0 = file.data.referenceOhm;
+            return at.ok && at.twoPort ? GammaOf(ImpedanceOf(at.gammaTermination, r0), 50)
+                                       : Complex(0, 0);
+        };
+        if (Q1FromFile(form_, state_)) {
+            in.q1 = &state_.q1->data;
+            in.q1Name = QFileInfo(state_.q1->path).fileName();
+            in.gammaSource = termination(*state_.q1, DeviceSide::Q1Output, state_.q1Source);
+        }
+        if (Q2FromFile(form_, state_)) {
+            in.q2 = &state_.q2->data;
+            in.q2Name = QFileInfo(state_.q2->path).fileName();
+            in.gammaLoad = termination(*state_.q2, DeviceSide::Q2Input, state_.q2Load);
+        }
+        return in;
+    });
+}
+
+TransistorLink::~TransistorLink() {
+    ClearChainInputsProvider(this);
 }
 
 void TransistorLink::open() {

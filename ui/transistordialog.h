@@ -93,6 +93,7 @@ class TransistorLink : public QObject {
 
 public:
     TransistorLink(Form1& form, QWidget* tabAfter);
+    ~TransistorLink() override;
     const TransistorState& state() const { return state_; }
     TransistorState& state() { return state_; }
     void open();

@@ -1,8 +1,10 @@
 #include "../touchstone/devices.h"
 
+#include "chainpanel.h"
 #include "controls.h"
 #include "fieldtext.h"
 #include "form1.h"
+#include "touchstone/interstage.h"
 #include "transistordialog.h"
 
 #include <QComboBox>
@@ -30,6 +32,7 @@ private slots:
     void applyFillsTheBoxes();
     void conjugateOnlyWhereStable();
     void refusalsChangeNothing();
+    void chainPanelFromTheFiles();
 
 private:
     QString write(const QString& name, const std::string& text);
@@ -179,6 +182,50 @@ void TestTransistorDialog::refusalsChangeNothing() {
              qPrintable(dialog.reportText(DeviceSide::Q1Output)));
     dialog.apply();
     QCOMPARE(box(Control::RLParallelBox), before);
+}
+
+// Both transistors from two-port files: the panel shows the chain's gain of the whole cascade at
+// f, says where the impedances come from, and exports the interstage over the analysis band.
+// Once a box no longer holds the file's value, that transistor no longer counts as from its file.
+void TestTransistorDialog::chainPanelFromTheFiles() {
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    TransistorDialog& dialog = open();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, file)));
+    dialog.apply();
+    const Q1Parameters q1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
+    const MatchResult m = MatchC1C2(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2);
+    QVERIFY(m.done());
+    const Design d = DesignOf(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2, m);
+
+    std::unique_ptr<QWidget> panel(BuildChainPanel(nullptr));
+    UpdateChainPanel(panel.get(), d, 376, 490);
+    const auto* atF = panel->findChild<QLabel*>(u"chainAtF"_s);
+    const auto* assumptions = panel->findChild<QLabel*>(u"chainAssumptions"_s);
+    const NetworkData& data = form_->transistors().state().q1->data;
+    const ChainPoint want = ChainAt(data, data, d, 0, 0, 470);
+    QVERIFY2(atF->text().contains(u"GT della catena = "_s +
+                                  QString::fromStdString(SixDigits(Db(want.gtChain))) + u" dB"_s),
+             qPrintable(atF->text()));
+    QVERIFY(!assumptions->isHidden());
+    QVERIFY2(assumptions->text().contains(u"Q1 da «q1.s2p», Q2 da «q2.s2p»"_s),
+             qPrintable(assumptions->text()));
+
+    const QString exported = dir_.filePath(u"rete.s2p"_s);
+    const auto previous =
+        SetChainSavePathChooser([&](QWidget*, const QString&) { return exported; });
+    panel->findChild<QPushButton*>(u"exportTouchstone"_s)->click();
+    SetChainSavePathChooser(previous);
+    const ReadOutcome back = ReadTouchstoneFile(exported.toStdString());
+    QVERIFY2(back.ok, back.message.c_str());
+    QCOMPARE(back.data.fHz.front(), 376e6);
+    QCOMPARE(back.data.fHz.back(), 490e6);
+    QCOMPARE(back.data.s.back().s21, InterstageS(d, 490).s21);
+
+    form_->setBoxText(Control::RinBox, u"1.6"_s);
+    UpdateChainPanel(panel.get(), d, 376, 490);
+    QVERIFY(panel->findChild<QWidget*>(u"chainPlot"_s)->isHidden());
+    QVERIFY2(!assumptions->text().contains(u"Q2 da"_s), qPrintable(assumptions->text()));
 }
 
 QTEST_MAIN(TestTransistorDialog)
