@@ -1,12 +1,15 @@
-#include "chainpanel.h"
+#include "ui/chainpanel.h"
 
-#include "controls.h"
-#include "fieldtext.h"
+#include "fieldtext/fieldtext.h"
 #include "filewrite/filewrite.h"
 #include "plot/figures.h"
 #include "touchstone/interstage.h"
+#include "ui/analysis.h"
+#include "ui/analysisreport.h"
+#include "ui/controls.h"
 
 #include <QByteArray>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -151,6 +154,8 @@ public:
         check_->setText(QString::fromStdString(ChainCheckText(sweep)));
     }
 
+    const std::optional<Design>& design() const { return design_; }
+
 private:
     QLabel* Label(const QString& name) {
         auto* label = new QLabel(this);
@@ -201,8 +206,32 @@ void ClearChainInputsProvider(const void* owner) {
     }
 }
 
-QWidget* BuildChainPanel(QWidget* parent) {
-    return new ChainPanel(parent);
+QWidget* BuildChainPanel(QWidget* parent, AnalysisWindow& window) {
+    auto* panel = new ChainPanel(parent);
+    panel->hide();
+    // The window's span choice, found by what a screen reader calls it: the analysis band.
+    QComboBox* span = nullptr;
+    for (QComboBox* choice : window.findChildren<QComboBox*>()) {
+        if (choice->accessibleName() == u"Intervallo di frequenza"_s) {
+            span = choice;
+        }
+    }
+    const auto follow = [panel, span](const std::optional<Design>& design) {
+        panel->setVisible(design.has_value());
+        if (design) {
+            const int last = int(FrequencySpans.size()) - 1;
+            const int i =
+                span ? std::clamp(span->currentIndex(), 0, last) : int(DefaultFrequencySpan);
+            const double s = FrequencySpans[std::size_t(i)];
+            panel->update(*design, design->f * (1 - s), design->f * (1 + s));
+        }
+    };
+    QObject::connect(&window, &AnalysisWindow::designShown, panel, follow);
+    if (span) {
+        QObject::connect(span, &QComboBox::currentIndexChanged, panel,
+                         [panel, follow] { follow(panel->design()); });
+    }
+    return panel;
 }
 
 void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz) {

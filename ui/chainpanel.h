@@ -28,9 +28,12 @@ void ClearChainInputsProvider(const void* owner);
 
 inline constexpr const char* ChainPanelName = "chainPanel";
 
-// The analysis window's panel of the chain Q1 – interstage – Q2 and "Esporta Touchstone…".
-QWidget* BuildChainPanel(QWidget* parent);
-// After each analysis: the design and the band it covers (MHz).
+class AnalysisWindow;
+
+// The analysis window's panel of the chain Q1 – interstage – Q2 and "Esporta Touchstone…". It
+// follows the window's design and its frequency span.
+QWidget* BuildChainPanel(QWidget* parent, AnalysisWindow& window);
+// What the panel does for each design over the band it covers (MHz); also for tests.
 void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz);
 
 // Where "Esporta Touchstone…" asks for its file name; tests answer in place of the dialog.

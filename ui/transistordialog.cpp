@@ -1,9 +1,9 @@
-#include "transistordialog.h"
+#include "ui/transistordialog.h"
 
-#include "chainpanel.h"
-#include "controls.h"
-#include "fieldtext.h"
-#include "form1.h"
+#include "fieldtext/fieldtext.h"
+#include "ui/chainpanel.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,11 +1,12 @@
 #include "../touchstone/devices.h"
 
-#include "chainpanel.h"
-#include "controls.h"
-#include "fieldtext.h"
-#include "form1.h"
+#include "fieldtext/fieldtext.h"
 #include "touchstone/interstage.h"
-#include "transistordialog.h"
+#include "ui/analysis.h"
+#include "ui/chainpanel.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
+#include "ui/transistordialog.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -198,7 +199,9 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     QVERIFY(m.done());
     const Design d = DesignOf(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2, m);
 
-    std::unique_ptr<QWidget> panel(BuildChainPanel(nullptr));
+    AnalysisWindow window;
+    QVERIFY(window.findChild<QWidget*>(QString::fromLatin1(ChainPanelName)));
+    std::unique_ptr<QWidget> panel(BuildChainPanel(nullptr, window));
     UpdateChainPanel(panel.get(), d, 376, 490);
     const auto* atF = panel->findChild<QLabel*>(u"chainAtF"_s);
     const auto* assumptions = panel->findChild<QLabel*>(u"chainAssumptions"_s);
