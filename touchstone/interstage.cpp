@@ -1,7 +1,7 @@
 #include "touchstone/interstage.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace tarvosel {
@@ -144,7 +144,9 @@ ChainPoint ChainAt(const NetworkData& q1, const NetworkData& q2, const TwoPortS&
     return p;
 }
 
-double Db(double ratio) { return 10 * std::log10(ratio); }
+double Db(double ratio) {
+    return 10 * std::log10(ratio);
+}
 
 std::string ChainCheckText(const std::vector<ChainPoint>& sweep) {
     std::string q1, q2, undefined;

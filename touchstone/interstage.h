@@ -31,11 +31,11 @@ std::string InterstageSpNetlist(const Design& design, double fLowMHz, double fHi
 struct ChainPoint {
     bool ok = false;
     double fMHz = 0;
-    double gtChain = 0;    // transducer gain of the whole chain (ratio)
-    double gaQ1 = 0;       // Q1's available gain with its source
-    double gtQ2 = 0;       // Q2's transducer gain fed by Q1 and the interstage, into its load
-    double gammaInQ1 = 0;  // |Γin| of Q1 with the load the interstage (and Q2) present
-    double gammaOutQ2 = 0; // |Γout| of Q2 with the source the interstage (and Q1) present
+    double gtChain = 0;      // transducer gain of the whole chain (ratio)
+    double gaQ1 = 0;         // Q1's available gain with its source
+    double gtQ2 = 0;         // Q2's transducer gain fed by Q1 and the interstage, into its load
+    double gammaInQ1 = 0;    // |Γin| of Q1 with the load the interstage (and Q2) present
+    double gammaOutQ2 = 0;   // |Γout| of Q2 with the source the interstage (and Q1) present
     double returnLossDb = 0; // at Q1's output, from the files' impedances at this frequency
 };
 

@@ -4,6 +4,7 @@
 #include "calc/response.h"
 #include "touchstone/device.h"
 #include "touchstone/interstage.h"
+#include "touchstone/transistors.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,56 @@ TEST(Chain, GainOfTheCascade) {
                 1e-12 * full);
     EXPECT_LT(withLoss.gtChain, 0.99 * withLoss.gaQ1 * withLoss.gtQ2);
     EXPECT_FALSE(ChainAt(q1, q2, d, 0, 0, 700).ok);
+}
+
+} // namespace
+
+namespace {
+
+// The command line's terminations and report, from the files' bytes alone.
+TEST(Transistors, TerminationsAndReport) {
+    struct Case {
+        const char* text;
+        bool ok, conjugate;
+        double R, X;
+    };
+    for (const Case& c :
+         {Case{"coniugato", true, true, 50, 0}, Case{" [50, 0] ", true, false, 50, 0},
+          Case{"[12.5,-3e1]", true, false, 12.5, -30}, Case{"[0, 5]", false, false, 0, 0},
+          Case{"[5]", false, false, 0, 0}, Case{"50", false, false, 0, 0},
+          Case{"[nan, 1]", false, false, 0, 0}}) {
+        const TerminationRead r = ReadTermination(c.text);
+        EXPECT_EQ(r.ok, c.ok) << c.text;
+        if (r.ok) {
+            EXPECT_EQ(r.termination.conjugate, c.conjugate) << c.text;
+            EXPECT_EQ(r.termination.z, Complex(c.R, c.X)) << c.text;
+            EXPECT_EQ(ReadTermination(TerminationText(r.termination)).termination.z,
+                      r.termination.z);
+        } else {
+            EXPECT_FALSE(r.message.empty());
+        }
+    }
+
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    TransistorInputs in;
+    in.q1 = TransistorFileText{"q1.s2p", file};
+    in.q2 = TransistorFileText{"q2.s2p", file};
+    in.q2Load.conjugate = true;
+    const Design d = Example();
+    const TransistorReport r = ReportTransistors(in, 470, &d);
+    ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_TRUE(r.q1 && r.q2 && r.chainGainDb);
+    EXPECT_EQ(r.q1->z, DeviceAt(FileOf(StableDevice), DeviceSide::Q1Output, 470, {}).z);
+    const ChainPoint p =
+        ChainAt(FileOf(StableDevice), FileOf(StableDevice), d, 0,
+                SimultaneousConjugate(SAt(FileOf(StableDevice), 470e6).s).gammaLoad, 470);
+    EXPECT_NEAR(*r.chainGainDb, Db(p.gtChain), 1e-12);
+
+    in.q2 = TransistorFileText{"q2.s2p", "# MHz\n100 1 2\n"};
+    const TransistorReport bad = ReportTransistors(in, 470, &d);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_NE(bad.message.find("«q2.s2p»"), std::string::npos) << bad.message;
+    EXPECT_NE(bad.message.find("riga 2:"), std::string::npos) << bad.message;
 }
 
 } // namespace
