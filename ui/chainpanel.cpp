@@ -10,10 +10,12 @@
 
 #include <QByteArray>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -166,16 +168,35 @@ private:
         return label;
     }
 
+    // The toolkit's own dialog, in the window's language; the overwrite question comes after,
+    // in Italian.
+    QString AskPath(const QString& suggested) {
+        QFileDialog dialog(this, u"Esporta Touchstone"_s, suggested, u"File Touchstone (*.s2p)"_s);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+        dialog.setDefaultSuffix(u"s2p"_s);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return {};
+        }
+        return dialog.selectedFiles().constFirst();
+    }
+
     void exportTouchstone() {
         if (!design_) {
             return;
         }
         const QString suggested = u"interstadio.s2p"_s;
-        const QString path =
-            Chooser() ? Chooser()(this, suggested)
-                      : QFileDialog::getSaveFileName(this, u"Esporta Touchstone"_s, suggested,
-                                                     u"File Touchstone (*.s2p)"_s);
+        const QString path = Chooser() ? Chooser()(this, suggested) : AskPath(suggested);
         if (path.isEmpty()) {
+            return;
+        }
+        const QFileInfo target(path);
+        if (target.exists() &&
+            QMessageBox::question(this, u"Tarvosel"_s,
+                                  u"Il file «%1» esiste già. Vuoi sostituirlo?"_s.arg(
+                                      QDir::toNativeSeparators(target.fileName())),
+                                  QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes) {
             return;
         }
         const std::string text = InterstageS2p(*design_, fLow_, fHigh_, ChainPoints);

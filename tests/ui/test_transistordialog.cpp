@@ -8,12 +8,15 @@
 #include "ui/form1.h"
 #include "ui/transistordialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <memory>
@@ -218,6 +221,17 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     const auto previous =
         SetChainSavePathChooser([&](QWidget*, const QString&) { return exported; });
     panel->findChild<QPushButton*>(u"exportTouchstone"_s)->click();
+    // Over an existing file only when the user says so.
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        std::ofstream(exported.toStdString()) << "x";
+        QTimer::singleShot(0, [answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box && box->text().contains(u"«rete.s2p» esiste già"_s));
+            box->button(answer)->click();
+        });
+        panel->findChild<QPushButton*>(u"exportTouchstone"_s)->click();
+        QCOMPARE(ReadTouchstoneFile(exported.toStdString()).ok, answer == QMessageBox::Yes);
+    }
     SetChainSavePathChooser(previous);
     const ReadOutcome back = ReadTouchstoneFile(exported.toStdString());
     QVERIFY2(back.ok, back.message.c_str());
