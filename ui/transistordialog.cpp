@@ -106,11 +106,13 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
     s.file->setTextInteractionFlags(Qt::TextSelectableByMouse);
     s.termination = new QComboBox(box);
     s.termination->setObjectName(q1 ? u"sourceQ1"_s : u"loadQ2"_s);
+    s.termination->setAccessibleName(q1 ? u"Sorgente di Q1"_s : u"Carico di Q2"_s);
     s.termination->addItem(q1 ? u"Sorgente di 50 Ω"_s : u"Carico di 50 Ω"_s);
     s.termination->addItem(q1 ? u"Sorgente coniugata simultanea"_s
                               : u"Carico coniugato simultaneo"_s);
     s.report = new QLabel(box);
     s.report->setObjectName(q1 ? u"reportQ1"_s : u"reportQ2"_s);
+    s.report->setAccessibleName(q1 ? u"Q1 dal file"_s : u"Q2 dal file"_s);
     s.report->setTextFormat(Qt::PlainText);
     s.report->setWordWrap(true);
     s.report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -230,6 +232,7 @@ void TransistorDialog::refresh() {
             }
         }
         s.report->setText(report);
+        s.report->setAccessibleDescription(report); // a named label is read by its description
         auto* model = qobject_cast<QStandardItemModel*>(s.termination->model());
         if (QStandardItem* conjugate = model ? model->item(1) : nullptr) {
             conjugate->setEnabled(conjugateOffered(which));
