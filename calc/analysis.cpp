@@ -21,7 +21,7 @@ constexpr double DbStep = 0.5;
 constexpr double DbStepCeiling = 100;
 constexpr double NarrowestInterval = 1e-9;
 // Every interval met by the refinement costs one evaluation; a pathological design stops here.
-constexpr int RefinementBudget = 20000;
+constexpr int RefinementBudget = 8192;
 // Points set on each side of f and of each band edge, as fractions of the span.
 constexpr double Neighbourhood[] = {1e-6, 1e-5, 1e-4, 1e-3};
 
@@ -138,11 +138,11 @@ void SweepAndBands(const Design& design, const AnalysisOptions& options, double 
 
 std::vector<Reflection> AdaptiveSweep(const Design& design, double fLow, double fHigh,
                                       int basePoints) {
-    std::vector<Reflection> base = Sweep(design, fLow, fHigh, std::max(basePoints, 2));
-    if (base.empty()) {
-        return base;
-    }
     const double width = fHigh - fLow;
+    if (!(fLow <= fHigh) || !std::isfinite(width)) {
+        return {};
+    }
+    std::vector<Reflection> base = Sweep(design, fLow, fHigh, std::max(basePoints, 2));
     std::vector<double> extra;
     if (design.f > fLow && design.f < fHigh) {
         extra.push_back(design.f);
@@ -157,7 +157,7 @@ std::vector<Reflection> AdaptiveSweep(const Design& design, double fLow, double 
         }
     }
     SortUnique(base);
-    const double minWidth = std::isfinite(width) ? NarrowestInterval * width : 0;
+    const double minWidth = NarrowestInterval * width;
     if (!(minWidth > 0)) {
         return base;
     }

@@ -32,7 +32,7 @@ struct AnalysisOptions {
 
 // The adaptive sweep over [fLow, fHigh]: the even grid of `basePoints` (at least 2), f itself
 // when it lies inside, and every interval halved until its chord is fine in the Gamma plane
-// and in dB. Rising f, both ends included.
+// and in dB. Rising f, both ends included; empty unless fLow <= fHigh, with a finite distance.
 std::vector<Reflection> AdaptiveSweep(const Design& design, double fLow, double fHigh,
                                       int basePoints);
 

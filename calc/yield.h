@@ -82,7 +82,7 @@ enum class BoardClass {
     Tunable,       // the best return loss within the travel reaches the target
     NoMatch,       // neither root of the match gives positive C1 and C2
     OutsideTravel, // a match exists, but only outside the travel
-    BelowTarget,   // the rest
+    BelowTarget,   // the rest: with losses, a board whose lossy solve did not settle
 };
 inline constexpr int BoardClassCount = 4;
 
@@ -184,11 +184,12 @@ private:
     std::uint64_t key_;
 };
 
-// The matches of one board, both roots.
+// The matches of one board: both roots of the closed form for ideal parts; with losses, the
+// lossy solve's match (continued from the ideal one, or the other where that one vanished) as
+// first, done only where it reflects nothing.
 struct BoardMatches {
     MatchResult first, second;
 };
-// The closed form for ideal parts; where the parts have losses, their solve.
 BoardMatches SolveBoard(const Design& board);
 
 struct BoardVerdict {
@@ -206,8 +207,8 @@ double BestEdgeReturnLoss(const Design& board, const Travel& c1, const Travel& c
 
 // The board the draws make of the nominal design: each part's value times (1 + x * spread).
 void ApplySpread(Design& board, const Design& nominal, SpreadPart part, double factor);
-// Whether a part's spread changes anything in this design (its value is not zero, its model
-// has it).
+// Whether a part's spread changes anything in this design: its value (or Q) is not zero, and
+// its model has it.
 bool SpreadActs(const Design& nominal, SpreadPart part);
 
 } // namespace tarvosel

@@ -4,6 +4,7 @@
 #include "calc/yield.h"
 
 #include "calc/circuit.h"
+#include "calc/lossy.h"
 #include "calc/response.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,41 @@ TEST(Yield, EdgeSearchFindsTheBestOfADenseScan) {
         EXPECT_GE(found, dense - 1e-9) << c1.min << ' ' << c2.min;
         EXPECT_LE(found, dense + 1e-3);
     }
+}
+
+// With losses every board is solved on the lossy network: a travel around the ideal match but
+// not the lossy one tunes the ideal design and not the lossy one; one around the lossy match
+// tunes it. The Q of a part spreads like any value, where the part has one.
+TEST(Yield, LossyBoardsFollowTheLossyMatch) {
+    Design lossy = Example();
+    lossy.losses = {.rfc = 100, .L = 100, .C = 1000, .C1 = 400, .C2 = 400, .Lpar = 100};
+    const LossyMatch m = SolveLossy(lossy);
+    ASSERT_EQ(m.outcome, LossyMatchOutcome::Converged);
+    const Travel idealC1{4.7, 4.95}, idealC2{3.0, 3.2}; // around 4.845 and 3.096 pF
+    ASSERT_FALSE(m.C1 <= idealC1.max && m.C2 >= idealC2.min);
+    ASSERT_LT(BestEdgeReturnLoss(lossy, idealC1, idealC2, 1e9), 40);
+
+    YieldInput in;
+    in.nominal = lossy;
+    in.boards = 200;
+    in.targetDb = 40;
+    in.c1 = idealC1;
+    in.c2 = idealC2;
+    EXPECT_EQ(RunYield(in).result.classCounts[static_cast<int>(BoardClass::OutsideTravel)], 200);
+    in.nominal.losses = {};
+    EXPECT_EQ(RunYield(in).result.fraction, 1.0);
+    in.nominal = lossy;
+    in.c1 = {0.98 * m.C1, 1.02 * m.C1};
+    in.c2 = {0.98 * m.C2, 1.02 * m.C2};
+    EXPECT_EQ(RunYield(in).result.fraction, 1.0);
+
+    SpreadPercent(in, SpreadPart::QC1) = 50;
+    SpreadPercent(in, SpreadPart::L) = 5;
+    const YieldOutcome out = RunYield(in);
+    ASSERT_EQ(out.result.ranking.size(), 2u);
+    EXPECT_LT(out.result.fraction, 1.0);
+    EXPECT_TRUE(SpreadActs(lossy, SpreadPart::QC1));
+    EXPECT_FALSE(SpreadActs(Example(), SpreadPart::QC1));
 }
 
 TEST(Yield, SamplersKeepTheirBoundsAndMoments) {
