@@ -38,12 +38,19 @@ TwoPortS At50(const NetworkData& data, const TwoPortS& s) {
 
 } // namespace
 
+// A part of unloaded Q (0: ideal) as its reactance with |X| / Q in series, as the response has it.
+Complex Part(double X, double Q) {
+    return {Q == 0 ? 0 : std::fabs(X) / Q, X};
+}
+
 TwoPortS InterstageS(const Design& d, double fMHz, double r) {
-    const Complex jLpar(0, IndReactance(d.Lpar, fMHz));
-    const Abcd m = Shunt({0, IndReactance(d.rfc, fMHz)}) *
-                   Series(Complex(0, CapReactance(d.C1, fMHz)) + jLpar) *
-                   Shunt(Complex(0, CapReactance(d.C2, fMHz)) + jLpar) *
-                   Series({0, IndReactance(d.L, fMHz)}) * Shunt({0, CapReactance(d.C, fMHz)});
+    const PartQ& q = d.losses;
+    const Complex lpar = Part(IndReactance(d.Lpar, fMHz), q.Lpar);
+    const Abcd m = Shunt(Part(IndReactance(d.rfc, fMHz), q.rfc)) *
+                   Series(Part(CapReactance(d.C1, fMHz), q.C1) + lpar) *
+                   Shunt(Part(CapReactance(d.C2, fMHz), q.C2) + lpar) *
+                   Series(Part(IndReactance(d.L, fMHz), q.L)) *
+                   Shunt(Part(CapReactance(d.C, fMHz), q.C));
     return SOf(m, r);
 }
 
@@ -82,23 +89,39 @@ double Even(double low, double high, int i, int points) {
 
 std::string InterstageSpNetlist(const Design& d, double fLow, double fHigh, int points,
                                 std::string_view dataFile) {
+    // Each part from node a to node b: the component, then its loss as a resistor that follows
+    // frequency (|X| / Q, Q constant; 1 Hz stands in at the operating point), where it has one.
     // A zero Lpar is a plain connection: SPICE takes no inductor of 0 H.
-    const bool lpar = d.Lpar != 0;
     std::string n = "* Tarvosel: rete interstadio come doppio bipolo, porta 1 verso Q1, porta 2 "
                     "verso Q2\n";
     n += "V1 p1 0 dc 0 ac 1 portnum 1 z0 50\n";
     n += "V2 p2 0 dc 0 ac 1 portnum 2 z0 50\n";
-    n += "Lrfc p1 0 " + Si(d.rfc, 1e-9) + "\n";
-    n += std::string("C1 p1 ") + (lpar ? "a1" : "b") + " " + Si(d.C1, 1e-12) + "\n";
+    const auto part = [&n](const std::string& name, bool inductor, double value, double q,
+                           const std::string& a, const std::string& b) {
+        const double si = value * (inductor ? 1e-9 : 1e-12);
+        const std::string element = (inductor ? "L" : "C") + name;
+        const std::string mid = q == 0 ? b : element + "_r";
+        n += element + " " + a + " " + mid + " " + Si(si, 1) + "\n";
+        if (q != 0) {
+            const std::string loss =
+                inductor ? "2*pi*max(hertz,1)*" + Si(std::fabs(si), 1) + "/" + Si(q, 1)
+                         : "1/(2*pi*max(hertz,1)*" + Si(std::fabs(si), 1) + "*" + Si(q, 1) + ")";
+            n += "R" + element + " " + mid + " " + b + " r = {" + loss + "}\n";
+        }
+    };
+    const PartQ& q = d.losses;
+    const bool lpar = d.Lpar != 0;
+    part("rfc", true, d.rfc, q.rfc, "p1", "0");
+    part("1", false, d.C1, q.C1, "p1", lpar ? "a1" : "b");
     if (lpar) {
-        n += "Lpar1 a1 b " + Si(d.Lpar, 1e-9) + "\n";
+        part("par1", true, d.Lpar, q.Lpar, "a1", "b");
     }
-    n += std::string("C2 b ") + (lpar ? "a2" : "0") + " " + Si(d.C2, 1e-12) + "\n";
+    part("2", false, d.C2, q.C2, "b", lpar ? "a2" : "0");
     if (lpar) {
-        n += "Lpar2 a2 0 " + Si(d.Lpar, 1e-9) + "\n";
+        part("par2", true, d.Lpar, q.Lpar, "a2", "0");
     }
-    n += "L b p2 " + Si(d.L, 1e-9) + "\n";
-    n += "C p2 0 " + Si(d.C, 1e-12) + "\n";
+    part("m", true, d.L, q.L, "b", "p2");
+    part("m", false, d.C, q.C, "p2", "0");
     n += ".sp lin " + std::to_string(points) + " " + Si(fLow, 1e6) + " " + Si(fHigh, 1e6) + "\n";
     n += ".control\noption numdgt=15\nset wr_singlescale\nrun\n";
     n += "wrdata " + std::string(dataFile) + " S_1_1 S_2_1 S_1_2 S_2_2\n";

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 struct Case {
     const char* name;
     double Lpar, f, rfc, C, L, Rin, Xin;
+    PartQ losses{};
 };
 
 class SpiceTouchstone : public ::testing::TestWithParam<Case> {};
@@ -44,7 +45,8 @@ TEST_P(SpiceTouchstone, NgspiceFindsTheExportedS) {
     const Q1Parameters q1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
     const MatchResult m = MatchC1C2(q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin);
     ASSERT_TRUE(m.done());
-    const Design d = DesignOf(q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, m);
+    Design d = DesignOf(q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, m);
+    d.losses = c.losses;
     const double fLow = c.f * 0.8, fHigh = c.f * 1.2;
     const int points = 41;
 
@@ -94,7 +96,9 @@ TEST_P(SpiceTouchstone, NgspiceFindsTheExportedS) {
 INSTANTIATE_TEST_SUITE_P(Designs, SpiceTouchstone,
                          ::testing::Values(Case{"Example", 6, 470, 50, 30, 9.4, 1.6, 5.2},
                                            Case{"NoLpar", 0, 470, 50, 30, 9.4, 1.6, 5.2},
-                                           Case{"Capacitive", 3, 150, 200, 60, 20, 5, -8}),
+                                           Case{"Capacitive", 3, 150, 200, 60, 20, 5, -8},
+                                           Case{"Lossy", 6, 470, 50, 30, 9.4, 1.6, 5.2,
+                                                PartQ{40, 80, 300, 500, 400, 60}}),
                          [](const ::testing::TestParamInfo<Case>& p) {
                              return std::string(p.param.name);
                          });
