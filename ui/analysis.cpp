@@ -5,6 +5,7 @@
 #include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
 #include "ui/analysisreport.h"
+#include "ui/chainpanel.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
 #include "ui/partspanel.h"
@@ -460,6 +461,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
         // One line per panel: BuildXxxPanel(content, *this),
         BuildPartsPanel(content, *this),
         BuildYieldPanel(content, *this),
+        BuildChainPanel(content, *this),
     };
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
