@@ -606,7 +606,7 @@ void AnalysisWindow::showSmithChart() {
     // The sweep's ends, to as many digits as tell them apart from f.
     const std::vector<Reflection>& sweep = r.record.sweep;
     for (const std::size_t end : {std::size_t(0), sweep.size() - 1}) {
-        if (sweep[end].defined()) {
+        if (end < sweep.size() && sweep[end].defined()) {
             marks.push_back({r.gammas[end], FrequencyText(sweep[end].fMHz), GammaColour});
         }
     }
@@ -622,8 +622,12 @@ void AnalysisWindow::showMap() {
     Parts& p = *parts_;
     const AnalysisReport& r = p.report;
     const TrimmerGrid& map = r.record.map;
-    p.map->setGrid(map.returnLossDb, int(map.c1Pf.size()), int(map.c2Pf.size()), map.c1Pf.front(),
-                   map.c1Pf.back(), map.c2Pf.front(), map.c2Pf.back());
+    if (map.c1Pf.empty() || map.c2Pf.empty()) {
+        p.map->clear();
+    } else {
+        p.map->setGrid(map.returnLossDb, int(map.c1Pf.size()), int(map.c2Pf.size()),
+                       map.c1Pf.front(), map.c1Pf.back(), map.c2Pf.front(), map.c2Pf.back());
+    }
     p.map->setMarker(QPointF(p.design->C1, p.design->C2));
     SetValueText(p.c1Tolerance, r.c1ToleranceText);
     SetValueText(p.c2Tolerance, r.c2ToleranceText);

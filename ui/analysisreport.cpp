@@ -316,8 +316,11 @@ QString MarkerText(const AnalysisReport& report, std::size_t index) {
     if (!r.defined()) {
         return f + u"risposta non definita"_s;
     }
-    return f + u"ZL = %1, %2 (rispetto al riferimento della carta)"_s.arg(
-                   ImpedanceText(r.ZL), GammaText(report.gammas.at(index)));
+    // The network's own losses, then the point as the chart reads it against its reference.
+    return f + u"perdita di ritorno %1, perdita di disadattamento %2 dB; ZL = %3, rispetto al "
+               u"riferimento della carta %4"_s.arg(
+                   DbText(r.returnLossDb), FixedText(r.mismatchLossDb, 3), ImpedanceText(r.ZL),
+                   GammaText(report.gammas.at(index)));
 }
 
 QString SpanText(double span) {

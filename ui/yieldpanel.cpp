@@ -174,6 +174,7 @@ YieldPanel::YieldPanel(QWidget* parent)
         grid->addWidget(box, r, c + 1);
         p.spreads[i] = box;
     }
+    grid->setColumnStretch(8, 1);
     outer->addLayout(grid);
 
     auto* options = new QHBoxLayout;
@@ -495,7 +496,9 @@ void YieldPanel::showResult() {
     if (r.ranking.empty()) {
         ranking = u"Nessun componente disperso: nessuna classifica."_s;
     } else {
-        ranking = u"Resa persa per la dispersione di ciascun componente (a dispersione nulla):"_s;
+        ranking =
+            u"Resa persa per la dispersione di ciascun componente (tra parentesi, la resa con "
+            u"quella dispersione a zero):"_s;
         for (std::size_t k = 0; k < r.ranking.size(); ++k) {
             const RankEntry& e = r.ranking[k];
             const auto row = std::find_if(SpreadRows.begin(), SpreadRows.end(),
