@@ -79,6 +79,20 @@ bool SpreadPartOfKey(const std::string& key, SpreadPart& part) {
     return false;
 }
 
+const char* DistributionKey(Distribution distribution) {
+    return distribution == Distribution::Normal ? "normale" : "uniforme";
+}
+
+bool DistributionOfKey(const std::string& key, Distribution& distribution) {
+    for (const Distribution d : {Distribution::Uniform, Distribution::Normal}) {
+        if (key == DistributionKey(d)) {
+            distribution = d;
+            return true;
+        }
+    }
+    return false;
+}
+
 double& SpreadPercent(YieldInput& input, SpreadPart part) {
     return input.spreadPercent[static_cast<std::size_t>(part)];
 }

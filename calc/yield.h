@@ -47,6 +47,10 @@ enum class Distribution {
     Normal,  // spread is 3 sigma, truncated at +-3 sigma as incoming inspection would
 };
 
+// Its name in the design file and on the command line: "uniforme", "normale".
+const char* DistributionKey(Distribution distribution);
+bool DistributionOfKey(const std::string& key, Distribution& distribution);
+
 struct Travel {
     double min = 0; // pF, > 0
     double max = 0; // pF, >= min, finite

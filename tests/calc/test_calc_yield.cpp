@@ -386,6 +386,12 @@ TEST(Yield, KeysReadBack) {
     }
     SpreadPart part{};
     EXPECT_FALSE(SpreadPartOfKey("Q", part));
+    Distribution d{};
+    ASSERT_TRUE(DistributionOfKey("normale", d));
+    EXPECT_EQ(d, Distribution::Normal);
+    ASSERT_TRUE(DistributionOfKey("uniforme", d));
+    EXPECT_EQ(d, Distribution::Uniform);
+    EXPECT_FALSE(DistributionOfKey("gaussiana", d));
 }
 
 } // namespace
