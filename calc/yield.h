@@ -147,6 +147,12 @@ struct YieldOutcome {
 
 YieldOutcome RunYield(const YieldInput& input, const YieldOptions& options = {});
 
+// The result as the command line reports it, one JSON object: fraction, standard_error,
+// classes (no_match, outside_travel, below_target, tunable, each a fraction), ranking (part,
+// cost, standard_error, fraction_without, largest cost first) and boards; numbers as the
+// shortest text that reads back.
+std::string YieldJson(const YieldResult& result);
+
 // --- The pieces, for tests and the benchmark ---
 
 // One board's random numbers: part p's k-th draw is a function of (seed, board, p, k) alone,
