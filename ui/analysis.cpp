@@ -5,12 +5,12 @@
 #include "controls.h"
 #include "fieldtext.h"
 #include "figures.h"
+#include "ui/filedialogs.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -18,9 +18,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -37,8 +35,6 @@ using namespace Qt::StringLiterals;
 
 constexpr std::array Spans{0.05, 0.10, 0.20, 0.50};
 constexpr int DefaultSpan = 2; // +-20 %
-
-const QString Caption = u"Tarvosel"_s;
 
 const QString Assumptions =
     u"Ipotesi: ogni componente mantiene il suo valore al variare della frequenza; XL e Xin, "
@@ -64,28 +60,6 @@ const std::array RangeRows{
 const QColor ReturnLossColour(0, 70, 170);
 const QColor MismatchColour(170, 60, 0);
 const QColor GammaColour(0, 110, 60);
-
-AnalysisWindow::SavePathChooser& Chooser() {
-    static AnalysisWindow::SavePathChooser chooser;
-    return chooser;
-}
-
-QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggested,
-                    const QString& filter) {
-    if (Chooser()) {
-        return Chooser()(parent, caption, suggested, filter);
-    }
-    // The toolkit's own dialog, so it speaks the window's language and can be driven in tests;
-    // the overwrite question is asked afterwards in Italian.
-    QFileDialog dialog(parent, caption, suggested, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return dialog.selectedFiles().constFirst();
-}
 
 // A number a user may want to copy: selectable, and said by a screen reader, which in this
 // toolkit reads a named label's description rather than its text.
@@ -161,10 +135,6 @@ struct AnalysisWindow::Parts {
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
 };
-
-AnalysisWindow::SavePathChooser AnalysisWindow::SetSavePathChooser(SavePathChooser chooser) {
-    return std::exchange(Chooser(), std::move(chooser));
-}
 
 AnalysisWindow::AnalysisWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -458,8 +428,6 @@ void AnalysisWindow::ShowPositions() {
     }
 }
 
-// Written beside the target and renamed over it only when complete: a failed or cancelled
-// export leaves whatever was there before.
 void AnalysisWindow::Export(bool netlist) {
     Parts& p = *parts_;
     if (!p.design || !p.report.defined) {
@@ -474,31 +442,13 @@ void AnalysisWindow::Export(bool netlist) {
     if (path.isEmpty()) {
         return;
     }
-    const QFileInfo target(path);
-    if (target.exists() &&
-        QMessageBox::question(this, Caption,
-                              u"Il file «%1» esiste già. Vuoi sostituirlo?"_s.arg(
-                                  QDir::toNativeSeparators(target.fileName())),
-                              QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes) {
-        return;
-    }
     const std::string text =
         netlist ? SpiceNetlist(*p.design, p.report.fLow, p.report.fHigh, SweepPoints)
                 : SweepCsv(p.report.sweep);
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(text.data(), qint64(text.size())) == qint64(text.size()) &&
-                         file.commit();
-    if (!written) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        QMessageBox::warning(this, Caption,
-                             u"Non è stato possibile scrivere il file «%1»: %2"_s.arg(
-                                 QDir::toNativeSeparators(path), reason));
+    if (!SaveBytes(this, path, text)) {
         return;
     }
-    p.exportDir = target.absolutePath();
+    p.exportDir = QFileInfo(path).absolutePath();
 }
 
 } // namespace tarvosel

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,12 +22,6 @@ public:
     // The outcome of the last "Calcola C1 e C2" that got as far as the calculation: a design to
     // analyse, or none (no match, no defined result). clicked is false before any such click.
     void showDesign(const std::optional<Design>& design, bool clicked);
-
-    // Where an export asks for its file name; an empty answer means the user gave up. Tests
-    // answer in place of the dialog. Returns the previous chooser; empty restores the dialog.
-    using SavePathChooser = std::function<QString(QWidget* parent, const QString& caption,
-                                                  const QString& suggested, const QString& filter)>;
-    static SavePathChooser SetSavePathChooser(SavePathChooser chooser);
 
 private:
     void Refresh();

@@ -4,6 +4,7 @@
 // any box nobody expected is closed and fails the test instead of hanging it.
 
 #include "analysis.h"
+#include "ui/filedialogs.h"
 #include "fieldtext.h"
 #include "figures.h"
 #include "form1.h"
@@ -166,7 +167,7 @@ void TestAnalysis::initTestCase() {
 void TestAnalysis::init() {
     messages_.clear();
     chosenPath_.clear();
-    AnalysisWindow::SetSavePathChooser(
+    tarvosel::SetSavePathChooser(
         [this](QWidget*, const QString&, const QString&, const QString&) { return chosenPath_; });
     modals_ = std::make_unique<ModalAnswers>();
     form_ = std::make_unique<Form1>();
@@ -509,7 +510,7 @@ void TestAnalysis::exports() {
 
 // The real dialog, driven as a user would: a name chosen, then saved.
 void TestAnalysis::exportThroughTheDialog() {
-    AnalysisWindow::SetSavePathChooser({});
+    tarvosel::SetSavePathChooser({});
     match();
     open();
     QTemporaryDir dir;
