@@ -6,6 +6,7 @@
 #include "fieldtext.h"
 #include "figures.h"
 #include "ui/filedialogs.h"
+#include "ui/pdfreport.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -25,8 +26,10 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tarvosel {
 namespace {
@@ -270,6 +273,10 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     exports->addStretch(1);
     exports->addWidget(netlist);
     exports->addWidget(csv);
+    auto* pdf = Button(u"Esporta rapporto PDF…"_s, content);
+    pdf->setObjectName(u"exportReport"_s);
+    connect(pdf, &QPushButton::clicked, this, &AnalysisWindow::ExportReport);
+    exports->addWidget(pdf);
     grid->addLayout(exports, 7, 0, 1, 2);
 
     grid->setRowStretch(2, 3);
@@ -449,6 +456,28 @@ void AnalysisWindow::Export(bool netlist) {
         return;
     }
     p.exportDir = QFileInfo(path).absolutePath();
+}
+
+void AnalysisWindow::ExportReport() {
+    Parts& p = *parts_;
+    if (!p.design || !p.report.defined) {
+        return;
+    }
+    const QString path = AskSavePath(this, u"Esporta rapporto PDF"_s,
+                                     QDir(p.exportDir).filePath(SuggestedName(*p.design, u"pdf"_s)),
+                                     u"PDF (*.pdf);;Tutti i file (*)"_s);
+    if (path.isEmpty()) {
+        return;
+    }
+    std::vector<ReportFigure> figures;
+    for (QWidget* figure :
+         std::initializer_list<QWidget*>{p.returnLoss, p.mismatchLoss, p.smith, p.map}) {
+        figures.push_back(WidgetFigure(figure));
+    }
+    const ReportNotes notes{Assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
+    if (SaveBytes(this, path, AnalysisPdf(p.report, notes, figures).bytes)) {
+        p.exportDir = QFileInfo(path).absolutePath();
+    }
 }
 
 } // namespace tarvosel

@@ -30,6 +30,7 @@ private:
     void ShowPositions();
     void ShowHover(double fMHz, bool inside);
     void Export(bool netlist);
+    void ExportReport();
 
     struct Parts;
     std::unique_ptr<Parts> parts_;
