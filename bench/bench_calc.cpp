@@ -2,7 +2,7 @@
 // nudges one input by a tiny amount so that no result can be carried over from the last one.
 // Items per second is calculations per second on one core.
 
-#include "circuit.h"
+#include "calc/circuit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,9 +8,9 @@
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
-#include "controls.h"
-#include "fieldtext.h"
-#include "form1.h"
+#include "fieldtext/fieldtext.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
 
 #include <benchmark/benchmark.h>
 

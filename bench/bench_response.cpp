@@ -2,8 +2,8 @@
 // it: a 401-point sweep over +-20 %, both return-loss bands, the 101 x 101 trimmer map over
 // +-20 % and both trimmer tolerances. Each iteration nudges f so nothing carries over.
 
-#include "circuit.h"
-#include "response.h"
+#include "calc/circuit.h"
+#include "calc/response.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,7 @@ void WholeAnalysis(benchmark::State& state) {
         const Design d = DefaultDesign(q1, f);
         const std::vector<Reflection> sweep = Sweep(d, 0.8 * f, 1.2 * f, 401);
         const Band ten = BandAbove(sweep, f, 10), twenty = BandAbove(sweep, f, 20);
-        const std::vector<double> map = TrimmerMap(d, 0.2, 101);
+        const std::vector<double> map = TrimmerMap(d, 0.2, 101).returnLossDb;
         const double c1 = TrimmerTolerance(d, Trimmer::C1, 20, 0.5);
         const double c2 = TrimmerTolerance(d, Trimmer::C2, 20, 0.5);
         benchmark::DoNotOptimize(sweep.data());

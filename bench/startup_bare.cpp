@@ -1,5 +1,5 @@
 // The floor for start-up: a plain QWidget with Form1's caption, position and client size.
-#include "startup_probe.h"
+#include "bench/startup_probe.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // The real window, started the way app/main.cpp starts it, up to its first frame.
-#include "application.h"
-#include "form1.h"
-#include "startup_probe.h"
+#include "bench/startup_probe.h"
+#include "ui/application.h"
+#include "ui/form1.h"
 
 #include <QApplication>
 

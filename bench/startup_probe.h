@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_frame.h"
+#include "appframe/window_frame.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -24,9 +24,20 @@ struct Q1Parameters {
     double XL = 0; // ohm, Series only
 };
 
-// Why a calculation has no result: a zero divisor traced to one input where one input is
-// to blame, Other for everything else (an infinity, a NaN, an overflow, a rare cancellation).
-enum class Undefined { None, ZeroFrequency, ZeroCL, ZeroXin, ZeroRin, Other };
+// What a calculation came to, in one field: a result (Done), no network for these values
+// (NoMatch, the match only), or no defined result and why: a zero divisor traced to one input
+// where one input is to blame, Other for everything else (an infinity, a NaN, an overflow, a
+// rare cancellation).
+enum class Outcome { Done, NoMatch, ZeroFrequency, ZeroCL, ZeroXin, ZeroRin, Other };
+
+constexpr bool IsUndefined(Outcome outcome) {
+    return outcome != Outcome::Done && outcome != Outcome::NoMatch;
+}
+
+// C = 0 means no C across Q2's input, but its reactance would divide by zero; a tenth of a
+// femtofarad is as good as open and keeps it finite. The sizing gives it for a capacitive input,
+// and the match uses it where the box reads 0.
+inline constexpr double ZeroCReplacement = 0.0001; // pF
 
 // The building blocks, as plain formulas. Where one has no value (a zero divisor, a value
 // beyond the doubles) what it returns means nothing; SizeRfcLC and MatchC1C2 say so instead.
@@ -42,24 +53,23 @@ struct SizingResult {
     double L = 0;   // nH
 };
 
+// Every outcome of the arithmetic has this shape: which outcome happened, then the values,
+// meaningful only when done().
 struct SizingOutcome {
-    Undefined undefined = Undefined::None; // None: result holds finite values
-    SizingResult result{};
-    bool defined() const { return undefined == Undefined::None; }
+    Outcome outcome = Outcome::Done; // never NoMatch
+    SizingResult result{};           // all finite when done()
+    bool done() const { return outcome == Outcome::Done; }
 };
 
 SizingOutcome SizeRfcLC(const Q1Parameters& q1, double Rin, double Xin, double f);
 
-enum class MatchStatus { Matched, NoMatch, Undefined };
-
 struct MatchResult {
-    MatchStatus status = MatchStatus::NoMatch;
-    Undefined undefined = Undefined::None; // the cause when status is Undefined
-    // Only meaningful when matched(); all finite then, C1 and C2 > 0.
+    Outcome outcome = Outcome::NoMatch;
+    // Only meaningful when done(); all finite then, C1 and C2 > 0.
     double C1 = 0, C2 = 0;                 // pF
     double Req = 0, Xeq = 0, R = 0, X = 0; // ohm
     double XA = 0, XB = 0;                 // ohm: the whole series and shunt reactances solved for
-    bool matched() const { return status == MatchStatus::Matched; }
+    bool done() const { return outcome == Outcome::Done; }
 };
 
 // What node B sees towards Q2 (L, then C across Q2's input), and what C1 sees at node A (Q1's

@@ -18,22 +18,22 @@ class Arithmetic {
 public:
     bool ok() const { return ok_; }
 
-    double Keep(double v) {
+    double checked(double v) {
         ok_ &= std::isfinite(v);
         return v;
     }
 
-    double Div(double n, double d) {
+    double quotient(double n, double d) {
         if (d == 0 || !std::isfinite(d)) {
             ok_ = false;
             return 0;
         }
-        return Keep(n / d);
+        return checked(n / d);
     }
 
     // Z1 * Z2 / (Z1 + Z2) in real arithmetic. Every sum and product reads the same with Z1 and
     // Z2 swapped, so the result is symmetric bit for bit.
-    Impedance Parallel(Impedance z1, Impedance z2) {
+    Impedance parallel(Impedance z1, Impedance z2) {
         const double sr = z1.R + z2.R;
         const double sx = z1.X + z2.X;
         double D = sr * sr + sx * sx;
@@ -44,7 +44,7 @@ public:
         }
         const double S2 = z2.R * z2.R + z2.X * z2.X;
         const double S1 = z1.R * z1.R + z1.X * z1.X;
-        return {Div(z1.R * S2 + z2.R * S1, D), Div(z1.X * S2 + z2.X * S1, D)};
+        return {quotient(z1.R * S2 + z2.R * S1, D), quotient(z1.X * S2 + z2.X * S1, D)};
     }
 
 private:
@@ -56,39 +56,39 @@ private:
 class Network : public Arithmetic {
 public:
     explicit Network(double f)
-        : w(Keep(Omega(f))) {}
+        : omega(checked(Omega(f))) {}
 
-    const double w;
+    const double omega; // 1e6 rad/s
 
-    double Cap(double C) { return Div(-1e6, w * C); }
-    double Ind(double L) { return Keep(0.001 * (w * L)); }
+    double capReactance(double C) { return quotient(-1e6, omega * C); }
+    double indReactance(double L) { return checked(0.001 * (omega * L)); }
 
     // The components whose reactance at this frequency is X: a capacitor for X < 0, else an
     // inductor (zero for X == 0).
-    double CapOf(double X) { return Div(-1e6, X * w); }  // pF
-    double IndOf(double X) { return Div(X, 0.001 * w); } // nH
+    double capacitanceFor(double X) { return quotient(-1e6, X * omega); } // pF
+    double inductanceFor(double X) { return quotient(X, 0.001 * omega); } // nH
 
-    Impedance Q1Output(const Q1Parameters& q1) {
+    Impedance q1Output(const Q1Parameters& q1) {
         if (q1.model == Q1Model::Series) {
             return {q1.RL, q1.XL};
         }
         // RL across the output capacitance, then the collector lead in series.
-        Impedance z = Parallel({q1.RL, 0}, {0, Cap(q1.CL)});
-        z.X = Keep(z.X + Ind(q1.Ls));
+        Impedance z = parallel({q1.RL, 0}, {0, capReactance(q1.CL)});
+        z.X = checked(z.X + indReactance(q1.Ls));
         return z;
     }
 
     // The choke sits on the collector too, so C1 sees it in parallel with Q1's output.
-    Impedance Source(const Q1Parameters& q1, double rfc) {
-        return Parallel(Q1Output(q1), {0, Ind(rfc)});
+    Impedance sourceImpedance(const Q1Parameters& q1, double rfc) {
+        return parallel(q1Output(q1), {0, indReactance(rfc)});
     }
 
     // Q2's input with C across it.
-    Impedance Q2WithC(double Rin, double Xin, double XC) { return Parallel({Rin, Xin}, {0, XC}); }
+    Impedance q2WithC(double Rin, double Xin, double XC) { return parallel({Rin, Xin}, {0, XC}); }
 
-    Impedance Load(double C, double L, double Rin, double Xin) {
-        Impedance z = Q2WithC(Rin, Xin, Cap(C));
-        z.X = Keep(z.X + Ind(L));
+    Impedance loadImpedance(double C, double L, double Rin, double Xin) {
+        Impedance z = q2WithC(Rin, Xin, capReactance(C));
+        z.X = checked(z.X + indReactance(L));
         return z;
     }
 };

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "circuit.h"
+#include "calc/circuit.h"
 
-#include <string>
 #include <vector>
 
 // The designed network away from its one frequency: every component keeps its value, and its
@@ -16,7 +15,7 @@ struct Design {
     double Lpar = 0; // nH, each trimmer's series inductance
     double f = 0;    // MHz, the frequency of the match
     double rfc = 0;  // nH
-    double C = 0;    // pF, as used (0.0001 where the box read 0)
+    double C = 0;    // pF, as used (ZeroCReplacement where the box read 0)
     double L = 0;    // nH
     double Rin = 0;  // ohm
     double Xin = 0;  // ohm at f: a fixed inductor (> 0) or capacitor (< 0)
@@ -70,14 +69,30 @@ struct Band {
 Band BandAbove(const std::vector<Reflection>& sweep, double fMHz, double thresholdDb);
 
 // Return loss at the design frequency with C1 and C2 scaled by (1 + u) and (1 + v), u and v
-// running evenly over [-span, +span] (span 0.2 for +-20 %); row-major, v outer, u inner,
-// n x n values. An undefined point is NaN.
-std::vector<double> TrimmerMap(const Design& design, double span, int n);
+// running evenly over [-span, +span] (span 0.2 for +-20 %), n values each, with the map's own
+// axes: C1 and C2 as used, in pF; returnLossDb row-major, C2 outer (rows), C1 inner (columns),
+// n x n values, NaN where undefined.
+struct TrimmerGrid {
+    std::vector<double> c1Pf, c2Pf;
+    std::vector<double> returnLossDb;
+};
+TrimmerGrid TrimmerMap(const Design& design, double span, int n);
 
-// The widest symmetric +-fraction of one trimmer (the other held) that keeps return loss at f
-// >= thresholdDb, searched up to limit (then limit is returned): each side bisected to its one
-// crossing, the nearer side wins. 0 when the design misses the threshold or limit <= 0.
 enum class Trimmer { C1, C2 };
+
+// How far one trimmer alone may move down (minus) and up (plus), as fractions >= 0, while
+// return loss at f stays >= thresholdDb: return loss falls away from the match on either side,
+// so each side has one crossing, found by bisection to 1e-9 of its value (or 1e-15 absolute);
+// open (limit) when the threshold still holds there. All 0 when the design misses the threshold
+// or limit <= 0.
+struct TwoSidedTolerance {
+    double minus = 0, plus = 0;
+    bool minusOpen = false, plusOpen = false;
+    double symmetric() const { return minus < plus ? minus : plus; }
+};
+TwoSidedTolerance TrimmerToleranceSides(const Design& design, Trimmer trimmer, double thresholdDb,
+                                        double limit);
+// The symmetric figure: the nearer side.
 double TrimmerTolerance(const Design& design, Trimmer trimmer, double thresholdDb, double limit);
 
 // Where a value sits in a trimmer's range [min, max] (min <= max): inside as percent of travel
@@ -88,15 +103,5 @@ struct TravelPosition {
     double outsideBy = 0; // Below/Above: pF
 };
 TravelPosition PositionInRange(double value, double min, double max);
-
-// Text for an outside simulator: the network as a SPICE netlist in SI units with an AC sweep of
-// `points` frequencies over [fLow, fHigh] MHz, whose batch run writes SpiceDataFile in its
-// working directory: per frequency f (Hz), Re ZL, Im ZL, Re Gamma, Im Gamma, return loss and
-// mismatch loss (dB), ZL looking from Q1's output into the network. And the sweep as CSV
-// (f MHz, Re Gamma, Im Gamma, return loss, mismatch loss; an undefined point keeps f and leaves
-// the rest empty). Numbers with '.' whatever the locale.
-inline constexpr const char* SpiceDataFile = "tarvosel-ac.data";
-std::string SpiceNetlist(const Design& design, double fLow, double fHigh, int points);
-std::string SweepCsv(const std::vector<Reflection>& sweep);
 
 } // namespace tarvosel

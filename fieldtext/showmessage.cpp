@@ -1,5 +1,7 @@
 #include "fieldtext.h"
 
+#include "appframe/identity.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -24,7 +26,7 @@ void ShowMessage(const QString& message) {
         return;
     }
     // Over the active window, so that the box centres on the program's window.
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tarvosel"), message, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, ApplicationCaption.toString(), message, QMessageBox::Ok,
                     QApplication::activeWindow());
     // The messages are plain sentences; nothing in them is markup.
     box.setTextFormat(Qt::PlainText);

@@ -1,9 +1,12 @@
-#include "axes.h"
-#include "figures.h"
+#include "plot/axes.h"
+#include "plot/figures.h"
 
+#include <QFont>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QWidget>
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +15,7 @@
 #include <optional>
 #include <utility>
 
-namespace plot {
+namespace tarvosel::plot {
 
 std::vector<double> NiceTicks(double low, double high, int target) {
     if (!std::isfinite(low) || !std::isfinite(high)) {
@@ -112,7 +115,7 @@ bool Range::valid() const {
     return std::isfinite(low) && std::isfinite(high) && low < high;
 }
 
-Range Span(double low, double high) {
+Range UsableRange(double low, double high) {
     if (!std::isfinite(low) || !std::isfinite(high) || low > high) {
         return {0, 1};
     }
@@ -123,31 +126,49 @@ Range Span(double low, double high) {
     return {low, high};
 }
 
-namespace {
-
 QColor Blend(const QColor& a, const QColor& b, double share) {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * share),
                             float(a.greenF() + (b.greenF() - a.greenF()) * share),
                             float(a.blueF() + (b.blueF() - a.blueF()) * share));
 }
 
+QFont FontFor(const QWidget& widget, const QPaintDevice* device) {
+    QFont font = widget.font();
+    const int own = widget.logicalDpiY();
+    const int theirs = device != nullptr ? device->logicalDpiY() : own;
+    if (theirs > 0 && theirs != own && font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * own / theirs);
+    }
+    return font;
+}
+
+double TickStep(const std::vector<double>& ticks, double fallback) {
+    return ticks.size() >= 2 ? ticks[1] - ticks[0] : fallback;
+}
+
+namespace {
+
 constexpr double TickLength = 4;
 constexpr double Gap = 3;
 
-double StepOf(const std::vector<double>& ticks, Range range) {
-    return ticks.size() >= 2 ? ticks[1] - ticks[0] : range.high - range.low;
+QRectF XTickTextRect(const Axes& axes, double tick, double line) {
+    return QRectF(axes.toX(tick) - 50, axes.area.bottom() + TickLength, 100, line);
+}
+
+QRectF YTickTextRect(const Axes& axes, double tick, double line) {
+    return QRectF(axes.area.left() - TickLength - Gap - 200, axes.toY(tick) - line / 2, 200, line);
 }
 
 } // namespace
 
-Ink InkOf(const QPalette& palette) {
-    Ink ink;
-    ink.background = palette.color(QPalette::Window);
-    ink.base = palette.color(QPalette::Base);
-    ink.text = palette.color(QPalette::WindowText);
-    ink.grid = Blend(ink.base, ink.text, 0.14);
-    ink.frame = Blend(ink.base, ink.text, 0.55);
-    return ink;
+FigureColours ColoursOf(const QPalette& palette) {
+    FigureColours colours;
+    colours.background = palette.color(QPalette::Window);
+    colours.base = palette.color(QPalette::Base);
+    colours.text = palette.color(QPalette::WindowText);
+    colours.grid = Blend(colours.base, colours.text, 0.14);
+    colours.frame = Blend(colours.base, colours.text, 0.55);
+    return colours;
 }
 
 double Axes::toX(double value) const {
@@ -160,6 +181,10 @@ double Axes::toY(double value) const {
 
 double Axes::fromX(double px) const {
     return x.low + (px - area.left()) / area.width() * (x.high - x.low);
+}
+
+double Axes::fromY(double py) const {
+    return y.low + (area.bottom() - py) / area.height() * (y.high - y.low);
 }
 
 QTransform Axes::transform() const {
@@ -260,13 +285,13 @@ QPainterPath BrokenLine(const std::vector<QPointF>& points, const QTransform& to
 Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, bool xLabel,
             bool yLabel, double rightReserve, double topReserve) {
     Axes axes;
-    axes.x = x.valid() ? x : Span(x.low, x.high);
-    axes.y = y.valid() ? y : Span(y.low, y.high);
+    axes.x = x.valid() ? x : UsableRange(x.low, x.high);
+    axes.y = y.valid() ? y : UsableRange(y.low, y.high);
     const double line = fm.height();
     // About one y tick per three lines of text and one x tick per ten characters.
     axes.yTicks = NiceTicks(axes.y.low, axes.y.high,
                             std::clamp(int((bounds.height() - 3 * line) / (3 * line)), 2, 10));
-    axes.yStep = StepOf(axes.yTicks, axes.y);
+    axes.yStep = TickStep(axes.yTicks, axes.y.high - axes.y.low);
     double widest = 0;
     for (const double tick : axes.yTicks) {
         widest = std::max(widest, fm.horizontalAdvance(TickText(tick, axes.yStep)));
@@ -282,13 +307,13 @@ Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, boo
     const double em = fm.horizontalAdvance(QLatin1Char('0'));
     axes.xTicks =
         NiceTicks(axes.x.low, axes.x.high, std::clamp(int(axes.area.width() / (9 * em)), 2, 10));
-    axes.xStep = StepOf(axes.xTicks, axes.x);
+    axes.xStep = TickStep(axes.xTicks, axes.x.high - axes.x.low);
     return axes;
 }
 
-void PaintAxesUnder(QPainter& p, const Axes& axes, const Ink& ink) {
-    p.fillRect(axes.area, ink.base);
-    p.setPen(QPen(ink.grid, 1));
+void PaintAxesUnder(QPainter& p, const Axes& axes, const FigureColours& colours) {
+    p.fillRect(axes.area, colours.base);
+    p.setPen(QPen(colours.grid, 1));
     for (const double tick : axes.xTicks) {
         const double px = axes.toX(tick);
         p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
@@ -299,31 +324,31 @@ void PaintAxesUnder(QPainter& p, const Axes& axes, const Ink& ink) {
     }
 }
 
-void PaintAxesOver(QPainter& p, const Axes& axes, const Ink& ink, const QString& xLabel,
-                   const QString& yLabel) {
-    const QFontMetricsF fm(p.font());
+void PaintAxesOver(QPainter& p, const Axes& axes, const FigureColours& colours,
+                   const QString& xLabel, const QString& yLabel) {
+    const QFontMetricsF fm(p.font(), p.device());
     const double line = fm.height();
     const QRectF& a = axes.area;
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(ink.frame, 1));
+    p.setPen(QPen(colours.frame, 1));
     p.drawRect(a);
     for (const double tick : axes.xTicks) {
         const double px = axes.toX(tick);
-        p.setPen(QPen(ink.frame, 1));
+        p.setPen(QPen(colours.frame, 1));
         p.drawLine(QPointF(px, a.bottom()), QPointF(px, a.bottom() + TickLength));
-        p.setPen(ink.text);
-        p.drawText(QRectF(px - 50, a.bottom() + TickLength, 100, line),
-                   Qt::AlignHCenter | Qt::AlignTop, TickText(tick, axes.xStep));
+        p.setPen(colours.text);
+        p.drawText(XTickTextRect(axes, tick, line), Qt::AlignHCenter | Qt::AlignTop,
+                   TickText(tick, axes.xStep));
     }
     for (const double tick : axes.yTicks) {
         const double py = axes.toY(tick);
-        p.setPen(QPen(ink.frame, 1));
+        p.setPen(QPen(colours.frame, 1));
         p.drawLine(QPointF(a.left() - TickLength, py), QPointF(a.left(), py));
-        p.setPen(ink.text);
-        p.drawText(QRectF(a.left() - TickLength - Gap - 200, py - line / 2, 200, line),
-                   Qt::AlignRight | Qt::AlignVCenter, TickText(tick, axes.yStep));
+        p.setPen(colours.text);
+        p.drawText(YTickTextRect(axes, tick, line), Qt::AlignRight | Qt::AlignVCenter,
+                   TickText(tick, axes.yStep));
     }
-    p.setPen(ink.text);
+    p.setPen(colours.text);
     if (!xLabel.isEmpty()) {
         p.drawText(QRectF(a.left(), a.bottom() + TickLength + line + Gap, a.width(), line),
                    Qt::AlignHCenter | Qt::AlignTop, xLabel);
@@ -338,14 +363,33 @@ void PaintAxesOver(QPainter& p, const Axes& axes, const Ink& ink, const QString&
     }
 }
 
-void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text, const Ink& ink) {
+std::vector<QRectF> TickTextRects(const Axes& axes, const QFontMetricsF& fm) {
+    std::vector<QRectF> rects;
+    const double line = fm.height();
+    for (const double tick : axes.xTicks) {
+        const QString text = TickText(tick, axes.xStep);
+        const QRectF box = XTickTextRect(axes, tick, line);
+        const double w = fm.horizontalAdvance(text);
+        rects.emplace_back(box.center().x() - w / 2, box.top(), w, line);
+    }
+    for (const double tick : axes.yTicks) {
+        const QString text = TickText(tick, axes.yStep);
+        const QRectF box = YTickTextRect(axes, tick, line);
+        const double w = fm.horizontalAdvance(text);
+        rects.emplace_back(box.right() - w, box.top(), w, line);
+    }
+    return rects;
+}
+
+void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text,
+              const FigureColours& colours) {
     const QRectF used = p.boundingRect(box, flags, text).adjusted(-3, -1, 3, 1);
-    QColor patch = ink.base;
+    QColor patch = colours.base;
     patch.setAlphaF(0.82f);
     p.fillRect(used, patch);
-    p.setPen(ink.text);
+    p.setPen(colours.text);
     p.drawText(box, flags, text);
 }
 
 } // namespace detail
-} // namespace plot
+} // namespace tarvosel::plot

@@ -10,27 +10,40 @@
 
 #include <vector>
 
+class QFont;
+class QPaintDevice;
 class QPainter;
 class QPainterPath;
+class QWidget;
 
 // The frame shared by the rectangular figures: ranges, ticks, the area they are drawn in, and
 // the mapping between data and widget coordinates.
-namespace plot::detail {
+namespace tarvosel::plot::detail {
 
 struct Range {
     double low = 0, high = 0;
     bool valid() const;
 };
 
+// The colour `share` of the way from a to b, channel by channel.
+QColor Blend(const QColor& a, const QColor& b, double share);
+
 // Colours taken from the palette, so the figures follow the window's scheme.
-struct Ink {
+struct FigureColours {
     QColor background; // around the area
     QColor base;       // the area itself
     QColor text;
     QColor grid;
     QColor frame;
 };
-Ink InkOf(const QPalette& palette);
+FigureColours ColoursOf(const QPalette& palette);
+
+// The widget's font, sized for `device` so that its text keeps the size it has on screen in
+// logical pixels (an SVG or PDF device counts other dots per inch).
+QFont FontFor(const QWidget& widget, const QPaintDevice* device);
+
+// Distance between neighbouring ticks, or `fallback` when there are fewer than two.
+double TickStep(const std::vector<double>& ticks, double fallback);
 
 struct Axes {
     Range x, y;
@@ -42,6 +55,7 @@ struct Axes {
     double toY(double value) const;
     QPointF to(double xValue, double yValue) const { return {toX(xValue), toY(yValue)}; }
     double fromX(double px) const;
+    double fromY(double py) const;
     QTransform transform() const; // data to widget coordinates
 };
 
@@ -58,14 +72,18 @@ Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, boo
 
 // Background, grid, frame, tick texts and axis labels; the area's inside is left to the figure
 // but filled with the base colour first.
-void PaintAxesUnder(QPainter& p, const Axes& axes, const Ink& ink);
-void PaintAxesOver(QPainter& p, const Axes& axes, const Ink& ink, const QString& xLabel,
-                   const QString& yLabel);
+void PaintAxesUnder(QPainter& p, const Axes& axes, const FigureColours& colours);
+void PaintAxesOver(QPainter& p, const Axes& axes, const FigureColours& colours,
+                   const QString& xLabel, const QString& yLabel);
+
+// Where PaintAxesOver writes the tick texts, for figures that keep their own labels off them.
+std::vector<QRectF> TickTextRects(const Axes& axes, const QFontMetricsF& fm);
 
 // Text on a translucent patch of the base colour, readable over lines and colours.
-void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text, const Ink& ink);
+void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text,
+              const FigureColours& colours);
 
 // The tightest range of finite values, widened when empty or of zero width.
-Range Span(double low, double high);
+Range UsableRange(double low, double high);
 
-} // namespace plot::detail
+} // namespace tarvosel::plot::detail

@@ -1,8 +1,9 @@
-#include "axes.h"
-#include "figures.h"
+#include "plot/axes.h"
+#include "plot/figures.h"
 
 #include <QImage>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -12,72 +13,11 @@
 #include <cmath>
 #include <limits>
 
-namespace plot {
+namespace tarvosel::plot {
 
 using detail::Axes;
-using detail::Ink;
+using detail::FigureColours;
 using detail::Range;
-
-std::vector<std::pair<QPointF, QPointF>> Contour(const std::vector<double>& values, int columns,
-                                                 int rows, double level) {
-    std::vector<std::pair<QPointF, QPointF>> segments;
-    if (columns < 2 || rows < 2 || values.size() < std::size_t(columns) * std::size_t(rows) ||
-        !std::isfinite(level)) {
-        return segments;
-    }
-    const auto at = [&](int c, int r) { return values[std::size_t(r) * columns + c]; };
-    for (int r = 0; r + 1 < rows; ++r) {
-        for (int c = 0; c + 1 < columns; ++c) {
-            // Corners counter-clockwise from (c, r); edge i runs from corner i to corner i + 1.
-            const std::array<QPointF, 4> corner{QPointF(c, r), QPointF(c + 1, r),
-                                                QPointF(c + 1, r + 1), QPointF(c, r + 1)};
-            const std::array<double, 4> v{at(c, r), at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)};
-            if (!std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); })) {
-                continue;
-            }
-            std::array<bool, 4> above{};
-            for (int i = 0; i < 4; ++i) {
-                above[i] = v[i] >= level;
-            }
-            std::array<QPointF, 4> cross{};
-            std::array<bool, 4> crossed{};
-            int count = 0;
-            for (int i = 0; i < 4; ++i) {
-                const int j = (i + 1) % 4;
-                if (above[i] != above[j]) {
-                    const double t = (level - v[i]) / (v[j] - v[i]);
-                    cross[i] = corner[i] + (corner[j] - corner[i]) * t;
-                    crossed[i] = true;
-                    ++count;
-                }
-            }
-            const auto add = [&](int a, int b) {
-                if (cross[a] != cross[b]) {
-                    segments.emplace_back(cross[a], cross[b]);
-                }
-            };
-            if (count == 2) {
-                const int a =
-                    int(std::find(crossed.begin(), crossed.end(), true) - crossed.begin());
-                const int b =
-                    int(std::find(crossed.begin() + a + 1, crossed.end(), true) - crossed.begin());
-                add(a, b);
-            } else if (count == 4) {
-                // A saddle: the cell's mean says whether corners 0 and 2 join across the middle,
-                // leaving 1 and 3 cut off, or the other way round.
-                const bool middle = (v[0] + v[1] + v[2] + v[3]) / 4 >= level;
-                if (middle == above[0]) {
-                    add(0, 1);
-                    add(2, 3);
-                } else {
-                    add(3, 0);
-                    add(1, 2);
-                }
-            }
-        }
-    }
-    return segments;
-}
 
 QColor RampColour(double t) {
     // Dark violet through blue and green to yellow: lightness rises all the way, so the order
@@ -115,12 +55,14 @@ struct ColourMap::State {
     std::vector<double> levels;
     std::optional<QPointF> marker;
     QImage image;
+    bool inside = false; // the last readout was inside the grid
 };
 
 ColourMap::ColourMap(QWidget* parent)
-    : QWidget(parent)
+    : Figure(parent)
     , d(std::make_shared<State>()) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMouseTracking(true);
 }
 
 void ColourMap::setGrid(std::vector<double> values, int columns, int rows, double xLow,
@@ -196,14 +138,18 @@ Range ScaleOf(const std::vector<double>& values, Range fixed) {
             high = std::max(high, v);
         }
     }
-    return detail::Span(low, high);
+    return detail::UsableRange(low, high);
+}
+
+std::vector<double> ScaleTicks(Range scale) {
+    return NiceTicks(scale.low, scale.high, 5);
 }
 
 // Room right of the area: a gap, the bar, its tick texts and the rotated value label.
 double BarReserve(const QFontMetricsF& fm, Range scale, bool valueLabel) {
     double widest = 0;
-    const auto ticks = NiceTicks(scale.low, scale.high, 5);
-    const double step = ticks.size() >= 2 ? ticks[1] - ticks[0] : 1;
+    const auto ticks = ScaleTicks(scale);
+    const double step = detail::TickStep(ticks, 1);
     for (const double tick : ticks) {
         widest = std::max(widest, fm.horizontalAdvance(TickText(tick, step)));
     }
@@ -211,80 +157,63 @@ double BarReserve(const QFontMetricsF& fm, Range scale, bool valueLabel) {
 }
 
 // Cells are centred on the grid's points, so the axes reach half a cell beyond them.
-Range Widen(Range range, int count) {
+Range CellEdges(Range range, int count) {
     const double half = count > 1 ? (range.high - range.low) / (count - 1) / 2 : 0.5;
     return Range{range.low - half, range.high + half};
 }
 
-} // namespace
+// Grid coordinates (column, row) to data coordinates.
+struct GridToData {
+    Range x, y;
+    int columns = 0, rows = 0;
 
-Axes ColourMap::layOut() const {
-    const QFontMetricsF fm(font());
-    return detail::LayOut(QRectF(rect()), fm, Widen(d->x, d->columns), Widen(d->y, d->rows),
-                          !d->xLabel.isEmpty(), !d->yLabel.isEmpty(),
-                          BarReserve(fm, ScaleOf(d->values, d->scale), !d->valueLabel.isEmpty()));
-}
+    QPointF operator()(QPointF cell) const {
+        return {columns > 1 ? x.low + cell.x() * (x.high - x.low) / (columns - 1) : x.low,
+                rows > 1 ? y.low + cell.y() * (y.high - y.low) / (rows - 1) : y.low};
+    }
+};
 
-QRectF ColourMap::plotArea() const {
-    return layOut().area;
-}
-
-void ColourMap::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Ink ink = detail::InkOf(palette());
-    const QFontMetricsF fm(font());
-    const Range scale = ScaleOf(d->values, d->scale);
-    const Axes axes = layOut();
-    p.fillRect(rect(), ink.background);
-    p.fillRect(axes.area, ink.base);
-
-    const bool hasGrid = d->columns > 0 && d->rows > 0;
-    if (hasGrid && d->image.isNull()) {
-        // One pixel a cell, the first row at the bottom; undefined cells stay transparent.
-        d->image = QImage(d->columns, d->rows, QImage::Format_ARGB32_Premultiplied);
-        for (int r = 0; r < d->rows; ++r) {
-            auto* line = reinterpret_cast<QRgb*>(d->image.scanLine(d->rows - 1 - r));
-            for (int c = 0; c < d->columns; ++c) {
-                const double v = d->values[std::size_t(r) * d->columns + c];
-                line[c] = std::isfinite(v)
-                              ? RampColour((v - scale.low) / (scale.high - scale.low)).rgba()
-                              : qRgba(0, 0, 0, 0);
-            }
+// One pixel a cell, the first row at the bottom; undefined cells stay transparent.
+QImage CellImage(const std::vector<double>& values, int columns, int rows, Range scale) {
+    QImage image(columns, rows, QImage::Format_ARGB32_Premultiplied);
+    for (int r = 0; r < rows; ++r) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(rows - 1 - r));
+        for (int c = 0; c < columns; ++c) {
+            const double v = values[std::size_t(r) * columns + c];
+            line[c] = std::isfinite(v)
+                          ? RampColour((v - scale.low) / (scale.high - scale.low)).rgba()
+                          : qRgba(0, 0, 0, 0);
         }
     }
-    const auto cellX = [&](double column) {
-        return d->columns > 1 ? d->x.low + column * (d->x.high - d->x.low) / (d->columns - 1)
-                              : d->x.low;
-    };
-    const auto cellY = [&](double row) {
-        return d->rows > 1 ? d->y.low + row * (d->y.high - d->y.low) / (d->rows - 1) : d->y.low;
-    };
-    std::vector<std::pair<QPointF, QString>> labels;
-    p.save();
-    p.setClipRect(axes.area);
-    if (hasGrid) {
-        // Cells scaled without smoothing: their edges stay where the values change.
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(axes.area, d->image);
-    }
-    // Each level is one path, so that the short segments join without beads at their ends.
+    return image;
+}
+
+struct LevelLabel {
+    QPointF at;
+    QString text;
+};
+
+// Each level is one path, so that the short segments join without beads at their ends. Its
+// label goes where the line reaches furthest right: nested lines around one peak reach right
+// at different places, so labels there stay apart and off the peak itself.
+std::vector<LevelLabel> PaintContours(QPainter& p, const Axes& axes, const GridToData& toData,
+                                      const std::vector<double>& values,
+                                      const std::vector<double>& levels) {
+    std::vector<LevelLabel> labels;
     p.setPen(QPen(QColor(255, 255, 255), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    for (const double level : d->levels) {
-        const auto segments = Contour(d->values, d->columns, d->rows, level);
+    for (const double level : levels) {
+        const auto segments = Contour(values, toData.columns, toData.rows, level);
         if (segments.empty()) {
             continue;
         }
         QPainterPath path;
         QPointF labelAt(-1e300, 0);
         for (const auto& [a, b] : segments) {
-            const QPointF from = axes.to(cellX(a.x()), cellY(a.y()));
-            const QPointF to = axes.to(cellX(b.x()), cellY(b.y()));
+            const QPointF from = axes.to(toData(a).x(), toData(a).y());
+            const QPointF to = axes.to(toData(b).x(), toData(b).y());
             path.moveTo(from);
             path.lineTo(to);
-            // Nested lines around one peak reach right at different places: labels there
-            // stay apart and off the peak itself.
             for (const QPointF& end : {from, to}) {
                 if (end.x() > labelAt.x()) {
                     labelAt = end;
@@ -294,28 +223,38 @@ void ColourMap::paintEvent(QPaintEvent*) {
         p.drawPath(path);
         labels.push_back({labelAt, QString::number(level, 'g', 4)});
     }
+    return labels;
+}
+
+void PaintLevelLabels(QPainter& p, const Axes& axes, const std::vector<LevelLabel>& labels,
+                      const FigureColours& colours) {
+    const QFontMetricsF fm(p.font(), p.device());
     for (const auto& [at, text] : labels) {
         const double w = fm.horizontalAdvance(text) + 2;
         QRectF box(at.x() - w / 2, at.y() - fm.height() / 2, w, fm.height());
         box.moveRight(std::min(box.right(), axes.area.right() - 3));
         box.moveTop(
             std::clamp(box.top(), axes.area.top() + 2, axes.area.bottom() - box.height() - 2));
-        detail::HaloText(p, box, Qt::AlignCenter, text, ink);
+        detail::HaloText(p, box, Qt::AlignCenter, text, colours);
     }
-    if (d->marker && std::isfinite(d->marker->x()) && std::isfinite(d->marker->y())) {
-        const QPointF at = axes.to(d->marker->x(), d->marker->y());
-        p.setBrush(Qt::NoBrush);
-        for (const auto& [colour, width] :
-             {std::pair{QColor(Qt::black), 4.0}, std::pair{QColor(Qt::white), 2.0}}) {
-            p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(at - QPointF(7, 0), at + QPointF(7, 0));
-            p.drawLine(at - QPointF(0, 7), at + QPointF(0, 7));
-        }
-    }
-    p.restore();
-    detail::PaintAxesOver(p, axes, ink, d->xLabel, d->yLabel);
+}
 
-    // The colour scale: a vector gradient, so it stays sharp at any scale.
+// A cross, white on black, readable on every colour of the ramp.
+void PaintCross(QPainter& p, QPointF at) {
+    p.setBrush(Qt::NoBrush);
+    for (const auto& [colour, width] :
+         {std::pair{QColor(Qt::black), 4.0}, std::pair{QColor(Qt::white), 2.0}}) {
+        p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(at - QPointF(7, 0), at + QPointF(7, 0));
+        p.drawLine(at - QPointF(0, 7), at + QPointF(0, 7));
+    }
+}
+
+// The colour scale: a vector gradient, so it stays sharp at any scale, with its ticks, the
+// contour levels and the value label.
+void PaintColourBar(QPainter& p, const Axes& axes, Range scale, const std::vector<double>& levels,
+                    const QString& valueLabel, const FigureColours& colours) {
+    const QFontMetricsF fm(p.font(), p.device());
     const QRectF bar(axes.area.right() + fm.height(), axes.area.top(), BarWidth,
                      axes.area.height());
     QLinearGradient gradient(bar.bottomLeft(), bar.topLeft());
@@ -323,39 +262,116 @@ void ColourMap::paintEvent(QPaintEvent*) {
         gradient.setColorAt(i / 16.0, RampColour(i / 16.0));
     }
     p.fillRect(bar, gradient);
-    p.setPen(QPen(ink.frame, 1));
+    p.setPen(QPen(colours.frame, 1));
     p.drawRect(bar);
-    const auto ticks = NiceTicks(scale.low, scale.high, 5);
-    const double step = ticks.size() >= 2 ? ticks[1] - ticks[0] : 1;
+    const auto ticks = ScaleTicks(scale);
+    const double step = detail::TickStep(ticks, 1);
     const auto barY = [&](double v) {
         return bar.bottom() - (v - scale.low) / (scale.high - scale.low) * bar.height();
     };
     double textRight = bar.right();
     for (const double tick : ticks) {
         const double py = barY(tick);
-        p.setPen(QPen(ink.frame, 1));
+        p.setPen(QPen(colours.frame, 1));
         p.drawLine(QPointF(bar.right(), py), QPointF(bar.right() + 4, py));
-        p.setPen(ink.text);
+        p.setPen(colours.text);
         const QString text = TickText(tick, step);
         p.drawText(QRectF(bar.right() + 6, py - fm.height() / 2, 200, fm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, text);
         textRight = std::max(textRight, bar.right() + 6 + fm.horizontalAdvance(text));
     }
-    for (const double level : d->levels) {
+    for (const double level : levels) {
         if (level >= scale.low && level <= scale.high) {
             p.setPen(QPen(Qt::white, 1.5));
             p.drawLine(QPointF(bar.left(), barY(level)), QPointF(bar.right(), barY(level)));
         }
     }
-    if (!d->valueLabel.isEmpty()) {
+    if (!valueLabel.isEmpty()) {
         p.save();
-        p.setPen(ink.text);
+        p.setPen(colours.text);
         p.translate(textRight + 4 + fm.height(), bar.center().y());
         p.rotate(-90);
         p.drawText(QRectF(-bar.height() / 2, -fm.height(), bar.height(), fm.height()),
-                   Qt::AlignHCenter | Qt::AlignBottom, d->valueLabel);
+                   Qt::AlignHCenter | Qt::AlignBottom, valueLabel);
         p.restore();
     }
 }
 
-} // namespace plot
+} // namespace
+
+Axes ColourMap::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
+    return detail::LayOut(bounds, fm, CellEdges(d->x, d->columns), CellEdges(d->y, d->rows),
+                          !d->xLabel.isEmpty(), !d->yLabel.isEmpty(),
+                          BarReserve(fm, ScaleOf(d->values, d->scale), !d->valueLabel.isEmpty()));
+}
+
+QRectF ColourMap::plotArea() const {
+    return layOut(QRectF(rect()), QFontMetricsF(font(), this)).area;
+}
+
+MapReadout ColourMap::readoutAt(QPointF widgetPos) const {
+    MapReadout readout;
+    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    if (d->columns < 1 || d->rows < 1 || !axes.area.contains(widgetPos)) {
+        return readout;
+    }
+    const double u = (widgetPos.x() - axes.area.left()) / axes.area.width();
+    const double v = (axes.area.bottom() - widgetPos.y()) / axes.area.height();
+    readout.inside = true;
+    readout.column = std::clamp(int(u * d->columns), 0, d->columns - 1);
+    readout.row = std::clamp(int(v * d->rows), 0, d->rows - 1);
+    readout.xy = GridToData{d->x, d->y, d->columns, d->rows}(QPointF(readout.column, readout.row));
+    readout.value = d->values[std::size_t(readout.row) * d->columns + readout.column];
+    return readout;
+}
+
+void ColourMap::mouseMoveEvent(QMouseEvent* event) {
+    const MapReadout readout = readoutAt(event->position());
+    if (readout.inside || d->inside) {
+        d->inside = readout.inside;
+        emit hovered(readout);
+    }
+}
+
+void ColourMap::leaveEvent(QEvent*) {
+    if (d->inside) {
+        d->inside = false;
+        emit hovered(MapReadout{});
+    }
+}
+
+void ColourMap::paint(QPainter& p, const QRectF& bounds) const {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(detail::FontFor(*this, p.device()));
+    const QFontMetricsF fm(p.font(), p.device());
+    const FigureColours colours = detail::ColoursOf(palette());
+    const Range scale = ScaleOf(d->values, d->scale);
+    const Axes axes = layOut(bounds, fm);
+    p.fillRect(bounds, colours.background);
+    p.fillRect(axes.area, colours.base);
+
+    const bool hasGrid = d->columns > 0 && d->rows > 0;
+    if (hasGrid && d->image.isNull()) {
+        d->image = CellImage(d->values, d->columns, d->rows, scale);
+    }
+    p.save();
+    p.setClipRect(axes.area);
+    if (hasGrid) {
+        // Cells scaled without smoothing: their edges stay where the values change.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(axes.area, d->image);
+    }
+    const GridToData toData{d->x, d->y, d->columns, d->rows};
+    const auto labels = PaintContours(p, axes, toData, d->values, d->levels);
+    PaintLevelLabels(p, axes, labels, colours);
+    if (d->marker && std::isfinite(d->marker->x()) && std::isfinite(d->marker->y())) {
+        PaintCross(p, axes.to(d->marker->x(), d->marker->y()));
+    }
+    p.restore();
+    detail::PaintAxesOver(p, axes, colours, d->xLabel, d->yLabel);
+    PaintColourBar(p, axes, scale, d->levels, d->valueLabel, colours);
+    p.restore();
+}
+
+} // namespace tarvosel::plot

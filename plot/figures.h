@@ -1,21 +1,28 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
+#include "plot/figure.h"
+
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+class QPainter;
+
 // Painted figures that know nothing of circuits: plain points, ranges and labels in, QPainter
 // out, crisp at any device pixel ratio. Non-finite values are gaps: no line is drawn through them.
 
-namespace plot {
+namespace tarvosel::plot {
 
 namespace detail {
 struct Axes;
@@ -34,14 +41,16 @@ struct Curve {
     QString name; // legend
 };
 
-// A vertical band, e.g. where a curve stays above a threshold.
-struct Span {
+// A shaded vertical band, e.g. where a curve stays above a threshold.
+struct ShadedBand {
     double low = 0, high = 0;
     QColor colour; // usually translucent
 };
 
-// Curves on linear axes, a vertical marker, shaded spans, and the value under the mouse.
-class XYPlot : public QWidget {
+// Curves on linear axes, a vertical marker, shaded bands, and the value under the mouse. A
+// click reports the x under the pointer; the caller shows it with setPickedX, on this plot and
+// on any other that shares the axis.
+class XYPlot : public Figure {
     Q_OBJECT
 
 public:
@@ -51,9 +60,10 @@ public:
     void setXRange(double low, double high);
     void setYRange(double low, double high); // fixed; curves are clipped to it
     void setCurves(std::vector<Curve> curves);
-    void setMarker(std::optional<double> x, const QString& label = {});
-    void setSpans(std::vector<Span> spans);
-    void clear(); // no curves, marker or spans
+    void setMarker(std::optional<double> x, const QString& label = {}); // dashed, labelled
+    void setPickedX(std::optional<double> x); // solid, with its value at the foot
+    void setBands(std::vector<ShadedBand> bands);
+    void clear(); // no curves, marker, picked x or bands
 
     // The data point of the first curve nearest in x to a widget position, if any.
     std::optional<QPointF> valueAt(QPointF widgetPos) const;
@@ -63,18 +73,24 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    void paint(QPainter& p, const QRectF& bounds) const override;
+
 signals:
     // The curve values at the x under the mouse (one per curve, NaN where undefined), or empty
     // (x NaN) when the mouse leaves the plot area.
     void hovered(double x, const std::vector<double>& values);
+    // A left click in the plot area: the nearest sample's x of the first curve (the x under
+    // the pointer when there is no curve).
+    void clicked(double x);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    detail::Axes layOut() const;
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
+    std::optional<double> xAt(QPointF widgetPos) const;
 
     struct State;
     std::shared_ptr<State> d;
@@ -86,9 +102,25 @@ struct LabelledPoint {
     QColor colour;
 };
 
+// What lies under the pointer on a Smith chart: Γ there (inside the unit circle only) and the
+// trace sample nearest to it, when one is within a few pixels.
+struct SmithReadout {
+    bool inside = false;
+    QPointF gamma;
+    std::optional<std::size_t> nearest;
+};
+
+// Where a Smith chart's texts and dots fall at some size, in widget coordinates.
+struct SmithLabelLayout {
+    std::vector<QRectF> grid;   // the circles' values
+    std::vector<QRectF> labels; // the points' labels, the reference's and the caption
+    std::vector<QRectF> dots;   // the points, the reference and the picked sample
+};
+
 // A normalised impedance Smith chart (resistance and reactance circles) with a trace of
-// reflection coefficients (re, im) inside the unit circle and labelled points.
-class SmithChart : public QWidget {
+// reflection coefficients (re, im) inside the unit circle, labelled points, a reference point,
+// a caption saying what the chart is normalised to, and a picked trace sample.
+class SmithChart : public Figure {
     Q_OBJECT
 
 public:
@@ -96,7 +128,11 @@ public:
 
     void setTrace(std::vector<QPointF> gammas, QColor colour);
     void setPoints(std::vector<LabelledPoint> points);
-    void clear();
+    // Drawn as a ring, e.g. the source's conjugate at the design frequency.
+    void setReference(std::optional<LabelledPoint> reference);
+    void setCaption(const QString& caption); // one line above the chart, e.g. "normalizzato a 50 Ω"
+    void setPickedIndex(std::optional<std::size_t> index); // a dot on that trace sample
+    void clear(); // no trace, points, reference or picked sample; the caption stays
 
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override;
@@ -105,9 +141,19 @@ public:
     // Centre and radius of the unit circle in widget coordinates, at the current size.
     QPointF chartCentre() const;
     double chartRadius() const;
+    SmithLabelLayout labelLayout() const;
+    SmithReadout readoutAt(QPointF widgetPos) const;
+
+    void paint(QPainter& p, const QRectF& bounds) const override;
+
+signals:
+    void hovered(const tarvosel::plot::SmithReadout& readout); // inside false: left the chart
+    void clicked(std::size_t index); // a left click near the trace: its nearest sample
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct State;
@@ -122,9 +168,18 @@ std::vector<std::pair<QPointF, QPointF>> Contour(const std::vector<double>& valu
 // A colour ramp from low (0) to high (1); t is clamped.
 QColor RampColour(double t);
 
+// The grid cell under the pointer on a colour map: its column and row, the x and y it stands
+// for, and its value (NaN where undefined).
+struct MapReadout {
+    bool inside = false;
+    int column = 0, row = 0;
+    QPointF xy;
+    double value = 0;
+};
+
 // A grid of values as colours over x and y ranges, with contour lines at given levels, a marked
 // point and a colour scale.
-class ColourMap : public QWidget {
+class ColourMap : public Figure {
     Q_OBJECT
 
 public:
@@ -142,18 +197,77 @@ public:
     // Where the grid is drawn, in widget coordinates, at the current size: cells are centred on
     // the grid's points, so the area reaches half a cell beyond the x and y ranges.
     QRectF plotArea() const;
+    MapReadout readoutAt(QPointF widgetPos) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    void paint(QPainter& p, const QRectF& bounds) const override;
+
+signals:
+    void hovered(const tarvosel::plot::MapReadout& readout); // inside false: left the grid
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
-    detail::Axes layOut() const;
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
 
     struct State;
     std::shared_ptr<State> d;
 };
 
-} // namespace plot
+// Samples counted into equal bins over [low, high]; the high end belongs to the last bin.
+// Samples outside are counted apart, NaN ones not at all.
+struct Bins {
+    double low = 0, high = 1;
+    std::vector<std::uint64_t> counts;
+    std::uint64_t below = 0, above = 0;
+};
+Bins CountIntoBins(const std::vector<double>& samples, double low, double high, int count);
+
+// The bin under the pointer on a histogram.
+struct HistogramReadout {
+    bool inside = false;
+    std::size_t bin = 0;
+    double low = 0, high = 0;
+    std::uint64_t count = 0;
+};
+
+// Bars of counts over x, with an interval shaded over them (e.g. a trimmer's travel).
+class Histogram : public Figure {
+    Q_OBJECT
+
+public:
+    explicit Histogram(QWidget* parent = nullptr);
+
+    void setBins(Bins bins, QColor colour);
+    void setLabels(const QString& xLabel, const QString& yLabel);
+    // Shaded over the bars and edged, its label at the top; the x axis widens to show it.
+    void setInterval(std::optional<ShadedBand> interval, const QString& label = {});
+    void clear();
+
+    QRectF plotArea() const;
+    HistogramReadout readoutAt(QPointF widgetPos) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    void paint(QPainter& p, const QRectF& bounds) const override;
+
+signals:
+    void hovered(const tarvosel::plot::HistogramReadout& readout); // inside false: left the bars
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
+
+    struct State;
+    std::shared_ptr<State> d;
+};
+
+} // namespace tarvosel::plot

@@ -1,25 +1,40 @@
-#include "axes.h"
-#include "figures.h"
+#include "plot/axes.h"
+#include "plot/figures.h"
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
-namespace plot {
+namespace tarvosel::plot {
 
 struct SmithChart::State {
     std::vector<QPointF> trace;
     QColor traceColour;
     std::vector<LabelledPoint> points;
+    std::optional<LabelledPoint> reference;
+    QString caption;
+    std::optional<std::size_t> picked;
+    std::optional<std::size_t> hovered; // the trace sample under the pointer
+    bool inside = false;                // the last readout was inside the chart
 };
 
 namespace {
 
+using detail::FigureColours;
+
 constexpr double Resistances[] = {0.2, 0.5, 1, 2, 5};
 constexpr double Reactances[] = {0.2, 0.5, 1, 2, 5};
+constexpr double DotRadius = 4;
+constexpr double RingRadius = 5.5;
+// How near the pointer must come to a trace sample, in logical pixels, to read or pick it.
+constexpr double Reach = 12;
 
 // Reflection coefficient of a normalised impedance r + jx.
 QPointF GammaOf(double r, double x) {
@@ -31,19 +46,263 @@ QString Number(double value) {
     return QString::number(value, 'g', 3);
 }
 
+bool Finite(QPointF point) {
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
+// Where the unit circle sits in some bounds, and the mapping of Γ onto it.
+struct Disc {
+    QPointF centre;
+    double radius = 1;
+
+    QPointF to(QPointF gamma) const {
+        return {centre.x() + gamma.x() * radius, centre.y() - gamma.y() * radius};
+    }
+    QPointF from(QPointF widget) const {
+        return {(widget.x() - centre.x()) / radius, (centre.y() - widget.y()) / radius};
+    }
+    void circle(QPainter& p, QPointF gammaCentre, double gammaRadius) const {
+        p.drawEllipse(to(gammaCentre), gammaRadius * radius, gammaRadius * radius);
+    }
+};
+
+// A caption takes one line above the chart, so that it covers nothing.
+QRectF ChartBounds(const QRectF& bounds, const QFontMetricsF& fm, bool caption) {
+    return caption ? bounds.adjusted(0, fm.height() + 2, 0, 0) : bounds;
+}
+
+Disc DiscIn(const QRectF& bounds, const QFontMetricsF& fm) {
+    // Room outside the circle for the reactance labels.
+    const double margin = fm.horizontalAdvance(QStringLiteral("−j0.5")) + 4;
+    return {bounds.center(),
+            std::max(1.0, std::min(bounds.width(), bounds.height()) / 2.0 - margin)};
+}
+
+void PaintGrid(QPainter& p, const Disc& disc, const FigureColours& colours) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(colours.base);
+    disc.circle(p, {0, 0}, 1);
+    p.save();
+    QPainterPath inside;
+    inside.addEllipse(disc.centre, disc.radius, disc.radius);
+    p.setClipPath(inside);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(detail::Blend(colours.grid, colours.frame, 0.5), 1));
+    for (const double r : Resistances) {
+        disc.circle(p, {r / (1 + r), 0}, 1 / (1 + r));
+    }
+    for (const double x : Reactances) {
+        disc.circle(p, {1, 1 / x}, 1 / x);
+        disc.circle(p, {1, -1 / x}, 1 / x);
+    }
+    p.drawLine(disc.to({-1, 0}), disc.to({1, 0}));
+    p.restore();
+    p.setPen(QPen(colours.frame, 1));
+    p.setBrush(Qt::NoBrush);
+    disc.circle(p, {0, 0}, 1);
+}
+
+struct GridLabel {
+    QRectF box; // where drawText puts it
+    int flags = 0;
+    QString text;
+    QRectF used; // what the text covers
+};
+
+GridLabel RightAligned(QPointF bottomRight, const QString& text, const QFontMetricsF& fm) {
+    const double line = fm.height();
+    const double w = fm.horizontalAdvance(text);
+    return {QRectF(bottomRight.x() - 60, bottomRight.y() - line, 60, line),
+            Qt::AlignRight | Qt::AlignBottom, text,
+            QRectF(bottomRight.x() - w, bottomRight.y() - line, w, line)};
+}
+
+// Resistances just above the real axis, left of where their circles cross it; reactances and
+// the axis' ends outside the circle, far enough out along the radius that the text clears it.
+std::vector<GridLabel> GridLabels(const Disc& disc, const QFontMetricsF& fm) {
+    std::vector<GridLabel> labels;
+    const double line = fm.height();
+    for (const double r : Resistances) {
+        const QPointF at = disc.to(GammaOf(r, 0));
+        labels.push_back(RightAligned(at - QPointF(2, 0), Number(r), fm));
+    }
+    const auto outside = [&](QPointF gamma, const QString& text) {
+        const double length = std::hypot(gamma.x(), gamma.y());
+        const QPointF unit = gamma / length;
+        const double w = fm.horizontalAdvance(text);
+        const QPointF at =
+            disc.to(unit) + QPointF(unit.x() * (w / 2 + 3), -unit.y() * (line / 2 + 2));
+        const QRectF box(at.x() - w / 2 - 1, at.y() - line / 2, w + 2, line);
+        labels.push_back({box, Qt::AlignCenter, text, box.adjusted(1, 0, -1, 0)});
+    };
+    outside({-1, 0}, QStringLiteral("0"));
+    outside({1, 0}, QStringLiteral("∞"));
+    for (const double x : Reactances) {
+        outside(GammaOf(0, x), QStringLiteral("j") + Number(x));
+        outside(GammaOf(0, -x), QStringLiteral("−j") + Number(x));
+    }
+    return labels;
+}
+
+// Whether `box` overlaps any of `others` but `ignored` (a label's own dot, which its patch
+// may touch).
+bool Hits(const QRectF& box, const std::vector<QRectF>& others, const QRectF& ignored = {}) {
+    return std::any_of(others.begin(), others.end(), [&](const QRectF& other) {
+        return other != ignored && box.intersects(other);
+    });
+}
+
+QRectF DotRect(QPointF at, double radius) {
+    return {at.x() - radius, at.y() - radius, 2 * radius, 2 * radius};
+}
+
+struct PlacedLabel {
+    QRectF box; // drawn centred in it
+    QString text;
+};
+
+// Where everything but the circles goes, decided together so that nothing covers a grid
+// label or another text and nothing is cut at the edge.
+struct Placement {
+    Disc disc;
+    std::vector<GridLabel> grid;
+    std::vector<QRectF> dots;
+    std::vector<std::optional<PlacedLabel>> pointLabels; // one per point
+    std::optional<PlacedLabel> referenceLabel;
+    std::optional<LabelledPoint> reference;
+    QRectF captionBox;
+    QString caption;
+};
+
+// A text's own patch (HaloText pads it) must stay in bounds and clear of what is placed.
+QRectF Patch(const QRectF& box) {
+    return box.adjusted(-3, -1, 3, 1);
+}
+
+// The first of a ring of places around the dot that is free, trying the side away from the
+// centre first (where a trace through the point does not run on), then further out.
+QRectF PlaceLabel(QPointF gamma, QPointF at, double w, double line, const QRectF& bounds,
+                  const std::vector<QRectF>& taken, const QRectF& own) {
+    const double towardsX = gamma.x() < 0 ? -1 : 1;
+    const double towardsY = gamma.y() < 0 ? -1 : 1;
+    const auto boxAt = [&](double sideX, double sideY, double extra) {
+        const double left = sideX < 0 ? at.x() - 6 - extra - w : at.x() + 6 + extra;
+        const double top = sideY < 0 ? at.y() + 2 + extra : at.y() - line - 2 - extra;
+        return QRectF(left, top, w, line);
+    };
+    const std::array<std::pair<double, double>, 4> sides{{{towardsX, towardsY},
+                                                          {towardsX, -towardsY},
+                                                          {-towardsX, towardsY},
+                                                          {-towardsX, -towardsY}}};
+    for (int ring = 0; ring < 8; ++ring) {
+        for (const auto& [sideX, sideY] : sides) {
+            const QRectF box = boxAt(sideX, sideY, ring * line / 2);
+            if (bounds.contains(Patch(box)) && !Hits(Patch(box), taken, own)) {
+                return box;
+            }
+        }
+    }
+    // Nowhere free: at least inside the bounds.
+    QRectF box = boxAt(towardsX, towardsY, 0);
+    box.moveLeft(std::clamp(box.left(), bounds.left() + 3, bounds.right() - 3 - w));
+    box.moveTop(std::clamp(box.top(), bounds.top() + 1, bounds.bottom() - 1 - line));
+    return box;
+}
+
+Placement Place(const QRectF& bounds, const QFontMetricsF& fm, const std::vector<QPointF>& trace,
+                const std::vector<LabelledPoint>& points,
+                const std::optional<LabelledPoint>& reference, const QString& caption,
+                std::optional<std::size_t> picked) {
+    Placement placed;
+    const double line = fm.height();
+    placed.disc = DiscIn(ChartBounds(bounds, fm, !caption.isEmpty()), fm);
+    const Disc& disc = placed.disc;
+    if (!caption.isEmpty()) {
+        placed.caption = fm.elidedText(caption, Qt::ElideRight, bounds.width() - 8);
+        placed.captionBox = QRectF(bounds.left() + 4, bounds.top() + 1,
+                                   fm.horizontalAdvance(placed.caption) + 2, line);
+    }
+    for (const LabelledPoint& point : points) {
+        if (Finite(point.point)) {
+            placed.dots.push_back(DotRect(disc.to(point.point), DotRadius));
+        }
+    }
+    if (reference && Finite(reference->point)) {
+        placed.reference = reference;
+        placed.dots.push_back(DotRect(disc.to(reference->point), RingRadius + 1));
+    }
+    if (picked && *picked < trace.size() && Finite(trace[*picked])) {
+        placed.dots.push_back(DotRect(disc.to(trace[*picked]), DotRadius + 1));
+    }
+    // A grid label under a dot moves below the axis (the resistances) or gives way.
+    for (GridLabel label : GridLabels(disc, fm)) {
+        if (Hits(label.used, placed.dots) && (label.flags & Qt::AlignBottom) != 0) {
+            label = RightAligned(label.used.bottomRight() + QPointF(0, line), label.text, fm);
+        }
+        if (!Hits(label.used, placed.dots)) {
+            placed.grid.push_back(label);
+        }
+    }
+    std::vector<QRectF> taken = placed.dots;
+    for (const GridLabel& label : placed.grid) {
+        taken.push_back(label.used);
+    }
+    if (!placed.caption.isEmpty()) {
+        taken.push_back(Patch(placed.captionBox));
+    }
+    const auto label = [&](const LabelledPoint& point,
+                           double radius) -> std::optional<PlacedLabel> {
+        if (!Finite(point.point) || point.label.isEmpty()) {
+            return std::nullopt;
+        }
+        const double w = fm.horizontalAdvance(point.label) + 2;
+        const QPointF at = disc.to(point.point);
+        const QRectF box = PlaceLabel(point.point, at, w, line, bounds, taken, DotRect(at, radius));
+        taken.push_back(Patch(box));
+        return PlacedLabel{box, point.label};
+    };
+    for (const LabelledPoint& point : points) {
+        placed.pointLabels.push_back(label(point, DotRadius));
+    }
+    if (placed.reference) {
+        placed.referenceLabel = label(*placed.reference, RingRadius + 1);
+    }
+    return placed;
+}
+
+void PaintDot(QPainter& p, const Disc& disc, const LabelledPoint& point,
+              const FigureColours& colours) {
+    p.setPen(QPen(colours.base, 1));
+    p.setBrush(point.colour);
+    p.drawEllipse(disc.to(point.point), DotRadius, DotRadius);
+}
+
+// A ring with a cross, unlike the points' dots.
+void PaintReference(QPainter& p, const Disc& disc, const LabelledPoint& reference) {
+    const QPointF at = disc.to(reference.point);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(reference.colour, 2));
+    p.drawEllipse(at, RingRadius, RingRadius);
+    p.setPen(QPen(reference.colour, 1));
+    p.drawLine(at - QPointF(RingRadius, 0), at + QPointF(RingRadius, 0));
+    p.drawLine(at - QPointF(0, RingRadius), at + QPointF(0, RingRadius));
+}
+
 } // namespace
 
 SmithChart::SmithChart(QWidget* parent)
-    : QWidget(parent)
+    : Figure(parent)
     , d(std::make_shared<State>()) {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setMouseTracking(true);
 }
 
 void SmithChart::setTrace(std::vector<QPointF> gammas, QColor colour) {
     d->trace = std::move(gammas);
     d->traceColour = colour;
+    d->hovered.reset();
     update();
 }
 
@@ -52,9 +311,27 @@ void SmithChart::setPoints(std::vector<LabelledPoint> points) {
     update();
 }
 
+void SmithChart::setReference(std::optional<LabelledPoint> reference) {
+    d->reference = std::move(reference);
+    update();
+}
+
+void SmithChart::setCaption(const QString& caption) {
+    d->caption = caption;
+    update();
+}
+
+void SmithChart::setPickedIndex(std::optional<std::size_t> index) {
+    d->picked = index;
+    update();
+}
+
 void SmithChart::clear() {
     d->trace.clear();
     d->points.clear();
+    d->reference.reset();
+    d->picked.reset();
+    d->hovered.reset();
     update();
 }
 
@@ -72,106 +349,146 @@ QSize SmithChart::sizeHint() const {
 }
 
 QSize SmithChart::minimumSizeHint() const {
-    const int side = QFontMetrics(font()).height() * 11;
+    const int side = QFontMetrics(font()).height() * 13;
     return {side, side};
 }
 
 QPointF SmithChart::chartCentre() const {
-    return QRectF(rect()).center();
+    const QFontMetricsF fm(font(), this);
+    return DiscIn(ChartBounds(QRectF(rect()), fm, !d->caption.isEmpty()), fm).centre;
 }
 
 double SmithChart::chartRadius() const {
-    const QFontMetricsF fm(font());
-    // Room outside the circle for the reactance labels.
-    const double margin = fm.horizontalAdvance(QStringLiteral("−j0.5")) + 4;
-    return std::max(1.0, std::min(width(), height()) / 2.0 - margin);
+    const QFontMetricsF fm(font(), this);
+    return DiscIn(ChartBounds(QRectF(rect()), fm, !d->caption.isEmpty()), fm).radius;
 }
 
-void SmithChart::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const detail::Ink ink = detail::InkOf(palette());
-    const QPointF centre = chartCentre();
-    const double radius = chartRadius();
-    const auto to = [&](QPointF gamma) {
-        return QPointF(centre.x() + gamma.x() * radius, centre.y() - gamma.y() * radius);
-    };
-    const auto circle = [&](QPointF gammaCentre, double gammaRadius) {
-        p.drawEllipse(to(gammaCentre), gammaRadius * radius, gammaRadius * radius);
-    };
-    p.fillRect(rect(), ink.background);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink.base);
-    circle({0, 0}, 1);
+SmithLabelLayout SmithChart::labelLayout() const {
+    const Placement placed = Place(QRectF(rect()), QFontMetricsF(font(), this), d->trace, d->points,
+                                   d->reference, d->caption, d->picked);
+    SmithLabelLayout layout;
+    for (const GridLabel& label : placed.grid) {
+        layout.grid.push_back(label.used);
+    }
+    for (const auto& label : placed.pointLabels) {
+        if (label) {
+            layout.labels.push_back(Patch(label->box));
+        }
+    }
+    if (placed.referenceLabel) {
+        layout.labels.push_back(Patch(placed.referenceLabel->box));
+    }
+    if (!placed.caption.isEmpty()) {
+        layout.labels.push_back(Patch(placed.captionBox));
+    }
+    layout.dots = placed.dots;
+    return layout;
+}
 
-    QColor gridColour = ink.grid;
-    gridColour = QColor::fromRgbF(float((ink.grid.redF() + ink.frame.redF()) / 2),
-                                  float((ink.grid.greenF() + ink.frame.greenF()) / 2),
-                                  float((ink.grid.blueF() + ink.frame.blueF()) / 2));
+SmithReadout SmithChart::readoutAt(QPointF widgetPos) const {
+    const QFontMetricsF fm(font(), this);
+    const Disc disc = DiscIn(ChartBounds(QRectF(rect()), fm, !d->caption.isEmpty()), fm);
+    SmithReadout readout;
+    readout.gamma = disc.from(widgetPos);
+    readout.inside = std::hypot(readout.gamma.x(), readout.gamma.y()) <= 1;
+    if (!readout.inside) {
+        return readout;
+    }
+    double best = Reach;
+    for (std::size_t i = 0; i < d->trace.size(); ++i) {
+        if (Finite(d->trace[i])) {
+            const QPointF apart = disc.to(d->trace[i]) - widgetPos;
+            const double distance = std::hypot(apart.x(), apart.y());
+            if (distance <= best) {
+                best = distance;
+                readout.nearest = i;
+            }
+        }
+    }
+    return readout;
+}
+
+void SmithChart::mouseMoveEvent(QMouseEvent* event) {
+    const SmithReadout readout = readoutAt(event->position());
+    if (!readout.inside && !d->inside) {
+        return;
+    }
+    d->inside = readout.inside;
+    if (d->hovered != readout.nearest) {
+        d->hovered = readout.nearest;
+        update();
+    }
+    emit hovered(readout);
+}
+
+void SmithChart::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        Figure::mouseReleaseEvent(event);
+        return;
+    }
+    if (const auto index = readoutAt(event->position()).nearest) {
+        emit clicked(*index);
+    }
+}
+
+void SmithChart::leaveEvent(QEvent*) {
+    if (d->inside) {
+        d->inside = false;
+        d->hovered.reset();
+        update();
+        emit hovered(SmithReadout{});
+    }
+}
+
+void SmithChart::paint(QPainter& p, const QRectF& bounds) const {
     p.save();
-    QPainterPath inside;
-    inside.addEllipse(centre, radius, radius);
-    p.setClipPath(inside);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(gridColour, 1));
-    for (const double r : Resistances) {
-        circle({r / (1 + r), 0}, 1 / (1 + r));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(detail::FontFor(*this, p.device()));
+    const QFontMetricsF fm(p.font(), p.device());
+    const FigureColours colours = detail::ColoursOf(palette());
+    const Placement placed =
+        Place(bounds, fm, d->trace, d->points, d->reference, d->caption, d->picked);
+    const Disc& disc = placed.disc;
+    p.fillRect(bounds, colours.background);
+    PaintGrid(p, disc, colours);
+    p.setPen(colours.text);
+    for (const GridLabel& label : placed.grid) {
+        p.drawText(label.box, label.flags, label.text);
     }
-    for (const double x : Reactances) {
-        circle({1, 1 / x}, 1 / x);
-        circle({1, -1 / x}, 1 / x);
+    if (!placed.caption.isEmpty()) {
+        p.drawText(placed.captionBox, Qt::AlignLeft | Qt::AlignVCenter, placed.caption);
     }
-    p.drawLine(to({-1, 0}), to({1, 0}));
-    p.restore();
-    p.setPen(QPen(ink.frame, 1));
-    p.setBrush(Qt::NoBrush);
-    circle({0, 0}, 1);
-
-    const QFontMetricsF fm(font());
-    const double line = fm.height();
-    p.setPen(ink.text);
-    for (const double r : Resistances) {
-        // Just above the real axis, left of where the circle crosses it.
-        const QPointF at = to(GammaOf(r, 0));
-        p.drawText(QRectF(at.x() - 60 - 2, at.y() - line, 60, line),
-                   Qt::AlignRight | Qt::AlignBottom, Number(r));
-    }
-    const auto outside = [&](QPointF gamma, const QString& text) {
-        const double length = std::hypot(gamma.x(), gamma.y());
-        const QPointF unit = gamma / length;
-        const double w = fm.horizontalAdvance(text);
-        // Far enough out along the radius that the text's box clears the circle.
-        const QPointF at = to(unit) + QPointF(unit.x() * (w / 2 + 3), -unit.y() * (line / 2 + 2));
-        p.drawText(QRectF(at.x() - w / 2 - 1, at.y() - line / 2, w + 2, line), Qt::AlignCenter,
-                   text);
-    };
-    outside({-1, 0}, QStringLiteral("0"));
-    outside({1, 0}, QStringLiteral("∞"));
-    for (const double x : Reactances) {
-        outside(GammaOf(0, x), QStringLiteral("j") + Number(x));
-        outside(GammaOf(0, -x), QStringLiteral("−j") + Number(x));
-    }
-
     p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(detail::BrokenLine(
-        d->trace, QTransform(radius, 0, 0, -radius, centre.x(), centre.y()), QRectF(rect())));
-    for (const LabelledPoint& point : d->points) {
-        if (!std::isfinite(point.point.x()) || !std::isfinite(point.point.y())) {
-            continue;
-        }
-        const QPointF at = to(point.point);
-        p.setPen(QPen(ink.base, 1));
-        p.setBrush(point.colour);
-        p.drawEllipse(at, 4.0, 4.0);
-        if (!point.label.isEmpty()) {
-            // Away from the centre, where a trace through the point does not run on.
-            const double w = fm.horizontalAdvance(point.label) + 2;
-            const double left = point.point.x() < 0 ? at.x() - 6 - w : at.x() + 6;
-            const double top = point.point.y() < 0 ? at.y() + 2 : at.y() - line - 2;
-            detail::HaloText(p, QRectF(left, top, w, line), Qt::AlignCenter, point.label, ink);
+        d->trace, QTransform(disc.radius, 0, 0, -disc.radius, disc.centre.x(), disc.centre.y()),
+        bounds));
+    if (d->hovered && *d->hovered < d->trace.size()) {
+        p.setPen(QPen(d->traceColour, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(disc.to(d->trace[*d->hovered]), RingRadius, RingRadius);
+    }
+    if (d->picked && *d->picked < d->trace.size() && Finite(d->trace[*d->picked])) {
+        p.setPen(QPen(colours.text, 1.5));
+        p.setBrush(d->traceColour);
+        p.drawEllipse(disc.to(d->trace[*d->picked]), DotRadius + 0.5, DotRadius + 0.5);
+    }
+    if (placed.reference) {
+        PaintReference(p, disc, *placed.reference);
+        if (placed.referenceLabel) {
+            detail::HaloText(p, placed.referenceLabel->box, Qt::AlignCenter,
+                             placed.referenceLabel->text, colours);
         }
     }
+    for (std::size_t i = 0; i < d->points.size(); ++i) {
+        if (Finite(d->points[i].point)) {
+            PaintDot(p, disc, d->points[i], colours);
+        }
+        if (const auto& label = placed.pointLabels[i]) {
+            detail::HaloText(p, label->box, Qt::AlignCenter, label->text, colours);
+        }
+    }
+    p.restore();
 }
 
-} // namespace plot
+} // namespace tarvosel::plot

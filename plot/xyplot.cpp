@@ -1,5 +1,5 @@
-#include "axes.h"
-#include "figures.h"
+#include "plot/axes.h"
+#include "plot/figures.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -11,10 +11,10 @@
 #include <cmath>
 #include <limits>
 
-namespace plot {
+namespace tarvosel::plot {
 
 using detail::Axes;
-using detail::Ink;
+using detail::FigureColours;
 using detail::Range;
 
 struct XYPlot::State {
@@ -23,8 +23,9 @@ struct XYPlot::State {
     std::vector<Curve> curves;
     std::optional<double> marker;
     QString markerLabel;
-    std::vector<Span> spans;
+    std::vector<ShadedBand> bands;
     std::optional<double> hoverX; // the sample under the mouse
+    std::optional<double> pickedX;
 };
 
 namespace {
@@ -65,7 +66,7 @@ Range DataRange(const std::vector<Curve>& curves, bool alongX) {
             }
         }
     }
-    return detail::Span(low, high);
+    return detail::UsableRange(low, high);
 }
 
 bool Named(const std::vector<Curve>& curves) {
@@ -74,8 +75,9 @@ bool Named(const std::vector<Curve>& curves) {
 }
 
 // One row above the area, so that it never hides a curve, the marker or its label.
-void PaintLegend(QPainter& p, const std::vector<Curve>& curves, const Axes& axes, const Ink& ink) {
-    const QFontMetricsF fm(p.font());
+void PaintLegend(QPainter& p, const std::vector<Curve>& curves, const Axes& axes,
+                 const FigureColours& colours) {
+    const QFontMetricsF fm(p.font(), p.device());
     const double line = fm.height();
     const double sample = 2 * line;
     const double y = axes.area.top() - line - 4;
@@ -86,7 +88,7 @@ void PaintLegend(QPainter& p, const std::vector<Curve>& curves, const Axes& axes
         }
         p.setPen(QPen(curve.colour, 2));
         p.drawLine(QPointF(x, y + line / 2), QPointF(x + sample, y + line / 2));
-        p.setPen(ink.text);
+        p.setPen(colours.text);
         const double w = fm.horizontalAdvance(curve.name);
         p.drawText(QRectF(x + sample + 4, y, w + 2, line), Qt::AlignLeft | Qt::AlignVCenter,
                    curve.name);
@@ -94,10 +96,50 @@ void PaintLegend(QPainter& p, const std::vector<Curve>& curves, const Axes& axes
     }
 }
 
-void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves, double x,
-                const Ink& ink) {
+void PaintBands(QPainter& p, const Axes& axes, const std::vector<ShadedBand>& bands) {
+    for (const ShadedBand& band : bands) {
+        const double left = axes.toX(std::min(band.low, band.high));
+        const double right = axes.toX(std::max(band.low, band.high));
+        if (std::isfinite(left) && std::isfinite(right)) {
+            p.fillRect(QRectF(QPointF(left, axes.area.top()), QPointF(right, axes.area.bottom())),
+                       band.colour);
+        }
+    }
+}
+
+// A dashed line the area's height, its label right of it unless that runs out of the area.
+void PaintMarker(QPainter& p, const Axes& axes, double x, const QString& label,
+                 const FigureColours& colours) {
     const double px = axes.toX(x);
-    QColor hair = ink.text;
+    p.setPen(QPen(colours.text, 1, Qt::DashLine));
+    p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+    if (!label.isEmpty()) {
+        const QFontMetricsF fm(p.font(), p.device());
+        const double w = fm.horizontalAdvance(label) + 2;
+        const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
+        detail::HaloText(p, QRectF(left, axes.area.top() + 4, w, fm.height()),
+                         Qt::AlignLeft | Qt::AlignTop, label, colours);
+    }
+}
+
+// A solid line, its value on a patch at the foot so that it stays clear of the marker's label
+// and of the readout at the top.
+void PaintPicked(QPainter& p, const Axes& axes, double x, const FigureColours& colours) {
+    const double px = axes.toX(x);
+    p.setPen(QPen(colours.text, 1.5));
+    p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+    const QFontMetricsF fm(p.font(), p.device());
+    const QString text = TickText(x, axes.xStep / 100);
+    const double w = fm.horizontalAdvance(text) + 2;
+    const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
+    detail::HaloText(p, QRectF(left, axes.area.bottom() - 4 - fm.height(), w, fm.height()),
+                     Qt::AlignLeft | Qt::AlignTop, text, colours);
+}
+
+void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves, double x,
+                const FigureColours& colours) {
+    const double px = axes.toX(x);
+    QColor hair = colours.text;
     hair.setAlphaF(0.55f);
     p.setPen(QPen(hair, 1, Qt::DotLine));
     p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
@@ -109,26 +151,26 @@ void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves,
                    (std::isfinite(value) ? TickText(value, axes.yStep / 100) : QStringLiteral("—"));
         if (std::isfinite(value) && value >= axes.y.low && value <= axes.y.high) {
             p.setPen(QPen(curve.colour, 1.5));
-            p.setBrush(ink.base);
+            p.setBrush(colours.base);
             p.drawEllipse(axes.to(x, value), 3.5, 3.5);
         }
     }
     p.setBrush(Qt::NoBrush);
     // Beside the crosshair, on whichever side has room, under the marker's label.
-    const QFontMetricsF fm(p.font());
+    const QFontMetricsF fm(p.font(), p.device());
     const QRectF size = fm.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignLeft, readout);
     const double top = axes.area.top() + 1.5 * fm.height() + 4;
     QRectF box(QPointF(px + 8, top), size.size());
     if (box.right() > axes.area.right() - 4) {
         box.moveRight(px - 8);
     }
-    detail::HaloText(p, box, Qt::AlignLeft | Qt::AlignTop, readout, ink);
+    detail::HaloText(p, box, Qt::AlignLeft | Qt::AlignTop, readout, colours);
 }
 
 } // namespace
 
 XYPlot::XYPlot(QWidget* parent)
-    : QWidget(parent)
+    : Figure(parent)
     , d(std::make_shared<State>()) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -161,8 +203,8 @@ void XYPlot::setMarker(std::optional<double> x, const QString& label) {
     update();
 }
 
-void XYPlot::setSpans(std::vector<Span> spans) {
-    d->spans = std::move(spans);
+void XYPlot::setBands(std::vector<ShadedBand> bands) {
+    d->bands = std::move(bands);
     update();
 }
 
@@ -170,13 +212,19 @@ void XYPlot::clear() {
     d->curves.clear();
     d->marker.reset();
     d->markerLabel.clear();
-    d->spans.clear();
+    d->bands.clear();
     d->hoverX.reset();
+    d->pickedX.reset();
+    update();
+}
+
+void XYPlot::setPickedX(std::optional<double> x) {
+    d->pickedX = x;
     update();
 }
 
 QRectF XYPlot::plotArea() const {
-    return layOut().area;
+    return layOut(QRectF(rect()), QFontMetricsF(font(), this)).area;
 }
 
 QSize XYPlot::sizeHint() const {
@@ -189,16 +237,15 @@ QSize XYPlot::minimumSizeHint() const {
     return {fm.horizontalAdvance(QLatin1Char('0')) * 30, fm.height() * 10};
 }
 
-Axes XYPlot::layOut() const {
+Axes XYPlot::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
     const Range x = d->x.valid() ? d->x : DataRange(d->curves, true);
     const Range y = d->y.valid() ? d->y : DataRange(d->curves, false);
-    const QFontMetricsF fm(font());
-    return detail::LayOut(QRectF(rect()), fm, x, y, !d->xLabel.isEmpty(), !d->yLabel.isEmpty(), 0,
+    return detail::LayOut(bounds, fm, x, y, !d->xLabel.isEmpty(), !d->yLabel.isEmpty(), 0,
                           Named(d->curves) ? fm.height() + 4 : 0);
 }
 
 std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
-    const Axes axes = layOut();
+    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
     if (d->curves.empty() || !axes.area.contains(widgetPos)) {
         return std::nullopt;
     }
@@ -207,24 +254,19 @@ std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
     return i ? std::optional<QPointF>(points[*i]) : std::nullopt;
 }
 
-void XYPlot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void XYPlot::paint(QPainter& p, const QRectF& bounds) const {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const Ink ink = detail::InkOf(palette());
-    const Axes axes = layOut();
-    p.fillRect(rect(), ink.background);
-    detail::PaintAxesUnder(p, axes, ink);
+    p.setFont(detail::FontFor(*this, p.device()));
+    const QFontMetricsF fm(p.font(), p.device());
+    const FigureColours colours = detail::ColoursOf(palette());
+    const Axes axes = layOut(bounds, fm);
+    p.fillRect(bounds, colours.background);
+    detail::PaintAxesUnder(p, axes, colours);
 
     p.save();
     p.setClipRect(axes.area);
-    for (const Span& span : d->spans) {
-        const double left = axes.toX(std::min(span.low, span.high));
-        const double right = axes.toX(std::max(span.low, span.high));
-        if (std::isfinite(left) && std::isfinite(right)) {
-            p.fillRect(QRectF(QPointF(left, axes.area.top()), QPointF(right, axes.area.bottom())),
-                       span.colour);
-        }
-    }
+    PaintBands(p, axes, d->bands);
     for (const Curve& curve : d->curves) {
         p.setPen(QPen(curve.colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
@@ -232,25 +274,19 @@ void XYPlot::paintEvent(QPaintEvent*) {
             detail::BrokenLine(curve.points, axes.transform(), axes.area.adjusted(-4, -4, 4, 4)));
     }
     if (d->marker && std::isfinite(*d->marker)) {
-        const double px = axes.toX(*d->marker);
-        p.setPen(QPen(ink.text, 1, Qt::DashLine));
-        p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
-        if (!d->markerLabel.isEmpty()) {
-            const QFontMetricsF fm(font());
-            const double w = fm.horizontalAdvance(d->markerLabel) + 2;
-            // Right of the line unless that runs out of the area.
-            const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
-            detail::HaloText(p, QRectF(left, axes.area.top() + 4, w, fm.height()),
-                             Qt::AlignLeft | Qt::AlignTop, d->markerLabel, ink);
-        }
+        PaintMarker(p, axes, *d->marker, d->markerLabel, colours);
+    }
+    if (d->pickedX && std::isfinite(*d->pickedX)) {
+        PaintPicked(p, axes, *d->pickedX, colours);
     }
     p.restore();
 
-    detail::PaintAxesOver(p, axes, ink, d->xLabel, d->yLabel);
-    PaintLegend(p, d->curves, axes, ink);
+    detail::PaintAxesOver(p, axes, colours, d->xLabel, d->yLabel);
+    PaintLegend(p, d->curves, axes, colours);
     if (d->hoverX) {
-        PaintHover(p, axes, d->curves, *d->hoverX, ink);
+        PaintHover(p, axes, d->curves, *d->hoverX, colours);
     }
+    p.restore();
 }
 
 void XYPlot::mouseMoveEvent(QMouseEvent* event) {
@@ -272,6 +308,27 @@ void XYPlot::mouseMoveEvent(QMouseEvent* event) {
     emit hovered(x, values);
 }
 
+std::optional<double> XYPlot::xAt(QPointF widgetPos) const {
+    if (const auto sample = valueAt(widgetPos)) {
+        return sample->x();
+    }
+    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    if (!d->curves.empty() || !axes.area.contains(widgetPos)) {
+        return std::nullopt;
+    }
+    return axes.fromX(widgetPos.x());
+}
+
+void XYPlot::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        Figure::mouseReleaseEvent(event);
+        return;
+    }
+    if (const auto x = xAt(event->position())) {
+        emit clicked(*x);
+    }
+}
+
 void XYPlot::leaveEvent(QEvent*) {
     if (d->hoverX) {
         d->hoverX.reset();
@@ -280,4 +337,4 @@ void XYPlot::leaveEvent(QEvent*) {
     }
 }
 
-} // namespace plot
+} // namespace tarvosel::plot

@@ -1,10 +1,11 @@
 #include "analysis.h"
 
 #include "analysisreport.h"
+#include "calc/export.h"
 #include "commands.h"
 #include "controls.h"
 #include "fieldtext.h"
-#include "figures.h"
+#include "plot/figures.h"
 #include "ui/filedialogs.h"
 #include "ui/pdfreport.h"
 
@@ -344,13 +345,13 @@ void AnalysisWindow::Refresh() {
     p.returnLoss->setYRange(0, 50);
     p.returnLoss->setCurves({{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}});
     p.returnLoss->setMarker(f, fLabel);
-    std::vector<plot::Span> spans;
+    std::vector<plot::ShadedBand> spans;
     for (const auto& [band, alpha] : {std::pair{&r.band10, 50}, std::pair{&r.band20, 90}}) {
         if (band->found) {
             spans.push_back({band->lowMHz, band->highMHz, QColor(0, 160, 0, alpha)});
         }
     }
-    p.returnLoss->setSpans(std::move(spans));
+    p.returnLoss->setBands(std::move(spans));
     p.mismatchLoss->setXRange(r.fLow, r.fHigh);
     p.mismatchLoss->setYRange(0, r.mismatchTopDb);
     p.mismatchLoss->setCurves({{r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}});
@@ -451,7 +452,7 @@ void AnalysisWindow::Export(bool netlist) {
     }
     const std::string text =
         netlist ? SpiceNetlist(*p.design, p.report.fLow, p.report.fHigh, SweepPoints)
-                : SweepCsv(p.report.sweep);
+                : SweepCsv(*p.design, p.report.sweep);
     if (!SaveBytes(this, path, text)) {
         return;
     }

@@ -158,7 +158,7 @@ AnalysisReport Analyse(const Design& design, double span, double mapSpan) {
     report.band20Text = BandText(report.band20, design.f, 20);
 
     report.mapSpan = mapSpan;
-    report.map = TrimmerMap(design, mapSpan, MapSide);
+    report.map = TrimmerMap(design, mapSpan, MapSide).returnLossDb;
     report.c1Low = design.C1 * (1 - mapSpan);
     report.c1High = design.C1 * (1 + mapSpan);
     report.c2Low = design.C2 * (1 - mapSpan);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "response.h"
+#include "calc/response.h"
 
 #include <QPointF>
 #include <QString>

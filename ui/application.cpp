@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "appframe/identity.h"
+
 #include "artwork.h"
 #include "controls.h"
 
@@ -125,11 +127,11 @@ void StartReadingFontConfiguration() {
 
 void SetUpApplication() {
     UseFontConfiguration();
-    QApplication::setApplicationName(QStringLiteral("Tarvosel"));
+    QApplication::setApplicationName(ApplicationName.toString());
     // No display name of its own: Qt would append it to the title of every window whose title
     // does not end with it ("Tarvosel — analisi — Tarvosel"); the name serves where one is asked.
     // Ties the window to the installed desktop entry and its icon (Wayland, docks).
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Tarvosel"));
+    QGuiApplication::setDesktopFileName(ApplicationId.toString());
     // Message boxes take the window's icon from here too.
     QApplication::setWindowIcon(WindowIcon());
     BuildUnderWindowFace();

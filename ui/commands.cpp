@@ -1,10 +1,10 @@
 #include "commands.h"
 
-#include "circuit.h"
+#include "calc/circuit.h"
+#include "calc/response.h"
 #include "controls.h"
 #include "fieldtext.h"
 #include "form1.h"
-#include "response.h"
 
 #include <QString>
 
@@ -151,31 +151,27 @@ const ModelChecks MatchingChecks{MatchingParallelChecks, MatchingSeriesChecks};
 
 // The window has no text of its own for these; they follow its "RFC non può essere 0!".
 struct UndefinedText {
-    Undefined cause;
+    Outcome cause;
     QString message;
 };
 
 const std::array UndefinedMessages{
-    UndefinedText{Undefined::ZeroFrequency, u"La frequenza f non può essere 0!"_s},
-    UndefinedText{Undefined::ZeroCL,
+    UndefinedText{Outcome::ZeroFrequency, u"La frequenza f non può essere 0!"_s},
+    UndefinedText{Outcome::ZeroCL,
                   u"La capacità di uscita CL del transistor Q1 non può essere 0!"_s},
-    UndefinedText{Undefined::ZeroXin,
+    UndefinedText{Outcome::ZeroXin,
                   u"La reattanza di ingresso Xin del transistor Q2 non può essere 0!"_s},
-    UndefinedText{Undefined::ZeroRin,
+    UndefinedText{Outcome::ZeroRin,
                   u"La resistenza di ingresso Rin del transistor Q2 non può essere 0!"_s},
     // Last: also the text for any cause the table does not name.
-    UndefinedText{Undefined::Other,
+    UndefinedText{Outcome::Other,
                   u"Con questi valori il calcolo non ha un risultato definito: controlla che i "
                   u"numeri non siano troppo grandi o troppo piccoli."_s},
 };
 
 const QString NoMatchMessage = u"Con questi valori non è possibile l'adattamento coniugato"_s;
 
-// C = 0 means no C across Q2's input, but its reactance would divide by zero; a tenth of a
-// femtofarad is as good as open and keeps it finite.
-constexpr double ZeroCReplacement = 0.0001; // pF
-
-const QString& UndefinedMessage(Undefined cause) {
+const QString& UndefinedMessage(Outcome cause) {
     for (const UndefinedText& entry : UndefinedMessages) {
         if (entry.cause == cause) {
             return entry.message;
@@ -250,8 +246,8 @@ void SizingCommand(Form1& form) {
     const SizingOutcome sizing =
         SizeRfcLC(ReadQ1(form, *model), Read(form, Control::RinBox), Read(form, Control::XinBox),
                   Read(form, Control::FrequencyBox));
-    if (!sizing.defined()) {
-        ShowMessage(UndefinedMessage(sizing.undefined));
+    if (!sizing.done()) {
+        ShowMessage(UndefinedMessage(sizing.outcome));
         return;
     }
     form.setBoxText(Control::RfcBox, ResultText(sizing.result.rfc));
@@ -275,28 +271,25 @@ void MatchingCommand(Form1& form) {
                  rfc = Read(form, Control::RfcBox), L = Read(form, Control::LBox),
                  Rin = Read(form, Control::RinBox), Xin = Read(form, Control::XinBox);
     const MatchResult match = MatchC1C2(q1, Lpar, f, rfc, C, L, Rin, Xin);
-    switch (match.status) {
-    case MatchStatus::Undefined:
+    if (IsUndefined(match.outcome)) {
         // Earlier results stay on show: they are still the last ones that meant something.
         form.matchingDone(std::nullopt);
-        ShowMessage(UndefinedMessage(match.undefined));
+        ShowMessage(UndefinedMessage(match.outcome));
         return;
-    case MatchStatus::NoMatch:
+    }
+    if (match.outcome == Outcome::NoMatch) {
         for (const Control caption : ResultCaptions) {
             form.setCaption(caption, {});
         }
         form.matchingDone(std::nullopt);
         ShowMessage(NoMatchMessage);
         return;
-    case MatchStatus::Matched: {
-        const std::array values{match.C1, match.C2, match.Req, match.Xeq, match.R, match.X};
-        for (std::size_t i = 0; i < ResultCaptions.size(); ++i) {
-            form.setCaption(ResultCaptions[i], ResultText(values[i]));
-        }
-        form.matchingDone(DesignOf(q1, Lpar, f, rfc, C, L, Rin, Xin, match));
-        return;
     }
+    const std::array values{match.C1, match.C2, match.Req, match.Xeq, match.R, match.X};
+    for (std::size_t i = 0; i < ResultCaptions.size(); ++i) {
+        form.setCaption(ResultCaptions[i], ResultText(values[i]));
     }
+    form.matchingDone(DesignOf(q1, Lpar, f, rfc, C, L, Rin, Xin, match));
 }
 
 } // namespace tarvosel

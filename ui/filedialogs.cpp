@@ -1,5 +1,6 @@
 #include "ui/filedialogs.h"
 
+#include "appframe/identity.h"
 #include "filewrite/filewrite.h"
 
 #include <QAbstractButton>
@@ -28,7 +29,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString Caption = u"Tarvosel"_s;
+const QString Caption = ApplicationCaption.toString();
 
 PathChooser& SaveChooser() {
     static PathChooser chooser;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "circuit.h"
+#include "calc/circuit.h"
+#include "calc/response.h"
 #include "controls.h"
-#include "response.h"
 
 #include <QString>
 #include <QWidget>

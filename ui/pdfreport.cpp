@@ -1,6 +1,7 @@
 #include "ui/pdfreport.h"
 
-#include "controls.h"
+#include "appframe/identity.h"
+#include "ui/controls.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -19,7 +20,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString Title = u"Tarvosel — rapporto di analisi"_s;
+const QString Title = ApplicationCaption.toString() + u" — rapporto di analisi"_s;
 
 // Laid out in points: the writer's resolution is one dot a point.
 constexpr int PointsPerInch = 72;
@@ -146,7 +147,7 @@ PdfReport AnalysisPdf(const AnalysisReport& report, const ReportNotes& notes,
     {
         QPdfWriter writer(&buffer);
         writer.setTitle(Title);
-        writer.setCreator(u"Tarvosel"_s);
+        writer.setCreator(ApplicationName.toString());
         writer.setResolution(PointsPerInch);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(Margin, Margin, Margin, Margin),

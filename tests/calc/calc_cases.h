@@ -2,7 +2,7 @@
 
 // The window's example values and the comparisons the calc tests share.
 
-#include "circuit.h"
+#include "calc/circuit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "calc_cases.h"
-#include "circuit.h"
+#include "calc/circuit.h"
+#include "tests/calc/calc_cases.h"
 
 #include <gtest/gtest.h>
 

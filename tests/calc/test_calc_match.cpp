@@ -1,5 +1,5 @@
-#include "calc_cases.h"
-#include "circuit.h"
+#include "calc/circuit.h"
+#include "tests/calc/calc_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 struct MatchExample {
     const char* name = "";
     MatchInputs in{};
-    MatchStatus status = MatchStatus::Matched;
+    Outcome outcome = Outcome::Done;
     std::optional<double> C1{}, C2{}, Req{}, Xeq{}, R{}, X{}, Rs{}, Xs{};
     std::optional<double> XA{}, XB{}, T{}, XC1{}, XC2{};
 };
@@ -26,12 +26,12 @@ TEST_P(MatchExampleTest, GivesTheExpectedValues) {
     const MatchExample& e = GetParam();
     const MatchInputs& in = e.in;
     const MatchResult m = Match(in);
-    ASSERT_EQ(m.status, e.status);
+    ASSERT_EQ(m.outcome, e.outcome);
     const Impedance load = LoadImpedance(in.C, in.L, in.Rin, in.Xin, in.f);
     const Impedance source = SourceImpedance(in.q1, in.rfc, in.f);
     std::vector<std::pair<double, std::optional<double>>> checks{
         {load.R, e.R}, {load.X, e.X}, {source.R, e.Rs}, {source.X, e.Xs}};
-    if (m.matched()) {
+    if (m.done()) {
         checks.insert(checks.end(), {{m.C1, e.C1},
                                      {m.C2, e.C2},
                                      {m.Req, e.Req},
@@ -65,12 +65,12 @@ const MatchExample MatchExamples[] = {
      .C1 = 3.14, .C2 = 5.01, .R = 1.60, .X = 33.0},
     {.name = "NoParasitic", .in = {.Lpar = 0}, .C1 = 6.49, .C2 = 3.69, .XA = -58.1, .XB = -91.7},
     {.name = "LargeParasitic", .in = {.Lpar = 20}, .C1 = 3.04, .C2 = 2.25, .XA = -58.1, .XB = -91.7},
-    {.name = "LoadTooSmallForTheSource", .in = {.Xin = 20}, .status = MatchStatus::NoMatch,
+    {.name = "LoadTooSmallForTheSource", .in = {.Xin = 20}, .outcome = Outcome::NoMatch,
      .R = 2.60, .X = 2.32},
-    {.name = "InductiveShuntArm", .in = {.C = 50}, .status = MatchStatus::NoMatch},
-    {.name = "NegativeC1", .in = {.q1 = Series(12.7, -100)}, .status = MatchStatus::NoMatch,
+    {.name = "InductiveShuntArm", .in = {.C = 50}, .outcome = Outcome::NoMatch},
+    {.name = "NegativeC1", .in = {.q1 = Series(12.7, -100)}, .outcome = Outcome::NoMatch,
      .Rs = 114, .Xs = -280},
-    {.name = "ChokeShortsTheSource", .in = {.rfc = 0}, .status = MatchStatus::NoMatch,
+    {.name = "ChokeShortsTheSource", .in = {.rfc = 0}, .outcome = Outcome::NoMatch,
      .Rs = 0, .Xs = 0},
 };
 // clang-format on
@@ -98,7 +98,7 @@ TEST(MatchC1C2, ReturnsTheLoadItMatched) {
     for (const MatchInputs& in : {MatchInputs{}, MatchInputs{.q1 = SeriesQ1, .C = 0.0001}}) {
         const MatchResult m = Match(in);
         const Impedance load = LoadImpedance(in.C, in.L, in.Rin, in.Xin, in.f);
-        ASSERT_TRUE(m.matched());
+        ASSERT_TRUE(m.done());
         EXPECT_EQ(Bits(m.R), Bits(load.R));
         EXPECT_EQ(Bits(m.X), Bits(load.X));
     }
@@ -109,7 +109,7 @@ TEST(MatchC1C2, TheParasiticOnlyShrinksTheCapacitors) {
     double C1 = base.C1, C2 = base.C2;
     for (const double Lpar : {2.0, 6.0, 20.0}) {
         const MatchResult m = Match({.Lpar = Lpar});
-        ASSERT_TRUE(m.matched()) << Lpar;
+        ASSERT_TRUE(m.done()) << Lpar;
         EXPECT_EQ(Bits(m.XA), Bits(base.XA)) << Lpar;
         EXPECT_EQ(Bits(m.XB), Bits(base.XB)) << Lpar;
         EXPECT_LT(m.C1, C1) << Lpar;
@@ -149,7 +149,7 @@ TEST(MatchC1C2, ExactNetworksPassTheirValuesThrough) {
     EXPECT_EQ(IndReactance(LparOfMinus10, 470), -10);
     // T = 16, XA = -4, XB = -10.
     const MatchResult m = Match(Exact(2, -4, 1, 3, 1));
-    ASSERT_TRUE(m.matched());
+    ASSERT_TRUE(m.done());
     EXPECT_EQ(m.XA, -4);
     EXPECT_EQ(m.XB, -10);
 }
@@ -157,29 +157,28 @@ TEST(MatchC1C2, ExactNetworksPassTheirValuesThrough) {
 struct UndefinedMatch {
     const char* name = "";
     MatchInputs in{};
-    MatchStatus status = MatchStatus::Undefined;
-    Undefined cause = Undefined::Other;
+    Outcome outcome = Outcome::Other;
 };
 
 class UndefinedMatchTest : public ::testing::TestWithParam<UndefinedMatch> {};
 
 TEST_P(UndefinedMatchTest, SaysWhy) {
     const MatchResult m = Match(GetParam().in);
-    EXPECT_EQ(m.status, GetParam().status);
-    EXPECT_EQ(m.undefined, GetParam().cause);
+    EXPECT_EQ(m.outcome, GetParam().outcome);
+    EXPECT_EQ(IsUndefined(m.outcome), IsUndefined(GetParam().outcome));
 }
 
 // clang-format off
 const UndefinedMatch UndefinedMatches[] = {
-    {.name = "ZeroFrequency", .in = {.f = 0}, .cause = Undefined::ZeroFrequency},
-    {.name = "ZeroFrequencySeries", .in = {.q1 = SeriesQ1, .f = 0}, .cause = Undefined::ZeroFrequency},
+    {.name = "ZeroFrequency", .in = {.f = 0}, .outcome = Outcome::ZeroFrequency},
+    {.name = "ZeroFrequencySeries", .in = {.q1 = SeriesQ1, .f = 0}, .outcome = Outcome::ZeroFrequency},
     {.name = "FrequencyComesFirst", .in = {.q1 = Parallel(20.3, 0, 1), .f = 0, .Rin = 0},
-     .cause = Undefined::ZeroFrequency},
-    {.name = "ZeroCL", .in = {.q1 = Parallel(20.3, 0, 1)}, .cause = Undefined::ZeroCL},
+     .outcome = Outcome::ZeroFrequency},
+    {.name = "ZeroCL", .in = {.q1 = Parallel(20.3, 0, 1)}, .outcome = Outcome::ZeroCL},
     {.name = "CLComesBeforeRin", .in = {.q1 = Parallel(20.3, 0, 1), .Rin = 0},
-     .cause = Undefined::ZeroCL},
-    {.name = "ZeroRin", .in = {.Rin = 0}, .cause = Undefined::ZeroRin},
-    {.name = "ZeroRinSeries", .in = {.q1 = SeriesQ1, .Rin = 0}, .cause = Undefined::ZeroRin},
+     .outcome = Outcome::ZeroCL},
+    {.name = "ZeroRin", .in = {.Rin = 0}, .outcome = Outcome::ZeroRin},
+    {.name = "ZeroRinSeries", .in = {.q1 = SeriesQ1, .Rin = 0}, .outcome = Outcome::ZeroRin},
     {.name = "ZeroC", .in = {.C = 0}},
     {.name = "SeriesArmCancelsTheLoad", .in = Exact(1, 0, 1, 2)},
     {.name = "NothingLeftForC1", .in = Exact(2, -4, 1, 3)},
@@ -205,11 +204,10 @@ const UndefinedMatch UndefinedMatches[] = {
     // as "no match".
     {.name = "OverflowBeatsNoMatch", .in = {.Lpar = 1e306, .rfc = 0}},
     {.name = "SeriesIgnoresCLAndLs", .in = {.q1 = {Q1Model::Series, 12.7, NaN, Inf, -6.87}},
-     .status = MatchStatus::Matched, .cause = Undefined::None},
+     .outcome = Outcome::Done},
     {.name = "ParallelIgnoresXL", .in = {.q1 = {Q1Model::Parallel, 20.3, 12.9, 1, NaN}},
-     .status = MatchStatus::Matched, .cause = Undefined::None},
-    {.name = "ZeroRfcIsNoMatch", .in = {.rfc = 0}, .status = MatchStatus::NoMatch,
-     .cause = Undefined::None},
+     .outcome = Outcome::Done},
+    {.name = "ZeroRfcIsNoMatch", .in = {.rfc = 0}, .outcome = Outcome::NoMatch,},
 };
 // clang-format on
 
@@ -219,9 +217,9 @@ INSTANTIATE_TEST_SUITE_P(Causes, UndefinedMatchTest, ::testing::ValuesIn(Undefin
 // The other root of XA^2 = T: a network of its own beside the first.
 TEST(SecondMatch, IsANetworkOfItsOwn) {
     const MatchInputs in{.C = 30, .L = 5, .Rin = 10, .Xin = 10};
-    ASSERT_TRUE(Match(in).matched());
+    ASSERT_TRUE(Match(in).done());
     const MatchResult m = SecondMatch(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
-    ASSERT_TRUE(m.matched());
+    ASSERT_TRUE(m.done());
     EXPECT_TRUE(ToThreeDigits(m.C1, 39.6));
     EXPECT_TRUE(ToThreeDigits(m.C2, 8.34));
     EXPECT_GT(m.XA, 0);

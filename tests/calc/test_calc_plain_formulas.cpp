@@ -1,5 +1,5 @@
-#include "calc_cases.h"
-#include "circuit.h"
+#include "calc/circuit.h"
+#include "tests/calc/calc_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ MatchResult Match(const MatchInputs& in) {
     }
     const double XC1 = -1e6 / (w * C1), XC2 = -1e6 / (w * C2);
     const Z eq = Parallel({Rs, (Xs + XC1) + XLpar}, {0, XC2 + XLpar});
-    return {.status = MatchStatus::Matched,
+    return {.outcome = Outcome::Done,
             .C1 = C1,
             .C2 = C2,
             .Req = eq.R,
@@ -110,7 +110,7 @@ TEST_P(PlainFormulasSweep, DefinedResultsHaveTheBitsOfThePlainFormulas) {
     int sized = 0, decided = 0, matched = 0;
     for (int i = 0; i < 150000; ++i) {
         const MatchInputs in = source.NextInputs();
-        if (const SizingOutcome s = Size(in); s.defined()) {
+        if (const SizingOutcome s = Size(in); s.done()) {
             ++sized;
             const SizingResult r = plain::Size(in);
             ASSERT_EQ(Bits(s.result.rfc), Bits(r.rfc)) << i;
@@ -118,13 +118,13 @@ TEST_P(PlainFormulasSweep, DefinedResultsHaveTheBitsOfThePlainFormulas) {
             ASSERT_EQ(Bits(s.result.L), Bits(r.L)) << i;
         }
         const MatchResult m = Match(in);
-        if (m.status == MatchStatus::Undefined) {
+        if (IsUndefined(m.outcome)) {
             continue;
         }
         ++decided;
         const MatchResult r = plain::Match(in);
-        ASSERT_EQ(m.status, r.status) << i;
-        if (m.matched()) {
+        ASSERT_EQ(m.outcome, r.outcome) << i;
+        if (m.done()) {
             ++matched;
             const std::pair<double, double> fields[] = {
                 {m.C1, r.C1}, {m.C2, r.C2}, {m.Req, r.Req}, {m.Xeq, r.Xeq},

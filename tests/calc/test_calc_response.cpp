@@ -1,6 +1,7 @@
-#include "calc_cases.h"
-#include "circuit.h"
-#include "response.h"
+#include "calc/circuit.h"
+#include "calc/export.h"
+#include "calc/response.h"
+#include "tests/calc/calc_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST(ResponseAt, AMatchedDesignReflectsNothingAtItsFrequency) {
     for (int i = 0; i < 30000; ++i) {
         const MatchInputs in = source.NextInputs();
         const MatchResult m = Match(in);
-        if (!m.matched()) {
+        if (!m.done()) {
             continue;
         }
         const Reflection r = ResponseAt(DesignFor(in, m), in.f);
@@ -415,7 +416,7 @@ TEST(BandAbove, TheDefaultsBandNarrowsWithTheThreshold) {
 TEST(TrimmerMap, RowsRunOverC2AndColumnsOverC1) {
     const Design d = Matched();
     constexpr int n = 101;
-    const std::vector<double> map = TrimmerMap(d, 0.2, n);
+    const std::vector<double> map = TrimmerMap(d, 0.2, n).returnLossDb;
     ASSERT_EQ(map.size(), std::size_t(n * n));
     auto at = [&](double u, double v) {
         Design t = d;
@@ -428,14 +429,15 @@ TEST(TrimmerMap, RowsRunOverC2AndColumnsOverC1) {
     EXPECT_EQ(Bits(map[n - 1]), Bits(at(0.2, -0.2)));
     EXPECT_EQ(Bits(map[(n - 1) * n]), Bits(at(-0.2, 0.2)));
     EXPECT_EQ(Bits(map[10 * n + 70]), Bits(at(0.2 * (40.0 / 100), 0.2 * (-80.0 / 100))));
-    EXPECT_EQ(TrimmerMap(d, 0.2, 1), std::vector<double>{ResponseAt(d, d.f).returnLossDb});
-    EXPECT_TRUE(TrimmerMap(d, 0.2, 0).empty());
+    EXPECT_EQ(TrimmerMap(d, 0.2, 1).returnLossDb,
+              std::vector<double>{ResponseAt(d, d.f).returnLossDb});
+    EXPECT_TRUE(TrimmerMap(d, 0.2, 0).returnLossDb.empty());
 }
 
 TEST(TrimmerMap, UndefinedPointsAreNaN) {
     Design d = Matched();
     d.Rin = 0;
-    for (const double v : TrimmerMap(d, 0.2, 5)) {
+    for (const double v : TrimmerMap(d, 0.2, 5).returnLossDb) {
         EXPECT_TRUE(std::isnan(v));
     }
 }
@@ -541,13 +543,21 @@ TEST_F(CommaLocale, NetlistNumbersUseAPoint) {
     }
 }
 
-TEST_F(CommaLocale, CsvHasFiveFieldsThatReadBack) {
+TEST_F(CommaLocale, CsvHasNineFieldsThatReadBack) {
     std::vector<Reflection> sweep = Sweep(Matched(), 376, 564, 41);
     sweep.push_back(ResponseAt(Matched(), 0)); // undefined: f alone
-    std::istringstream csv(SweepCsv(sweep));
+    std::istringstream csv(SweepCsv(Matched(), sweep));
     std::string line;
-    std::getline(csv, line);
-    EXPECT_EQ(line, "f_MHz,Re_Gamma,Im_Gamma,perdita_di_ritorno_dB,perdita_di_disadattamento_dB");
+    // The design first, as comments.
+    std::size_t comments = 0;
+    while (std::getline(csv, line) && line.starts_with('#')) {
+        ++comments;
+        EXPECT_FALSE(HasCommaDecimal(line)) << line;
+    }
+    EXPECT_GE(comments, 4u);
+    EXPECT_EQ(line, "f_MHz,Re_ZL_ohm,Im_ZL_ohm,Re_Gamma,Im_Gamma,modulo_Gamma,ROS,"
+                    "perdita_di_ritorno_dB,perdita_di_disadattamento_dB");
+    constexpr std::size_t Fields = 9;
     std::size_t rows = 0;
     while (std::getline(csv, line)) {
         std::vector<std::string> fields;
@@ -556,12 +566,21 @@ TEST_F(CommaLocale, CsvHasFiveFieldsThatReadBack) {
             fields.push_back(field);
         }
         if (line.back() == ',') {
-            fields.resize(5);
+            fields.resize(Fields);
         }
-        ASSERT_EQ(fields.size(), 5u) << line;
+        ASSERT_EQ(fields.size(), Fields) << line;
         const Reflection& r = sweep[rows++];
-        const double expected[] = {r.fMHz, r.gammaRe, r.gammaIm, r.returnLossDb, r.mismatchLossDb};
-        for (std::size_t k = 0; k < 5; ++k) {
+        const double magnitude = std::hypot(r.gammaRe, r.gammaIm);
+        const double expected[] = {r.fMHz,
+                                   r.ZL.R,
+                                   r.ZL.X,
+                                   r.gammaRe,
+                                   r.gammaIm,
+                                   magnitude,
+                                   (1 + magnitude) / (1 - magnitude),
+                                   r.returnLossDb,
+                                   r.mismatchLossDb};
+        for (std::size_t k = 0; k < Fields; ++k) {
             if (k > 0 && !r.defined()) {
                 EXPECT_TRUE(fields[k].empty()) << line;
                 continue;

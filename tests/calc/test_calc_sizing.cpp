@@ -1,5 +1,5 @@
-#include "calc_cases.h"
-#include "circuit.h"
+#include "calc/circuit.h"
+#include "tests/calc/calc_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ class SizingExampleTest : public ::testing::TestWithParam<SizingExample> {};
 TEST_P(SizingExampleTest, GivesTheExpectedValues) {
     const SizingExample& e = GetParam();
     const SizingOutcome out = Size(e.in);
-    ASSERT_TRUE(out.defined());
+    ASSERT_TRUE(out.done());
     const SizingResult& s = out.result;
     const Impedance o = Q1OutputImpedance(e.in.q1, e.in.f);
     const double XC = CapReactance(s.C, e.in.f);
@@ -102,15 +102,15 @@ TEST(SizeRfcLC, NegativeFrequencyNegatesEveryResult) {
 struct UndefinedSizing {
     const char* name;
     MatchInputs in;
-    Undefined expected;
+    Outcome expected;
 };
 
 class UndefinedSizingTest : public ::testing::TestWithParam<UndefinedSizing> {};
 
 TEST_P(UndefinedSizingTest, SaysWhy) {
     const SizingOutcome out = Size(GetParam().in);
-    EXPECT_EQ(out.undefined, GetParam().expected);
-    if (out.defined()) {
+    EXPECT_EQ(out.outcome, GetParam().expected);
+    if (out.done()) {
         EXPECT_TRUE(std::isfinite(out.result.rfc) && std::isfinite(out.result.C) &&
                     std::isfinite(out.result.L));
     }
@@ -118,29 +118,29 @@ TEST_P(UndefinedSizingTest, SaysWhy) {
 
 // clang-format off
 const UndefinedSizing UndefinedSizings[] = {
-    {"ZeroFrequency", {.f = 0}, Undefined::ZeroFrequency},
-    {"ZeroFrequencySeries", {.q1 = SeriesQ1, .f = 0}, Undefined::ZeroFrequency},
-    {"FrequencyComesFirst", {.q1 = Parallel(20.3, 0, 1), .f = 0, .Xin = 0}, Undefined::ZeroFrequency},
-    {"ZeroCL", {.q1 = Parallel(20.3, 0, 1)}, Undefined::ZeroCL},
-    {"CLComesBeforeXin", {.q1 = Parallel(20.3, 0, 1), .Xin = 0}, Undefined::ZeroCL},
-    {"ZeroXin", {.Xin = 0}, Undefined::ZeroXin},
-    {"ZeroXinAndRin", {.q1 = SeriesQ1, .Rin = 0, .Xin = 0}, Undefined::ZeroXin},
-    {"InfiniteFrequency", {.f = Inf}, Undefined::Other},
-    {"NaNFrequency", {.f = NaN}, Undefined::Other},
-    {"InfiniteRL", {.q1 = Parallel(Inf, 12.9, 1)}, Undefined::Other},
-    {"NaNCL", {.q1 = Parallel(20.3, NaN, 1)}, Undefined::Other},
-    {"InfiniteCL", {.q1 = Parallel(20.3, Inf, 1)}, Undefined::Other},
-    {"InfiniteLs", {.q1 = Parallel(20.3, 12.9, -Inf)}, Undefined::Other},
-    {"NaNXL", {.q1 = Series(12.7, NaN)}, Undefined::Other},
-    {"InfiniteRin", {.Rin = Inf}, Undefined::Other},
-    {"NaNXin", {.Xin = NaN}, Undefined::Other},
-    {"NegativeInfiniteXin", {.Xin = -Inf}, Undefined::Other},
-    {"SquareOfRinOverflows", {.Rin = 1e200}, Undefined::Other},
-    {"RfcOverflows", {.q1 = Series(1e306, 1e306)}, Undefined::Other},
-    {"FrequencyTooSmallToDivideBy", {.f = 1e-320}, Undefined::Other},
+    {"ZeroFrequency", {.f = 0}, Outcome::ZeroFrequency},
+    {"ZeroFrequencySeries", {.q1 = SeriesQ1, .f = 0}, Outcome::ZeroFrequency},
+    {"FrequencyComesFirst", {.q1 = Parallel(20.3, 0, 1), .f = 0, .Xin = 0}, Outcome::ZeroFrequency},
+    {"ZeroCL", {.q1 = Parallel(20.3, 0, 1)}, Outcome::ZeroCL},
+    {"CLComesBeforeXin", {.q1 = Parallel(20.3, 0, 1), .Xin = 0}, Outcome::ZeroCL},
+    {"ZeroXin", {.Xin = 0}, Outcome::ZeroXin},
+    {"ZeroXinAndRin", {.q1 = SeriesQ1, .Rin = 0, .Xin = 0}, Outcome::ZeroXin},
+    {"InfiniteFrequency", {.f = Inf}, Outcome::Other},
+    {"NaNFrequency", {.f = NaN}, Outcome::Other},
+    {"InfiniteRL", {.q1 = Parallel(Inf, 12.9, 1)}, Outcome::Other},
+    {"NaNCL", {.q1 = Parallel(20.3, NaN, 1)}, Outcome::Other},
+    {"InfiniteCL", {.q1 = Parallel(20.3, Inf, 1)}, Outcome::Other},
+    {"InfiniteLs", {.q1 = Parallel(20.3, 12.9, -Inf)}, Outcome::Other},
+    {"NaNXL", {.q1 = Series(12.7, NaN)}, Outcome::Other},
+    {"InfiniteRin", {.Rin = Inf}, Outcome::Other},
+    {"NaNXin", {.Xin = NaN}, Outcome::Other},
+    {"NegativeInfiniteXin", {.Xin = -Inf}, Outcome::Other},
+    {"SquareOfRinOverflows", {.Rin = 1e200}, Outcome::Other},
+    {"RfcOverflows", {.q1 = Series(1e306, 1e306)}, Outcome::Other},
+    {"FrequencyTooSmallToDivideBy", {.f = 1e-320}, Outcome::Other},
     // The other model's fields take no part, whatever they hold.
-    {"SeriesIgnoresCLAndLs", {.q1 = {Q1Model::Series, 12.7, 0, NaN, -6.87}}, Undefined::None},
-    {"ParallelIgnoresXL", {.q1 = {Q1Model::Parallel, 20.3, 12.9, 1, Inf}}, Undefined::None},
+    {"SeriesIgnoresCLAndLs", {.q1 = {Q1Model::Series, 12.7, 0, NaN, -6.87}}, Outcome::Done},
+    {"ParallelIgnoresXL", {.q1 = {Q1Model::Parallel, 20.3, 12.9, 1, Inf}}, Outcome::Done},
 };
 // clang-format on
 

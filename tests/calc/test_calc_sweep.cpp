@@ -1,5 +1,5 @@
-#include "calc_cases.h"
-#include "circuit.h"
+#include "calc/circuit.h"
+#include "tests/calc/calc_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +26,19 @@ bool Finite(std::initializer_list<double> values) {
 // What the outcome must say about its inputs: the first input that alone leaves no result
 // (f, then CL, then `last`, Xin or Rin), else Other for any input that is not a finite double
 // among those the calculation uses, else nothing is known beforehand (nullopt).
-std::optional<Undefined> Foreseen(const MatchInputs& c, double last, Undefined lastCause,
-                                  bool usedFinite) {
+std::optional<Outcome> Foreseen(const MatchInputs& c, double last, Outcome lastCause,
+                                bool usedFinite) {
     if (c.f == 0) {
-        return Undefined::ZeroFrequency;
+        return Outcome::ZeroFrequency;
     }
     if (c.q1.model == Q1Model::Parallel && c.q1.CL == 0) {
-        return Undefined::ZeroCL;
+        return Outcome::ZeroCL;
     }
     if (last == 0) {
         return lastCause;
     }
     if (!usedFinite) {
-        return Undefined::Other;
+        return Outcome::Other;
     }
     return std::nullopt;
 }
@@ -55,39 +55,39 @@ TEST(Sweep, EveryOutcomeIsWellFormed) {
         const bool q2Finite = Finite({c.f, c.Rin, c.Xin});
 
         const SizingOutcome s = Size(c);
-        const auto sizing = Foreseen(c, c.Xin, Undefined::ZeroXin, q1Finite && q2Finite);
+        const auto sizing = Foreseen(c, c.Xin, Outcome::ZeroXin, q1Finite && q2Finite);
         if (sizing) {
-            ASSERT_EQ(s.undefined, *sizing) << i;
+            ASSERT_EQ(s.outcome, *sizing) << i;
         } else {
-            ASSERT_TRUE(s.defined() || s.undefined == Undefined::Other) << i;
+            ASSERT_TRUE(s.done() || s.outcome == Outcome::Other) << i;
         }
-        if (s.defined()) {
+        if (s.done()) {
             ++sized;
             ASSERT_TRUE(Finite({s.result.rfc, s.result.C, s.result.L})) << i;
         }
 
         const MatchResult m = Match(c);
-        const auto match = Foreseen(c, c.Rin, Undefined::ZeroRin,
+        const auto match = Foreseen(c, c.Rin, Outcome::ZeroRin,
                                     q1Finite && q2Finite && Finite({c.Lpar, c.rfc, c.C, c.L}));
         if (match) {
-            ASSERT_EQ(m.status, MatchStatus::Undefined) << i;
-            ASSERT_EQ(m.undefined, *match) << i;
+            ASSERT_TRUE(IsUndefined(m.outcome)) << i;
+            ASSERT_EQ(m.outcome, *match) << i;
         }
-        switch (m.status) {
-        case MatchStatus::Matched:
+        switch (m.outcome) {
+        case Outcome::Done:
             ++matched;
-            ASSERT_EQ(m.undefined, Undefined::None) << i;
+            ASSERT_FALSE(IsUndefined(m.outcome)) << i;
             ASSERT_GT(m.C1, 0) << i;
             ASSERT_GT(m.C2, 0) << i;
             ASSERT_TRUE(Finite({m.C1, m.C2, m.Req, m.Xeq, m.R, m.X, m.XA, m.XB})) << i;
             break;
-        case MatchStatus::NoMatch:
+        case Outcome::NoMatch:
             ++noMatch;
-            ASSERT_EQ(m.undefined, Undefined::None) << i;
+            ASSERT_FALSE(IsUndefined(m.outcome)) << i;
             break;
-        case MatchStatus::Undefined:
-            ASSERT_NE(m.undefined, Undefined::None) << i;
-            other += m.undefined == Undefined::Other;
+        default:
+            ASSERT_TRUE(IsUndefined(m.outcome)) << i;
+            other += m.outcome == Outcome::Other;
             break;
         }
     }
@@ -156,7 +156,7 @@ TEST(Sweep, EveryMatchIsAConjugateMatch) {
     for (int i = 0; i < 3 * Cases; ++i) {
         const MatchInputs c = source.NextInputs();
         const MatchResult m = Match(c);
-        if (!m.matched()) {
+        if (!m.done()) {
             continue;
         }
         ++matched;

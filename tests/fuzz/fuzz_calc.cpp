@@ -2,7 +2,7 @@
 // is not one of: a defined sizing with finite values, a match with finite, positive C1 and C2
 // and finite check impedances, no match, or an undefined result that says why.
 
-#include "circuit.h"
+#include "calc/circuit.h"
 
 #include <array>
 #include <cmath>
@@ -16,9 +16,9 @@
 
 namespace {
 
-using tarvosel::MatchStatus;
+using tarvosel::IsUndefined;
+using tarvosel::Outcome;
 using tarvosel::Q1Model;
-using tarvosel::Undefined;
 
 void Require(bool condition, const char* what) {
     if (!condition) {
@@ -112,32 +112,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool parallel = model == Q1Model::Parallel;
 
         const tarvosel::SizingOutcome s = tarvosel::SizeRfcLC(q1, Rin, Xin, f);
-        if (s.defined()) {
+        if (s.done()) {
             Require(Finite({s.result.rfc, s.result.C, s.result.L}), "sizing not finite");
         }
-        Require(f != 0 || s.undefined == Undefined::ZeroFrequency, "sizing: f = 0");
-        Require(f == 0 || !parallel || CL != 0 || s.undefined == Undefined::ZeroCL,
-                "sizing: CL = 0");
+        Require(f != 0 || s.outcome == Outcome::ZeroFrequency, "sizing: f = 0");
+        Require(f == 0 || !parallel || CL != 0 || s.outcome == Outcome::ZeroCL, "sizing: CL = 0");
 
         const tarvosel::MatchResult m = tarvosel::MatchC1C2(q1, Lpar, f, rfc, C, L, Rin, Xin);
-        switch (m.status) {
-        case MatchStatus::Matched:
-            Require(m.undefined == Undefined::None, "match with a cause");
+        switch (m.outcome) {
+        case Outcome::Done:
+            Require(!IsUndefined(m.outcome), "match with a cause");
             Require(m.C1 > 0 && m.C2 > 0, "match with C1 or C2 not positive");
             Require(Finite({m.C1, m.C2, m.Req, m.Xeq, m.R, m.X, m.XA, m.XB}), "match not finite");
             break;
-        case MatchStatus::NoMatch:
-            Require(m.undefined == Undefined::None, "no match with a cause");
+        case Outcome::NoMatch:
+            Require(!IsUndefined(m.outcome), "no match with a cause");
             break;
-        case MatchStatus::Undefined:
-            Require(m.undefined != Undefined::None, "undefined without a cause");
+        case Outcome::ZeroFrequency:
+        case Outcome::ZeroCL:
+        case Outcome::ZeroRin:
+        case Outcome::Other:
+            Require(IsUndefined(m.outcome), "undefined without a cause");
             break;
         default:
-            Require(false, "unknown match status");
+            Require(false, "unknown match outcome");
         }
-        Require(f != 0 || m.undefined == Undefined::ZeroFrequency, "match: f = 0");
-        Require(f == 0 || !parallel || CL != 0 || m.undefined == Undefined::ZeroCL,
-                "match: CL = 0");
+        Require(f != 0 || m.outcome == Outcome::ZeroFrequency, "match: f = 0");
+        Require(f == 0 || !parallel || CL != 0 || m.outcome == Outcome::ZeroCL, "match: CL = 0");
     }
     return 0;
 }

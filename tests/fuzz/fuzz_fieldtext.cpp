@@ -2,8 +2,8 @@
 // The reading is held against the C library's strtod, which in the "C" locale reads the same
 // decimal grammar, correctly rounded; only its extra forms (blanks, inf, nan, hex) are kept out.
 
-#include "../fieldtext/four_digits.h"
-#include "fieldtext.h"
+#include "fieldtext/fieldtext.h"
+#include "tests/fieldtext/four_digits.h"
 
 #include <QString>
 #include <QStringView>

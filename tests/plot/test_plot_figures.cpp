@@ -1,6 +1,6 @@
 // The figures as painted at 100 % and 200 %: gaps stay empty, marks land where the data puts
 // them, and the plot reports the values under the mouse.
-#include "figures.h"
+#include "plot/figures.h"
 
 #include <QImage>
 #include <QTest>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-using namespace plot;
+using namespace tarvosel::plot;
 
 namespace {
 
@@ -62,7 +62,7 @@ struct XYFixture {
         plot.setYRange(0, 10);
         plot.setCurves(Curves());
         plot.setMarker(8.3, QStringLiteral("mark"));
-        plot.setSpans({{1.2, 2.7, QColor(0, 180, 0, 60)}});
+        plot.setBands({{1.2, 2.7, QColor(0, 180, 0, 60)}});
     }
     QPointF at(double x, double y) const {
         const QRectF a = plot.plotArea();
@@ -139,7 +139,7 @@ void Figures::farValuesKeepTheirVisiblePart() {
     }
     f.plot.setCurves({{spike, Red, {}}});
     f.plot.setMarker(std::nullopt);
-    f.plot.setSpans({});
+    f.plot.setBands({});
     const QImage image = Render(f.plot, 1);
     for (const double x : {4.0, 6.0}) {
         QVERIFY(Reddish(PixelAt(image, f.at(x, 9) + QPointF(0.5, 0))));

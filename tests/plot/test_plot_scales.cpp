@@ -1,6 +1,6 @@
 // Ticks, their texts, iso-lines and the colour ramp: the arithmetic under the figures, run with
 // the C library and Qt both set to a locale that writes decimals with a comma.
-#include "figures.h"
+#include "plot/figures.h"
 
 #include <QLocale>
 #include <QTest>
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <limits>
 
-using plot::Contour;
-using plot::NiceTicks;
-using plot::RampColour;
-using plot::TickText;
+using tarvosel::plot::Contour;
+using tarvosel::plot::NiceTicks;
+using tarvosel::plot::RampColour;
+using tarvosel::plot::TickText;
 
 namespace {
 

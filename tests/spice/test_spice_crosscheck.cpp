@@ -2,8 +2,9 @@
 // batch, and the impedance it finds looking from Q1's output into the network must be the
 // project's own ZL at every frequency of the sweep, to 1e-6 relative.
 
-#include "circuit.h"
-#include "response.h"
+#include "calc/circuit.h"
+#include "calc/export.h"
+#include "calc/response.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
         << "ngspice is not installed: the test command installs it (Debian package ngspice)";
     const SpiceCase& c = GetParam();
     const MatchResult m = MatchC1C2(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin);
-    ASSERT_TRUE(m.matched());
+    ASSERT_TRUE(m.done());
     const Design d = DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, m);
     constexpr int points = 41;
     const std::string netlist = SpiceNetlist(d, 0.5 * c.f, 1.5 * c.f, points);

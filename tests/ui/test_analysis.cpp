@@ -6,8 +6,8 @@
 #include "analysis.h"
 #include "ui/filedialogs.h"
 #include "fieldtext.h"
-#include "figures.h"
 #include "form1.h"
+#include "plot/figures.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -358,7 +358,7 @@ void TestAnalysis::choicesRedraw() {
     }
     if (!text.isEmpty()) {
         // The value under the mouse reads from the sweep now in force: its end, ±50 %.
-        const QRectF area = static_cast<plot::XYPlot*>(drawn)->plotArea();
+        const QRectF area = static_cast<tarvosel::plot::XYPlot*>(drawn)->plotArea();
         // Straight to the plot: the pointer of this platform may find the main window first.
         const QPointF at(area.right() - 1, area.center().y());
         QMouseEvent move(QEvent::MouseMove, at, drawn->mapToGlobal(at), Qt::NoButton, {}, {});

@@ -2,7 +2,7 @@
 // Messages go through a recording presenter, so no test ever waits on a modal box; the one
 // test of the real box presses its OK button from a timer.
 
-#include "circuit.h"
+#include "calc/circuit.h"
 #include "controls.h"
 #include "fieldtext.h"
 #include "form1.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appframe/identity.h"
+
 #include <QRect>
 #include <QStringView>
 
@@ -15,7 +17,7 @@ struct Frame {
     int left, top, width, height;
 };
 
-inline constexpr QStringView WindowTitle = u"Tarvosel";
+inline constexpr QStringView WindowTitle = ApplicationCaption;
 
 // The client area, from the screen's top-left corner.
 inline constexpr Frame WindowFrame{1140, 1740, 13665, 7845};

@@ -1,0 +1,348 @@
+#include "calc/export.h"
+
+#include "calc/circuit.h"
+#include "calc/network.h"
+#include "calc/response.h"
+#include "calc/units.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace tarvosel {
+
+namespace {
+
+using detail::Network;
+
+constexpr double Unbounded = std::numeric_limits<double>::infinity();
+
+// Shortest text that reads back as the same double, '.' whatever the locale. A value beyond
+// the doubles has no text: the writer is told, and nothing is written.
+bool Append(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        return false;
+    }
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, ec == std::errc() ? end : buffer);
+    return ec == std::errc();
+}
+
+// The design's values as text; for the comments, where a value beyond the doubles reads as
+// such rather than spoiling the file.
+std::string Text(double v) {
+    std::string s;
+    return Append(s, v) ? s : std::string("fuori scala");
+}
+
+// The component a reactance at f stands for, in the program's units: an inductor for X > 0, a
+// capacitor for X < 0, a wire for X == 0.
+struct Component {
+    enum Kind { Capacitor, Inductor, Wire } kind;
+    double value; // pF or nH
+};
+
+Component ComponentOf(double X, double f) {
+    Network n(f);
+    if (X < 0) {
+        return {Component::Capacitor, n.capacitanceFor(X)};
+    }
+    if (X > 0) {
+        return {Component::Inductor, n.inductanceFor(X)};
+    }
+    return {Component::Wire, 0};
+}
+
+std::string ComponentText(double X, double f) {
+    const Component c = ComponentOf(X, f);
+    switch (c.kind) {
+    case Component::Capacitor:
+        return "capacità di " + Text(c.value) + " pF";
+    case Component::Inductor:
+        return "induttanza di " + Text(c.value) + " nH";
+    case Component::Wire:
+        break;
+    }
+    return "un corto";
+}
+
+// What the design is, as comment lines without their comment mark.
+std::vector<std::string> DesignDescription(const Design& d) {
+    std::vector<std::string> lines;
+    lines.push_back("Tarvosel: rete interstadio tra Q1 e Q2, adattata a " + Text(d.f) + " MHz");
+    if (d.q1.model == Q1Model::Parallel) {
+        lines.push_back("Q1, modello parallelo: RL " + Text(d.q1.RL) + " ohm, CL " + Text(d.q1.CL) +
+                        " pF, Ls " + Text(d.q1.Ls) + " nH");
+    } else {
+        lines.push_back("Q1, modello serie: RL " + Text(d.q1.RL) + " ohm, XL " + Text(d.q1.XL) +
+                        " ohm a " + Text(d.f) + " MHz, " + ComponentText(d.q1.XL, d.f));
+    }
+    lines.push_back("rfc " + Text(d.rfc) + " nH, C1 " + Text(d.C1) + " pF, C2 " + Text(d.C2) +
+                    " pF, Lpar " + Text(d.Lpar) + " nH, L " + Text(d.L) + " nH, C " + Text(d.C) +
+                    " pF");
+    lines.push_back("Q2: Rin " + Text(d.Rin) + " ohm, Xin " + Text(d.Xin) + " ohm a " + Text(d.f) +
+                    " MHz, " + ComponentText(d.Xin, d.f));
+    return lines;
+}
+
+// The netlist's lines. Values in SI units.
+class Netlist {
+public:
+    struct Part {
+        std::string name; // its first letter says what it is, as SPICE reads it
+        double value;
+    };
+
+    // False when a value had no text; the design is then not written at all.
+    bool complete() const { return complete_; }
+    const std::string& text() const { return text_; }
+
+    void line(std::string_view line) {
+        text_ += line;
+        text_ += '\n';
+    }
+
+    void comment(std::string_view line) {
+        text_ += "* ";
+        this->line(line);
+    }
+
+    void number(double v) { complete_ &= Append(text_, v); }
+
+    void acSweep(int points, double fLow, double fHigh) {
+        text_ += ".ac lin " + std::to_string(points) + ' ';
+        number(fLow);
+        text_ += ' ';
+        number(fHigh);
+        text_ += '\n';
+    }
+
+    void element(std::string_view name, const std::string& from, const std::string& to, double v) {
+        text_ += name;
+        text_ += ' ';
+        text_ += from;
+        text_ += ' ';
+        text_ += to;
+        text_ += ' ';
+        number(v);
+        text_ += '\n';
+        // Capacitors and current sources carry no direct current; all else joins its nodes.
+        const bool conducts = !name.starts_with('C') && !name.starts_with('I');
+        join(from, to, conducts);
+    }
+
+    // A source of AC 1 (a current source for a name starting with I, else a voltage source).
+    void source(std::string_view name, const std::string& from, const std::string& to,
+                std::string_view value = "AC 1") {
+        text_ += name;
+        text_ += ' ' + from + ' ' + to + ' ';
+        text_ += value;
+        text_ += '\n';
+        join(from, to, !name.starts_with('I'));
+    }
+
+    // Elements in series from `from` to `to`. One of value 0 is a plain wire and is left out;
+    // when all are, `shortName` joins the two nodes as a 0 V source.
+    void chain(const std::string& from, const std::string& to, std::string_view shortName,
+               std::initializer_list<Part> parts) {
+        std::vector<Part> kept;
+        std::copy_if(parts.begin(), parts.end(), std::back_inserter(kept),
+                     [](const Part& p) { return p.value != 0; });
+        if (kept.empty()) {
+            element(shortName, from, to, 0);
+            return;
+        }
+        std::string node = from;
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const std::string next = k + 1 == kept.size() ? to : "n" + kept[k].name;
+            element(kept[k].name, node, next, kept[k].value);
+            node = next;
+        }
+    }
+
+    // An element from node to ground; of value 0, a short.
+    void shunt(const std::string& name, const std::string& node, double v) {
+        chain(node, "0", "V" + name, {{name, v}});
+    }
+
+    // Every group of nodes that reaches ground through capacitors alone (or not at all) has no
+    // DC operating point: one node of each gets a resistor to ground of 1 Gohm at DC and
+    // 1e30 ohm in the AC analysis, where its conductance is below the doubles' last digit.
+    void anchorFloatingNodes() {
+        std::vector<std::string> floating;
+        for (const std::string& node : order_) {
+            if (root(node) != root("0") &&
+                std::none_of(floating.begin(), floating.end(),
+                             [&](const std::string& other) { return root(other) == root(node); })) {
+                floating.push_back(node);
+            }
+        }
+        if (floating.empty()) {
+            return;
+        }
+        comment("Nodi senza percorso in continua verso massa: ciascuno ha una resistenza di");
+        comment("1 Gohm in continua e 1e30 ohm nell'analisi .ac, che non cambia il risultato.");
+        for (const std::string& node : floating) {
+            text_ += "Rdc_" + node + ' ' + node + " 0 1e9 ac=1e30\n";
+        }
+    }
+
+private:
+    // Union-find over node names for the DC paths.
+    std::string root(const std::string& node) {
+        std::string r = node;
+        while (parent_.at(r) != r) {
+            r = parent_.at(r);
+        }
+        return r;
+    }
+
+    void join(const std::string& a, const std::string& b, bool conducts) {
+        for (const std::string& node : {a, b}) {
+            if (parent_.emplace(node, node).second) {
+                order_.push_back(node);
+            }
+        }
+        if (conducts) {
+            parent_[root(a)] = root(b);
+        }
+    }
+
+    std::string text_;
+    bool complete_ = true;
+    std::map<std::string, std::string> parent_{{"0", "0"}};
+    std::vector<std::string> order_;
+};
+
+Netlist::Part PartOf(const std::string& name, double X, double f) {
+    const Component c = ComponentOf(X, f);
+    if (c.kind == Component::Capacitor) {
+        return {"C" + name, Farads(c.value)};
+    }
+    return {"L" + name, Henries(c.value)};
+}
+
+// Q1's output from its terminal to ground. Driven, it holds the generator (a current source
+// across RL and CL, or a voltage source behind RL); passive, the generator is left out (open, or
+// a short), so that the terminal shows Zs.
+void WriteQ1(Netlist& net, const Design& d, const std::string& suffix, const std::string& terminal,
+             bool driven) {
+    if (d.q1.model == Q1Model::Parallel) {
+        const std::string inner = "q1i" + suffix;
+        if (driven) {
+            net.source("I1", "0", inner);
+        }
+        net.shunt("RL" + suffix, inner, d.q1.RL);
+        net.element("CL" + suffix, inner, "0", Farads(d.q1.CL));
+        net.chain(inner, terminal, "VLS" + suffix, {{"LS" + suffix, Henries(d.q1.Ls)}});
+        return;
+    }
+    std::string start = "0";
+    if (driven) {
+        net.source("V1", "q1g", "0");
+        start = "q1g";
+    }
+    net.chain(start, terminal, "VRL" + suffix,
+              {{"RL" + suffix, d.q1.RL}, PartOf("XL" + suffix, d.q1.XL, d.f)});
+}
+
+} // namespace
+
+std::string SpiceNetlist(const Design& d, double fLow, double fHigh, int points) {
+    Netlist net;
+    const std::vector<std::string> description = DesignDescription(d);
+    net.line("* " + description.front());
+    for (std::size_t k = 1; k < description.size(); ++k) {
+        net.comment(description[k]);
+    }
+    net.comment(
+        "Unità SI (ohm, F, H, Hz). ZL = V(a) / I(Vsonda), dall'uscita di Q1 verso la rete.");
+    net.comment(
+        "Un valore negativo resta tale: l'analisi .ac gli dà la reattanza di segno opposto,");
+    net.comment("come il calcolo di Tarvosel (un'analisi nel tempo non avrebbe senso).");
+    net.comment(std::string("ngspice -b scrive ") + SpiceDataFile +
+                ": f, Re ZL, Im ZL, Re Gamma, Im Gamma, perdita di ritorno, di disadattamento.");
+
+    WriteQ1(net, d, "", "uscita", true);
+    net.source("Vsonda", "uscita", "a", "DC 0");
+    net.shunt("Lrfc", "a", Henries(d.rfc));
+    net.chain("a", "b", "VC1", {{"C1", Farads(d.C1)}, {"Lpar1", Henries(d.Lpar)}});
+    net.chain("b", "0", "VC2", {{"C2", Farads(d.C2)}, {"Lpar2", Henries(d.Lpar)}});
+    net.chain("b", "c", "VLm", {{"Lm", Henries(d.L)}});
+    net.shunt("Cm", "c", Farads(d.C));
+    net.chain("c", "0", "VRin", {{"Rin", d.Rin}, PartOf("in", d.Xin, d.f)});
+    net.comment("Copia passiva dell'uscita di Q1: Zs = V(q1z) con 1 A.");
+    WriteQ1(net, d, "z", "q1z", false);
+    net.source("Iz", "0", "q1z");
+    net.anchorFloatingNodes();
+
+    net.acSweep(points, Hertz(fLow), Hertz(fHigh));
+    net.line(".control");
+    net.line("set wr_singlescale");
+    net.line("set wr_vecnames");
+    net.line("option numdgt=15");
+    net.line("run");
+    net.line("let zl = v(a) / i(vsonda)");
+    net.line("let zs = v(q1z)");
+    net.line("let gamma = (zl - (real(zs) - j(imag(zs)))) / (zl + zs)");
+    net.line("let re_zl = real(zl)");
+    net.line("let im_zl = imag(zl)");
+    net.line("let re_gamma = real(gamma)");
+    net.line("let im_gamma = imag(gamma)");
+    net.comment("La perdita di ritorno si ferma a circa " + Text(ReturnLossCapDb) +
+                " dB, dove |Gamma| è 0.");
+    net.line("let perdita_ritorno = -10 * log10(mag(gamma)^2 + " +
+             Text(std::pow(10.0, -ReturnLossCapDb / 10)) + ")");
+    net.line("let perdita_disadattamento = -10 * log10(1 - mag(gamma)^2)");
+    net.line(std::string("wrdata ") + SpiceDataFile +
+             " re_zl im_zl re_gamma im_gamma perdita_ritorno perdita_disadattamento");
+    net.line("quit 0"); // batch mode ends with an error status otherwise
+    net.line(".endc");
+    net.line(".end");
+    if (!net.complete()) {
+        // A value beyond the doubles in SI units: no circuit rather than a wrong one.
+        return "* " + description.front() +
+               "\n* Un valore della rete esce dall'intervallo dei numeri in unità SI: netlist "
+               "non scritta.\n.end\n";
+    }
+    return net.text();
+}
+
+std::string SweepCsv(const Design& design, const std::vector<Reflection>& sweep) {
+    std::string out;
+    for (const std::string& line : DesignDescription(design)) {
+        out += "# " + line + '\n';
+    }
+    out += "# Punti senza valore definito: solo f. ROS vuoto dove |Gamma| arriva a 1.\n";
+    out += "f_MHz,Re_ZL_ohm,Im_ZL_ohm,Re_Gamma,Im_Gamma,modulo_Gamma,ROS,perdita_di_ritorno_dB,"
+           "perdita_di_disadattamento_dB\n";
+    for (const Reflection& r : sweep) {
+        Append(out, r.fMHz);
+        if (r.defined()) {
+            const double magnitude = std::hypot(r.gammaRe, r.gammaIm);
+            // Non-finite where |Gamma| rounds to 1, and then left empty.
+            const double vswr = magnitude < 1 ? (1 + magnitude) / (1 - magnitude) : Unbounded;
+            for (const double v : {r.ZL.R, r.ZL.X, r.gammaRe, r.gammaIm, magnitude, vswr,
+                                   r.returnLossDb, r.mismatchLossDb}) {
+                out += ',';
+                Append(out, v);
+            }
+        } else {
+            out += ",,,,,,,,";
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+} // namespace tarvosel

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "calc/response.h"
+
+#include <string>
+#include <vector>
+
+// Texts for outside programs, numbers with '.' whatever the locale.
+
+namespace tarvosel {
+
+// The network as a SPICE netlist in SI units with an AC sweep of `points` frequencies over
+// [fLow, fHigh] MHz, whose batch run writes SpiceDataFile in its working directory: per
+// frequency f (Hz), Re ZL, Im ZL, Re Gamma, Im Gamma, return loss and mismatch loss (dB), ZL
+// looking from Q1's output into the network. A node that only capacitors would hold at DC gets a
+// resistor to ground that is huge at AC, so that the operating point exists and the AC result
+// does not move.
+inline constexpr const char* SpiceDataFile = "tarvosel-ac.data";
+std::string SpiceNetlist(const Design& design, double fLow, double fHigh, int points);
+
+// The sweep as CSV: comment lines (starting with '#') that describe the design, a header row,
+// then per point f (MHz), Re ZL, Im ZL (ohm), Re Gamma, Im Gamma, |Gamma|, VSWR, return loss and
+// mismatch loss (dB). An undefined point keeps f and leaves the rest empty; a VSWR without
+// bound (|Gamma| = 1 to the last digit) is empty too.
+std::string SweepCsv(const Design& design, const std::vector<Reflection>& sweep);
+
+} // namespace tarvosel

@@ -1,0 +1,169 @@
+#include "plot/figure.h"
+
+#include "fieldtext/fieldtext.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace tarvosel::plot {
+
+namespace {
+
+FileWriter& Writer() {
+    static FileWriter writer;
+    return writer;
+}
+
+SavePathChooser& Chooser() {
+    static SavePathChooser chooser;
+    return chooser;
+}
+
+QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggested,
+                    const QString& filter) {
+    if (Chooser()) {
+        return Chooser()(parent, caption, suggested, filter);
+    }
+    // The toolkit's own dialog, which speaks the program's language and can be driven in tests.
+    QFileDialog dialog(parent, caption, suggested, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+FileWriter SetFileWriter(FileWriter writer) {
+    return std::exchange(Writer(), std::move(writer));
+}
+
+SavePathChooser SetSavePathChooser(SavePathChooser chooser) {
+    return std::exchange(Chooser(), std::move(chooser));
+}
+
+QString WriteFileAtomically(const QByteArray& bytes, const QString& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(QFile::encodeName(path).toStdString(), error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return QStringLiteral("esiste già e non è un file normale, quindi non viene sostituito");
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QStringLiteral("non si può creare il file (cartella inesistente o senza permesso "
+                              "di scrittura)");
+    }
+    // A short write, a failed flush or a failed commit each leave the old file alone.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return QStringLiteral("la scrittura si è interrotta (disco pieno o limite alla "
+                              "dimensione dei file)");
+    }
+    if (!file.commit()) {
+        return QStringLiteral("il file scritto non si è potuto mettere al suo posto");
+    }
+    return {};
+}
+
+Figure::Figure(QWidget* parent)
+    : QWidget(parent)
+    , suggestedName_(QStringLiteral("figura")) {}
+
+void Figure::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint(p, QRectF(rect()));
+}
+
+QImage Figure::toImage(double ratio) const {
+    QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paint(p, QRectF(rect()));
+    return image;
+}
+
+QByteArray Figure::toSvg() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size());
+    generator.setViewBox(QRectF(rect()));
+    generator.setResolution(logicalDpiY());
+    generator.setTitle(accessibleName());
+    QPainter p(&generator);
+    paint(p, QRectF(rect()));
+    p.end();
+    return bytes;
+}
+
+QByteArray Figure::toPng() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    toImage(2).save(&buffer, "PNG");
+    return bytes;
+}
+
+void Figure::setSuggestedName(const QString& baseName) {
+    suggestedName_ = baseName;
+}
+
+void Figure::save(const QByteArray& bytes, const QString& suffix, const QString& caption,
+                  const QString& filter) {
+    const QString suggested = QDir::home().filePath(suggestedName_ + QLatin1Char('.') + suffix);
+    const QString path = AskSavePath(this, caption, suggested, filter);
+    if (path.isEmpty()) {
+        return;
+    }
+    const QString reason = (Writer() ? Writer() : WriteFileAtomically)(bytes, path);
+    if (!reason.isEmpty()) {
+        ShowMessage(QStringLiteral("La figura non è stata salvata in «%1»: %2.")
+                        .arg(QDir::toNativeSeparators(path), reason));
+    }
+}
+
+void Figure::saveAsPng() {
+    save(toPng(), QStringLiteral("png"), QStringLiteral("Salva la figura come PNG"),
+         QStringLiteral("Immagini PNG (*.png)"));
+}
+
+void Figure::saveAsSvg() {
+    save(toSvg(), QStringLiteral("svg"), QStringLiteral("Salva la figura come SVG"),
+         QStringLiteral("Disegni SVG (*.svg)"));
+}
+
+void Figure::copyToClipboard() const {
+    auto* mime = new QMimeData;
+    mime->setImageData(toImage(2));
+    mime->setData(QStringLiteral("image/svg+xml"), toSvg());
+    QApplication::clipboard()->setMimeData(mime);
+}
+
+void Figure::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Salva come PNG…"), this, &Figure::saveAsPng);
+    menu.addAction(QStringLiteral("Salva come SVG…"), this, &Figure::saveAsSvg);
+    menu.addAction(QStringLiteral("Copia negli appunti"), this, &Figure::copyToClipboard);
+    menu.exec(event->globalPos());
+}
+
+} // namespace tarvosel::plot

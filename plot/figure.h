@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QContextMenuEvent;
+class QPainter;
+class QPaintEvent;
+
+namespace tarvosel::plot {
+
+// Writes `bytes` as the file at `path`; returns an Italian reason on failure, empty on success.
+using FileWriter = std::function<QString(const QByteArray& bytes, const QString& path)>;
+// Asks for the path to save to (empty: cancelled).
+using SavePathChooser = std::function<QString(QWidget* parent, const QString& caption,
+                                              const QString& suggested, const QString& filter)>;
+
+// The figures' save path goes through these; each returns the previous one, and an empty
+// function restores the default: WriteFileAtomically, and the toolkit's own save dialog.
+FileWriter SetFileWriter(FileWriter writer);
+SavePathChooser SetSavePathChooser(SavePathChooser chooser);
+
+// A temporary file beside the target, renamed over it only after every write() took its full
+// length and flush() and commit() succeeded; a target that exists and is not a regular file is
+// refused. The old file stays as it was on any failure.
+QString WriteFileAtomically(const QByteArray& bytes, const QString& path);
+
+// What every figure shares: it paints itself on any painter, so that the screen, an SVG and a
+// PDF show the same drawing, and its context menu saves or copies it.
+class Figure : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Figure(QWidget* parent = nullptr);
+
+    // The figure laid out in `bounds` (logical pixels), as on screen, on any painter; text keeps
+    // its on-screen size whatever the device's dots per inch.
+    virtual void paint(QPainter& p, const QRectF& bounds) const = 0;
+
+    // At the current size: a bitmap at `ratio` device pixels per logical pixel, an SVG document
+    // (vector, titled with the accessible name) and a PNG at twice the logical size.
+    QImage toImage(double ratio) const;
+    QByteArray toSvg() const;
+    QByteArray toPng() const;
+
+    // The context menu's actions: ask for a path and write the file (a failure is shown in
+    // Italian), or put the figure on the clipboard as a bitmap and as SVG.
+    void saveAsPng();
+    void saveAsSvg();
+    void copyToClipboard() const;
+
+    // The file name the save dialog proposes, without its suffix ("figura" until set).
+    void setSuggestedName(const QString& baseName);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void save(const QByteArray& bytes, const QString& suffix, const QString& caption,
+              const QString& filter);
+
+    QString suggestedName_;
+};
+
+} // namespace tarvosel::plot

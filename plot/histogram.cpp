@@ -1,0 +1,245 @@
+#include "plot/axes.h"
+#include "plot/figures.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvosel::plot {
+
+using detail::Axes;
+using detail::FigureColours;
+using detail::Range;
+
+Bins CountIntoBins(const std::vector<double>& samples, double low, double high, int count) {
+    Bins bins;
+    if (!std::isfinite(low) || !std::isfinite(high) || !(low < high) || count < 1) {
+        return bins;
+    }
+    bins.low = low;
+    bins.high = high;
+    bins.counts.assign(std::size_t(count), 0);
+    // Halves first, so that the widest ranges of doubles do not overflow.
+    const double width = (high / 2 - low / 2) * 2;
+    for (const double sample : samples) {
+        if (std::isnan(sample)) {
+            continue;
+        }
+        if (sample < low) {
+            ++bins.below;
+        } else if (sample > high) {
+            ++bins.above;
+        } else {
+            const double at = (sample / 2 - low / 2) * 2 / width * count;
+            ++bins.counts[std::size_t(std::clamp(int(at), 0, count - 1))];
+        }
+    }
+    return bins;
+}
+
+struct Histogram::State {
+    Bins bins;
+    QColor colour;
+    QString xLabel, yLabel;
+    std::optional<ShadedBand> interval;
+    QString intervalLabel;
+    std::optional<std::size_t> hovered;
+};
+
+namespace {
+
+double BinWidth(const Bins& bins) {
+    return (bins.high - bins.low) / double(bins.counts.size());
+}
+
+Range XRange(const Bins& bins, const std::optional<ShadedBand>& interval) {
+    double low = bins.counts.empty() ? std::numeric_limits<double>::infinity() : bins.low;
+    double high = bins.counts.empty() ? -std::numeric_limits<double>::infinity() : bins.high;
+    if (interval && std::isfinite(interval->low) && std::isfinite(interval->high)) {
+        low = std::min({low, interval->low, interval->high});
+        high = std::max({high, interval->low, interval->high});
+    }
+    return detail::UsableRange(low, high);
+}
+
+// Room above the tallest bar, so that it never touches the frame.
+Range YRange(const Bins& bins) {
+    const std::uint64_t tallest =
+        bins.counts.empty() ? 0 : *std::max_element(bins.counts.begin(), bins.counts.end());
+    return {0, std::max(1.0, double(tallest) * 1.08)};
+}
+
+void PaintBars(QPainter& p, const Axes& axes, const Bins& bins, QColor colour,
+               std::optional<std::size_t> hovered, const FigureColours& colours) {
+    const double width = BinWidth(bins);
+    for (std::size_t i = 0; i < bins.counts.size(); ++i) {
+        if (bins.counts[i] == 0) {
+            continue;
+        }
+        const QRectF bar(
+            QPointF(axes.toX(bins.low + double(i) * width), axes.toY(double(bins.counts[i]))),
+            QPointF(axes.toX(bins.low + double(i + 1) * width), axes.area.bottom()));
+        p.fillRect(bar, colour);
+        p.setPen(QPen(hovered == i ? colours.text : colours.base, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(bar);
+    }
+}
+
+void PaintInterval(QPainter& p, const Axes& axes, const ShadedBand& interval, const QString& label,
+                   const FigureColours& colours) {
+    const double left = axes.toX(std::min(interval.low, interval.high));
+    const double right = axes.toX(std::max(interval.low, interval.high));
+    if (!std::isfinite(left) || !std::isfinite(right)) {
+        return;
+    }
+    p.fillRect(QRectF(QPointF(left, axes.area.top()), QPointF(right, axes.area.bottom())),
+               interval.colour);
+    QColor edge = interval.colour;
+    edge.setAlphaF(1);
+    p.setPen(QPen(edge, 1.5));
+    for (const double x : {left, right}) {
+        p.drawLine(QPointF(x, axes.area.top()), QPointF(x, axes.area.bottom()));
+    }
+    if (!label.isEmpty()) {
+        const QFontMetricsF fm(p.font(), p.device());
+        const double w = fm.horizontalAdvance(label) + 2;
+        // Centred over the interval, kept inside the area.
+        const double centre = std::clamp((left + right) / 2, axes.area.left() + w / 2 + 4,
+                                         axes.area.right() - w / 2 - 4);
+        detail::HaloText(p, QRectF(centre - w / 2, axes.area.top() + 4, w, fm.height()),
+                         Qt::AlignCenter, label, colours);
+    }
+}
+
+} // namespace
+
+Histogram::Histogram(QWidget* parent)
+    : Figure(parent)
+    , d(std::make_shared<State>()) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMouseTracking(true);
+}
+
+void Histogram::setBins(Bins bins, QColor colour) {
+    d->bins = std::move(bins);
+    d->colour = colour;
+    d->hovered.reset();
+    update();
+}
+
+void Histogram::setLabels(const QString& xLabel, const QString& yLabel) {
+    d->xLabel = xLabel;
+    d->yLabel = yLabel;
+    update();
+}
+
+void Histogram::setInterval(std::optional<ShadedBand> interval, const QString& label) {
+    d->interval = interval;
+    d->intervalLabel = label;
+    update();
+}
+
+void Histogram::clear() {
+    d->bins = {};
+    d->interval.reset();
+    d->intervalLabel.clear();
+    d->hovered.reset();
+    update();
+}
+
+QSize Histogram::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(QLatin1Char('0')) * 50, fm.height() * 16};
+}
+
+QSize Histogram::minimumSizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(QLatin1Char('0')) * 30, fm.height() * 10};
+}
+
+Axes Histogram::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
+    Axes axes = detail::LayOut(bounds, fm, XRange(d->bins, d->interval), YRange(d->bins),
+                               !d->xLabel.isEmpty(), !d->yLabel.isEmpty());
+    if (axes.yStep < 1) {
+        // Counts are whole: no tick between them. Whole ticks are never wider than the
+        // fractional ones the margin was measured for.
+        axes.yTicks.clear();
+        for (double tick = 0; tick <= axes.y.high; ++tick) {
+            axes.yTicks.push_back(tick);
+        }
+        axes.yStep = 1;
+    }
+    return axes;
+}
+
+QRectF Histogram::plotArea() const {
+    return layOut(QRectF(rect()), QFontMetricsF(font(), this)).area;
+}
+
+HistogramReadout Histogram::readoutAt(QPointF widgetPos) const {
+    HistogramReadout readout;
+    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    if (d->bins.counts.empty() || !axes.area.contains(widgetPos)) {
+        return readout;
+    }
+    const double x = axes.fromX(widgetPos.x());
+    const double width = BinWidth(d->bins);
+    const double at = std::floor((x - d->bins.low) / width);
+    if (!(at >= 0 && at < double(d->bins.counts.size()))) {
+        return readout;
+    }
+    readout.inside = true;
+    readout.bin = std::size_t(at);
+    readout.low = d->bins.low + double(readout.bin) * width;
+    readout.high = d->bins.low + double(readout.bin + 1) * width;
+    readout.count = d->bins.counts[readout.bin];
+    return readout;
+}
+
+void Histogram::mouseMoveEvent(QMouseEvent* event) {
+    const HistogramReadout readout = readoutAt(event->position());
+    const auto bin = readout.inside ? std::optional(readout.bin) : std::nullopt;
+    if (bin == d->hovered) {
+        return;
+    }
+    d->hovered = bin;
+    update();
+    emit hovered(readout);
+}
+
+void Histogram::leaveEvent(QEvent*) {
+    if (d->hovered) {
+        d->hovered.reset();
+        update();
+        emit hovered(HistogramReadout{});
+    }
+}
+
+void Histogram::paint(QPainter& p, const QRectF& bounds) const {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(detail::FontFor(*this, p.device()));
+    const QFontMetricsF fm(p.font(), p.device());
+    const FigureColours colours = detail::ColoursOf(palette());
+    const Axes axes = layOut(bounds, fm);
+    p.fillRect(bounds, colours.background);
+    detail::PaintAxesUnder(p, axes, colours);
+    p.save();
+    p.setClipRect(axes.area);
+    if (!d->bins.counts.empty()) {
+        PaintBars(p, axes, d->bins, d->colour, d->hovered, colours);
+    }
+    if (d->interval) {
+        PaintInterval(p, axes, *d->interval, d->intervalLabel, colours);
+    }
+    p.restore();
+    detail::PaintAxesOver(p, axes, colours, d->xLabel, d->yLabel);
+    p.restore();
+}
+
+} // namespace tarvosel::plot

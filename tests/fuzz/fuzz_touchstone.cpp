@@ -1,0 +1,60 @@
+// Feeds arbitrary bytes to the reader as a one-port, a two-port and a file of unknown ports, and
+// traps any outcome that is neither a refusal with a message nor data that holds together:
+// rising finite frequencies, finite S, one S per frequency, interpolation defined inside the
+// band and refused outside it.
+
+#include "touchstone/touchstone.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+void Require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_touchstone: %s\n", what);
+        std::abort();
+    }
+}
+
+bool Finite(tarvosel::Complex c) {
+    return std::isfinite(c.real()) && std::isfinite(c.imag());
+}
+
+void Check(std::string_view bytes, int ports) {
+    const tarvosel::ReadOutcome r = tarvosel::ReadTouchstone(bytes, ports);
+    if (!r.ok) {
+        Require(!r.message.empty(), "a refusal without a message");
+        return;
+    }
+    const tarvosel::NetworkData& d = r.data;
+    Require(r.message.empty(), "data with a message");
+    Require(d.ports == 1 || d.ports == 2, "ports other than 1 or 2");
+    Require(ports == 0 || d.ports == ports, "ports other than the name's");
+    Require(!d.fHz.empty() && d.fHz.size() == d.s.size(), "frequencies and S disagree");
+    Require(d.referenceOhm > 0 && std::isfinite(d.referenceOhm), "a bad reference");
+    for (std::size_t i = 0; i < d.fHz.size(); ++i) {
+        Require(std::isfinite(d.fHz[i]) && d.fHz[i] >= 0, "a bad frequency");
+        Require(i == 0 || d.fHz[i] > d.fHz[i - 1], "frequencies that do not rise");
+        const tarvosel::TwoPortS& s = d.s[i];
+        Require(Finite(s.s11) && Finite(s.s21) && Finite(s.s12) && Finite(s.s22), "S not finite");
+    }
+    const double mid = d.fHz.front() + (d.fHz.back() - d.fHz.front()) / 2;
+    const tarvosel::InterpolationOutcome in = tarvosel::SAt(d, mid);
+    Require(in.ok && Finite(in.s.s11) && Finite(in.s.s21), "no value inside the band");
+    Require(!tarvosel::SAt(d, d.fHz.back() * 2 + 1).ok, "a value beyond the band");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (const int ports : {1, 2, 0}) {
+        Check(bytes, ports);
+    }
+    return 0;
+}

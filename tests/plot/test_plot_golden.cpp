@@ -1,0 +1,149 @@
+// Each figure, painted from fixed data at 100 % and 200 %, to the pixel: a reshaping of the
+// painting code must leave every figure exactly as it was. The fingerprints were taken with
+// DejaVu Sans, the offscreen platform's default here; with another font they say nothing.
+#include "plot/figures.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFontInfo>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace tarvosel::plot;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+void FillXY(XYPlot& plot) {
+    plot.resize(420, 300);
+    plot.setLabels(QStringLiteral("f (MHz)"), QStringLiteral("dB"));
+    plot.setXRange(0.9, 1.1);
+    plot.setYRange(0, 40);
+    Curve loss{{}, QColor(200, 0, 0), QStringLiteral("perdita")};
+    Curve other{{}, QColor(0, 0, 200), QStringLiteral("altra")};
+    for (int i = 0; i <= 120; ++i) {
+        const double f = 0.9 + i * 0.2 / 120;
+        const double d = (f - 1) * 40;
+        loss.points.emplace_back(f, i == 30 ? NaN : 45 / (1 + d * d));
+        other.points.emplace_back(f, 20 + 15 * std::sin(f * 60));
+    }
+    plot.setCurves({loss, other});
+    plot.setMarker(1.0, QStringLiteral("f = 1 MHz"));
+    plot.setBands({{0.97, 1.03, QColor(0, 180, 0, 60)}, {1.08, 1.2, QColor(0, 0, 180, 40)}});
+}
+
+void FillSmith(SmithChart& chart) {
+    chart.resize(360, 360);
+    std::vector<QPointF> trace;
+    for (int i = 0; i <= 200; ++i) {
+        const double t = (i - 100) / 40.0;
+        // A loop through the centre, as a match's reflection sweeps past it.
+        trace.emplace_back(0.7 * t / (1 + t * t) - 0.05, 0.6 * t * t / (1 + t * t) - 0.3);
+    }
+    trace[150] = QPointF(NaN, NaN);
+    chart.setTrace(trace, QColor(200, 0, 0));
+    chart.setPoints({{{-0.05, -0.3}, QStringLiteral("f"), QColor(0, 0, 200)},
+                     {{0.3, 0.2}, QStringLiteral("0.95 MHz"), QColor(0, 140, 0)},
+                     {{-0.33, -0.45}, QStringLiteral("1.05 MHz"), QColor(0, 140, 0)}});
+}
+
+void FillMap(ColourMap& map) {
+    map.resize(460, 320);
+    constexpr int Columns = 25, Rows = 21;
+    std::vector<double> values(Columns * Rows);
+    for (int r = 0; r < Rows; ++r) {
+        for (int c = 0; c < Columns; ++c) {
+            const double u = (c - 12) / 6.0, v = (r - 10) / 5.0;
+            values[r * Columns + c] = c == 3 && r == 17 ? NaN : 40 / (1 + u * u + v * v + u * v);
+        }
+    }
+    map.setGrid(values, Columns, Rows, 10, 12, 20, 22);
+    map.setValueRange(0, 40);
+    map.setLabels(QStringLiteral("C1 (pF)"), QStringLiteral("C2 (pF)"), QStringLiteral("dB"));
+    map.setContours({10, 20});
+    map.setMarker(QPointF(11, 21));
+}
+
+QString Fingerprint(QWidget& widget, double ratio) {
+    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    widget.render(&image);
+    const QByteArray bytes(reinterpret_cast<const char*>(image.constBits()),
+                           int(image.sizeInBytes()));
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(20));
+    // Kept for a look when a fingerprint moves.
+    image.save(QDir::temp().filePath(QStringLiteral("tarvosel-golden-%1-%2x.png")
+                                         .arg(widget.metaObject()->className())
+                                         .arg(ratio)
+                                         .remove(QLatin1Char(':'))));
+    return hash;
+}
+
+void Hover(QWidget& widget, QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&widget, &move);
+}
+
+} // namespace
+
+class Golden : public QObject {
+    Q_OBJECT
+
+private slots:
+    void samePixels_data();
+    void samePixels();
+};
+
+void Golden::samePixels_data() {
+    QTest::addColumn<int>("figure");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("XYPlot 100 %") << 0 << 1.0 << QStringLiteral("65aeb26806f3abb733de");
+    QTest::newRow("XYPlot 200 %") << 0 << 2.0 << QStringLiteral("09848948bc296ff4a578");
+    QTest::newRow("XYPlot hovered 100 %") << 1 << 1.0 << QStringLiteral("583e2737bc0cfbd3788f");
+    QTest::newRow("XYPlot hovered 200 %") << 1 << 2.0 << QStringLiteral("6f4a79834ed4ecddba13");
+    QTest::newRow("SmithChart 100 %") << 2 << 1.0 << QStringLiteral("cd37f2f42217d3407407");
+    QTest::newRow("SmithChart 200 %") << 2 << 2.0 << QStringLiteral("d12ccf438640ecb52ee0");
+    QTest::newRow("ColourMap 100 %") << 3 << 1.0 << QStringLiteral("b271204693e35afce09d");
+    QTest::newRow("ColourMap 200 %") << 3 << 2.0 << QStringLiteral("9bcf8db6aa63559fe635");
+}
+
+void Golden::samePixels() {
+    QFETCH(int, figure);
+    QFETCH(double, ratio);
+    QFETCH(QString, expected);
+    if (QFontInfo(QApplication::font()).family() != QStringLiteral("DejaVu Sans")) {
+        QSKIP("fingerprints taken with DejaVu Sans");
+    }
+    QString actual;
+    if (figure <= 1) {
+        XYPlot plot;
+        FillXY(plot);
+        if (figure == 1) {
+            const QRectF area = plot.plotArea();
+            Hover(plot, QPointF(area.left() + area.width() * 0.4, area.center().y()));
+        }
+        actual = Fingerprint(plot, ratio);
+    } else if (figure == 2) {
+        SmithChart chart;
+        FillSmith(chart);
+        actual = Fingerprint(chart, ratio);
+    } else {
+        ColourMap map;
+        FillMap(map);
+        actual = Fingerprint(map, ratio);
+    }
+    QCOMPARE(actual, expected);
+}
+
+QTEST_MAIN(Golden)
+#include "test_plot_golden.moc"

@@ -1,0 +1,156 @@
+#include "devices.h"
+
+#include "calc/circuit.h"
+#include "calc/response.h"
+#include "touchstone/device.h"
+#include "touchstone/interstage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace tarvosel;
+using namespace tarvosel::testing;
+
+NetworkData FileOf(TwoPortS (*device)(double)) {
+    const ReadOutcome r = ReadTouchstone(TwoPortFile(device, {1e6, 'S', "RI", 50}, "# MHz RI"), 2);
+    EXPECT_TRUE(r.ok) << r.message;
+    return r.data;
+}
+
+// The boxes hold Q1's output impedance in either model: the window's own formula gives it back.
+TEST(Q1Boxes, EitherModelGivesTheImpedanceBack) {
+    const double f = 470;
+    for (const double CL : {12.9, -4.0}) {
+        const Q1Parameters q1{Q1Model::Parallel, 20.3, CL, 1.0, 0};
+        const Impedance z = Q1OutputImpedance(q1, f);
+        const Q1Boxes boxes = Q1BoxesOf(z, Q1Model::Parallel, 1.0, f);
+        ASSERT_TRUE(boxes.ok) << boxes.message;
+        EXPECT_NEAR(boxes.RL, 20.3, 1e-12);
+        EXPECT_NEAR(boxes.CL, CL, 1e-12);
+    }
+    const Q1Boxes series = Q1BoxesOf({12.7, -6.87}, Q1Model::Series, 0, f);
+    ASSERT_TRUE(series.ok);
+    EXPECT_EQ(series.RL, 12.7);
+    EXPECT_EQ(series.XL, -6.87);
+    const Q1Boxes negative = Q1BoxesOf({-3, 10}, Q1Model::Series, 0, f);
+    EXPECT_FALSE(negative.ok);
+    EXPECT_NE(negative.message.find("non è positiva"), std::string::npos);
+    EXPECT_EQ(SixDigits(1.0 / 3), "0.333333");
+    EXPECT_EQ(SixDigits(-1234567), "-1.23457e+06");
+}
+
+TEST(DeviceAt, TerminationsAndRefusals) {
+    const NetworkData stable = FileOf(StableDevice);
+    const TwoPortS s = StableDevice(300);
+    const DeviceAtF q1 = DeviceAt(stable, DeviceSide::Q1Output, 300, {});
+    ASSERT_TRUE(q1.ok) << q1.message;
+    EXPECT_NEAR(std::abs(q1.z - 50.0 * (1.0 + s.s22) / (1.0 - s.s22)), 0, 1e-12);
+    const DeviceAtF q2 = DeviceAt(stable, DeviceSide::Q2Input, 300, {false, {25, 10}});
+    EXPECT_NEAR(std::abs(q2.gamma - GammaIn(s, GammaOf({25, 10}, 50))), 0, 1e-15);
+    // The conjugate terminations make Q1's output the conjugate of its load.
+    const DeviceAtF conj = DeviceAt(stable, DeviceSide::Q1Output, 300, {true, {}});
+    ASSERT_TRUE(conj.ok);
+    EXPECT_NEAR(std::abs(conj.gamma - std::conj(SimultaneousConjugate(s).gammaLoad)), 0, 1e-12);
+
+    const NetworkData unstable = FileOf(UnstableDevice);
+    const DeviceAtF none = DeviceAt(unstable, DeviceSide::Q2Input, 300, {true, {}});
+    EXPECT_FALSE(none.ok);
+    EXPECT_NE(none.message.find("coniugata simultanea non esiste"), std::string::npos);
+    const DeviceAtF outside = DeviceAt(stable, DeviceSide::Q1Output, 600, {});
+    EXPECT_FALSE(outside.ok);
+    EXPECT_NE(outside.message.find("da 100 a 500 MHz"), std::string::npos) << outside.message;
+
+    const ReadOutcome one = ReadTouchstone("# MHz RI\n100 0.2 0.1\n500 0.4 0.3\n", 1);
+    const DeviceAtF port = DeviceAt(one.data, DeviceSide::Q2Input, 300, {true, {}});
+    ASSERT_TRUE(port.ok);
+    EXPECT_NEAR(std::abs(port.gamma - Complex(0.3, 0.2)), 0, 1e-15);
+}
+
+// A device stable at the bottom of its band only: the verdict names where it is not.
+TEST(Verdict, NamesTheUnstableFrequencies) {
+    NetworkData mixed = FileOf(StableDevice);
+    mixed.s[2] = UnstableDevice(300);
+    mixed.s[3] = UnstableDevice(400);
+    const std::vector<FrequencyRun> runs = UnstableRuns(mixed);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].fromMHz, 300);
+    EXPECT_EQ(runs[0].toMHz, 400);
+    const std::string atStable =
+        StabilityVerdict(DeviceAt(mixed, DeviceSide::Q1Output, 100, {}), runs, 100);
+    EXPECT_NE(atStable.find("A 100 MHz: K = "), std::string::npos) << atStable;
+    EXPECT_NE(atStable.find("Incondizionatamente stabile (K > 1"), std::string::npos);
+    EXPECT_NE(atStable.find("Non incondizionatamente stabile a 300–400 MHz"), std::string::npos);
+    const std::string atUnstable =
+        StabilityVerdict(DeviceAt(mixed, DeviceSide::Q1Output, 350, {}), runs, 350);
+    EXPECT_NE(atUnstable.find("dipende da ciò che vede"), std::string::npos) << atUnstable;
+    const std::string clean =
+        StabilityVerdict(DeviceAt(FileOf(StableDevice), DeviceSide::Q1Output, 200, {}),
+                         UnstableRuns(FileOf(StableDevice)), 200);
+    EXPECT_NE(clean.find("in tutta la banda"), std::string::npos);
+}
+
+// The window's example match.
+Design Example() {
+    const Q1Parameters q1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
+    const MatchResult m = MatchC1C2(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2);
+    EXPECT_TRUE(m.done());
+    return DesignOf(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2, m);
+}
+
+// The two-port network loaded by Q2 shows Q1 the impedance the response computes.
+TEST(Interstage, AgreesWithTheResponse) {
+    const Design d = Example();
+    const double xinL = d.Xin / (0.001 * Omega(d.f)); // Xin > 0: a fixed inductor, nH
+    for (const double f : {300.0, 470.0, 600.0}) {
+        const Reflection r = ResponseAt(d, f);
+        ASSERT_TRUE(r.defined());
+        const Complex zq2(d.Rin, IndReactance(xinL, f));
+        const Complex zl = ImpedanceOf(GammaIn(InterstageS(d, f), GammaOf(zq2, 50)), 50);
+        EXPECT_NEAR(zl.real(), r.ZL.R, 1e-9 * std::abs(zl)) << f;
+        EXPECT_NEAR(zl.imag(), r.ZL.X, 1e-9 * std::abs(zl)) << f;
+        // Lossless and reciprocal.
+        const TwoPortS s = InterstageS(d, f);
+        EXPECT_NEAR(std::norm(s.s11) + std::norm(s.s21), 1, 1e-12);
+        EXPECT_NEAR(std::abs(s.s12 - s.s21), 0, 1e-12);
+    }
+    const std::string file = InterstageS2p(d, 400, 540, 15);
+    const ReadOutcome back = ReadTouchstone(file, 2);
+    ASSERT_TRUE(back.ok) << back.message;
+    ASSERT_EQ(back.data.fHz.size(), 15u);
+    EXPECT_EQ(back.data.fHz.back(), 540e6);
+    EXPECT_EQ(back.data.s[7].s21, InterstageS(d, 470).s21);
+}
+
+// The chain's gain: Q1's available gain times Q2's gain fed through a lossless interstage; a
+// lossy one takes its loss out of the chain, which only the whole cascade shows.
+TEST(Chain, GainOfTheCascade) {
+    const NetworkData q1 = FileOf(StableDevice);
+    const NetworkData q2 = FileOf(StableDevice);
+    const Design d = Example();
+    const ConjugateMatch m1 = SimultaneousConjugate(StableDevice(470));
+    const ConjugateMatch m2 = SimultaneousConjugate(StableDevice(470));
+    const ChainPoint ideal = ChainAt(q1, q2, d, m1.gammaSource, m2.gammaLoad, 470);
+    ASSERT_TRUE(ideal.ok);
+    EXPECT_NEAR(ideal.gtChain, ideal.gaQ1 * ideal.gtQ2, 1e-12 * ideal.gtChain);
+    EXPECT_LT(ideal.gammaInQ1, 1);
+    EXPECT_LT(ideal.gammaOutQ2, 1);
+
+    const double k = 0.8; // a matched 1.9 dB pad after the network
+    const TwoPortS pad{0, k, k, 0};
+    const TwoPortS lossy = Cascade(InterstageS(d, 470), pad);
+    const ChainPoint withLoss = ChainAt(q1, q2, lossy, m1.gammaSource, m2.gammaLoad, 470);
+    ASSERT_TRUE(withLoss.ok);
+    const TwoPortS s1 = SAt(q1, 470e6).s, s2 = SAt(q2, 470e6).s;
+    const double full =
+        TransducerGain(Cascade(Cascade(s1, lossy), s2), m1.gammaSource, m2.gammaLoad);
+    EXPECT_NEAR(withLoss.gtChain, full, 1e-12 * full);
+    EXPECT_NEAR(withLoss.gtChain, AvailableGain(Cascade(s1, lossy), m1.gammaSource) * withLoss.gtQ2,
+                1e-12 * full);
+    EXPECT_LT(withLoss.gtChain, 0.99 * withLoss.gaQ1 * withLoss.gtQ2);
+    EXPECT_FALSE(ChainAt(q1, q2, d, 0, 0, 700).ok);
+}
+
+} // namespace

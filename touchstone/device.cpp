@@ -1,0 +1,137 @@
+#include "touchstone/device.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tarvosel {
+
+namespace {
+
+std::string Short(double v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
+    return std::string(buffer, r.ptr);
+}
+
+bool Finite(Complex c) {
+    return std::isfinite(c.real()) && std::isfinite(c.imag());
+}
+
+} // namespace
+
+std::string SixDigits(double v) {
+    return Short(v);
+}
+
+DeviceAtF DeviceAt(const NetworkData& data, DeviceSide side, double fMHz, const Termination& t) {
+    DeviceAtF at;
+    const InterpolationOutcome s = SAt(data, fMHz * 1e6);
+    if (!s.ok) {
+        at.message = s.message;
+        return at;
+    }
+    at.s = s.s;
+    at.twoPort = data.ports == 2;
+    const double r0 = data.referenceOhm;
+    if (!at.twoPort) {
+        // A one-port file is the port's reflection itself, whatever terminates the device.
+        at.gamma = s.s.s11;
+    } else {
+        at.stability = StabilityOf(s.s);
+        if (t.conjugate) {
+            const ConjugateMatch m = SimultaneousConjugate(s.s);
+            if (!m.exists) {
+                at.message = "A " + Short(fMHz) +
+                             " MHz il dispositivo non è incondizionatamente stabile: la "
+                             "terminazione coniugata simultanea non esiste.";
+                return at;
+            }
+            at.gammaTermination = side == DeviceSide::Q1Output ? m.gammaSource : m.gammaLoad;
+        } else {
+            at.gammaTermination = GammaOf(t.z, r0);
+        }
+        at.gamma = side == DeviceSide::Q1Output ? GammaOut(s.s, at.gammaTermination)
+                                                : GammaIn(s.s, at.gammaTermination);
+    }
+    at.z = ImpedanceOf(at.gamma, r0);
+    if (!Finite(at.gamma) || !Finite(at.z)) {
+        at.message = "A " + Short(fMHz) + " MHz l'impedenza non ha un valore finito (|Γ| = 1).";
+        return at;
+    }
+    at.ok = true;
+    return at;
+}
+
+std::vector<FrequencyRun> UnstableRuns(const NetworkData& data) {
+    std::vector<FrequencyRun> runs;
+    if (data.ports != 2) {
+        return runs;
+    }
+    bool open = false;
+    for (std::size_t i = 0; i < data.fHz.size(); ++i) {
+        const bool unstable = !StabilityOf(data.s[i]).unconditional;
+        const double f = data.fHz[i] / 1e6;
+        if (unstable && open) {
+            runs.back().toMHz = f;
+        } else if (unstable) {
+            runs.push_back({f, f});
+        }
+        open = unstable;
+    }
+    return runs;
+}
+
+std::string StabilityVerdict(const DeviceAtF& at, const std::vector<FrequencyRun>& unstable,
+                             double fMHz) {
+    if (!at.twoPort) {
+        return "File a una porta: la stabilità del dispositivo non si può giudicare.";
+    }
+    const Stability& st = at.stability;
+    std::string text = "A " + Short(fMHz) + " MHz: K = " + Short(st.K) +
+                       ", |Δ| = " + Short(st.deltaMag) + ", μ = " + Short(st.mu) +
+                       ", μ′ = " + Short(st.muPrime) + ". ";
+    text += st.unconditional ? "Incondizionatamente stabile (K > 1 e |Δ| < 1; μ > 1)."
+                             : "Solo condizionatamente stabile: può oscillare con certe "
+                               "terminazioni, e la sua impedenza dipende da ciò che vede "
+                               "all'altra porta.";
+    if (unstable.empty()) {
+        text += "\nIncondizionatamente stabile in tutta la banda del file.";
+    } else {
+        text += "\nNon incondizionatamente stabile a ";
+        for (std::size_t i = 0; i < unstable.size(); ++i) {
+            if (i > 0) {
+                text += i + 1 == unstable.size() ? " e " : ", ";
+            }
+            text += unstable[i].fromMHz == unstable[i].toMHz
+                        ? Short(unstable[i].fromMHz) + " MHz"
+                        : Short(unstable[i].fromMHz) + "–" + Short(unstable[i].toMHz) + " MHz";
+        }
+        text += ": lì la terminazione coniugata simultanea non esiste e i valori dipendono "
+                "dalle terminazioni scelte.";
+    }
+    return text;
+}
+
+Q1Boxes Q1BoxesOf(Impedance zout, Q1Model model, double Ls, double fMHz) {
+    Q1Boxes boxes;
+    if (model == Q1Model::Series) {
+        boxes.RL = zout.R;
+        boxes.XL = zout.X;
+    } else {
+        // Zout − jωLs = RL ∥ CL, whose admittance is 1/RL + jωCL.
+        const Complex zp(zout.R, zout.X - IndReactance(Ls, fMHz));
+        const Complex y = 1.0 / zp;
+        boxes.RL = 1 / y.real();
+        boxes.CL = y.imag() * 1e6 / Omega(fMHz);
+    }
+    if (!(boxes.RL > 0) || !std::isfinite(boxes.RL) || !std::isfinite(boxes.XL) ||
+        !std::isfinite(boxes.CL)) {
+        boxes.message = "La parte reale dell'impedenza d'uscita di Q1 non è positiva (" +
+                        Short(zout.R) + " Ω): il modello di Q1 non la rappresenta.";
+        return boxes;
+    }
+    boxes.ok = true;
+    return boxes;
+}
+
+} // namespace tarvosel

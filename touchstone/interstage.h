@@ -1,0 +1,42 @@
+#pragma once
+
+// The designed interstage network as a two-port, and the chain Q1 – interstage – Q2 built from
+// S-parameter files. Port 1 is at Q1's output (the choke across it), port 2 at Q2's input (C
+// across it); Q1's XL and Q2's Xin belong to the transistors, not to the network.
+
+#include "calc/response.h"
+#include "touchstone/device.h"
+#include "touchstone/twoport.h"
+
+#include <string>
+#include <vector>
+
+namespace tarvosel {
+
+// S of the network at fMHz, both ports at r ohm; every component keeps its value.
+TwoPortS InterstageS(const Design& design, double fMHz, double r = 50);
+
+// The interstage over [fLow, fHigh] MHz as a version 1 file in Hz, S, RI at 50 ohm.
+std::string InterstageS2p(const Design& design, double fLowMHz, double fHighMHz, int points);
+
+// The chain at one frequency: Q1 from its source termination, the interstage, Q2 into its
+// load, the terminations held at their value at the design frequency.
+struct ChainPoint {
+    bool ok = false;
+    double fMHz = 0;
+    double gtChain = 0;    // transducer gain of the whole chain (ratio)
+    double gaQ1 = 0;       // Q1's available gain with its source
+    double gtQ2 = 0;       // Q2's transducer gain fed by Q1 and the interstage, into its load
+    double gammaInQ1 = 0;  // |Γin| of Q1 with the load the interstage (and Q2) present
+    double gammaOutQ2 = 0; // |Γout| of Q2 with the source the interstage (and Q1) present
+};
+
+// gammaSource, gammaLoad: the terminations at the files' reference (50 ohm assumed for the
+// interstage; a file at another reference is renormalised first).
+ChainPoint ChainAt(const NetworkData& q1, const NetworkData& q2, const Design& design,
+                   Complex gammaSource, Complex gammaLoad, double fMHz);
+// The same with any interstage given by its S at 50 ohm at fMHz.
+ChainPoint ChainAt(const NetworkData& q1, const NetworkData& q2, const TwoPortS& interstage,
+                   Complex gammaSource, Complex gammaLoad, double fMHz);
+
+} // namespace tarvosel

@@ -1,0 +1,706 @@
+#include "touchstone/touchstone.h"
+
+#include "touchstone/twoport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace tarvosel {
+
+namespace {
+
+enum class Param { S, Y, Z, H, G };
+enum class Format { DB, MA, RI };
+enum class Order { N21N12, N12N21 };
+enum class Matrix { Full, Lower, Upper };
+
+constexpr bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSpace(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsSpace(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// Splits off the next word; empty when none is left.
+std::string_view NextWord(std::string_view& s) {
+    std::size_t i = 0;
+    while (i < s.size() && IsSpace(s[i])) {
+        ++i;
+    }
+    std::size_t j = i;
+    while (j < s.size() && !IsSpace(s[j])) {
+        ++j;
+    }
+    const std::string_view word = s.substr(i, j - i);
+    s.remove_prefix(j);
+    return word;
+}
+
+enum class NumberRead { Ok, NotNumber, NotFinite };
+
+NumberRead ParseNumber(std::string_view word, double& value) {
+    if (word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+') {
+        word.remove_prefix(1);
+    }
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        return NumberRead::NotNumber;
+    }
+    if (ec == std::errc::result_out_of_range || !std::isfinite(value)) {
+        return NumberRead::NotFinite;
+    }
+    return NumberRead::Ok;
+}
+
+std::string Quoted(std::string_view word) {
+    constexpr std::size_t shown = 40;
+    std::string q = "«";
+    q += word.substr(0, shown);
+    if (word.size() > shown) {
+        q += "…";
+    }
+    q += "»";
+    return q;
+}
+
+std::string Line(int n) {
+    return "riga " + std::to_string(n) + ": ";
+}
+
+// Values of the file hold a maximum of nine numbers per frequency (f and four complex).
+constexpr int MaxRecord = 9;
+
+class Reader {
+public:
+    Reader(std::string_view bytes, int ports)
+        : bytes_(bytes)
+        , ports_(ports) {}
+
+    ReadOutcome run();
+
+private:
+    bool fail(int line, std::string message) {
+        outcome_.ok = false;
+        outcome_.line = line;
+        outcome_.message = std::move(message);
+        return false;
+    }
+
+    bool optionLine(std::string_view rest, int line);
+    bool keyword(std::string_view text, int line);
+    bool dataLine(std::string_view text, int line);
+    bool record(int line);
+    bool finishRecord();
+    bool checkPorts(int line);
+    int recordSize() const;
+    Complex value(double a, double b) const;
+
+    std::string_view bytes_;
+    int ports_;
+    ReadOutcome outcome_;
+    NetworkData& data_ = outcome_.data;
+
+    int version_ = 0; // 0 until the first content decides
+    bool optionsSeen_ = false;
+    Param param_ = Param::S;
+    Format format_ = Format::MA;
+    double unit_ = 1e9;
+    std::array<double, 2> refs_{50, 50};
+    int refsGiven_ = 0; // option line's R values
+
+    // Version 2 state.
+    int declaredPorts_ = 0;
+    bool orderGiven_ = false;
+    Order order_ = Order::N21N12;
+    Matrix matrix_ = Matrix::Full;
+    long long declaredFrequencies_ = -1;
+    long long declaredNoise_ = -1;
+    int referenceWanted_ = 0; // [Reference] values still to come on later lines
+    int referenceLine_ = 0;
+    bool inInformation_ = false;
+    enum class Section { None, Network, Noise, Ended } section_ = Section::None;
+
+    // The record being gathered, possibly over several lines.
+    std::array<double, MaxRecord> rec_{};
+    int recCount_ = 0;
+    int recSize_ = 0;
+    int recLine_ = 0;
+    bool noise_ = false;
+};
+
+ReadOutcome Reader::run() {
+    if (bytes_.size() > MaxFileBytes) {
+        fail(0, "Il file supera il limite di 32 MiB.");
+        return outcome_;
+    }
+    if (ports_ != 0 && ports_ != 1 && ports_ != 2) {
+        fail(0, "Il file descrive un dispositivo a " + std::to_string(ports_) +
+                    " porte; qui servono file a una o due porte (.s1p, .s2p).");
+        return outcome_;
+    }
+    data_.fHz.reserve(bytes_.size() / 64 + 1);
+    data_.s.reserve(bytes_.size() / 64 + 1);
+    std::size_t pos = 0;
+    int line = 0;
+    while (pos < bytes_.size()) {
+        ++line;
+        const char* start = bytes_.data() + pos;
+        const void* nl = std::memchr(start, '\n', bytes_.size() - pos);
+        const std::size_t len =
+            nl ? std::size_t(static_cast<const char*>(nl) - start) : bytes_.size() - pos;
+        pos += len + 1;
+        if (len > MaxLineLength) {
+            fail(line,
+                 Line(line) + "riga più lunga di " + std::to_string(MaxLineLength) + " caratteri.");
+            return outcome_;
+        }
+        std::string_view text(start, len);
+        if (const std::size_t bang = text.find('!'); bang != std::string_view::npos) {
+            text = text.substr(0, bang);
+        }
+        text = Trim(text);
+        if (text.empty()) {
+            continue;
+        }
+        if (section_ == Section::Ended) {
+            continue;
+        }
+        if (inInformation_) {
+            if (text.front() == '[') {
+                const std::string_view name = Trim(text.substr(1, text.find(']') - 1));
+                inInformation_ = !SameWord(name, "End Information");
+            }
+            continue;
+        }
+        if (referenceWanted_ > 0 && text.front() == '[') {
+            fail(referenceLine_, Line(referenceLine_) + "[Reference] ha meno valori che porte.");
+            return outcome_;
+        }
+        if (version_ == 0) {
+            version_ = 1;
+            if (text.front() == '[') {
+                std::string_view name = text.substr(1, text.find(']') - 1);
+                if (SameWord(Trim(name), "Version")) {
+                    version_ = 2;
+                }
+            }
+            if (version_ == 1 && !checkPorts(0)) {
+                return outcome_;
+            }
+        }
+        bool ok = true;
+        if (referenceWanted_ > 0 && text.front() != '[' && text.front() != '#') {
+            ok = keyword(text, line); // the rest of [Reference]
+        } else if (text.front() == '#') {
+            ok = optionLine(text.substr(1), line);
+        } else if (text.front() == '[') {
+            if (recCount_ > 0 && !finishRecord()) {
+                return outcome_;
+            }
+            ok = keyword(text, line);
+        } else {
+            ok = dataLine(text, line);
+        }
+        if (!ok) {
+            return outcome_;
+        }
+    }
+    if (referenceWanted_ > 0) {
+        fail(referenceLine_, Line(referenceLine_) + "[Reference] ha meno valori che porte.");
+        return outcome_;
+    }
+    if (recCount_ > 0 && !finishRecord()) {
+        return outcome_;
+    }
+    if (data_.fHz.empty()) {
+        fail(0, "Il file non contiene dati di rete.");
+        return outcome_;
+    }
+    if (version_ == 2) {
+        if (declaredFrequencies_ >= 0 && std::size_t(declaredFrequencies_) != data_.fHz.size()) {
+            fail(0, "[Number of Frequencies] dichiara " + std::to_string(declaredFrequencies_) +
+                        " frequenze, ma i dati ne hanno " + std::to_string(data_.fHz.size()) + ".");
+            return outcome_;
+        }
+        const long long noise = declaredNoise_ < 0 ? 0 : declaredNoise_;
+        if (std::size_t(noise) != data_.noise.size()) {
+            fail(0, "[Number of Noise Frequencies] dichiara " + std::to_string(noise) +
+                        " frequenze di rumore, ma i dati ne hanno " +
+                        std::to_string(data_.noise.size()) + ".");
+            return outcome_;
+        }
+    }
+    data_.version = version_;
+    outcome_.ok = true;
+    outcome_.line = 0;
+    return outcome_;
+}
+
+bool Reader::checkPorts(int line) {
+    const int ports = version_ == 2 ? declaredPorts_ : ports_;
+    if (ports == 0) {
+        return fail(line, "Il nome del file non dice quante porte ha il dispositivo: servono "
+                          "file .s1p o .s2p.");
+    }
+    if (ports != 1 && ports != 2) {
+        return fail(line, (line ? Line(line) : std::string()) +
+                              "il file descrive un dispositivo a " + std::to_string(ports) +
+                              " porte; qui servono file a una o due porte (.s1p, .s2p).");
+    }
+    if (version_ == 2 && ports_ != 0 && ports_ != ports) {
+        return fail(line, Line(line) + "il file dichiara " + std::to_string(ports) +
+                              " porte, ma il suo nome ne indica " + std::to_string(ports_) + ".");
+    }
+    data_.ports = ports;
+    return true;
+}
+
+bool Reader::optionLine(std::string_view rest, int line) {
+    if (optionsSeen_) {
+        return true; // only the first option line counts
+    }
+    if (version_ == 2 && section_ != Section::None) {
+        return fail(line, Line(line) + "la riga delle opzioni deve precedere i dati.");
+    }
+    optionsSeen_ = true;
+    for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+        if (SameWord(word, "Hz")) {
+            unit_ = 1;
+        } else if (SameWord(word, "kHz")) {
+            unit_ = 1e3;
+        } else if (SameWord(word, "MHz")) {
+            unit_ = 1e6;
+        } else if (SameWord(word, "GHz")) {
+            unit_ = 1e9;
+        } else if (SameWord(word, "S")) {
+            param_ = Param::S;
+        } else if (SameWord(word, "Y")) {
+            param_ = Param::Y;
+        } else if (SameWord(word, "Z")) {
+            param_ = Param::Z;
+        } else if (SameWord(word, "H")) {
+            param_ = Param::H;
+        } else if (SameWord(word, "G")) {
+            param_ = Param::G;
+        } else if (SameWord(word, "DB")) {
+            format_ = Format::DB;
+        } else if (SameWord(word, "MA")) {
+            format_ = Format::MA;
+        } else if (SameWord(word, "RI")) {
+            format_ = Format::RI;
+        } else if (SameWord(word, "R")) {
+            // Version 1 takes one resistance; 2.1 one per port.
+            const std::size_t most = version_ == 2 ? 2 : 1;
+            refsGiven_ = 0;
+            for (;;) {
+                std::string_view probe = rest;
+                const std::string_view next = NextWord(probe);
+                double r = 0;
+                if (next.empty() || ParseNumber(next, r) != NumberRead::Ok) {
+                    break;
+                }
+                if (!(r > 0)) {
+                    return fail(line, Line(line) + "la resistenza di riferimento " + Quoted(next) +
+                                          " deve essere positiva.");
+                }
+                if (std::size_t(refsGiven_) == most) {
+                    return fail(line, Line(line) + "troppe resistenze di riferimento dopo R.");
+                }
+                refs_[std::size_t(refsGiven_++)] = r;
+                rest = probe;
+            }
+            if (refsGiven_ == 0) {
+                return fail(line, Line(line) + "manca il valore della resistenza dopo R.");
+            }
+            if (refsGiven_ == 1) {
+                refs_[1] = refs_[0];
+            }
+        } else {
+            return fail(line, Line(line) + Quoted(word) +
+                                  " non è valido nella riga delle opzioni (# unità parametro "
+                                  "formato R resistenza).");
+        }
+    }
+    return true;
+}
+
+bool ParseCount(std::string_view text, long long& n) {
+    text = Trim(text);
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && ptr == text.data() + text.size() && n >= 0;
+}
+
+bool Reader::keyword(std::string_view text, int line) {
+    if (referenceWanted_ > 0 && text.front() != '[') {
+        for (std::string_view word = NextWord(text); !word.empty(); word = NextWord(text)) {
+            double r = 0;
+            if (referenceWanted_ == 0) {
+                return fail(line, Line(line) + "[Reference] ha più valori che porte.");
+            }
+            if (ParseNumber(word, r) != NumberRead::Ok || !(r > 0)) {
+                return fail(line, Line(line) + Quoted(word) +
+                                      " non è una resistenza di riferimento positiva.");
+            }
+            refs_[std::size_t(declaredPorts_ - referenceWanted_)] = r;
+            --referenceWanted_;
+        }
+        return true;
+    }
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos) {
+        return fail(line, Line(line) + "manca la ] della parola chiave.");
+    }
+    const std::string_view name = Trim(text.substr(1, close - 1));
+    const std::string_view value = Trim(text.substr(close + 1));
+    if (version_ == 1) {
+        return fail(line, Line(line) + "la parola chiave " + Quoted(name) +
+                              " appartiene ai file di versione 2, che iniziano con [Version].");
+    }
+    if (SameWord(name, "Version")) {
+        if (value != "2.0" && value != "2.1") {
+            return fail(line, Line(line) + "versione " + Quoted(value) +
+                                  " non letta (si leggono 2.0 e 2.1).");
+        }
+    } else if (SameWord(name, "Number of Ports")) {
+        long long n = 0;
+        if (!ParseCount(value, n) || n == 0 || n > 1000000) {
+            return fail(line, Line(line) + Quoted(value) + " non è un numero di porte.");
+        }
+        declaredPorts_ = int(n);
+        if (!checkPorts(line)) {
+            return false;
+        }
+    } else if (SameWord(name, "Two-Port Data Order")) {
+        if (value == "21_12") {
+            order_ = Order::N21N12;
+        } else if (value == "12_21") {
+            order_ = Order::N12N21;
+        } else {
+            return fail(line,
+                        Line(line) + Quoted(value) + " non è un ordine dei dati (21_12 o 12_21).");
+        }
+        orderGiven_ = true;
+    } else if (SameWord(name, "Number of Frequencies")) {
+        if (!ParseCount(value, declaredFrequencies_) || declaredFrequencies_ == 0) {
+            return fail(line, Line(line) + Quoted(value) + " non è un numero di frequenze.");
+        }
+    } else if (SameWord(name, "Number of Noise Frequencies")) {
+        if (!ParseCount(value, declaredNoise_)) {
+            return fail(line, Line(line) + Quoted(value) + " non è un numero di frequenze.");
+        }
+    } else if (SameWord(name, "Reference")) {
+        if (declaredPorts_ == 0) {
+            return fail(line, Line(line) + "[Reference] deve seguire [Number of Ports].");
+        }
+        referenceWanted_ = declaredPorts_;
+        referenceLine_ = line;
+        std::string_view rest = value;
+        if (!rest.empty()) {
+            return keyword(rest, line);
+        }
+    } else if (SameWord(name, "Matrix Format")) {
+        if (SameWord(value, "Full")) {
+            matrix_ = Matrix::Full;
+        } else if (SameWord(value, "Lower")) {
+            matrix_ = Matrix::Lower;
+        } else if (SameWord(value, "Upper")) {
+            matrix_ = Matrix::Upper;
+        } else {
+            return fail(line, Line(line) + Quoted(value) +
+                                  " non è un formato di matrice (Full, Lower, Upper).");
+        }
+    } else if (SameWord(name, "Network Data")) {
+        if (declaredPorts_ == 0) {
+            return fail(line, Line(line) + "manca [Number of Ports] prima di [Network Data].");
+        }
+        if (declaredFrequencies_ < 0) {
+            return fail(line,
+                        Line(line) + "manca [Number of Frequencies] prima di [Network Data].");
+        }
+        if (declaredPorts_ == 2 && !orderGiven_) {
+            return fail(line, Line(line) + "manca [Two-Port Data Order] prima di [Network Data].");
+        }
+        if (!optionsSeen_) {
+            return fail(line, Line(line) + "manca la riga delle opzioni (#) prima dei dati.");
+        }
+        section_ = Section::Network;
+    } else if (SameWord(name, "Noise Data")) {
+        if (section_ != Section::Network || declaredPorts_ != 2) {
+            return fail(line,
+                        Line(line) +
+                            "[Noise Data] segue i dati di rete di un dispositivo a due porte.");
+        }
+        section_ = Section::Noise;
+    } else if (SameWord(name, "End")) {
+        section_ = Section::Ended;
+    } else if (SameWord(name, "Begin Information")) {
+        inInformation_ = true;
+    }
+    // Other keywords carry nothing this program uses.
+    return true;
+}
+
+int Reader::recordSize() const {
+    if (noise_) {
+        return 5;
+    }
+    if (data_.ports == 1) {
+        return 3;
+    }
+    return matrix_ == Matrix::Full ? 9 : 7;
+}
+
+bool Reader::dataLine(std::string_view text, int line) {
+    if (version_ == 2 && section_ != Section::Network && section_ != Section::Noise) {
+        return fail(line, Line(line) + "numeri fuori da [Network Data] e [Noise Data].");
+    }
+    std::array<double, MaxRecord + 1> values{};
+    int count = 0;
+    for (std::string_view word = NextWord(text); !word.empty(); word = NextWord(text)) {
+        double v = 0;
+        switch (ParseNumber(word, v)) {
+        case NumberRead::NotNumber:
+            return fail(line, Line(line) + Quoted(word) + " non è un numero.");
+        case NumberRead::NotFinite:
+            return fail(line, Line(line) + Quoted(word) + " non è un valore finito.");
+        case NumberRead::Ok:
+            break;
+        }
+        if (count < int(values.size())) {
+            values[std::size_t(count)] = v;
+        }
+        ++count;
+    }
+    if (recCount_ == 0) {
+        recLine_ = line;
+        const double f = values[0] * unit_;
+        noise_ = version_ == 2
+                     ? section_ == Section::Noise
+                     : noise_ || (data_.ports == 2 && !data_.fHz.empty() && f <= data_.fHz.back());
+        recSize_ = recordSize();
+        if (count > recSize_) {
+            return fail(line, Line(line) + std::to_string(count) + " numeri, ma " +
+                                  (noise_ ? "una riga di rumore" : "ogni frequenza") + " ne ha " +
+                                  std::to_string(recSize_) + ".");
+        }
+    } else if (recCount_ + count > recSize_) {
+        return fail(recLine_, Line(recLine_) + std::to_string(recCount_) + " numeri invece di " +
+                                  std::to_string(recSize_) + ", e la riga " + std::to_string(line) +
+                                  " non li completa.");
+    }
+    for (int i = 0; i < count; ++i) {
+        rec_[std::size_t(recCount_++)] = values[std::size_t(i)];
+    }
+    if (recCount_ == recSize_) {
+        return record(recLine_);
+    }
+    return true;
+}
+
+bool Reader::finishRecord() {
+    return fail(recLine_, Line(recLine_) + std::to_string(recCount_) + " numeri invece di " +
+                              std::to_string(recSize_) + ".");
+}
+
+Complex Reader::value(double a, double b) const {
+    switch (format_) {
+    case Format::RI:
+        return {a, b};
+    case Format::MA:
+        return std::polar(a, b * (Pi / 180));
+    case Format::DB:
+        break;
+    }
+    return std::polar(std::pow(10.0, a / 20), b * (Pi / 180));
+}
+
+std::string MHzText(double fHz) {
+    char buffer[32];
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, fHz / 1e6, std::chars_format::general, 9);
+    return std::string(buffer, r.ptr);
+}
+
+bool Reader::record(int line) {
+    recCount_ = 0;
+    const double f = rec_[0] * unit_;
+    if (!(f >= 0) || !std::isfinite(f)) {
+        return fail(line, Line(line) + "la frequenza deve essere positiva o nulla e finita.");
+    }
+    if (noise_) {
+        if (!data_.noise.empty() && !(f > data_.noise.back().fHz)) {
+            return fail(line, Line(line) + "la frequenza di rumore " + MHzText(f) +
+                                  " MHz non supera la precedente (" +
+                                  MHzText(data_.noise.back().fHz) + " MHz).");
+        }
+        data_.noise.push_back({f, rec_[1], rec_[2], rec_[3], rec_[4]});
+        return true;
+    }
+    if (!data_.fHz.empty() && !(f > data_.fHz.back())) {
+        return fail(line, Line(line) + "la frequenza " + MHzText(f) +
+                              " MHz non supera la precedente (" + MHzText(data_.fHz.back()) +
+                              " MHz).");
+    }
+    TwoPortN n{};
+    if (data_.ports == 1) {
+        n.n11 = value(rec_[1], rec_[2]);
+    } else if (matrix_ != Matrix::Full) {
+        // One triangle: the other off-diagonal term equals the given one.
+        n.n11 = value(rec_[1], rec_[2]);
+        n.n21 = value(rec_[3], rec_[4]);
+        n.n12 = n.n21;
+        n.n22 = value(rec_[5], rec_[6]);
+    } else {
+        n.n11 = value(rec_[1], rec_[2]);
+        n.n21 = value(rec_[3], rec_[4]);
+        n.n12 = value(rec_[5], rec_[6]);
+        n.n22 = value(rec_[7], rec_[8]);
+        if (order_ == Order::N12N21) {
+            std::swap(n.n21, n.n12);
+        }
+    }
+    if (data_.ports == 1 && (param_ == Param::H || param_ == Param::G)) {
+        return fail(line, Line(line) + "i parametri H e G valgono solo per due porte.");
+    }
+    // Version 1 gives Y, Z, H and G normalised to R; version 2 in ohm and siemens.
+    const bool normalised = version_ == 1;
+    TwoPortS s{};
+    switch (param_) {
+    case Param::S:
+        s = {n.n11, n.n21, n.n12, n.n22};
+        break;
+    case Param::Z:
+        s = data_.ports == 1 ? OnePortSFromZ(n.n11, normalised ? 1 : refs_[0])
+                             : SFromZ(n, refs_[0], refs_[1], normalised);
+        break;
+    case Param::Y:
+        s = data_.ports == 1 ? OnePortSFromY(n.n11, normalised ? 1 : refs_[0])
+                             : SFromY(n, refs_[0], refs_[1], normalised);
+        break;
+    case Param::H:
+        s = SFromH(n, refs_[0], refs_[1], normalised);
+        break;
+    case Param::G:
+        s = SFromG(n, refs_[0], refs_[1], normalised);
+        break;
+    }
+    if (data_.ports == 2 && refs_[0] != refs_[1]) {
+        s = Renormalise(s, refs_[0], refs_[1], 50);
+    }
+    const auto finite = [](Complex c) {
+        return std::isfinite(c.real()) && std::isfinite(c.imag());
+    };
+    if (!finite(s.s11) || !finite(s.s21) || !finite(s.s12) || !finite(s.s22)) {
+        return fail(line, Line(line) + "questi valori non hanno parametri S finiti.");
+    }
+    if (data_.ports == 1) {
+        s.s21 = s.s12 = s.s22 = 0;
+    }
+    data_.referenceOhm = (data_.ports == 2 && refs_[0] != refs_[1]) ? 50 : refs_[0];
+    data_.fHz.push_back(f);
+    data_.s.push_back(s);
+    return true;
+}
+
+} // namespace
+
+int PortsFromName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        return 0;
+    }
+    const std::string_view ext = name.substr(dot + 1);
+    if (ext.size() < 3 || Lower(ext.front()) != 's' || Lower(ext.back()) != 'p') {
+        return 0;
+    }
+    int n = 0;
+    const auto [ptr, ec] = std::from_chars(ext.data() + 1, ext.data() + ext.size() - 1, n);
+    if (ec != std::errc() || ptr != ext.data() + ext.size() - 1 || n <= 0) {
+        return 0;
+    }
+    return n;
+}
+
+ReadOutcome ReadTouchstone(std::string_view bytes, int ports) {
+    return Reader(bytes, ports).run();
+}
+
+ReadOutcome ReadTouchstoneFile(const std::string& path) {
+    ReadOutcome outcome;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        outcome.message = "Il file non si apre.";
+        return outcome;
+    }
+    if (std::size_t(st.st_size) > MaxFileBytes) {
+        outcome.message = "Il file supera il limite di 32 MiB.";
+        return outcome;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::size_t(st.st_size), '\0');
+    if (!in || !in.read(bytes.data(), std::streamsize(bytes.size()))) {
+        outcome.message = "Il file non si legge.";
+        return outcome;
+    }
+    return ReadTouchstone(bytes, PortsFromName(path));
+}
+
+InterpolationOutcome SAt(const NetworkData& data, double fHz) {
+    InterpolationOutcome outcome;
+    const std::vector<double>& f = data.fHz;
+    if (f.empty() || !(fHz >= f.front() && fHz <= f.back())) {
+        outcome.message = "f = " + MHzText(fHz) + " MHz è fuori dalla banda del file";
+        if (!f.empty()) {
+            outcome.message += ", da " + MHzText(f.front()) + " a " + MHzText(f.back()) + " MHz";
+        }
+        outcome.message += ": il programma non estrapola.";
+        return outcome;
+    }
+    const std::size_t hi = std::size_t(std::lower_bound(f.begin(), f.end(), fHz) - f.begin());
+    outcome.ok = true;
+    if (f[hi] == fHz) {
+        outcome.s = data.s[hi];
+        return outcome;
+    }
+    const std::size_t lo = hi - 1;
+    const double t = (fHz - f[lo]) / (f[hi] - f[lo]);
+    const auto mix = [t](Complex a, Complex b) {
+        return Complex(a.real() + (b.real() - a.real()) * t, a.imag() + (b.imag() - a.imag()) * t);
+    };
+    const TwoPortS& a = data.s[lo];
+    const TwoPortS& b = data.s[hi];
+    outcome.s = {mix(a.s11, b.s11), mix(a.s21, b.s21), mix(a.s12, b.s12), mix(a.s22, b.s22)};
+    return outcome;
+}
+
+} // namespace tarvosel

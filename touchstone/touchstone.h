@@ -1,0 +1,78 @@
+#pragma once
+
+// S-parameter files of one- and two-port devices: bytes in, a plain record out. No Qt, no
+// state; the file system is touched only by ReadTouchstoneFile.
+
+#include <array>
+#include <complex>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvosel {
+
+using Complex = std::complex<double>;
+
+// S11, S21, S12, S22 at one reference resistance (a one-port uses S11 alone).
+struct TwoPortS {
+    Complex s11, s21, s12, s22;
+};
+
+struct NoisePoint {
+    double fHz = 0;
+    double nfMinDb = 0;
+    double gammaOptMag = 0;
+    double gammaOptDeg = 0;
+    double rnNormalised = 0; // Rn / referenceOhm
+};
+
+struct NetworkData {
+    int ports = 0;   // 1 or 2
+    int version = 1; // 1 or 2 (2.0 and 2.1)
+    double referenceOhm = 50;
+    std::vector<double> fHz; // strictly rising
+    std::vector<TwoPortS> s; // one per frequency, converted to S and renormalised
+    std::vector<NoisePoint> noise;
+};
+
+// Files larger than this are refused before they are read; lines longer than MaxLineLength
+// characters are refused where they start.
+inline constexpr std::size_t MaxFileBytes = 32u << 20;
+inline constexpr std::size_t MaxLineLength = 10000;
+
+struct ReadOutcome {
+    bool ok = false;
+    NetworkData data;    // only meaningful when ok
+    int line = 0;        // the line at fault (0 when the file as a whole is)
+    std::string message; // Italian, for the user; empty when ok
+};
+
+// The number of ports a name's extension promises: 1 for .s1p, 2 for .s2p, any other n for
+// .snp, 0 when the name has none of these.
+int PortsFromName(std::string_view fileName);
+
+// Version 1 files take their number of ports from `ports` (the extension's); version 2 files
+// declare it, and it must agree with `ports` when that is not 0. Only one- and two-port
+// devices are read.
+ReadOutcome ReadTouchstone(std::string_view bytes, int ports);
+
+// Checks the size first, then reads the whole file and calls ReadTouchstone with the ports of
+// the file's extension.
+ReadOutcome ReadTouchstoneFile(const std::string& path);
+
+// S at fHz, linear in the real and imaginary parts between the two neighbouring frequencies.
+// Outside the file's band there is no value: the message gives the band.
+struct InterpolationOutcome {
+    bool ok = false;
+    TwoPortS s;
+    std::string message;
+};
+InterpolationOutcome SAt(const NetworkData& data, double fHz);
+
+// A two-port as a version 1 file in Hz, S, RI at 50 ohm: every value as the shortest text that
+// reads back to the same double.
+std::string WriteS2p(const std::vector<double>& fHz, const std::vector<TwoPortS>& s,
+                     std::string_view comment);
+
+} // namespace tarvosel
