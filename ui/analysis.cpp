@@ -5,6 +5,8 @@
 #include "commands.h"
 #include "controls.h"
 #include "fieldtext.h"
+#include "filewrite/filewrite.h"
+#include "plot/figure.h"
 #include "plot/figures.h"
 #include "ui/filedialogs.h"
 #include "ui/pdfreport.h"
@@ -145,6 +147,17 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     , parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     setObjectName(u"Analysis"_s);
+    // The figures' own saves ask and write as every export of the program does, unless a test
+    // answers for them.
+    if (plot::SavePathChooser chooser = plot::SetSavePathChooser(AskSavePath)) {
+        plot::SetSavePathChooser(std::move(chooser));
+    }
+    if (plot::FileWriter writer =
+            plot::SetFileWriter([](const QByteArray& bytes, const QString& path) {
+                return WriteFileSafely(path, bytes).reason;
+            })) {
+        plot::SetFileWriter(std::move(writer));
+    }
     setWindowTitle(u"Tarvosel — analisi"_s);
     setFont(FaceFont(Face::Default));
     const QFont bold = FaceFont(Face::Bold);
@@ -471,9 +484,9 @@ void AnalysisWindow::ExportReport() {
         return;
     }
     std::vector<ReportFigure> figures;
-    for (QWidget* figure :
-         std::initializer_list<QWidget*>{p.returnLoss, p.mismatchLoss, p.smith, p.map}) {
-        figures.push_back(WidgetFigure(figure));
+    for (const plot::Figure* figure :
+         std::initializer_list<const plot::Figure*>{p.returnLoss, p.mismatchLoss, p.smith, p.map}) {
+        figures.push_back(PlotFigure(*figure));
     }
     const ReportNotes notes{Assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
     if (SaveBytes(this, path, AnalysisPdf(p.report, notes, figures).bytes)) {

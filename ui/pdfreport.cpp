@@ -1,6 +1,7 @@
 #include "ui/pdfreport.h"
 
 #include "appframe/identity.h"
+#include "plot/figure.h"
 #include "ui/controls.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -124,17 +124,16 @@ void Section(Flow& flow, const QString& title, const QStringList& lines) {
 
 } // namespace
 
-ReportFigure WidgetFigure(QWidget* widget) {
-    return {widget->accessibleName(), QSizeF(widget->size()),
-            [widget](QPainter& painter, const QRectF& area) {
-                const QSizeF size(widget->size());
+ReportFigure PlotFigure(const plot::Figure& figure) {
+    const QSizeF size(figure.size());
+    return {figure.accessibleName(), size, [&figure, size](QPainter& painter, const QRectF& area) {
                 if (size.isEmpty()) {
                     return;
                 }
                 painter.save();
                 painter.translate(area.topLeft());
                 painter.scale(area.width() / size.width(), area.height() / size.height());
-                widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+                figure.paint(painter, QRectF(QPointF(0, 0), size));
                 painter.restore();
             }};
 }

@@ -12,7 +12,10 @@
 #include <vector>
 
 class QPainter;
-class QWidget;
+
+namespace tarvosel::plot {
+class Figure;
+}
 
 // The analysis as one A4 report in Qt's own PDF writer: the design, the main results, the
 // bands, the trimmers' tolerances and positions, and every figure drawn as vector graphics.
@@ -27,9 +30,9 @@ struct ReportFigure {
     std::function<void(QPainter&, const QRectF&)> paint;
 };
 
-// A figure widget as it paints itself, titled by its accessible name: its own painting goes
-// onto the page, so lines and texts stay lines and texts.
-ReportFigure WidgetFigure(QWidget* widget);
+// A figure as it paints itself on screen, at its current size and titled by its accessible
+// name: its own painting goes onto the page, so lines and texts stay lines and texts.
+ReportFigure PlotFigure(const plot::Figure& figure);
 
 // What the window adds to the report's data: the assumptions it states and where the trimmers
 // sit in their travel.

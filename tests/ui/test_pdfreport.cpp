@@ -4,6 +4,7 @@
 
 #include "analysis.h"
 #include "form1.h"
+#include "plot/figure.h"
 #include "ui/filedialogs.h"
 #include "ui/pdfreport.h"
 
@@ -84,8 +85,8 @@ struct Analysed {
             window = nullptr;
         }
     }
-    QWidget* figure(const char* name) const {
-        return window->findChild<QWidget*>(QString::fromLatin1(name));
+    const tarvosel::plot::Figure* figure(const char* name) const {
+        return window->findChild<tarvosel::plot::Figure*>(QString::fromLatin1(name));
     }
     Form1 form;
     AnalysisWindow* window = nullptr;
@@ -160,7 +161,9 @@ void TestPdfReport::exportedFromTheWindow() {
     // Every figure under its title, its axes' captions still text: drawn as vector graphics.
     const QString all = Words(pages.join(u' '));
     for (const QString& name : FigureNames) {
-        const QString title = analysed.figure(qPrintable(name))->accessibleName();
+        const tarvosel::plot::Figure* figure = analysed.figure(qPrintable(name));
+        QVERIFY2(figure, qPrintable(name));
+        const QString title = figure->accessibleName();
         QVERIFY2(all.count(title) == 1, qPrintable(title));
     }
     QVERIFY(all.count(u"f [MHz]"_s) >= 2);
@@ -178,7 +181,9 @@ void TestPdfReport::figuresDrawnWhereTheyWent() {
     QVERIFY(analysed.window);
     std::vector<tarvosel::ReportFigure> figures;
     for (const QString& name : FigureNames) {
-        figures.push_back(tarvosel::WidgetFigure(analysed.figure(qPrintable(name))));
+        const tarvosel::plot::Figure* figure = analysed.figure(qPrintable(name));
+        QVERIFY2(figure, qPrintable(name));
+        figures.push_back(tarvosel::PlotFigure(*figure));
     }
     figures.push_back({u"Nulla"_s, QSizeF(400, 300), [](QPainter&, const QRectF&) {}});
     tarvosel::AnalysisReport report;
