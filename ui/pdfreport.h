@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysisreport.h"
+#include "ui/analysisreport.h"
 
 #include <QByteArray>
 #include <QRectF>

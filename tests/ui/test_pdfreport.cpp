@@ -2,10 +2,10 @@
 // file that the system's PDF tools then read. The texts the window shows are on the pages, and
 // each figure is drawn where the report says it put it, as lines and texts rather than a picture.
 
-#include "analysis.h"
-#include "form1.h"
 #include "plot/figure.h"
+#include "ui/analysis.h"
 #include "ui/filedialogs.h"
+#include "ui/form1.h"
 #include "ui/pdfreport.h"
 
 #include <QApplication>
