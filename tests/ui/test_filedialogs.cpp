@@ -1,9 +1,14 @@
 // The standard dialogs as the program opens them: the toolkit's file dialog in Italian with
-// every column whole, the overwrite question's "Sì"/"No", and no settings file left behind.
+// every column whole, the overwrite question's "Sì"/"No" (for the figures' saves too), and no
+// settings file left behind.
 // HOME and XDG_CONFIG_HOME point into a fresh folder before the first dialog, which must stay
 // empty.
 
+#include "fieldtext/fieldtext.h"
+#include "plot/figure.h"
+#include "ui/analysis.h"
 #include "ui/filedialogs.h"
+#include "ui/form1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
@@ -119,6 +125,7 @@ private slots:
     void openDialogFindsAFile();
     void overwriteQuestion_data();
     void overwriteQuestion();
+    void figureSavesAskAndWriteAlike();
     void cleanupTestCase();
 
 private:
@@ -239,6 +246,51 @@ void TestFileDialogs::overwriteQuestion() {
         QCOMPARE(question, u"Il file «%1» esiste già. Vuoi sostituirlo?"_s.arg(name));
     }
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// A figure's own "save as PNG" in the analysis window asks the same question and writes the
+// same safe way: a folder under the chosen name is refused and stays, a file is replaced.
+void TestFileDialogs::figureSavesAskAndWriteAlike() {
+    QStringList messages;
+    const tarvosel::MessagePresenter presenter =
+        tarvosel::SetMessagePresenter([&](const QString& message) { messages << message; });
+    QString chosen;
+    const tarvosel::PathChooser previous = tarvosel::SetSavePathChooser(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return chosen; });
+    tarvosel::Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QWidget*>(u"Command5"_s), Qt::LeftButton);
+    tarvosel::plot::Figure* figure = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* analysis = qobject_cast<tarvosel::AnalysisWindow*>(top)) {
+            figure = analysis->findChild<tarvosel::plot::Figure*>(u"smithChart"_s);
+        }
+    }
+    QVERIFY(figure);
+
+    chosen = folder_.filePath(u"una cartella dal nome piuttosto lungo"_s);
+    figure->saveAsPng();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(u"è una cartella, non un file"_s), qPrintable(messages[0]));
+    QVERIFY(QFileInfo(chosen).isDir());
+
+    chosen = folder_.filePath(u"esistente.csv"_s);
+    QString question;
+    OnNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        question = box ? box->text() : QString();
+        box ? box->button(QMessageBox::Yes)->click() : void(modal->close());
+    });
+    figure->saveAsPng();
+    tarvosel::SetSavePathChooser(previous);
+    tarvosel::SetMessagePresenter(presenter);
+    QCOMPARE(question, u"Il file «esistente.csv» esiste già. Vuoi sostituirlo?"_s);
+    QCOMPARE(messages.size(), 1);
+    QFile png(chosen);
+    QVERIFY(png.open(QIODevice::ReadOnly));
+    QVERIFY(png.read(8) == QByteArray("\x89PNG\r\n\x1a\n"));
 }
 
 // The dialogs wrote no history, no settings, nothing at all, into the user's home.
