@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 namespace {
 
 using tarvosel::Q1Model;
@@ -22,7 +24,8 @@ void MatchC1C2(benchmark::State& state) {
     const Q1Parameters q1 = Model(state);
     double f = 470;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f);
+        // Read only: the mutable overload may clobber a double.
+        benchmark::DoNotOptimize(std::as_const(f));
         const tarvosel::MatchResult m = tarvosel::MatchC1C2(q1, 6, f, 50, 30, 9.4, 1.6, 5.2);
         benchmark::DoNotOptimize(m);
         f += 1e-12;
@@ -34,7 +37,8 @@ void SizeRfcLC(benchmark::State& state) {
     const Q1Parameters q1 = Model(state);
     double f = 470;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f);
+        // Read only: the mutable overload may clobber a double.
+        benchmark::DoNotOptimize(std::as_const(f));
         const tarvosel::SizingOutcome s = tarvosel::SizeRfcLC(q1, 1.6, 5.2, f);
         benchmark::DoNotOptimize(s);
         f += 1e-12;

@@ -1,52 +1,70 @@
 // The whole analysis after a click on the matching command, as the analysis window asks for
-// it: a 401-point sweep over +-20 %, both return-loss bands, the 101 x 101 trimmer map over
-// +-20 % and both trimmer tolerances. Each iteration nudges f so nothing carries over.
+// it: Analyse with the window's options (the adaptive sweep over +-20 %, both bands found on the
+// response, the 101 x 101 trimmer map over +-20 %, both two-sided tolerances and the second
+// match with its own sweep and bands), on the designs the tests check. Each iteration nudges f
+// so nothing carries over. Links calc alone.
 
+#include "calc/analysis.h"
 #include "calc/circuit.h"
 #include "calc/response.h"
+#include "tests/calc/design_cases.h"
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 
 namespace {
 
 using namespace tarvosel;
+using tarvosel::testing::DesignCases;
 
-constexpr Q1Parameters ParallelQ1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
-constexpr Q1Parameters SeriesQ1{Q1Model::Series, 12.7, 0, 0, -6.87};
-
-Design DefaultDesign(const Q1Parameters& q1, double f) {
-    const MatchResult m = MatchC1C2(q1, 6, f, 50, 30, 9.4, 1.6, 5.2);
-    return DesignOf(q1, 6, f, 50, 30, 9.4, 1.6, 5.2, m);
+const testing::DesignCase& Case(const benchmark::State& state) {
+    return DesignCases[static_cast<std::size_t>(state.range(0))];
 }
 
 void WholeAnalysis(benchmark::State& state) {
-    const Q1Parameters q1 = state.range(0) == 0 ? ParallelQ1 : SeriesQ1;
-    double f = 470;
+    testing::DesignCase c = Case(state);
+    state.SetLabel(c.name);
+    std::size_t points = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f);
-        const Design d = DefaultDesign(q1, f);
-        const std::vector<Reflection> sweep = Sweep(d, 0.8 * f, 1.2 * f, 401);
-        const Band ten = BandAbove(sweep, f, 10), twenty = BandAbove(sweep, f, 20);
-        const std::vector<double> map = TrimmerMap(d, 0.2, 101).returnLossDb;
-        const double c1 = TrimmerTolerance(d, Trimmer::C1, 20, 0.5);
-        const double c2 = TrimmerTolerance(d, Trimmer::C2, 20, 0.5);
+        // Read only: the mutable overload may clobber a double.
+        benchmark::DoNotOptimize(std::as_const(c.f));
+        const AnalysisRecord record = Analyse(testing::MatchedDesign(c), {});
+        benchmark::DoNotOptimize(record.sweep.data());
+        benchmark::DoNotOptimize(record.map.returnLossDb.data());
+        points = record.sweep.size();
+        c.f += 1e-9;
+    }
+    state.counters["sweep_points"] = static_cast<double>(points);
+}
+
+// The adaptive sweep alone, against the even 401-point sweep it starts from.
+void AdaptiveSweepAlone(benchmark::State& state) {
+    const Design d = testing::MatchedDesign(Case(state));
+    state.SetLabel(Case(state).name);
+    for (auto _ : state) {
+        const auto sweep = AdaptiveSweep(d, 0.8 * d.f, 1.2 * d.f, 401);
         benchmark::DoNotOptimize(sweep.data());
-        benchmark::DoNotOptimize(map.data());
-        benchmark::DoNotOptimize(ten);
-        benchmark::DoNotOptimize(twenty);
-        benchmark::DoNotOptimize(c1);
-        benchmark::DoNotOptimize(c2);
-        f += 1e-9;
+    }
+}
+
+void EvenSweep(benchmark::State& state) {
+    const Design d = testing::MatchedDesign(Case(state));
+    state.SetLabel(Case(state).name);
+    for (auto _ : state) {
+        const auto sweep = Sweep(d, 0.8 * d.f, 1.2 * d.f, 401);
+        benchmark::DoNotOptimize(sweep.data());
     }
 }
 
 void ResponseAtOneFrequency(benchmark::State& state) {
-    const Design d = DefaultDesign(ParallelQ1, 470);
+    const Design d = testing::MatchedDesign(testing::ParallelDefaults);
     double f = 400;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f);
+        // Read only: the mutable overload may clobber a double.
+        benchmark::DoNotOptimize(std::as_const(f));
         const Reflection r = ResponseAt(d, f);
         benchmark::DoNotOptimize(r);
         f += 1e-9;
@@ -54,7 +72,16 @@ void ResponseAtOneFrequency(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(WholeAnalysis)->ArgName("series")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void EveryDesign(benchmark::internal::Benchmark* b) {
+    b->ArgName("design");
+    for (std::size_t i = 0; i < std::size(DesignCases); ++i) {
+        b->Arg(static_cast<long>(i));
+    }
+}
+
+BENCHMARK(WholeAnalysis)->Apply(EveryDesign)->Unit(benchmark::kMillisecond);
+BENCHMARK(AdaptiveSweepAlone)->Apply(EveryDesign)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EvenSweep)->Apply(EveryDesign)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ResponseAtOneFrequency);
 
 } // namespace

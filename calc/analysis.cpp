@@ -72,7 +72,7 @@ private:
 };
 
 // The frequency between good (the threshold holds) and bad (it does not) where it stops
-// holding, to RootPrecision of its value.
+// holding, to RootPrecision of its value: the last one found to hold.
 double Edge(const Design& design, double good, double bad, double thresholdDb) {
     for (int i = 0; i < 200; ++i) {
         const double width = std::fabs(bad - good);
@@ -85,7 +85,7 @@ double Edge(const Design& design, double good, double bad, double thresholdDb) {
         }
         (Holds(ResponseAt(design, mid), thresholdDb) ? good : bad) = mid;
     }
-    return good + 0.5 * (bad - good);
+    return good;
 }
 
 void SortUnique(std::vector<Reflection>& sweep) {

@@ -179,12 +179,19 @@ public:
     // DC operating point: one node of each gets a resistor to ground of 1 Gohm at DC and
     // 1e30 ohm in the AC analysis, where its conductance is below the doubles' last digit.
     void anchorFloatingNodes() {
+        // One node per group, a named one rather than one inside a chain ("n...") where it can.
         std::vector<std::string> floating;
         for (const std::string& node : order_) {
-            if (root(node) != root("0") &&
-                std::none_of(floating.begin(), floating.end(),
-                             [&](const std::string& other) { return root(other) == root(node); })) {
+            if (root(node) == root("0")) {
+                continue;
+            }
+            const auto same =
+                std::find_if(floating.begin(), floating.end(),
+                             [&](const std::string& other) { return root(other) == root(node); });
+            if (same == floating.end()) {
                 floating.push_back(node);
+            } else if (same->starts_with('n') && !node.starts_with('n')) {
+                *same = node;
             }
         }
         if (floating.empty()) {

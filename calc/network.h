@@ -68,6 +68,23 @@ public:
     double capacitanceFor(double X) { return quotient(-1e6, X * omega); } // pF
     double inductanceFor(double X) { return quotient(X, 0.001 * omega); } // nH
 
+    // A part of unloaded Q as its reactance with the loss in series, R = |X| / Q (a negative
+    // value still loses power). An ideal part (Q == 0) has R exactly 0, so that a lossless
+    // network adds nothing to its real parts.
+    Impedance lossyInd(double L, double Q) {
+        const double X = indReactance(L);
+        return {Q == 0 ? 0 : quotient(std::abs(X), Q), X};
+    }
+    Impedance lossyCap(double C, double Q) {
+        const double X = capReactance(C);
+        return {Q == 0 ? 0 : quotient(std::abs(X), Q), X};
+    }
+
+    // A resistance of exactly 0 leaves the sum's real part as it was, -0 included.
+    Impedance series(Impedance a, Impedance b) {
+        return {b.R == 0 ? a.R : checked(a.R + b.R), a.X + b.X};
+    }
+
     Impedance q1Output(const Q1Parameters& q1) {
         if (q1.model == Q1Model::Series) {
             return {q1.RL, q1.XL};
@@ -86,11 +103,31 @@ public:
     // Q2's input with C across it.
     Impedance q2WithC(double Rin, double Xin, double XC) { return parallel({Rin, Xin}, {0, XC}); }
 
-    Impedance loadImpedance(double C, double L, double Rin, double Xin) {
-        Impedance z = q2WithC(Rin, Xin, capReactance(C));
-        z.X = checked(z.X + indReactance(L));
-        return z;
+    // qC and qL are the unloaded Q of C and L, 0 for ideal parts.
+    Impedance loadImpedance(double C, double L, double Rin, double Xin, double qC = 0,
+                            double qL = 0) {
+        const Impedance z = series(parallel({Rin, Xin}, lossyCap(C, qC)), lossyInd(L, qL));
+        return {z.R, checked(z.X)};
     }
+};
+
+// A reactance given at the design frequency is a fixed inductor (X >= 0) or capacitor (X < 0);
+// this is its reactance at another frequency, formed from the component as every other one is.
+class Rescaled {
+public:
+    Rescaled(double fDesign, Network& at)
+        : design_(fDesign)
+        , at_(at) {}
+
+    double operator()(double X) {
+        return X < 0 ? at_.capReactance(design_.capacitanceFor(X))
+                     : at_.indReactance(design_.inductanceFor(X));
+    }
+    bool ok() const { return design_.ok(); }
+
+private:
+    Network design_;
+    Network& at_;
 };
 
 } // namespace tarvosel::detail

@@ -14,25 +14,7 @@ namespace tarvosel {
 namespace {
 
 using detail::Network;
-
-// A reactance given at the design frequency is a fixed inductor (X >= 0) or capacitor (X < 0);
-// this is its reactance at another frequency, formed from the component as every other one is.
-class Rescaled {
-public:
-    Rescaled(double fDesign, Network& at)
-        : design_(fDesign)
-        , at_(at) {}
-
-    double operator()(double X) {
-        return X < 0 ? at_.capReactance(design_.capacitanceFor(X))
-                     : at_.indReactance(design_.inductanceFor(X));
-    }
-    bool ok() const { return design_.ok(); }
-
-private:
-    Network design_;
-    Network& at_;
-};
+using detail::Rescaled;
 
 Reflection NoValue(ResponseUndefined why, double fMHz) {
     return {.undefined = why, .fMHz = fMHz};
@@ -74,11 +56,12 @@ Reflection ResponseAt(const Design& d, double fMHz) {
     }
 
     // Node B towards Q2, across the C2 arm; then C1's arm in series; then the choke across all.
-    const double XLpar = at.indReactance(d.Lpar);
-    const Impedance load = at.loadImpedance(d.C, d.L, d.Rin, rescaled(d.Xin));
-    const Impedance b = at.parallel({0, at.capReactance(d.C2) + XLpar}, load);
-    const Impedance zl =
-        at.parallel({0, at.indReactance(d.rfc)}, {b.R, (b.X + at.capReactance(d.C1)) + XLpar});
+    const PartQ& q = d.losses;
+    const Impedance lpar = at.lossyInd(d.Lpar, q.Lpar);
+    const Impedance load = at.loadImpedance(d.C, d.L, d.Rin, rescaled(d.Xin), q.C, q.L);
+    const Impedance b = at.parallel(at.series(at.lossyCap(d.C2, q.C2), lpar), load);
+    const Impedance zl = at.parallel(at.lossyInd(d.rfc, q.rfc),
+                                     at.series(at.series(b, at.lossyCap(d.C1, q.C1)), lpar));
 
     // (ZL - Zs*) / (ZL + Zs): both have the imaginary part x.
     const double x = zl.X + zs.X;

@@ -9,6 +9,13 @@
 
 namespace tarvosel {
 
+// The unloaded Q of each reactive part, held at every frequency: an inductor is L in series
+// with omega' L / Q, a capacitor C in series with 1 / (omega' C Q). 0 is an ideal part.
+struct PartQ {
+    double rfc = 0, L = 0, C = 0, C1 = 0, C2 = 0;
+    double Lpar = 0; // both trimmers' lead inductance
+};
+
 // Everything the network is made of once "Calcola C1 e C2" has matched it.
 struct Design {
     Q1Parameters q1; // XL, like Xin, a reactance at f standing for a fixed component
@@ -21,6 +28,7 @@ struct Design {
     double Xin = 0;  // ohm at f: a fixed inductor (> 0) or capacitor (< 0)
     double C1 = 0;   // pF
     double C2 = 0;   // pF
+    PartQ losses{};  // all ideal unless given
 };
 
 // Why a response has no value at a frequency.

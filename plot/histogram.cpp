@@ -23,8 +23,8 @@ Bins CountIntoBins(const std::vector<double>& samples, double low, double high, 
     bins.low = low;
     bins.high = high;
     bins.counts.assign(std::size_t(count), 0);
-    // Halves first, so that the widest ranges of doubles do not overflow.
-    const double width = (high / 2 - low / 2) * 2;
+    // Halves, so that the widest ranges of doubles do not overflow.
+    const double half = high / 2 - low / 2;
     for (const double sample : samples) {
         if (std::isnan(sample)) {
             continue;
@@ -34,7 +34,7 @@ Bins CountIntoBins(const std::vector<double>& samples, double low, double high, 
         } else if (sample > high) {
             ++bins.above;
         } else {
-            const double at = (sample / 2 - low / 2) * 2 / width * count;
+            const double at = (sample / 2 - low / 2) / half * count;
             ++bins.counts[std::size_t(std::clamp(int(at), 0, count - 1))];
         }
     }

@@ -179,34 +179,78 @@ QRectF Patch(const QRectF& box) {
     return box.adjusted(-3, -1, 3, 1);
 }
 
-// The first of a ring of places around the dot that is free, trying the side away from the
-// centre first (where a trace through the point does not run on), then further out.
+// The first free place in rings around the dot: beside it on the side away from the centre
+// first (where a trace through the point does not run on), then the other corners, then
+// straight above, below and beside it, each ring half a line further out.
 QRectF PlaceLabel(QPointF gamma, QPointF at, double w, double line, const QRectF& bounds,
                   const std::vector<QRectF>& taken, const QRectF& own) {
     const double towardsX = gamma.x() < 0 ? -1 : 1;
     const double towardsY = gamma.y() < 0 ? -1 : 1;
+    const double clear = own.width() / 2 + 2;
+    // side -1, 0 or 1 along each axis; 0 centres the text on the dot along that axis.
     const auto boxAt = [&](double sideX, double sideY, double extra) {
-        const double left = sideX < 0 ? at.x() - 6 - extra - w : at.x() + 6 + extra;
-        const double top = sideY < 0 ? at.y() + 2 + extra : at.y() - line - 2 - extra;
+        const double left = sideX < 0   ? at.x() - clear - extra - w
+                            : sideX > 0 ? at.x() + clear + extra
+                                        : at.x() - w / 2;
+        const double top = sideY < 0   ? at.y() + 2 + extra
+                           : sideY > 0 ? at.y() - line - 2 - extra
+                                       : at.y() - line / 2;
         return QRectF(left, top, w, line);
     };
-    const std::array<std::pair<double, double>, 4> sides{{{towardsX, towardsY},
+    const std::array<std::pair<double, double>, 8> sides{{{towardsX, towardsY},
                                                           {towardsX, -towardsY},
                                                           {-towardsX, towardsY},
-                                                          {-towardsX, -towardsY}}};
-    for (int ring = 0; ring < 8; ++ring) {
+                                                          {-towardsX, -towardsY},
+                                                          {0, towardsY},
+                                                          {0, -towardsY},
+                                                          {towardsX, 0},
+                                                          {-towardsX, 0}}};
+    for (int ring = 0; ring < 4; ++ring) {
         for (const auto& [sideX, sideY] : sides) {
-            const QRectF box = boxAt(sideX, sideY, ring * line / 2);
+            const QRectF box =
+                boxAt(sideX, sideY, ring * line / 2 + (sideX == 0 ? own.height() / 2 : 0));
             if (bounds.contains(Patch(box)) && !Hits(Patch(box), taken, own)) {
                 return box;
             }
         }
     }
-    // Nowhere free: at least inside the bounds.
+    // Crowded: the free place nearest to the dot, on a grid half a line fine; the caller draws
+    // a leader line to it.
+    std::optional<QRectF> best;
+    double bestDistance = 0;
+    const double step = line / 2;
+    for (double top = bounds.top() + 1; top + line + 1 <= bounds.bottom(); top += step) {
+        for (double left = bounds.left() + 3; left + w + 3 <= bounds.right(); left += step) {
+            const QRectF box(left, top, w, line);
+            const QPointF apart = box.center() - at;
+            const double distance = std::hypot(apart.x(), apart.y());
+            if ((!best || distance < bestDistance) && !Hits(Patch(box), taken) &&
+                !Patch(box).intersects(own)) {
+                best = box;
+                bestDistance = distance;
+            }
+        }
+    }
+    if (best) {
+        return *best;
+    }
+    // Nowhere free at all: at least inside the bounds.
     QRectF box = boxAt(towardsX, towardsY, 0);
     box.moveLeft(std::clamp(box.left(), bounds.left() + 3, bounds.right() - 3 - w));
     box.moveTop(std::clamp(box.top(), bounds.top() + 1, bounds.bottom() - 1 - line));
     return box;
+}
+
+// A thin line from a dot to its label when the label had to go further than beside it.
+void PaintLeader(QPainter& p, QPointF at, const QRectF& box, double line, QColor colour) {
+    const QPointF nearest(std::clamp(at.x(), box.left(), box.right()),
+                          std::clamp(at.y(), box.top(), box.bottom()));
+    const QPointF apart = nearest - at;
+    const double length = std::hypot(apart.x(), apart.y());
+    if (length > line) {
+        p.setPen(QPen(colour, 1));
+        p.drawLine(at + apart / length * (DotRadius + 1), nearest);
+    }
 }
 
 Placement Place(const QRectF& bounds, const QFontMetricsF& fm, const std::vector<QPointF>& trace,
@@ -349,7 +393,7 @@ QSize SmithChart::sizeHint() const {
 }
 
 QSize SmithChart::minimumSizeHint() const {
-    const int side = QFontMetrics(font()).height() * 13;
+    const int side = QFontMetrics(font()).height() * 14;
     return {side, side};
 }
 
@@ -473,9 +517,12 @@ void SmithChart::paint(QPainter& p, const QRectF& bounds) const {
         p.setBrush(d->traceColour);
         p.drawEllipse(disc.to(d->trace[*d->picked]), DotRadius + 0.5, DotRadius + 0.5);
     }
+    const double line = fm.height();
     if (placed.reference) {
         PaintReference(p, disc, *placed.reference);
         if (placed.referenceLabel) {
+            PaintLeader(p, disc.to(placed.reference->point), placed.referenceLabel->box, line,
+                        placed.reference->colour);
             detail::HaloText(p, placed.referenceLabel->box, Qt::AlignCenter,
                              placed.referenceLabel->text, colours);
         }
@@ -485,6 +532,7 @@ void SmithChart::paint(QPainter& p, const QRectF& bounds) const {
             PaintDot(p, disc, d->points[i], colours);
         }
         if (const auto& label = placed.pointLabels[i]) {
+            PaintLeader(p, disc.to(d->points[i].point), label->box, line, d->points[i].colour);
             detail::HaloText(p, label->box, Qt::AlignCenter, label->text, colours);
         }
     }

@@ -1,13 +1,13 @@
-#include "analysis.h"
+#include "ui/analysis.h"
 
-#include "analysisreport.h"
 #include "calc/export.h"
-#include "commands.h"
-#include "controls.h"
-#include "fieldtext.h"
+#include "fieldtext/fieldtext.h"
 #include "filewrite/filewrite.h"
 #include "plot/figure.h"
 #include "plot/figures.h"
+#include "ui/analysisreport.h"
+#include "ui/commands.h"
+#include "ui/controls.h"
 #include "ui/filedialogs.h"
 #include "ui/pdfreport.h"
 
@@ -23,14 +23,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -38,9 +43,6 @@ namespace tarvosel {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-constexpr std::array Spans{0.05, 0.10, 0.20, 0.50};
-constexpr int DefaultSpan = 2; // +-20 %
 
 const QString Assumptions =
     u"Ipotesi: ogni componente mantiene il suo valore al variare della frequenza; XL e Xin, "
@@ -50,6 +52,16 @@ const QString BeforeAnyMatch =
     u"Nessun adattamento da analizzare: premi «Calcola C1 e C2» nella finestra principale."_s;
 const QString NoMatchToShow =
     u"L'ultimo «Calcola C1 e C2» non ha dato un adattamento: non c'è nulla da analizzare."_s;
+
+// The roots the analysis offers, as its choice names them.
+struct RootRow {
+    Root root;
+    QString choice;
+};
+const std::array RootRows{
+    RootRow{Root::First, u"il primo, quello della finestra principale"_s},
+    RootRow{Root::Second, u"il secondo (XA = +√T)"_s},
+};
 
 const QString HoverHint = u"Passa con il mouse sui grafici per leggerne i valori."_s;
 
@@ -69,7 +81,7 @@ const QColor GammaColour(0, 110, 60);
 
 // A number a user may want to copy: selectable, and said by a screen reader, which in this
 // toolkit reads a named label's description rather than its text.
-QLabel* KeyText(const QString& accessibleName, QWidget* parent) {
+QLabel* CopyableValue(const QString& accessibleName, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -78,20 +90,16 @@ QLabel* KeyText(const QString& accessibleName, QWidget* parent) {
     return label;
 }
 
-void SetKeyText(QLabel* label, const QString& text) {
+void SetValueText(QLabel* label, const QString& text) {
     label->setText(text);
     label->setAccessibleDescription(text);
 }
 
-// A row of its own across the grid: a caption and the choice among the spans.
+// A row of its own across the grid: a caption and a choice.
 QComboBox* ChoiceRow(QGridLayout* grid, int row, const QString& caption,
                      const QString& accessibleName) {
     QWidget* parent = grid->parentWidget();
     auto* choice = new QComboBox(parent);
-    for (double span : Spans) {
-        choice->addItem(u"±%1 %"_s.arg(FixedText(span * 100, 0)));
-    }
-    choice->setCurrentIndex(DefaultSpan);
     choice->setAccessibleName(accessibleName);
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(caption, parent));
@@ -99,6 +107,13 @@ QComboBox* ChoiceRow(QGridLayout* grid, int row, const QString& caption,
     line->addStretch(1);
     grid->addLayout(line, row, 0, 1, 2);
     return choice;
+}
+
+void AddSpans(QComboBox* choice, std::span<const double> spans, std::size_t current) {
+    for (const double span : spans) {
+        choice->addItem(SpanText(span));
+    }
+    choice->setCurrentIndex(int(current));
 }
 
 QPushButton* Button(const QString& text, QWidget* parent) {
@@ -112,19 +127,53 @@ QString SuggestedName(const Design& design, const QString& suffix) {
     return u"tarvosel-%1MHz.%2"_s.arg(QString::number(design.f, 'g', 6), suffix);
 }
 
+// The exports, one row each: what the button and the dialog say, and what is written (none: the
+// report, which the window composes from its figures).
+struct ExportRow {
+    QString objectName;
+    QString button;
+    QString caption; // the dialog's title
+    QString filter;
+    QString suffix; // of the suggested name
+    std::string (*write)(const Design& design, const AnalysisReport& report);
+};
+const std::array ExportRows{
+    ExportRow{u"exportNetlist"_s, u"Esporta netlist SPICE…"_s, u"Esporta netlist SPICE"_s,
+              u"Netlist SPICE (*.cir *.sp *.net);;Tutti i file (*)"_s, u"cir"_s,
+              [](const Design& design, const AnalysisReport& report) {
+                  return SpiceNetlist(design, report.fLow, report.fHigh, SweepPoints);
+              }},
+    ExportRow{u"exportCsv"_s, u"Esporta CSV…"_s, u"Esporta CSV"_s,
+              u"CSV (*.csv);;Tutti i file (*)"_s, u"csv"_s,
+              [](const Design& design, const AnalysisReport& report) {
+                  return SweepCsv(design, report.sweep);
+              }},
+    ExportRow{u"exportReport"_s, u"Esporta rapporto PDF…"_s, u"Esporta rapporto PDF"_s,
+              u"PDF (*.pdf);;Tutti i file (*)"_s, u"pdf"_s, nullptr},
+};
+
 } // namespace
 
 struct AnalysisWindow::Parts {
-    std::optional<Design> design;
+    std::optional<MatchingOutcome> outcome; // none before the first click
+    Matches matches;
+    std::optional<Design> design; // the root analysed, if any
     AnalysisReport report;
     std::array<std::optional<TrimmerRange>, 2> ranges;
     qint16 fieldRejected = 0;
     QString exportDir = QDir::homePath();
 
+    int nextRow = 0;   // of the content grid, for the next panel
+    int curvesRow = 0; // the grid rows the Smith chart and the trimmers share with the figures
+    int mapRow = 0;
+
     QLabel* header = nullptr;
     QLabel* assumptions = nullptr;
     QStackedWidget* pages = nullptr;
     QLabel* hint = nullptr;
+    QScrollArea* scroll = nullptr;
+    QComboBox* root = nullptr;
+    std::array<QLabel*, 2> summaries{}; // per root, in RootRows' order
     QComboBox* span = nullptr;
     QComboBox* mapSpan = nullptr;
     QLabel* band10 = nullptr;
@@ -140,6 +189,15 @@ struct AnalysisWindow::Parts {
     QLabel* shownDigits = nullptr;
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
+};
+
+// The window's panels from the top down; the Smith chart and the trimmers take the right-hand
+// column beside the curves and the map.
+const std::array<AnalysisWindow::PanelBuilder, 8> AnalysisWindow::Panels{
+    &AnalysisWindow::buildMatchPanel, &AnalysisWindow::buildBandPanel,
+    &AnalysisWindow::buildSmithPanel, &AnalysisWindow::buildReadoutRows,
+    &AnalysisWindow::buildMapPanel,   &AnalysisWindow::buildTrimmerPanel,
+    &AnalysisWindow::addExtraPanels,  &AnalysisWindow::buildExportPanel,
 };
 
 AnalysisWindow::AnalysisWindow(QWidget* parent)
@@ -160,42 +218,80 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     }
     setWindowTitle(u"Tarvosel — analisi"_s);
     setFont(FaceFont(Face::Default));
-    const QFont bold = FaceFont(Face::Bold);
 
     auto* outer = new QVBoxLayout(this);
-    p.header = KeyText(u"Progetto analizzato"_s, this);
-    p.header->setFont(bold);
+    p.header = CopyableValue(u"Progetto analizzato"_s, this);
+    p.header->setFont(FaceFont(Face::Bold));
     outer->addWidget(p.header);
-    p.assumptions = KeyText(u"Ipotesi"_s, this);
-    SetKeyText(p.assumptions, Assumptions);
+    p.assumptions = CopyableValue(u"Ipotesi"_s, this);
+    SetValueText(p.assumptions, Assumptions);
     outer->addWidget(p.assumptions);
 
     p.pages = new QStackedWidget(this);
     outer->addWidget(p.pages, 1);
-    p.hint = KeyText(u"Analisi"_s, p.pages);
+    p.hint = CopyableValue(u"Analisi"_s, p.pages);
     p.hint->setAlignment(Qt::AlignCenter);
     p.pages->addWidget(p.hint);
 
-    auto* content = new QWidget(p.pages);
-    p.pages->addWidget(content);
+    // Below the size the panels need, the window scrolls rather than squash a figure.
+    p.scroll = new QScrollArea(p.pages);
+    p.scroll->setObjectName(u"analysisScroll"_s);
+    p.scroll->setWidgetResizable(true);
+    p.scroll->setFrameShape(QFrame::NoFrame);
+    p.pages->addWidget(p.scroll);
+    auto* content = new QWidget(p.scroll);
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
+    for (const PanelBuilder build : Panels) {
+        (this->*build)(grid);
+    }
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    p.scroll->setWidget(content);
 
-    // The band: return loss and mismatch loss over frequency, and the Smith chart beside them.
-    p.span =
-        ChoiceRow(grid, 0, u"Intervallo di frequenza attorno a f:"_s, u"Intervallo di frequenza"_s);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+
+    resize(960, 720);
+    showMatching(std::nullopt);
+}
+
+AnalysisWindow::~AnalysisWindow() = default;
+
+// Which root of the match the panels below analyse, and the two side by side.
+void AnalysisWindow::buildMatchPanel(QGridLayout* grid) {
+    Parts& p = *parts_;
+    p.root =
+        ChoiceRow(grid, p.nextRow++, u"Adattamento analizzato:"_s, u"Adattamento analizzato"_s);
+    connect(p.root, &QComboBox::currentIndexChanged, this, &AnalysisWindow::analyseChosenRoot);
+    const std::array names{u"Primo adattamento"_s, u"Secondo adattamento"_s};
+    for (std::size_t i = 0; i < p.summaries.size(); ++i) {
+        p.summaries[i] = CopyableValue(names[i], grid->parentWidget());
+        grid->addWidget(p.summaries[i], p.nextRow++, 0, 1, 2);
+    }
+}
+
+// The span of the sweep, the bands it finds, and return loss and mismatch loss across it.
+void AnalysisWindow::buildBandPanel(QGridLayout* grid) {
+    Parts& p = *parts_;
+    QWidget* content = grid->parentWidget();
+    const QFont bold = FaceFont(Face::Bold);
+    p.span = ChoiceRow(grid, p.nextRow++, u"Intervallo di frequenza attorno a f:"_s,
+                       u"Intervallo di frequenza"_s);
+    AddSpans(p.span, FrequencySpans, DefaultFrequencySpan);
+    connect(p.span, &QComboBox::currentIndexChanged, this, &AnalysisWindow::refresh);
 
     auto* bands = new QGridLayout;
     bands->addWidget(new QLabel(u"Banda con perdita di ritorno ≥ 10 dB:"_s, content), 0, 0);
-    p.band10 = KeyText(u"Banda a 10 dB"_s, content);
+    p.band10 = CopyableValue(u"Banda a 10 dB"_s, content);
     p.band10->setFont(bold);
     bands->addWidget(p.band10, 0, 1);
     bands->addWidget(new QLabel(u"Banda con perdita di ritorno ≥ 20 dB:"_s, content), 1, 0);
-    p.band20 = KeyText(u"Banda a 20 dB"_s, content);
+    p.band20 = CopyableValue(u"Banda a 20 dB"_s, content);
     p.band20->setFont(bold);
     bands->addWidget(p.band20, 1, 1);
     bands->setColumnStretch(1, 1);
-    grid->addLayout(bands, 1, 0, 1, 2);
+    grid->addLayout(bands, p.nextRow++, 0, 1, 2);
 
     auto* curves = new QVBoxLayout;
     p.returnLoss = new plot::XYPlot(content);
@@ -209,33 +305,62 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     p.mismatchLoss->setLabels(u"f [MHz]"_s, u"dB"_s);
     curves->addWidget(p.returnLoss, 3);
     curves->addWidget(p.mismatchLoss, 2);
-    grid->addLayout(curves, 2, 0);
-    p.smith = new plot::SmithChart(content);
+    p.curvesRow = p.nextRow++;
+    grid->addLayout(curves, p.curvesRow, 0);
+    grid->setRowStretch(p.curvesRow, 3);
+    for (plot::XYPlot* plot : {p.returnLoss, p.mismatchLoss}) {
+        connect(
+            plot, &plot::XYPlot::hovered, this,
+            [this](double x, const std::vector<double>& values) { showHover(x, !values.empty()); });
+    }
+}
+
+// Beside the curves, over the same band.
+void AnalysisWindow::buildSmithPanel(QGridLayout* grid) {
+    Parts& p = *parts_;
+    p.smith = new plot::SmithChart(grid->parentWidget());
     p.smith->setObjectName(u"smithChart"_s);
     p.smith->setAccessibleName(u"Carta di Smith del coefficiente di riflessione"_s);
-    grid->addWidget(p.smith, 2, 1);
+    grid->addWidget(p.smith, p.curvesRow, 1);
+}
 
-    p.hover = KeyText(u"Valore sotto il mouse"_s, content);
-    grid->addWidget(p.hover, 3, 0, 1, 2);
-    p.undefined = KeyText(u"Punti non definiti"_s, content);
-    grid->addWidget(p.undefined, 4, 0, 1, 2);
+// The value under the pointer, and where the response has none.
+void AnalysisWindow::buildReadoutRows(QGridLayout* grid) {
+    Parts& p = *parts_;
+    QWidget* content = grid->parentWidget();
+    p.hover = CopyableValue(u"Valore sotto il mouse"_s, content);
+    grid->addWidget(p.hover, p.nextRow++, 0, 1, 2);
+    p.undefined = CopyableValue(u"Punti non definiti"_s, content);
+    grid->addWidget(p.undefined, p.nextRow++, 0, 1, 2);
+}
 
-    // The trimmers: the map of return loss at f, their tolerances, and their ranges.
-    p.mapSpan = ChoiceRow(grid, 5, u"Escursione di C1 e C2 nella mappa:"_s,
+// Return loss at f while C1 and C2 vary over the chosen excursion.
+void AnalysisWindow::buildMapPanel(QGridLayout* grid) {
+    Parts& p = *parts_;
+    p.mapSpan = ChoiceRow(grid, p.nextRow++, u"Escursione di C1 e C2 nella mappa:"_s,
                           u"Escursione dei compensatori"_s);
-
-    p.map = new plot::ColourMap(content);
+    AddSpans(p.mapSpan, MapSpans, 0);
+    connect(p.mapSpan, &QComboBox::currentIndexChanged, this, &AnalysisWindow::refresh);
+    p.map = new plot::ColourMap(grid->parentWidget());
     p.map->setObjectName(u"trimmerMap"_s);
     p.map->setAccessibleName(u"Mappa della perdita di ritorno a f al variare di C1 e C2"_s);
     p.map->setLabels(u"C1 [pF]"_s, u"C2 [pF]"_s, u"perdita di ritorno [dB]"_s);
     p.map->setValueRange(0, 40);
     p.map->setContours({10, 20, 30});
-    grid->addWidget(p.map, 6, 0);
+    p.mapRow = p.nextRow++;
+    grid->addWidget(p.map, p.mapRow, 0);
+    grid->setRowStretch(p.mapRow, 2);
+}
 
+// Beside the map: each trimmer's tolerance, its range in pF and where it sits in it.
+void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
+    Parts& p = *parts_;
+    QWidget* content = grid->parentWidget();
+    const QFont bold = FaceFont(Face::Bold);
     auto* trimmers = new QVBoxLayout;
-    p.c1Tolerance = KeyText(u"Tolleranza di C1"_s, content);
-    p.c2Tolerance = KeyText(u"Tolleranza di C2"_s, content);
-    p.shownDigits = KeyText(u"Perdita di ritorno con C1 e C2 come mostrati"_s, content);
+    p.c1Tolerance = CopyableValue(u"Tolleranza di C1"_s, content);
+    p.c2Tolerance = CopyableValue(u"Tolleranza di C2"_s, content);
+    p.shownDigits = CopyableValue(u"Perdita di ritorno con C1 e C2 come mostrati"_s, content);
     for (QLabel* label : {p.c1Tolerance, p.c2Tolerance, p.shownDigits}) {
         label->setFont(bold);
         trimmers->addWidget(label);
@@ -259,105 +384,124 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
                 u"%1 di %2 [pF]"_s.arg(end == 0 ? u"Minimo"_s : u"Massimo"_s, name));
             box->setFont(bold);
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            connect(box, &QLineEdit::returnPressed, this, &AnalysisWindow::ApplyRanges);
+            connect(box, &QLineEdit::returnPressed, this, &AnalysisWindow::applyRanges);
             ranges->addWidget(box, t + 1, 2 + 2 * end);
             p.rangeBoxes[t][end] = box;
         }
     }
     auto* apply = Button(u"Applica"_s, rangeFrame);
     apply->setObjectName(u"applyRanges"_s);
-    connect(apply, &QPushButton::clicked, this, &AnalysisWindow::ApplyRanges);
+    connect(apply, &QPushButton::clicked, this, &AnalysisWindow::applyRanges);
     ranges->addWidget(apply, 1, 5, 2, 1);
     trimmers->addWidget(rangeFrame);
     for (std::size_t t = 0; t < 2; ++t) {
-        p.positions[t] = KeyText(u"Posizione di %1"_s.arg(RangeRows[t].trimmer), content);
+        p.positions[t] = CopyableValue(u"Posizione di %1"_s.arg(RangeRows[t].trimmer), content);
         p.positions[t]->setFont(bold);
         trimmers->addWidget(p.positions[t]);
     }
     trimmers->addStretch(1);
-    grid->addLayout(trimmers, 6, 1);
-
-    auto* exports = new QHBoxLayout;
-    auto* netlist = Button(u"Esporta netlist SPICE…"_s, content);
-    netlist->setObjectName(u"exportNetlist"_s);
-    auto* csv = Button(u"Esporta CSV…"_s, content);
-    csv->setObjectName(u"exportCsv"_s);
-    connect(netlist, &QPushButton::clicked, this, [this] { Export(true); });
-    connect(csv, &QPushButton::clicked, this, [this] { Export(false); });
-    exports->addStretch(1);
-    exports->addWidget(netlist);
-    exports->addWidget(csv);
-    auto* pdf = Button(u"Esporta rapporto PDF…"_s, content);
-    pdf->setObjectName(u"exportReport"_s);
-    connect(pdf, &QPushButton::clicked, this, &AnalysisWindow::ExportReport);
-    exports->addWidget(pdf);
-    grid->addLayout(exports, 7, 0, 1, 2);
-
-    grid->setRowStretch(2, 3);
-    grid->setRowStretch(6, 2);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 2);
-
-    connect(p.span, &QComboBox::currentIndexChanged, this, &AnalysisWindow::Refresh);
-    connect(p.mapSpan, &QComboBox::currentIndexChanged, this, &AnalysisWindow::Refresh);
-    for (plot::XYPlot* plot : {p.returnLoss, p.mismatchLoss}) {
-        connect(
-            plot, &plot::XYPlot::hovered, this,
-            [this](double x, const std::vector<double>& values) { ShowHover(x, !values.empty()); });
-    }
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
-
-    resize(960, 720);
-    showDesign(std::nullopt, false);
+    grid->addLayout(trimmers, p.mapRow, 1);
 }
 
-AnalysisWindow::~AnalysisWindow() = default;
-
-void AnalysisWindow::showDesign(const std::optional<Design>& design, bool clicked) {
-    Parts& p = *parts_;
-    p.design = design;
-    if (!design) {
-        p.report = {};
-        ShowHint(clicked ? NoMatchToShow : BeforeAnyMatch);
-        return;
+// Panels built in their own files, each across the window under the trimmers, in this order.
+void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
+    [[maybe_unused]] QWidget* content = grid->parentWidget();
+    const std::vector<QWidget*> extras{
+        // One line per panel: BuildXxxPanel(content, *this),
+    };
+    for (QWidget* panel : extras) {
+        grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
     }
-    Refresh();
+}
+
+void AnalysisWindow::buildExportPanel(QGridLayout* grid) {
+    auto* exports = new QHBoxLayout;
+    exports->addStretch(1);
+    for (std::size_t row = 0; row < ExportRows.size(); ++row) {
+        auto* button = Button(ExportRows[row].button, grid->parentWidget());
+        button->setObjectName(ExportRows[row].objectName);
+        connect(button, &QPushButton::clicked, this, [this, row] { exportFile(row); });
+        exports->addWidget(button);
+    }
+    grid->addLayout(exports, parts_->nextRow++, 0, 1, 2);
+}
+
+void AnalysisWindow::showMatching(const std::optional<MatchingOutcome>& outcome) {
+    Parts& p = *parts_;
+    p.outcome = outcome;
+    p.matches = outcome ? MatchesOf(*outcome) : Matches{};
+    const QSignalBlocker quiet(p.root);
+    p.root->clear();
+    for (const RootRow& row : RootRows) {
+        if (p.matches.of(row.root)) {
+            p.root->addItem(row.choice, int(row.root));
+        }
+    }
+    analyseChosenRoot();
+}
+
+void AnalysisWindow::analyseChosenRoot() {
+    Parts& p = *parts_;
+    p.design =
+        p.root->count() > 0 ? p.matches.of(Root(p.root->currentData().toInt())) : std::nullopt;
+    if (p.design) {
+        const QSignalBlocker quiet(p.mapSpan);
+        p.mapSpan->setCurrentIndex(int(FittedMapSpan(*p.design)));
+        refresh();
+    } else {
+        p.report = {};
+        showHint(p.outcome ? NoMatchToShow : BeforeAnyMatch);
+    }
+    emit designShown(p.design);
 }
 
 // One line and nothing else: no header, no assumptions, no figure.
-void AnalysisWindow::ShowHint(const QString& hint) {
+void AnalysisWindow::showHint(const QString& hint) {
     Parts& p = *parts_;
-    SetKeyText(p.header, {});
+    SetValueText(p.header, {});
     p.header->hide();
     p.assumptions->hide();
-    SetKeyText(p.hint, hint);
+    SetValueText(p.hint, hint);
     p.pages->setCurrentWidget(p.hint);
 }
 
-void AnalysisWindow::Refresh() {
+void AnalysisWindow::refresh() {
     Parts& p = *parts_;
     if (!p.design) {
         return;
     }
-    p.report = Analyse(*p.design, Spans[std::size_t(p.span->currentIndex())],
-                       Spans[std::size_t(p.mapSpan->currentIndex())]);
-    const AnalysisReport& r = p.report;
-    if (!r.defined) {
-        ShowHint(r.hint);
+    const Root root = Root(p.root->currentData().toInt());
+    const double span = FrequencySpans[std::size_t(p.span->currentIndex())];
+    p.report = ReportFor(*p.design, root, span, MapSpans[std::size_t(p.mapSpan->currentIndex())]);
+    if (!p.report.defined) {
+        showHint(p.report.hint);
         return;
     }
-    SetKeyText(p.header, r.header);
+    SetValueText(p.header, p.report.header);
     p.header->show();
     p.assumptions->show();
-    p.pages->setCurrentIndex(1);
+    p.pages->setCurrentWidget(p.scroll);
+    for (std::size_t i = 0; i < RootRows.size(); ++i) {
+        SetValueText(p.summaries[i],
+                     MatchSummary(RootRows[i].root, p.matches.of(RootRows[i].root), span));
+    }
+    showBands();
+    showSmithChart();
+    showHover(0, false);
+    SetValueText(p.undefined, p.report.undefinedText);
+    p.undefined->setVisible(!p.report.undefinedText.isEmpty());
+    showMap();
+    showPositions();
+}
 
-    const double f = p.design->f;
+void AnalysisWindow::showBands() {
+    Parts& p = *parts_;
+    const AnalysisReport& r = p.report;
     const QString fLabel = u"f"_s;
     p.returnLoss->setXRange(r.fLow, r.fHigh);
     p.returnLoss->setYRange(0, 50);
     p.returnLoss->setCurves({{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}});
-    p.returnLoss->setMarker(f, fLabel);
+    p.returnLoss->setMarker(p.design->f, fLabel);
     std::vector<plot::ShadedBand> spans;
     for (const auto& [band, alpha] : {std::pair{&r.band10, 50}, std::pair{&r.band20, 90}}) {
         if (band->found) {
@@ -368,15 +512,18 @@ void AnalysisWindow::Refresh() {
     p.mismatchLoss->setXRange(r.fLow, r.fHigh);
     p.mismatchLoss->setYRange(0, r.mismatchTopDb);
     p.mismatchLoss->setCurves({{r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}});
-    p.mismatchLoss->setMarker(f, fLabel);
-    SetKeyText(p.band10, r.band10Text);
-    SetKeyText(p.band20, r.band20Text);
+    p.mismatchLoss->setMarker(p.design->f, fLabel);
+    SetValueText(p.band10, r.band10Text);
+    SetValueText(p.band20, r.band20Text);
+}
 
+void AnalysisWindow::showSmithChart() {
+    Parts& p = *parts_;
+    const AnalysisReport& r = p.report;
     p.smith->setTrace(r.gammas, GammaColour);
     std::vector<plot::LabelledPoint> marks;
-    const Reflection& centre = r.sweep[r.sweep.size() / 2];
-    if (centre.defined()) {
-        marks.push_back({{centre.gammaRe, centre.gammaIm}, fLabel, Qt::red});
+    if (r.atF.defined()) {
+        marks.push_back({{r.atF.gammaRe, r.atF.gammaIm}, u"f"_s, Qt::red});
     }
     for (const Reflection* end : {&r.sweep.front(), &r.sweep.back()}) {
         if (end->defined()) {
@@ -385,26 +532,27 @@ void AnalysisWindow::Refresh() {
         }
     }
     p.smith->setPoints(std::move(marks));
-    ShowHover(0, false);
-    SetKeyText(p.undefined, r.undefinedText);
-    p.undefined->setVisible(!r.undefinedText.isEmpty());
-
-    p.map->setGrid(r.map, MapSide, MapSide, r.c1Low, r.c1High, r.c2Low, r.c2High);
-    p.map->setMarker(QPointF(p.design->C1, p.design->C2));
-    SetKeyText(p.c1Tolerance, r.c1ToleranceText);
-    SetKeyText(p.c2Tolerance, r.c2ToleranceText);
-    SetKeyText(p.shownDigits, r.shownDigitsText);
-    ShowPositions();
 }
 
-void AnalysisWindow::ShowHover(double fMHz, bool inside) {
+void AnalysisWindow::showMap() {
     Parts& p = *parts_;
-    SetKeyText(p.hover, inside ? HoverText(p.report, fMHz) : HoverHint);
+    const AnalysisReport& r = p.report;
+    p.map->setGrid(r.map, MapSide, MapSide, r.c1Low, r.c1High, r.c2Low, r.c2High);
+    p.map->setMarker(QPointF(p.design->C1, p.design->C2));
+    SetValueText(p.c1Tolerance, r.c1ToleranceText);
+    SetValueText(p.c2Tolerance, r.c2ToleranceText);
+    SetValueText(p.shownDigits, r.shownDigitsText);
+    p.shownDigits->setVisible(!r.shownDigitsText.isEmpty());
+}
+
+void AnalysisWindow::showHover(double fMHz, bool inside) {
+    Parts& p = *parts_;
+    SetValueText(p.hover, inside ? HoverText(p.report, fMHz) : HoverHint);
 }
 
 // Checked like the main window's boxes; the first complaint ends the check and keeps the
 // ranges that were in force.
-void AnalysisWindow::ApplyRanges() {
+void AnalysisWindow::applyRanges() {
     Parts& p = *parts_;
     std::array<std::optional<TrimmerRange>, 2> ranges;
     for (std::size_t t = 0; t < RangeRows.size(); ++t) {
@@ -423,75 +571,82 @@ void AnalysisWindow::ApplyRanges() {
                 return;
             }
         }
-        const TrimmerRange range{ReadNumber(minText), ReadNumber(maxText)};
+        // The boxes are new: unlike the main window's, they refuse what reads as another
+        // number than the one written.
+        const std::optional<double> min = WholeNumber(minText), max = WholeNumber(maxText);
+        for (const auto& [value, text, what] :
+             {std::tuple{min, &minText, &row.minWhat}, std::tuple{max, &maxText, &row.maxWhat}}) {
+            if (!value) {
+                ShowMessage(u"Errore di inserimento dati per %1: «%2» non si legge come un "
+                            u"numero solo."_s.arg(*what, *text));
+                return;
+            }
+        }
+        const TrimmerRange range{*min, *max};
         if (!std::isfinite(range.min) || !std::isfinite(range.max)) {
             ShowMessage(u"La corsa di %1 è fuori scala"_s.arg(row.trimmer));
+            return;
+        }
+        if (range.min <= 0) {
+            ShowMessage(u"Il minimo di %1 deve essere maggiore di zero"_s.arg(row.trimmer));
             return;
         }
         if (range.min > range.max) {
             ShowMessage(u"Il minimo di %1 supera il massimo"_s.arg(row.trimmer));
             return;
         }
+        if (range.min == range.max) {
+            ShowMessage(u"La corsa di %1 non ha larghezza: il minimo è uguale al massimo"_s.arg(
+                row.trimmer));
+            return;
+        }
         ranges[t] = range;
     }
     p.ranges = ranges;
-    ShowPositions();
+    showPositions();
 }
 
-void AnalysisWindow::ShowPositions() {
+void AnalysisWindow::showPositions() {
     Parts& p = *parts_;
     if (!p.design) {
         return;
     }
     const std::array values{p.design->C1, p.design->C2};
     for (std::size_t t = 0; t < RangeRows.size(); ++t) {
-        SetKeyText(p.positions[t], PositionText(RangeRows[t].trimmer, values[t], p.ranges[t]));
+        SetValueText(p.positions[t], PositionText(RangeRows[t].trimmer, values[t], p.ranges[t]));
     }
 }
 
-void AnalysisWindow::Export(bool netlist) {
+// Written beside the target and renamed over it only when complete: a failed or cancelled
+// export leaves whatever was there before.
+void AnalysisWindow::exportFile(std::size_t row) {
     Parts& p = *parts_;
     if (!p.design || !p.report.defined) {
         return;
     }
-    const QString suffix = netlist ? u"cir"_s : u"csv"_s;
+    const ExportRow& how = ExportRows[row];
     const QString path =
-        AskSavePath(this, netlist ? u"Esporta netlist SPICE"_s : u"Esporta CSV"_s,
-                    QDir(p.exportDir).filePath(SuggestedName(*p.design, suffix)),
-                    netlist ? u"Netlist SPICE (*.cir *.sp *.net);;Tutti i file (*)"_s
-                            : u"CSV (*.csv);;Tutti i file (*)"_s);
+        AskSavePath(this, how.caption,
+                    QDir(p.exportDir).filePath(SuggestedName(*p.design, how.suffix)), how.filter);
     if (path.isEmpty()) {
         return;
     }
-    const std::string text =
-        netlist ? SpiceNetlist(*p.design, p.report.fLow, p.report.fHigh, SweepPoints)
-                : SweepCsv(*p.design, p.report.sweep);
-    if (!SaveBytes(this, path, text)) {
-        return;
+    const QByteArray bytes =
+        how.write ? QByteArray::fromStdString(how.write(*p.design, p.report)) : reportPdf();
+    if (SaveBytes(this, path, bytes)) {
+        p.exportDir = QFileInfo(path).absolutePath();
     }
-    p.exportDir = QFileInfo(path).absolutePath();
 }
 
-void AnalysisWindow::ExportReport() {
-    Parts& p = *parts_;
-    if (!p.design || !p.report.defined) {
-        return;
-    }
-    const QString path = AskSavePath(this, u"Esporta rapporto PDF"_s,
-                                     QDir(p.exportDir).filePath(SuggestedName(*p.design, u"pdf"_s)),
-                                     u"PDF (*.pdf);;Tutti i file (*)"_s);
-    if (path.isEmpty()) {
-        return;
-    }
+QByteArray AnalysisWindow::reportPdf() const {
+    const Parts& p = *parts_;
     std::vector<ReportFigure> figures;
     for (const plot::Figure* figure :
          std::initializer_list<const plot::Figure*>{p.returnLoss, p.mismatchLoss, p.smith, p.map}) {
         figures.push_back(PlotFigure(*figure));
     }
     const ReportNotes notes{Assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
-    if (SaveBytes(this, path, AnalysisPdf(p.report, notes, figures).bytes)) {
-        p.exportDir = QFileInfo(path).absolutePath();
-    }
+    return AnalysisPdf(p.report, notes, figures).bytes;
 }
 
 } // namespace tarvosel

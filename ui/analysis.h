@@ -1,17 +1,27 @@
 #pragma once
 
 #include "calc/response.h"
+#include "ui/analysisreport.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
+
+class QGridLayout;
 
 namespace tarvosel {
 
 // "Tarvosel — analisi": the last match across a band, on a Smith chart, and how touchy and
 // where the trimmers are. Non-modal; it follows the main window's matches as they come.
+//
+// A panel of its own file joins the window through one line in extraPanels():
+// `QWidget* BuildXxxPanel(QWidget* parent, AnalysisWindow& window)`, which follows the design
+// through designShown().
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 
@@ -19,18 +29,39 @@ public:
     explicit AnalysisWindow(QWidget* parent = nullptr);
     ~AnalysisWindow() override;
 
-    // The outcome of the last "Calcola C1 e C2" that got as far as the calculation: a design to
-    // analyse, or none (no match, no defined result). clicked is false before any such click.
-    void showDesign(const std::optional<Design>& design, bool clicked);
+    // The outcome of the last "Calcola C1 e C2" that got as far as the calculation, matched or
+    // not (the second root may still match); none before any such click.
+    void showMatching(const std::optional<MatchingOutcome>& outcome);
+
+signals:
+    // Every design the window comes to analyse (a new click, the other root), or none; panels
+    // built elsewhere follow it.
+    void designShown(const std::optional<tarvosel::Design>& design);
 
 private:
-    void Refresh();
-    void ShowHint(const QString& hint);
-    void ApplyRanges();
-    void ShowPositions();
-    void ShowHover(double fMHz, bool inside);
-    void Export(bool netlist);
-    void ExportReport();
+    // Each builder lays its panel into the content grid from the next free row on.
+    using PanelBuilder = void (AnalysisWindow::*)(QGridLayout* grid);
+    static const std::array<PanelBuilder, 8> Panels;
+    void buildMatchPanel(QGridLayout* grid);
+    void buildBandPanel(QGridLayout* grid);
+    void buildSmithPanel(QGridLayout* grid);
+    void buildReadoutRows(QGridLayout* grid);
+    void buildMapPanel(QGridLayout* grid);
+    void buildTrimmerPanel(QGridLayout* grid);
+    void buildExportPanel(QGridLayout* grid);
+    void addExtraPanels(QGridLayout* grid);
+
+    void analyseChosenRoot();
+    void refresh();
+    void showHint(const QString& hint);
+    void showBands();
+    void showSmithChart();
+    void showMap();
+    void applyRanges();
+    void showPositions();
+    void showHover(double fMHz, bool inside);
+    void exportFile(std::size_t row); // a row of the export table
+    QByteArray reportPdf() const;
 
     struct Parts;
     std::unique_ptr<Parts> parts_;

@@ -1,7 +1,7 @@
-#include "analysislink.h"
+#include "ui/analysislink.h"
 
-#include "analysis.h"
-#include "controls.h"
+#include "ui/analysis.h"
+#include "ui/controls.h"
 
 #include <QEvent>
 #include <QPoint>
@@ -16,16 +16,13 @@
 
 namespace tarvosel {
 
-using namespace Qt::StringLiterals;
-
 AnalysisLink::AnalysisLink(QWidget* form, QWidget* tabAfter)
     : QObject(form)
     , form_(form) {
-    // In the empty area below "Azzera" and "Esci", in their style.
-    auto* button = new QPushButton(u"Analisi…"_s, form);
-    button->setObjectName(u"Command5"_s);
-    button->setGeometry(9000 / UnitsPerPixel, 5520 / UnitsPerPixel, 2055 / UnitsPerPixel,
-                        255 / UnitsPerPixel);
+    // In the style of the commands beside it.
+    auto* button = new QPushButton(AnalysisButtonText.toString(), form);
+    button->setObjectName(AnalysisButtonName.toString());
+    button->setGeometry(InPixels(AnalysisButtonFrame));
     button->setFont(FaceFont(Face::Bold));
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -39,11 +36,10 @@ AnalysisLink::~AnalysisLink() {
     delete window_;
 }
 
-void AnalysisLink::matchingDone(std::optional<Design> design) {
-    last_ = std::move(design);
-    clicked_ = true;
+void AnalysisLink::matchingDone(const MatchingOutcome& outcome) {
+    last_ = outcome;
     if (window_) {
-        window_->showDesign(last_, clicked_);
+        window_->showMatching(last_);
     }
 }
 
@@ -51,7 +47,7 @@ void AnalysisLink::open() {
     if (!window_) {
         window_ = new AnalysisWindow;
         window_->setAttribute(Qt::WA_QuitOnClose, false);
-        window_->showDesign(last_, clicked_);
+        window_->showMatching(last_);
         // Beside the main window where the screen allows, and never larger than the screen.
         if (const QScreen* screen = form_->screen()) {
             const QRect room = screen->availableGeometry();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calc/response.h"
+#include "ui/analysisreport.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,8 +24,8 @@ public:
     AnalysisLink(QWidget* form, QWidget* tabAfter);
     ~AnalysisLink() override;
 
-    // The outcome of a click that reached the calculation: a design, or none to show.
-    void matchingDone(std::optional<Design> design);
+    // The outcome of a click that reached the calculation, matched or not.
+    void matchingDone(const MatchingOutcome& outcome);
 
     void open(); // creates or raises the window
 
@@ -34,8 +34,7 @@ protected:
 
 private:
     QWidget* form_;
-    std::optional<Design> last_;
-    bool clicked_ = false;
+    std::optional<MatchingOutcome> last_; // none before the first such click
     QPointer<AnalysisWindow> window_;
 };
 

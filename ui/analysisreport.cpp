@@ -1,7 +1,8 @@
-#include "analysisreport.h"
+#include "ui/analysisreport.h"
 
-#include "fieldtext.h"
+#include "fieldtext/fieldtext.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -30,12 +31,15 @@ QString SignedPercent(double value) {
     return (value >= 0 ? u"+"_s : QString()) + FixedText(value, 2) + u" %"_s;
 }
 
-QString DbText(double db) {
-    return db >= ReturnLossCapDb ? u"oltre %1 dB"_s.arg(FixedText(ReturnLossCapDb, 0))
-                                 : FixedText(db, 1) + u" dB"_s;
+// "32.635 MHz, 6.94 %", each "≥" when the band runs past the span.
+QString BandWidthText(const Band& band, double f) {
+    const QString atLeast = band.lowOpen || band.highOpen ? u"≥ "_s : QString();
+    const double width = band.highMHz - band.lowMHz;
+    return u"%1%2 MHz, %1%3 %"_s.arg(atLeast, FixedText(width, MHzDecimals(f)),
+                                     FixedText(width / f * 100, 2));
 }
 
-QString HeaderText(const Design& d) {
+QString HeaderText(const Design& d, Root root) {
     QStringList parts;
     if (d.q1.model == Q1Model::Parallel) {
         parts << u"Q1 parallelo: RL %1 Ω, CL %2 pF, Ls %3 nH"_s.arg(Plain(d.q1.RL), Plain(d.q1.CL),
@@ -46,27 +50,10 @@ QString HeaderText(const Design& d) {
     parts << u"Q2: Rin %1 Ω, Xin %2 Ω"_s.arg(Plain(d.Rin), Plain(d.Xin))
           << u"f %1 MHz, Lpar %2 nH"_s.arg(Plain(d.f), Plain(d.Lpar))
           << u"rfc %1 nH, L %2 nH, C %3 pF"_s.arg(Plain(d.rfc), Plain(d.L), Plain(d.C))
-          << u"C1 %1 pF, C2 %2 pF"_s.arg(ResultText(d.C1), ResultText(d.C2));
+          << (root == Root::First
+                  ? u"C1 %1 pF, C2 %2 pF"_s.arg(ResultText(d.C1), ResultText(d.C2))
+                  : u"secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(d.C1), Plain(d.C2)));
     return parts.join(u" · "_s);
-}
-
-QString BandText(const Band& band, double f, double thresholdDb) {
-    if (!band.found) {
-        return u"a f la perdita di ritorno è sotto %1 dB: nessuna banda"_s.arg(
-            FixedText(thresholdDb, 0));
-    }
-    const int decimals = MHzDecimals(f);
-    QString text = (band.lowOpen ? u"≤ "_s : QString()) + FixedText(band.lowMHz, decimals) +
-                   u" – "_s + (band.highOpen ? u"≥ "_s : QString()) +
-                   FixedText(band.highMHz, decimals) + u" MHz"_s;
-    text += u", da %1 a %2 di f (larghezza %3 MHz, %4 %)"_s.arg(
-        SignedPercent((band.lowMHz - f) / f * 100), SignedPercent((band.highMHz - f) / f * 100),
-        FixedText(band.highMHz - band.lowMHz, decimals),
-        FixedText((band.highMHz - band.lowMHz) / f * 100, 2));
-    if (band.lowOpen || band.highOpen) {
-        text += u"; continua oltre l'intervallo mostrato"_s;
-    }
-    return text;
 }
 
 QString ToleranceText(const Design& design, Trimmer trimmer) {
@@ -111,7 +98,32 @@ QString FixedText(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
-AnalysisReport Analyse(const Design& design, double span, double mapSpan) {
+QString DbText(double db) {
+    return db >= ReturnLossCapDb ? u"oltre %1 dB"_s.arg(FixedText(ReturnLossCapDb, 0))
+                                 : FixedText(db, 1) + u" dB"_s;
+}
+
+QString BandText(const Band& band, double f, double thresholdDb) {
+    if (!band.found) {
+        return u"a f la perdita di ritorno è sotto %1 dB: nessuna banda"_s.arg(
+            FixedText(thresholdDb, 0));
+    }
+    // An edge past the span is only a bound, and so is every figure taken from it.
+    const QString low = band.lowOpen ? u"≤ "_s : QString();
+    const QString high = band.highOpen ? u"≥ "_s : QString();
+    const int decimals = MHzDecimals(f);
+    QString text = low + FixedText(band.lowMHz, decimals) + u" – "_s + high +
+                   FixedText(band.highMHz, decimals) + u" MHz"_s;
+    text += u", da %1 a %2 di f (larghezza %3)"_s.arg(
+        low + SignedPercent((band.lowMHz - f) / f * 100),
+        high + SignedPercent((band.highMHz - f) / f * 100), BandWidthText(band, f));
+    if (band.lowOpen || band.highOpen) {
+        text += u"; continua oltre l'intervallo mostrato"_s;
+    }
+    return text;
+}
+
+AnalysisReport ReportFor(const Design& design, Root root, double span, double mapSpan) {
     AnalysisReport report;
     const Reflection atF = ResponseAt(design, design.f);
     if (!atF.defined()) {
@@ -131,7 +143,8 @@ AnalysisReport Analyse(const Design& design, double span, double mapSpan) {
         return report;
     }
     report.defined = true;
-    report.header = HeaderText(design);
+    report.atF = atF;
+    report.header = HeaderText(design, root);
 
     report.fLow = design.f * (1 - span);
     report.fHigh = design.f * (1 + span);
@@ -157,7 +170,6 @@ AnalysisReport Analyse(const Design& design, double span, double mapSpan) {
     report.band10Text = BandText(report.band10, design.f, 10);
     report.band20Text = BandText(report.band20, design.f, 20);
 
-    report.mapSpan = mapSpan;
     report.map = TrimmerMap(design, mapSpan, MapSide).returnLossDb;
     report.c1Low = design.C1 * (1 - mapSpan);
     report.c1High = design.C1 * (1 + mapSpan);
@@ -181,17 +193,89 @@ AnalysisReport Analyse(const Design& design, double span, double mapSpan) {
 
     report.c1ToleranceText = ToleranceText(design, Trimmer::C1);
     report.c2ToleranceText = ToleranceText(design, Trimmer::C2);
-    report.shownDigitsText = ShownDigitsText(design);
+    if (root == Root::First) {
+        report.shownDigitsText = ShownDigitsText(design);
+    }
     return report;
+}
+
+QString SpanText(double span) {
+    return u"±%1 %"_s.arg(Plain(span * 100));
+}
+
+std::size_t FittedMapSpan(const Design& design) {
+    const double tolerance =
+        std::max(TrimmerTolerance(design, Trimmer::C1, ToleranceThresholdDb, ToleranceLimit),
+                 TrimmerTolerance(design, Trimmer::C2, ToleranceThresholdDb, ToleranceLimit));
+    for (std::size_t i = MapSpans.size(); i-- > 0;) {
+        if (MapSpans[i] <= 5 * tolerance) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+Matches MatchesOf(const MatchingOutcome& outcome) {
+    Matches matches;
+    const Design& n = outcome.network;
+    if (outcome.matched) {
+        matches.first = n;
+    }
+    const MatchResult second = SecondMatch(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin);
+    if (second.done()) {
+        matches.second = DesignOf(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin, second);
+    }
+    return matches;
+}
+
+QString MatchSummary(Root root, const std::optional<Design>& design, double span) {
+    if (root == Root::First && !design) {
+        return u"Primo adattamento: nessuno, la finestra principale non ne ha trovato."_s;
+    }
+    if (!design) {
+        return u"Secondo adattamento: nessuno, C1 o C2 non verrebbe positivo."_s;
+    }
+    const QString trimmers =
+        root == Root::First
+            ? u"Primo adattamento, quello della finestra principale: C1 %1 pF, C2 %2 pF"_s.arg(
+                  ResultText(design->C1), ResultText(design->C2))
+            : u"Secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(design->C1),
+                                                               Plain(design->C2));
+    const std::vector<Reflection> sweep =
+        Sweep(*design, design->f * (1 - span), design->f * (1 + span), SweepPoints);
+    QStringList widths;
+    for (const double threshold : {10.0, 20.0}) {
+        const Band band = BandAbove(sweep, design->f, threshold);
+        widths << u"a %1 dB %2"_s.arg(FixedText(threshold, 0), band.found
+                                                                   ? BandWidthText(band, design->f)
+                                                                   : u"nessuna banda"_s);
+    }
+    return trimmers + u"; larghezza di banda "_s + widths.join(u"; "_s) + u"."_s;
+}
+
+std::optional<double> WholeNumber(QStringView text) {
+    static const QRegularExpression Number(
+        uR"(^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$)"_s);
+    if (!Number.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    // The grammar is the one ReadNumber reads in full, so its value is the whole text's.
+    return ReadNumber(text);
 }
 
 QString HoverText(const AnalysisReport& report, double fMHz) {
     if (report.sweep.empty() || !(report.fHigh > report.fLow)) {
         return {};
     }
-    const double last = double(report.sweep.size() - 1);
-    const double at = std::round((fMHz - report.fLow) / (report.fHigh - report.fLow) * last);
-    const Reflection& r = report.sweep[std::size_t(std::clamp(at, 0.0, last))];
+    // The first point at or above fMHz, or the one before it when that is nearer.
+    const auto above =
+        std::lower_bound(report.sweep.begin(), report.sweep.end(), fMHz,
+                         [](const Reflection& point, double f) { return point.fMHz < f; });
+    auto nearest = above == report.sweep.end() ? above - 1 : above;
+    if (nearest != report.sweep.begin() && fMHz - (nearest - 1)->fMHz <= nearest->fMHz - fMHz) {
+        --nearest;
+    }
+    const Reflection& r = *nearest;
     const QString f = u"f = %1 MHz: "_s.arg(FixedText(r.fMHz, MHzDecimals(report.fHigh)));
     if (!r.defined()) {
         return f + u"risposta non definita"_s;

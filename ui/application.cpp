@@ -1,9 +1,8 @@
-#include "application.h"
+#include "ui/application.h"
 
 #include "appframe/identity.h"
-
-#include "artwork.h"
-#include "controls.h"
+#include "ui/artwork.h"
+#include "ui/controls.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "artwork.h"
+#include "ui/artwork.h"
 
-#include "controls.h"
+#include "ui/controls.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,10 +1,11 @@
-#include "commands.h"
+#include "ui/commands.h"
 
 #include "calc/circuit.h"
 #include "calc/response.h"
-#include "controls.h"
-#include "fieldtext.h"
-#include "form1.h"
+#include "fieldtext/fieldtext.h"
+#include "ui/analysisreport.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
 
 #include <QString>
 
@@ -271,9 +272,12 @@ void MatchingCommand(Form1& form) {
                  rfc = Read(form, Control::RfcBox), L = Read(form, Control::LBox),
                  Rin = Read(form, Control::RinBox), Xin = Read(form, Control::XinBox);
     const MatchResult match = MatchC1C2(q1, Lpar, f, rfc, C, L, Rin, Xin);
+    // Whatever the outcome, the analysis hears of the network: its second root may match.
+    form.matchingDone(
+        {DesignOf(q1, Lpar, f, rfc, C, L, Rin, Xin, match.done() ? match : MatchResult{}),
+         match.done()});
     if (IsUndefined(match.outcome)) {
         // Earlier results stay on show: they are still the last ones that meant something.
-        form.matchingDone(std::nullopt);
         ShowMessage(UndefinedMessage(match.outcome));
         return;
     }
@@ -281,7 +285,6 @@ void MatchingCommand(Form1& form) {
         for (const Control caption : ResultCaptions) {
             form.setCaption(caption, {});
         }
-        form.matchingDone(std::nullopt);
         ShowMessage(NoMatchMessage);
         return;
     }
@@ -289,7 +292,6 @@ void MatchingCommand(Form1& form) {
     for (std::size_t i = 0; i < ResultCaptions.size(); ++i) {
         form.setCaption(ResultCaptions[i], ResultText(values[i]));
     }
-    form.matchingDone(DesignOf(q1, Lpar, f, rfc, C, L, Rin, Xin, match));
 }
 
 } // namespace tarvosel

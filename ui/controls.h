@@ -156,6 +156,14 @@ struct ControlRow {
     constexpr Frame frame() const { return {left, top, width, height}; }
 };
 
+// "Analisi…", in the empty area below "Azzera" and "Esci": the analysis link adds it beside the
+// table's controls, placed and checked as they are.
+inline constexpr QStringView AnalysisButtonName = u"Command5";
+inline constexpr QStringView AnalysisButtonText = u"Analisi…";
+inline constexpr Frame AnalysisButtonFrame{9000, 5520, 2055, 255};
+static_assert(OnPixelGrid(AnalysisButtonFrame),
+              "a position that is not a whole pixel would blur at 96 dpi");
+
 // Row i has the key Control(i).
 std::span<const ControlRow, ControlCount> ControlTable();
 

@@ -1,9 +1,10 @@
-#include "form1.h"
+#include "ui/form1.h"
 
-#include "analysislink.h"
-#include "commands.h"
-#include "controls.h"
-#include "widgets.h"
+#include "ui/analysislink.h"
+#include "ui/analysisreport.h"
+#include "ui/commands.h"
+#include "ui/controls.h"
+#include "ui/widgets.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -207,8 +208,8 @@ Form1::Form1(QWidget* parent)
 
 Form1::~Form1() = default;
 
-void Form1::matchingDone(std::optional<Design> design) {
-    analysis_->matchingDone(std::move(design));
+void Form1::matchingDone(const MatchingOutcome& outcome) {
+    analysis_->matchingDone(outcome);
 }
 
 QWidget* Form1::control(Control key) const {
@@ -237,9 +238,7 @@ void Form1::setCaption(Control label, const QString& caption) {
     target->setText(caption);
     // A result's accessible name says what it is, which hides its text from a screen reader
     // (this toolkit gives a label no text interface); the description carries the value.
-    if (RowOf(label).kind == Kind::ResultCaption) {
-        target->setAccessibleDescription(caption);
-    }
+    target->setAccessibleDescription(caption);
 }
 
 std::optional<Q1Model> Form1::q1Model() const {

@@ -2,7 +2,7 @@
 
 #include "calc/circuit.h"
 #include "calc/response.h"
-#include "controls.h"
+#include "ui/controls.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,6 +15,7 @@ namespace tarvosel {
 // The program's only window. Its controls are built from one table (controls.cpp), keyed by
 // Control; each widget's object name is its row's name (Text9, Label31, Command2 ...).
 class AnalysisLink;
+struct MatchingOutcome;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -30,7 +31,7 @@ public:
     std::optional<Q1Model> q1Model() const; // from the option group; empty if neither is set
     qint16& fieldRejected() { return fieldRejected_; }
     // The matching command's outcome once it has reached the calculation, for the analysis.
-    void matchingDone(std::optional<Design> design);
+    void matchingDone(const MatchingOutcome& outcome);
 
 private:
     void startUp();

@@ -1,6 +1,6 @@
-#include "widgets.h"
+#include "ui/widgets.h"
 
-#include "artwork.h"
+#include "ui/artwork.h"
 
 #include <QColor>
 #include <QPainter>

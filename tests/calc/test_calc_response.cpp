@@ -505,13 +505,23 @@ TEST_P(PositionInRangeTest, Places) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PositionInRangeTest,
-    ::testing::Values(RangeCase{"Middle", 4.84, 2, 7.68, {TravelPosition::Inside, 50, 0}},
-                      RangeCase{"AtMin", 2, 2, 10, {TravelPosition::Inside, 0, 0}},
-                      RangeCase{"AtMax", 10, 2, 10, {TravelPosition::Inside, 100, 0}},
-                      RangeCase{"Below", 1.5, 2, 10, {TravelPosition::Below, 0, 0.5}},
-                      RangeCase{"Above", 12.25, 2, 10, {TravelPosition::Above, 0, 2.25}},
-                      RangeCase{"RangeOfOneValue", 3, 3, 3, {TravelPosition::Inside, 0, 0}},
-                      RangeCase{"BelowOneValue", 2, 3, 3, {TravelPosition::Below, 0, 1}}),
+    ::testing::Values(
+        RangeCase{"Middle", 4.84, 2, 7.68, {TravelPosition::Inside, 50, 0}},
+        RangeCase{"AtMin", 2, 2, 10, {TravelPosition::Inside, 0, 0}},
+        RangeCase{"AtMax", 10, 2, 10, {TravelPosition::Inside, 100, 0}},
+        RangeCase{"Below", 1.5, 2, 10, {TravelPosition::Below, 0, 0.5}},
+        RangeCase{"Above", 12.25, 2, 10, {TravelPosition::Above, 0, 2.25}},
+        RangeCase{"RangeOfOneValue", 3, 3, 3, {TravelPosition::Inside, 0, 0}},
+        RangeCase{"BelowOneValue", 2, 3, 3, {TravelPosition::Below, 0, 1}},
+        // max - min overflows; the position does not.
+        RangeCase{"HugeRangeMiddle", 0, -1.7e308, 1.7e308, {TravelPosition::Inside, 50, 0}},
+        RangeCase{
+            "HugeRangeQuarter", -0.85e308, -1.7e308, 1.7e308, {TravelPosition::Inside, 25, 0}},
+        RangeCase{"FarBelowAHugeRange",
+                  -1.7e308,
+                  1.7e308,
+                  1.7e308,
+                  {TravelPosition::Below, 0, std::numeric_limits<double>::max()}}),
     RowName<RangeCase>);
 
 // Numbers in the exported texts are the program's, with '.', even where the locale writes ','.

@@ -3,7 +3,7 @@
 // in logical pixels from the client area's top-left corner. Roles: option, box, calculate (the
 // two commands that compute), clear, exit. Options first, then boxes, then buttons, each group
 // in the table's order, so a seed keeps choosing the same controls.
-#include "controls.h"
+#include "ui/controls.h"
 
 #include <QByteArray>
 #include <QRect>

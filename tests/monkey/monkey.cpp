@@ -10,7 +10,7 @@
 // action to replay, when the window crashes, hangs, or a command leaves text a user must
 // never see: "inf", "nan", or a result that is not in the result layout.
 
-#include "form1.h"
+#include "ui/form1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -13,6 +13,7 @@ using namespace tarvosel::plot;
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
 const QColor Red(200, 0, 0);
 const QColor Blue(0, 0, 200);
 
@@ -85,6 +86,14 @@ private slots:
     void smithChartIsCentredAndBreaksAtGaps();
     void colourMapCells_data();
     void colourMapCells();
+    void smithLabelsClearGridAndEdges_data();
+    void smithLabelsClearGridAndEdges();
+    void smithCaptionAndReference();
+    void histogramBars_data();
+    void histogramBars();
+    void countIntoBins_data();
+    void countIntoBins();
+    void readableAtTheSmallestSize();
     void degenerateInputsPaint();
 };
 
@@ -273,12 +282,216 @@ void Figures::colourMapCells() {
     QVERIFY(Near(PixelAt(image, inside), RampColour(0), 2));
 }
 
+void Figures::smithLabelsClearGridAndEdges_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("fontScale");
+    QTest::addColumn<std::vector<QPointF>>("points");
+    // As many points as a window shows (the design frequency and the two band ends, besides
+    // the reference): right on the resistance labels, on the rim next to the reactance labels
+    // and the widget's edges, and close together.
+    const std::vector<QPointF> onGrid{{-0.36, 0.05}, {0.03, 0.06}, {0.68, 0.05}};
+    const std::vector<QPointF> rim{{-0.99, 0}, {0.99, 0}, {0, 0.99}};
+    const std::vector<QPointF> rimBelow{{0.7, -0.7}, {-0.7, -0.7}, {0, -0.99}};
+    const std::vector<QPointF> close{{0.1, 0.1}, {0.12, 0.1}, {0.1, 0.12}};
+    for (const double fontScale : {1.0, 2.0}) {
+        const QString font = fontScale == 1 ? QStringLiteral("100 %") : QStringLiteral("200 %");
+        for (const double scale : {1.0, 1.6, 2.5}) {
+            for (const auto& [name, points] :
+                 {std::pair{"on the grid", onGrid}, std::pair{"on the rim", rim},
+                  std::pair{"on the rim below", rimBelow}, std::pair{"close", close}}) {
+                QTest::addRow("%s, %g × smallest, %s", name, scale, qPrintable(font))
+                    << scale << fontScale << std::vector<QPointF>(points);
+            }
+        }
+    }
+}
+
+// Every label and the caption lie wholly inside the widget, and none covers a grid label, a
+// dot or another label; no dot covers a grid label. 200 % is the font twice as large in
+// logical pixels, as a scaled screen has it against the same widget.
+void Figures::smithLabelsClearGridAndEdges() {
+    QFETCH(double, scale);
+    QFETCH(double, fontScale);
+    QFETCH(std::vector<QPointF>, points);
+    SmithChart chart;
+    QFont font = chart.font();
+    font.setPointSizeF(font.pointSizeF() * fontScale);
+    chart.setFont(font);
+    chart.setCaption(QStringLiteral("normalizzato a 50 Ω"));
+    chart.resize(chart.minimumSizeHint() * scale);
+    std::vector<LabelledPoint> labelled;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        labelled.push_back({points[i], QStringLiteral("%1.05 MHz").arg(i), Blue});
+    }
+    chart.setPoints(labelled);
+    chart.setReference(LabelledPoint{{0.2, -0.3}, QStringLiteral("Zs* a f"), Red});
+    const SmithLabelLayout layout = chart.labelLayout();
+    QCOMPARE(layout.labels.size(), points.size() + 2);
+    QVERIFY(layout.grid.size() >= 10);
+    const QRectF widget(chart.rect());
+    const auto describe = [](const QRectF& r) {
+        return QStringLiteral("(%1, %2, %3 × %4)")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
+    };
+    for (std::size_t i = 0; i < layout.labels.size(); ++i) {
+        const QRectF& label = layout.labels[i];
+        QVERIFY2(widget.contains(label), qPrintable(describe(label)));
+        for (const QRectF& grid : layout.grid) {
+            QVERIFY2(!label.intersects(grid), qPrintable(describe(label) + describe(grid)));
+        }
+        for (std::size_t j = i + 1; j < layout.labels.size(); ++j) {
+            QVERIFY2(!label.intersects(layout.labels[j]),
+                     qPrintable(describe(label) + describe(layout.labels[j])));
+        }
+    }
+    for (const QRectF& dot : layout.dots) {
+        for (const QRectF& grid : layout.grid) {
+            QVERIFY2(!dot.intersects(grid), qPrintable(describe(dot) + describe(grid)));
+        }
+        // A label's patch may touch its own dot's rim only.
+        for (const QRectF& label : layout.labels) {
+            QVERIFY2(!label.intersects(dot.adjusted(1.5, 1.5, -1.5, -1.5)),
+                     qPrintable(describe(dot) + describe(label)));
+        }
+    }
+    for (const QRectF& grid : layout.grid) {
+        QVERIFY2(widget.contains(grid), qPrintable(describe(grid)));
+    }
+}
+
+// The caption stands above the chart, which moves down to make room; the reference is a ring
+// in its colour where the caller puts it.
+void Figures::smithCaptionAndReference() {
+    SmithChart chart;
+    chart.resize(300, 340);
+    const QPointF centre = chart.chartCentre();
+    chart.setCaption(QStringLiteral("normalizzato a 50 Ω"));
+    QVERIFY(chart.chartCentre().y() > centre.y());
+    chart.setReference(LabelledPoint{{0.5, 0}, {}, Red});
+    const QImage image = Render(chart, 2);
+    const QPointF at = chart.chartCentre() + QPointF(0.5 * chart.chartRadius(), 0);
+    // On the ring, not at its centre's cross, and off it the chart's base.
+    QVERIFY(Reddish(PixelAt(image, at + QPointF(5.5, -3))) ||
+            Reddish(PixelAt(image, at + QPointF(5.5, 3))));
+    const SmithLabelLayout layout = chart.labelLayout();
+    QCOMPARE(layout.labels.size(), std::size_t(1));
+    QVERIFY(layout.labels[0].bottom() <= chart.chartCentre().y() - chart.chartRadius());
+}
+
+void Figures::histogramBars_data() {
+    curvesBreakAtGaps_data();
+}
+
+// Bars of 2, 5 and 1 over [10, 13], an interval [12.5, 14] beyond them widening the axis.
+void Figures::histogramBars() {
+    QFETCH(double, ratio);
+    Histogram histogram;
+    histogram.resize(400, 260);
+    histogram.setLabels(QStringLiteral("C1 [pF]"), QStringLiteral("schede"));
+    Bins bins;
+    bins.low = 10;
+    bins.high = 13;
+    bins.counts = {2, 5, 1};
+    histogram.setBins(bins, Red);
+    histogram.setInterval(ShadedBand{12.5, 14, QColor(0, 0, 200, 80)}, QStringLiteral("corsa"));
+    const QImage image = Render(histogram, ratio);
+    const QRectF area = histogram.plotArea();
+    const auto at = [&](double x, double count) {
+        // x over [10, 14], counts over [0, 5.4].
+        return QPointF(area.left() + (x - 10) / 4 * area.width(),
+                       area.bottom() - count / 5.4 * area.height());
+    };
+    QVERIFY(Reddish(PixelAt(image, at(10.5, 1.9))));
+    QVERIFY(!Reddish(PixelAt(image, at(10.5, 2.2))));
+    QVERIFY(Reddish(PixelAt(image, at(11.5, 4.8))));
+    QVERIFY(Near(PixelAt(image, at(10.3, 3.3)), histogram.palette().color(QPalette::Base), 0));
+    const QColor shaded = PixelAt(image, at(13.5, 4));
+    QVERIFY2(shaded.blue() > shaded.red() + 40, qPrintable(shaded.name()));
+    const QColor shadedBar = PixelAt(image, at(12.75, 0.5));
+    QVERIFY2(shadedBar.blue() > 40 && shadedBar.red() > shadedBar.green(),
+             qPrintable(shadedBar.name()));
+    const auto readout = histogram.readoutAt(at(11.2, 1));
+    QVERIFY(readout.inside);
+    QCOMPARE(readout.bin, std::size_t(1));
+    QCOMPARE(readout.count, std::uint64_t(5));
+    QCOMPARE(readout.low, 11.0);
+    QCOMPARE(readout.high, 12.0);
+    QVERIFY(!histogram.readoutAt(at(13.5, 1)).inside);
+}
+
+void Figures::countIntoBins_data() {
+    QTest::addColumn<std::vector<double>>("samples");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<std::vector<std::uint64_t>>("counts");
+    QTest::addColumn<std::uint64_t>("below");
+    QTest::addColumn<std::uint64_t>("above");
+    QTest::newRow("ends and edges")
+        << std::vector<double>{0, 0.999, 1, 2.5, 4} << 0.0 << 4.0 << 4
+        << std::vector<std::uint64_t>{2, 1, 1, 1} << std::uint64_t(0) << std::uint64_t(0);
+    QTest::newRow("outside and NaN")
+        << std::vector<double>{-1, 5, NaN, -Inf, Inf, 2} << 0.0 << 4.0 << 2
+        << std::vector<std::uint64_t>{0, 1} << std::uint64_t(2) << std::uint64_t(2);
+    QTest::newRow("widest range") << std::vector<double>{-1.7e308, 0, 1.7e308} << -1.7e308
+                                  << 1.7e308 << 2 << std::vector<std::uint64_t>{1, 2}
+                                  << std::uint64_t(0) << std::uint64_t(0);
+    QTest::newRow("no width") << std::vector<double>{1} << 1.0 << 1.0 << 3
+                              << std::vector<std::uint64_t>{} << std::uint64_t(0)
+                              << std::uint64_t(0);
+    QTest::newRow("no bins") << std::vector<double>{1} << 0.0 << 2.0 << 0
+                             << std::vector<std::uint64_t>{} << std::uint64_t(0)
+                             << std::uint64_t(0);
+}
+
+void Figures::countIntoBins() {
+    QFETCH(std::vector<double>, samples);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(int, count);
+    QFETCH(std::vector<std::uint64_t>, counts);
+    QFETCH(std::uint64_t, below);
+    QFETCH(std::uint64_t, above);
+    const Bins bins = CountIntoBins(samples, low, high, count);
+    QVERIFY(bins.counts == counts);
+    QCOMPARE(bins.below, below);
+    QCOMPARE(bins.above, above);
+}
+
+// At its smallest each figure still has room for a few ticks of text: its area is at least
+// five lines high, and four figures side by side in pairs fit 800 × 600 logical pixels.
+void Figures::readableAtTheSmallestSize() {
+    XYPlot plot;
+    plot.setLabels(QStringLiteral("f [MHz]"), QStringLiteral("dB"));
+    plot.setCurves(Curves());
+    ColourMap map;
+    map.setLabels(QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("dB"));
+    map.setGrid(std::vector<double>(9, 1), 3, 3, 0, 1, 0, 1);
+    Histogram histogram;
+    histogram.setLabels(QStringLiteral("C1"), QStringLiteral("schede"));
+    SmithChart chart;
+    const double line = QFontMetricsF(plot.font()).height();
+    for (QWidget* widget : std::initializer_list<QWidget*>{&plot, &map, &histogram, &chart}) {
+        const QSize least = widget->minimumSizeHint();
+        QVERIFY2(least.width() <= 400 && least.height() <= 300, widget->metaObject()->className());
+        widget->resize(least);
+    }
+    for (const QRectF& area : {plot.plotArea(), map.plotArea(), histogram.plotArea()}) {
+        QVERIFY2(area.height() >= 5 * line, qPrintable(QString::number(area.height())));
+    }
+    QVERIFY(chart.chartRadius() >= 4 * line);
+}
+
 // Nothing set, everything undefined, zero-width ranges: each figure paints without trouble.
 void Figures::degenerateInputsPaint() {
     XYPlot plot;
     SmithChart chart;
     ColourMap map;
-    for (QWidget* widget : std::initializer_list<QWidget*>{&plot, &chart, &map}) {
+    Histogram histogram;
+    for (QWidget* widget : std::initializer_list<QWidget*>{&plot, &chart, &map, &histogram}) {
         QVERIFY(widget->minimumSizeHint().isValid());
         QVERIFY(widget->sizeHint().width() >= widget->minimumSizeHint().width());
         widget->resize(widget->minimumSizeHint());
@@ -291,7 +504,9 @@ void Figures::degenerateInputsPaint() {
     map.setGrid(std::vector<double>(9, NaN), 3, 3, 0, 0, 1, 1);
     map.setContours({0.5});
     map.setMarker(QPointF(NaN, 1));
-    for (QWidget* widget : std::initializer_list<QWidget*>{&plot, &chart, &map}) {
+    histogram.setBins(CountIntoBins({NaN}, 0, 1, 4), Red);
+    histogram.setInterval(ShadedBand{NaN, 1, Blue});
+    for (QWidget* widget : std::initializer_list<QWidget*>{&plot, &chart, &map, &histogram}) {
         widget->resize(12, 9);
         QVERIFY(!Render(*widget, 2).isNull());
         widget->resize(widget->sizeHint());
@@ -300,6 +515,7 @@ void Figures::degenerateInputsPaint() {
     plot.clear();
     chart.clear();
     map.clear();
+    histogram.clear();
     QVERIFY(!plot.valueAt(QPointF(100, 100)));
 }
 

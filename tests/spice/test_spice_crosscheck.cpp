@@ -5,6 +5,7 @@
 #include "calc/circuit.h"
 #include "calc/export.h"
 #include "calc/response.h"
+#include "tests/calc/design_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct SpiceCase {
-    const char* name;
-    Q1Parameters q1;
-    double Lpar, f, rfc, C, L, Rin, Xin;
-};
-
-void PrintTo(const SpiceCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using SpiceCase = testing::DesignCase;
 
 // A scratch directory for one run, removed afterwards.
 class ScratchDir {
@@ -112,6 +105,9 @@ TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
     const int status = std::system(command.c_str());
     const std::string log = ReadAll(dir.path() / "ngspice.log");
     ASSERT_EQ(status, 0) << log;
+    // A singular matrix, a failed gmin step or any other complaint means the netlist is wrong.
+    EXPECT_EQ(log.find("arning"), std::string::npos) << log << netlist;
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log << netlist;
     const std::vector<Row> rows = Rows(ReadAll(dir.path() / SpiceDataFile));
     ASSERT_EQ(rows.size(), std::size_t(points)) << log << netlist;
 
@@ -147,6 +143,13 @@ INSTANTIATE_TEST_SUITE_P(Designs, SpiceCrossCheck, ::testing::Values(
     SpiceCase{"Microwave", {Q1Model::Series, 50, 0, 0, -20}, 1, 2400, 20, 3, 2, 5, 8}),
     [](const ::testing::TestParamInfo<SpiceCase>& row) { return std::string(row.param.name); });
 // clang-format on
+
+// Every design the analysis is checked on.
+INSTANTIATE_TEST_SUITE_P(AnalysedDesigns, SpiceCrossCheck,
+                         ::testing::ValuesIn(testing::DesignCases),
+                         [](const ::testing::TestParamInfo<SpiceCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace
 } // namespace tarvosel

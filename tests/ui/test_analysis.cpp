@@ -3,11 +3,11 @@
 // recording presenter; the export's question and error boxes are answered from a timer, and
 // any box nobody expected is closed and fails the test instead of hanging it.
 
-#include "analysis.h"
-#include "ui/filedialogs.h"
-#include "fieldtext.h"
-#include "form1.h"
+#include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
+#include "ui/analysis.h"
+#include "ui/filedialogs.h"
+#include "ui/form1.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QRectF>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,7 +138,12 @@ private slots:
     void keyNumbersAreNamedText();
     void rangeBoxes_data();
     void rangeBoxes();
+    void rangeRefusalsKeepTheRanges_data();
+    void rangeRefusalsKeepTheRanges();
     void rangesFollowTheMatch();
+    void secondMatch_data();
+    void secondMatch();
+    void fitsASmallScreen();
     void exports_data();
     void exports();
     void exportThroughTheDialog();
@@ -324,7 +331,7 @@ void TestAnalysis::undefinedAtFIsOneLine() {
     design.Xin = 5.2;
     design.C1 = 4.8;
     design.C2 = 3.1;
-    analysis->showDesign(design, true);
+    analysis->showMatching(tarvosel::MatchingOutcome{design, true});
     QVERIFY(named(u"Analisi"_s)->isVisible());
     QVERIFY2(named(u"Analisi"_s)->text().contains(u"non è positiva"_s),
              qPrintable(named(u"Analisi"_s)->text()));
@@ -334,25 +341,32 @@ void TestAnalysis::undefinedAtFIsOneLine() {
 void TestAnalysis::choicesRedraw_data() {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("figure");
-    QTest::addColumn<QString>("text"); // the key text that must change with it, if any
+    QTest::addColumn<QString>("text");       // the key text that must change with it, if any
+    QTest::addColumn<QStringList>("others"); // every choice but the one it opens on, ±20 %
     QTest::newRow("frequency span")
-        << u"Intervallo di frequenza"_s << u"returnLossPlot"_s << u"Valore sotto il mouse"_s;
+        << u"Intervallo di frequenza"_s << u"returnLossPlot"_s << u"Valore sotto il mouse"_s
+        << QStringList{u"±5 %"_s, u"±10 %"_s, u"±50 %"_s};
+    // The example's larger tolerance is about 5.9 %: ±20 % is the largest span within five
+    // times that.
     QTest::newRow("trimmer span") << u"Escursione dei compensatori"_s << u"trimmerMap"_s
-                                  << QString();
+                                  << QString() << QStringList{u"±0.1 %"_s, u"±0.2 %"_s, u"±0.5 %"_s,
+                                                              u"±5 %"_s,   u"±10 %"_s,  u"±50 %"_s};
 }
 
 void TestAnalysis::choicesRedraw() {
     QFETCH(QString, choice);
     QFETCH(QString, figure);
     QFETCH(QString, text);
+    QFETCH(QStringList, others);
     match();
     open();
     auto* combo = named<QComboBox>(choice);
-    QCOMPARE(combo->count(), 4);
+    QCOMPARE(combo->count(), others.size() + 1);
     QCOMPARE(combo->currentText(), u"±20 %"_s);
     QWidget* drawn = window()->findChild<QWidget*>(figure);
     const QImage before = drawn->grab().toImage();
-    for (const QString& item : {u"±5 %"_s, u"±10 %"_s, u"±50 %"_s}) {
+    for (const QString& item : others) {
+        QVERIFY2(combo->findText(item) >= 0, qPrintable(item));
         combo->setCurrentText(item);
         QVERIFY2(drawn->grab().toImage() != before, qPrintable(item));
     }
@@ -449,18 +463,154 @@ void TestAnalysis::rangeBoxes() {
     }
 }
 
+void TestAnalysis::rangeRefusalsKeepTheRanges_data() {
+    QTest::addColumn<QString>("min"); // of C1, whose range was 2 to 12
+    QTest::addColumn<QString>("max");
+    QTest::addColumn<QString>("message");
+    const auto unread = [](const QString& what, const QString& text) {
+        return u"Errore di inserimento dati per %1: «%2» non si legge come un numero solo."_s.arg(
+            what, text);
+    };
+    const QString min = u"il minimo di C1 in pF"_s, max = u"il massimo di C1 in pF"_s;
+    QTest::newRow("a difference") << u"5-3"_s << u"12"_s << unread(min, u"5-3"_s);
+    QTest::newRow("two points") << u"2"_s << u"1.2.3"_s << unread(max, u"1.2.3"_s);
+    QTest::newRow("an exponent alone") << u"e"_s << u"12"_s << unread(min, u"e"_s);
+    QTest::newRow("two signs") << u"+-1"_s << u"12"_s << unread(min, u"+-1"_s);
+    QTest::newRow("a trailing exponent mark") << u"2"_s << u"1e+"_s << unread(max, u"1e+"_s);
+    QTest::newRow("a zero minimum")
+        << u"0"_s << u"12"_s << u"Il minimo di C1 deve essere maggiore di zero"_s;
+    QTest::newRow("a negative minimum")
+        << u"-1.7E308"_s << u"1.7E308"_s << u"Il minimo di C1 deve essere maggiore di zero"_s;
+    QTest::newRow("no width") << u"4.5"_s << u"4.5"_s
+                              << u"La corsa di C1 non ha larghezza: il minimo è uguale al "
+                                 u"massimo"_s;
+    QTest::newRow("beyond a double") << u"1"_s << u"1E999"_s << u"La corsa di C1 è fuori scala"_s;
+}
+
+// A refusal shows its one message and leaves the ranges in force as they were.
+void TestAnalysis::rangeRefusalsKeepTheRanges() {
+    QFETCH(QString, min);
+    QFETCH(QString, max);
+    QFETCH(QString, message);
+    match();
+    open();
+    rangeBox("C1Min")->setText(u"2"_s);
+    rangeBox("C1Max")->setText(u"12"_s);
+    QTest::keyClick(rangeBox("C1Max"), Qt::Key_Return);
+    const QString before = named(u"Posizione di C1"_s)->text();
+    QVERIFY2(before.contains(u"corsa 2 – 12 pF"_s), qPrintable(before));
+    QVERIFY(messages_.isEmpty());
+    rangeBox("C1Min")->setText(min);
+    rangeBox("C1Max")->setText(max);
+    QTest::mouseClick(window()->findChild<QWidget*>(u"applyRanges"_s), Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{message});
+    QCOMPARE(named(u"Posizione di C1"_s)->text(), before);
+    // The next match is placed in the same ranges.
+    setBox(u"Text8"_s, u"0"_s);
+    match();
+    QVERIFY2(named(u"Posizione di C1"_s)->text().contains(u"corsa 2 – 12 pF"_s),
+             qPrintable(named(u"Posizione di C1"_s)->text()));
+}
+
 void TestAnalysis::rangesFollowTheMatch() {
     match();
     open();
-    rangeBox("C1Min")->setText(u"0"_s);
+    rangeBox("C1Min")->setText(u"0.01"_s); // a travel starts above zero
     rangeBox("C1Max")->setText(u"10"_s);
     QTest::keyClick(rangeBox("C1Max"), Qt::Key_Return); // Enter applies as the button does
     const QString before = named(u"Posizione di C1"_s)->text();
-    QVERIFY2(before.contains(u"al 48."_s), qPrintable(before)); // C1 about 4.84 of 0 to 10
+    QVERIFY2(before.contains(u"al 48."_s), qPrintable(before)); // C1 about 4.84 of 0.01 to 10
     setBox(u"Text8"_s, u"0"_s);                                 // C1 about 3.14 pF
     match();
     const QString after = named(u"Posizione di C1"_s)->text();
     QVERIFY2(after.contains(u"al 31."_s), qPrintable(after));
+}
+
+void TestAnalysis::secondMatch_data() {
+    QTest::addColumn<QString>("Rin");
+    QTest::addColumn<QString>("Xin");
+    QTest::addColumn<QString>("L");
+    QTest::addColumn<QStringList>("roots"); // the choices offered, the first opened
+    QTest::addColumn<QString>("second");    // how the header names the second root, if any
+    const QString first = u"il primo, quello della finestra principale"_s;
+    const QString second = u"il secondo (XA = +√T)"_s;
+    QTest::newRow("the example: one root")
+        << u"1.6"_s << u"5.2"_s << u"9.4"_s << QStringList{first} << QString();
+    QTest::newRow("two roots") << u"10"_s << u"10"_s << u"5"_s << QStringList{first, second}
+                               << u"secondo adattamento: C1 39.5688 pF, C2 8.33596 pF"_s;
+    QTest::newRow("no match in the main window, the second root")
+        << u"5"_s << u"14"_s << u"9.4"_s << QStringList{second}
+        << u"secondo adattamento: C1 218.955 pF, C2 8.80435 pF"_s;
+}
+
+// The second root is the analysis window's alone: offered beside the first, and analysed when
+// the main window has no match to show.
+void TestAnalysis::secondMatch() {
+    QFETCH(QString, Rin);
+    QFETCH(QString, Xin);
+    QFETCH(QString, L);
+    QFETCH(QStringList, roots);
+    QFETCH(QString, second);
+    open();
+    setBox(u"Text14"_s, Rin);
+    setBox(u"Text15"_s, Xin);
+    setBox(u"Text13"_s, L);
+    match();
+    const bool firstMatched = roots.constFirst() != u"il secondo (XA = +√T)"_s;
+    QCOMPARE(messages_.size(), firstMatched ? 0 : 1);
+    auto* choice = named<QComboBox>(u"Adattamento analizzato"_s);
+    QStringList offered;
+    for (int i = 0; i < choice->count(); ++i) {
+        offered << choice->itemText(i);
+    }
+    QCOMPARE(offered, roots);
+    QLabel* header = named(u"Progetto analizzato"_s);
+    QVERIFY(named(u"Banda a 20 dB"_s)->isVisible());
+    QCOMPARE(header->text().contains(u"secondo adattamento"_s), !firstMatched);
+    const QString secondSummary = named(u"Secondo adattamento"_s)->text();
+    QCOMPARE(secondSummary.contains(u"nessuno"_s), second.isEmpty());
+    QCOMPARE(named(u"Primo adattamento"_s)->text().contains(u"nessuno"_s), !firstMatched);
+    if (second.isEmpty()) {
+        return;
+    }
+    choice->setCurrentIndex(choice->count() - 1);
+    QVERIFY2(header->text().endsWith(second), qPrintable(header->text()));
+    QVERIFY2(secondSummary.contains(u"larghezza di banda a 10 dB"_s), qPrintable(secondSummary));
+    // The main window never shows it.
+    const QString secondC1 = second.section(u' ', 3, 3);
+    for (const QLabel* result : form_->findChildren<QLabel*>()) {
+        QVERIFY2(!result->text().contains(secondC1), qPrintable(result->text()));
+    }
+}
+
+// At 800 x 600 (1600 x 1200 at 200 %) every control can be reached, nothing wider than the
+// window, and each figure keeps at least its readable size.
+void TestAnalysis::fitsASmallScreen() {
+    match();
+    AnalysisWindow* analysis = open();
+    QVERIFY(analysis->minimumSizeHint().width() <= 800);
+    QVERIFY(analysis->minimumSizeHint().height() <= 600);
+    analysis->resize(800, 600);
+    QTRY_COMPARE(analysis->size(), QSize(800, 600));
+    auto* scroll = analysis->findChild<QScrollArea*>(u"analysisScroll"_s);
+    QVERIFY(scroll->isVisible());
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    for (const QString& figure :
+         {u"returnLossPlot"_s, u"mismatchLossPlot"_s, u"smithChart"_s, u"trimmerMap"_s}) {
+        const auto* widget = analysis->findChild<QWidget*>(figure);
+        QVERIFY2(widget->height() >= widget->minimumSizeHint().height(), qPrintable(figure));
+        QVERIFY2(widget->width() >= widget->minimumSizeHint().width(), qPrintable(figure));
+    }
+    // Every control inside the scrolled area's width, and in view once scrolled to.
+    for (QWidget* control : scroll->widget()->findChildren<QWidget*>()) {
+        if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus) {
+            continue;
+        }
+        scroll->verticalScrollBar()->setValue(control->mapTo(scroll->widget(), QPoint(0, 0)).y());
+        const QRect place(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+        QVERIFY2(scroll->viewport()->rect().contains(place),
+                 qPrintable(control->objectName() + control->accessibleName()));
+    }
 }
 
 void TestAnalysis::exports_data() {

@@ -1,7 +1,7 @@
 // The application's set-up, in a process of its own: it has to run before anything else in the
 // process reads the font configuration, as it does in the program.
-#include "application.h"
-#include "form1.h"
+#include "ui/application.h"
+#include "ui/form1.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -3,9 +3,9 @@
 // test of the real box presses its OK button from a timer.
 
 #include "calc/circuit.h"
-#include "controls.h"
-#include "fieldtext.h"
-#include "form1.h"
+#include "fieldtext/fieldtext.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
 
 #include <QAbstractButton>
 #include <QApplication>

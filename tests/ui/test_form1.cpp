@@ -1,7 +1,7 @@
-#include "artwork.h"
-#include "controls.h"
-#include "fieldtext.h"
-#include "form1.h"
+#include "fieldtext/fieldtext.h"
+#include "ui/artwork.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -191,6 +191,12 @@ void TestForm1::builtFromTheTable() {
         };
         QVERIFY2(isKind.value(row.kind), qPrintable(name + u" is not of its row's kind"_s));
     }
+    const auto* analysis =
+        qobject_cast<const QPushButton*>(control(tarvosel::AnalysisButtonName.toString()));
+    QVERIFY(analysis);
+    QCOMPARE(analysis->geometry(), tarvosel::InPixels(tarvosel::AnalysisButtonFrame));
+    QVERIFY(clientArea.contains(analysis->geometry()));
+    QCOMPARE(analysis->text(), tarvosel::AnalysisButtonText.toString());
 }
 
 // Controls that one model shows together never cover each other, but for a frame round what
@@ -213,6 +219,11 @@ void TestForm1::controlsDoNotOverlap() {
                                  meant.contains({b.name.toString(), a.name.toString()});
             QVERIFY2(allowed, qPrintable(a.name.toString() + u" overlaps "_s + b.name.toString()));
         }
+    }
+    const QRect analysis = tarvosel::InPixels(tarvosel::AnalysisButtonFrame);
+    for (const ControlRow& row : table) {
+        QVERIFY2(!analysis.intersects(tarvosel::InPixels(row.frame())),
+                 qPrintable(u"Command5 overlaps "_s + row.name.toString()));
     }
 }
 

@@ -1,0 +1,232 @@
+// The yield's rate in boards per second, on one core and on many, in one run, beside one
+// MatchC1C2 call: a board whose match falls inside the travel should cost little more than that
+// call. The summary at the end gives the ratios.
+
+#include "calc/circuit.h"
+#include "calc/response.h"
+#include "calc/yield.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace tarvosel;
+
+Design Example() {
+    return {.q1 = {Q1Model::Parallel, 20.3, 12.9, 1, 0},
+            .Lpar = 6,
+            .f = 470,
+            .rfc = 50,
+            .C = 30,
+            .L = 9.4,
+            .Rin = 1.6,
+            .Xin = 5.2};
+}
+
+// Every part of the example spreads by 2 %; the travel holds every board's match.
+YieldInput Inside(Distribution distribution, std::int64_t boards) {
+    YieldInput in;
+    in.nominal = Example();
+    in.c1 = {1, 20};
+    in.c2 = {1, 20};
+    in.spreadPercent.fill(2);
+    in.distribution = distribution;
+    in.boards = boards;
+    in.ranking = false;
+    return in;
+}
+
+int Cores() {
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void MatchOnce(benchmark::State& state) {
+    const Design d = Example();
+    double f = d.f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f);
+        const MatchResult m = MatchC1C2(d.q1, d.Lpar, f, d.rfc, d.C, d.L, d.Rin, d.Xin);
+        benchmark::DoNotOptimize(m);
+        f += 1e-12;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Run(benchmark::State& state, const YieldInput& in, int threads) {
+    YieldOptions options;
+    options.threads = threads;
+    for (auto _ : state) {
+        const YieldOutcome out = RunYield(in, options);
+        if (out.status != YieldStatus::Done) {
+            state.SkipWithError("no result");
+        }
+        benchmark::DoNotOptimize(out.result.fraction);
+    }
+    state.SetItemsProcessed(state.iterations() * in.boards);
+}
+
+// The ratio itself, the two measured in turns so that the machine's load falls on both alike:
+// one round times a batch of MatchC1C2 calls, then the same number of boards on one thread.
+// range(0): 0 uniform, 1 normal.
+void BoardOverMatch(benchmark::State& state) {
+    const auto distribution = state.range(0) == 0 ? Distribution::Uniform : Distribution::Normal;
+    constexpr std::int64_t Batch = 100'000;
+    const YieldInput in = Inside(distribution, Batch);
+    YieldOptions one;
+    one.threads = 1;
+    const Design d = Example();
+    double matchSeconds = 0, boardSeconds = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        double f = d.f;
+        const auto t0 = Clock::now();
+        for (std::int64_t i = 0; i < Batch; ++i) {
+            benchmark::DoNotOptimize(f);
+            const MatchResult m = MatchC1C2(d.q1, d.Lpar, f, d.rfc, d.C, d.L, d.Rin, d.Xin);
+            benchmark::DoNotOptimize(m);
+            f += 1e-12;
+        }
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(RunYield(in, one).result.fraction);
+        const auto t2 = Clock::now();
+        matchSeconds += std::chrono::duration<double>(t1 - t0).count();
+        boardSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["board_per_match"] = boardSeconds / matchSeconds;
+}
+
+// range(0): 0 uniform, 1 normal; range(1): threads.
+void BoardsInside(benchmark::State& state) {
+    const auto distribution = state.range(0) == 0 ? Distribution::Uniform : Distribution::Normal;
+    const int threads = static_cast<int>(state.range(1));
+    Run(state, Inside(distribution, threads == 1 ? 200'000 : 1'000'000), threads);
+}
+
+// Every board's match lies outside the travel and no edge reaches the target: each board pays
+// for the whole search along the four edges.
+void BoardsOnEdges(benchmark::State& state) {
+    YieldInput in = Inside(Distribution::Uniform, 2'000);
+    in.c1 = {1, 4};
+    in.c2 = {1, 10};
+    in.targetDb = 60;
+    Run(state, in, 1);
+}
+
+// The same boards with the ranking: one more solve per spreading part.
+void BoardsRanked(benchmark::State& state) {
+    YieldInput in = Inside(Distribution::Uniform, 100'000);
+    in.ranking = true;
+    Run(state, in, 1);
+}
+
+void EdgeSearch(benchmark::State& state) {
+    const Design d = Example();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BestEdgeReturnLoss(d, {1, 4}, {1, 10}, 1e9));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(MatchOnce);
+BENCHMARK(BoardOverMatch)->Arg(0)->Arg(1)->MinTime(0.5);
+BENCHMARK(BoardsInside)->Args({0, 1})->Args({1, 1});
+BENCHMARK(BoardsOnEdges);
+BENCHMARK(BoardsRanked);
+BENCHMARK(EdgeSearch);
+
+void RegisterThreads() {
+    std::vector<int> counts{2, 4, 8, 15, Cores()};
+    std::sort(counts.begin(), counts.end());
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    for (const int n : counts) {
+        if (n <= Cores()) {
+            benchmark::RegisterBenchmark("BoardsInside", BoardsInside)
+                ->Args({0, n})
+                ->ArgNames({"normal", "threads"})
+                ->UseRealTime();
+        }
+    }
+}
+
+// Keeps each benchmark's rate for the summary.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> rate;  // items per second
+    std::map<std::string, double> ratio; // board over match
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end() && !run.error_occurred) {
+                rate[run.benchmark_name()] = it->second;
+            }
+            if (const auto r = run.counters.find("board_per_match"); r != run.counters.end()) {
+                ratio[run.benchmark_name()] = r->second;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void Summary(const std::map<std::string, double>& rate,
+             const std::map<std::string, double>& ratio) {
+    auto get = [&](const std::string& name) {
+        const auto it = rate.find(name);
+        return it == rate.end() ? 0.0 : it->second;
+    };
+    const double match = get("MatchOnce");
+    const double uniform = get("BoardsInside/0/1"), normal = get("BoardsInside/1/1");
+    if (match <= 0 || uniform <= 0 || normal <= 0) {
+        return;
+    }
+    std::printf("\nOne core, ideal parts, every match inside the travel:\n");
+    for (const auto& [name, limit] :
+         {std::pair{"BoardOverMatch/0", 1.5}, {"BoardOverMatch/1", 2.5}}) {
+        if (const auto it = ratio.lower_bound(name);
+            it != ratio.end() && it->first.rfind(name, 0) == 0) {
+            std::printf("  a board costs %.2f MatchC1C2 calls with %s draws (limit %.1f)\n",
+                        it->second, name[15] == '0' ? "uniform" : "normal", limit);
+        }
+    }
+    if (const double edges = get("BoardsOnEdges"); edges > 0) {
+        std::printf("  a board searched along the edges costs %.0f MatchC1C2 calls\n",
+                    match / edges);
+    }
+    if (const double ranked = get("BoardsRanked"); ranked > 0) {
+        std::printf("  a board with the ranking of its 9 parts costs %.2f MatchC1C2 calls\n",
+                    match / ranked);
+    }
+    std::printf("Uniform draws on n threads, rate over n times the one-core rate (limit 0.75):\n");
+    for (const auto& [name, r] : rate) {
+        const std::string prefix = "BoardsInside/normal:0/threads:";
+        if (name.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const int n = std::stoi(name.substr(prefix.size()));
+        std::printf("  %2d threads: %.2f, 10^6 boards in %.1f ms\n", n, r / (n * uniform),
+                    1e3 * 1e6 / r);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RegisterThreads();
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    Summary(collector.rate, collector.ratio);
+    return 0;
+}

@@ -1,0 +1,675 @@
+#include "calc/yield.h"
+
+#include "calc/circuit.h"
+#include "calc/response.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarvosel {
+
+namespace {
+
+constexpr std::array<const char*, SpreadPartCount> Keys = {
+    "rfc", "C",   "L",     "Lpar", "RL",  "CL",   "Ls",   "XL",
+    "Rin", "Xin", "Q_rfc", "Q_L",  "Q_C", "Q_C1", "Q_C2", "Q_Lpar",
+};
+
+constexpr double MinusInfinity = -std::numeric_limits<double>::infinity();
+
+// 53 bits as a signed fraction, evenly in [-1, 1); and as [0, 1).
+inline double SignedFraction(std::uint64_t bits) {
+    return static_cast<double>(static_cast<std::int64_t>(bits) >> 11) * 0x1p-52;
+}
+inline double Fraction(std::uint64_t bits) {
+    return static_cast<double>(bits >> 11) * 0x1p-53;
+}
+
+// Marsaglia and Tsang's ziggurat of 256 layers of equal area V under exp(-x^2/2): layer i spans
+// heights f(x[i]) to f(x[i + 1]) and widths to x[i]; the base layer holds the tail beyond R in
+// its width x[0] = V / f(R).
+struct Ziggurat {
+    std::array<double, 257> x{};
+    std::array<double, 257> f{};
+};
+
+Ziggurat BuildZiggurat() {
+    constexpr double R = 3.6541528853610088;
+    constexpr double V = 0.00492867323399;
+    Ziggurat z;
+    auto density = [](double v) { return std::exp(-0.5 * v * v); };
+    z.x[0] = V / density(R);
+    z.x[1] = R;
+    for (int i = 1; i < 255; ++i) {
+        z.x[i + 1] = std::sqrt(-2 * std::log(V / z.x[i] + density(z.x[i])));
+    }
+    z.x[256] = 0;
+    for (int i = 0; i < 257; ++i) {
+        z.f[i] = density(z.x[i]);
+    }
+    return z;
+}
+
+const Ziggurat Zig = BuildZiggurat();
+
+constexpr double TruncateAt = 3;
+
+} // namespace
+
+const char* SpreadPartKey(SpreadPart part) {
+    return Keys[static_cast<std::size_t>(part)];
+}
+
+bool SpreadPartOfKey(const std::string& key, SpreadPart& part) {
+    for (int i = 0; i < SpreadPartCount; ++i) {
+        if (key == Keys[static_cast<std::size_t>(i)]) {
+            part = static_cast<SpreadPart>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+double& SpreadPercent(YieldInput& input, SpreadPart part) {
+    return input.spreadPercent[static_cast<std::size_t>(part)];
+}
+
+double SpreadPercent(const YieldInput& input, SpreadPart part) {
+    return input.spreadPercent[static_cast<std::size_t>(part)];
+}
+
+double BoardStream::truncatedNormal(int part) const {
+    // Draws beyond +-3 are drawn again, which leaves the truncated normal; the tail beyond R
+    // (> 3) is one of them and needs no sampling of its own. 2^23 tries never run out.
+    for (std::uint32_t k = 0; k < (1u << 24) - 1; k += 2) {
+        const std::uint64_t b = bits(part, k);
+        const unsigned i = static_cast<unsigned>(b & 0xff);
+        const double x = SignedFraction(b) * Zig.x[i];
+        if (std::fabs(x) < Zig.x[i + 1]) {
+            if (std::fabs(x) <= TruncateAt) {
+                return x;
+            }
+            continue;
+        }
+        if (i == 0) {
+            continue;
+        }
+        const double y = Zig.f[i] + Fraction(bits(part, k + 1)) * (Zig.f[i + 1] - Zig.f[i]);
+        if (y < std::exp(-0.5 * x * x) && std::fabs(x) <= TruncateAt) {
+            return x;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+// The design's value a part stands for; null where the design has none.
+double* Field(Design& d, SpreadPart part) {
+    switch (part) {
+    case SpreadPart::Rfc:
+        return &d.rfc;
+    case SpreadPart::C:
+        return &d.C;
+    case SpreadPart::L:
+        return &d.L;
+    case SpreadPart::Lpar:
+        return &d.Lpar;
+    case SpreadPart::RL:
+        return &d.q1.RL;
+    case SpreadPart::CL:
+        return &d.q1.CL;
+    case SpreadPart::Ls:
+        return &d.q1.Ls;
+    case SpreadPart::XL:
+        return &d.q1.XL;
+    case SpreadPart::Rin:
+        return &d.Rin;
+    case SpreadPart::Xin:
+        return &d.Xin;
+    default:
+        // Q of the parts: the design has ideal parts only.
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void ApplySpread(Design& board, const Design& nominal, SpreadPart part, double factor) {
+    if (double* to = Field(board, part)) {
+        *to = *Field(const_cast<Design&>(nominal), part) * factor;
+    }
+}
+
+bool SpreadActs(const Design& nominal, SpreadPart part) {
+    const double* value = Field(const_cast<Design&>(nominal), part);
+    if (value == nullptr || *value == 0) {
+        return false;
+    }
+    const bool parallel = nominal.q1.model == Q1Model::Parallel;
+    switch (part) {
+    case SpreadPart::CL:
+    case SpreadPart::Ls:
+        return parallel;
+    case SpreadPart::XL:
+        return !parallel;
+    default:
+        return true;
+    }
+}
+
+namespace {
+
+MatchResult FirstRoot(const Design& d) {
+    return MatchC1C2(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
+}
+
+MatchResult SecondRoot(const Design& d) {
+    return SecondMatch(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
+}
+
+bool Within(double v, const Travel& t) {
+    return v >= t.min && v <= t.max;
+}
+
+bool Inside(const MatchResult& m, const Travel& c1, const Travel& c2) {
+    return m.done() && Within(m.C1, c1) && Within(m.C2, c2);
+}
+
+// Return loss at the design frequency with the trimmers at C1 and C2, the window's own formula.
+class ReturnLoss {
+public:
+    explicit ReturnLoss(const Design& d)
+        : d_(d) {}
+
+    double operator()(double C1, double C2) {
+        d_.C1 = C1;
+        d_.C2 = C2;
+        const Reflection r = ResponseAt(d_, d_.f);
+        return r.defined() ? r.returnLossDb : MinusInfinity;
+    }
+
+private:
+    Design d_;
+};
+
+// Along one edge the trimmer's arm reactance is the only thing that moves, and the reflection is
+// a bilinear function of it: it runs on a circle, so |Gamma| has one minimum and one maximum at
+// most inside the edge. Samples bracket the best; a golden-section search on a bracketing triple
+// (which always keeps a local maximum inside) refines it. t is ln C.
+class EdgeSearch {
+public:
+    EdgeSearch(ReturnLoss& rl, double stopDb)
+        : rl_(rl)
+        , stop_(stopDb) {}
+
+    double best() const { return best_; }
+    bool done() const { return best_ >= stop_; }
+
+    // C1 (moving == 0) or C2 along [range.min, range.max], the other trimmer at `fixed`.
+    void edge(int moving, const Travel& range, double fixed) {
+        auto at = [&](double C) {
+            const double v = moving == 0 ? rl_(C, fixed) : rl_(fixed, C);
+            best_ = std::max(best_, v);
+            return v;
+        };
+        auto capOf = [&](double t, int j) {
+            return j == 0 ? range.min : j == Samples ? range.max : std::exp(t);
+        };
+        const double t0 = std::log(range.min), t1 = std::log(range.max);
+        std::array<double, Samples + 1> t{}, v{};
+        int top = 0;
+        for (int j = 0; j <= Samples; ++j) {
+            t[j] = t0 + (t1 - t0) * (static_cast<double>(j) / Samples);
+            v[j] = at(capOf(t[j], j));
+            if (done()) {
+                return;
+            }
+            if (v[j] > v[top]) {
+                top = j;
+            }
+        }
+        if (!(t1 > t0) || v[top] == MinusInfinity) {
+            return;
+        }
+        double a, b, c, fb;
+        if (top > 0 && top < Samples) {
+            a = t[top - 1], b = t[top], c = t[top + 1], fb = v[top];
+        } else {
+            // The best sample at an end: does the edge rise from it?
+            const double h = 1e-6 * (t1 - t0);
+            const double probe = top == 0 ? t0 + h : t1 - h;
+            const double fp = at(std::exp(probe));
+            if (done() || !(fp > v[top])) {
+                return;
+            }
+            if (top == 0) {
+                a = t0, b = probe, c = t[1];
+            } else {
+                a = t[Samples - 1], b = probe, c = t1;
+            }
+            fb = fp;
+        }
+        constexpr double Golden = 0.3819660112501051;
+        const double tolerance = 1e-7 * (t1 - t0);
+        for (int i = 0; i < 200 && c - a > tolerance; ++i) {
+            const bool right = c - b > b - a;
+            const double x = right ? b + Golden * (c - b) : b - Golden * (b - a);
+            const double fx = at(std::exp(x));
+            if (done()) {
+                return;
+            }
+            if (fx > fb) {
+                (right ? a : c) = b;
+                b = x;
+                fb = fx;
+            } else {
+                (right ? c : a) = x;
+            }
+        }
+    }
+
+private:
+    static constexpr int Samples = 8;
+    ReturnLoss& rl_;
+    double stop_;
+    double best_ = MinusInfinity;
+};
+
+} // namespace
+
+double BestEdgeReturnLoss(const Design& board, const Travel& c1, const Travel& c2, double stopDb) {
+    ReturnLoss rl(board);
+    EdgeSearch search(rl, stopDb);
+    search.edge(0, c1, c2.min);
+    if (!search.done()) {
+        search.edge(0, c1, c2.max);
+    }
+    if (!search.done()) {
+        search.edge(1, c2, c1.min);
+    }
+    if (!search.done()) {
+        search.edge(1, c2, c1.max);
+    }
+    return search.best();
+}
+
+BoardMatches SolveBoard(const Design& board) {
+    return {FirstRoot(board), SecondRoot(board)};
+}
+
+namespace {
+
+// The board's class once its first root is known not to lie inside the travel.
+BoardVerdict ClassifyBeyondFirst(const Design& board, const MatchResult& first, const Travel& c1,
+                                 const Travel& c2, double targetDb) {
+    const MatchResult second = SecondRoot(board);
+    if (Inside(second, c1, c2)) {
+        return {.cls = BoardClass::Tunable, .matched = true, .C1 = second.C1, .C2 = second.C2};
+    }
+    const MatchResult& needed = first.done() ? first : second;
+    BoardVerdict v{.matched = needed.done(), .edgeSearched = true};
+    if (v.matched) {
+        v.C1 = needed.C1;
+        v.C2 = needed.C2;
+    }
+    if (BestEdgeReturnLoss(board, c1, c2, targetDb) >= targetDb) {
+        v.cls = BoardClass::Tunable;
+    } else if (!v.matched) {
+        v.cls = BoardClass::NoMatch;
+    } else {
+        v.cls = BoardClass::OutsideTravel;
+    }
+    return v;
+}
+
+} // namespace
+
+BoardVerdict ClassifyBoard(const Design& board, const Travel& c1, const Travel& c2,
+                           double targetDb) {
+    // A match inside the travel is an exact match: return loss at its cap, the target reached.
+    const MatchResult first = FirstRoot(board);
+    if (Inside(first, c1, c2)) {
+        return {.cls = BoardClass::Tunable, .matched = true, .C1 = first.C1, .C2 = first.C2};
+    }
+    return ClassifyBeyondFirst(board, first, c1, c2, targetDb);
+}
+
+YieldCheck CheckYieldInput(const YieldInput& in) {
+    for (int i = 0; i < SpreadPartCount; ++i) {
+        const double s = in.spreadPercent[static_cast<std::size_t>(i)];
+        const auto part = static_cast<SpreadPart>(i);
+        if (s < 0) {
+            return {YieldError::SpreadNegative, part};
+        }
+        if (!(s < 100)) {
+            return {YieldError::SpreadTooLarge, part};
+        }
+    }
+    if (in.boards < 1) {
+        return {YieldError::NoBoards};
+    }
+    if (in.boards > MaxYieldBoards) {
+        return {YieldError::TooManyBoards};
+    }
+    if (!(in.targetDb > 0 && in.targetDb <= ReturnLossCapDb)) {
+        return {YieldError::BadTarget};
+    }
+    auto travelOk = [](const Travel& t) {
+        return t.min > 0 && t.min <= t.max && std::isfinite(t.max);
+    };
+    if (!travelOk(in.c1)) {
+        return {YieldError::BadTravelC1};
+    }
+    if (!travelOk(in.c2)) {
+        return {YieldError::BadTravelC2};
+    }
+    if (in.histogramBins < 1 || in.histogramBins > 10'000) {
+        return {YieldError::BadBins};
+    }
+    return {};
+}
+
+std::string YieldErrorText(const YieldCheck& check) {
+    const std::string part = SpreadPartKey(check.part);
+    switch (check.error) {
+    case YieldError::None:
+        return {};
+    case YieldError::SpreadNegative:
+        return "La dispersione di " + part + " non può essere negativa.";
+    case YieldError::SpreadTooLarge:
+        return "La dispersione di " + part + " deve restare sotto il 100 %.";
+    case YieldError::NoBoards:
+        return "Il numero di schede deve essere almeno 1.";
+    case YieldError::TooManyBoards:
+        return "Il numero di schede non può superare 10000000.";
+    case YieldError::BadTarget:
+        return "La perdita di ritorno richiesta deve essere maggiore di 0 dB e al massimo "
+               "200 dB.";
+    case YieldError::BadTravelC1:
+        return "La corsa di C1 deve avere un minimo maggiore di 0 pF e non oltre il massimo.";
+    case YieldError::BadTravelC2:
+        return "La corsa di C2 deve avere un minimo maggiore di 0 pF e non oltre il massimo.";
+    case YieldError::BadBins:
+        return "Il numero di classi dell'istogramma deve essere tra 1 e 10000.";
+    }
+    return {};
+}
+
+namespace {
+
+struct ActivePart {
+    SpreadPart part;
+    double scale; // the draw's multiplier: spread as a fraction, over 3 for the normal's 3 sigma
+};
+
+struct Binning {
+    double low = 0, high = 1, perUnit = 1;
+    int bins = 1;
+
+    void add(std::vector<std::int64_t>& counts, std::int64_t& below, std::int64_t& above,
+             double v) const {
+        if (v < low) {
+            ++below;
+            return;
+        }
+        const double at = (v - low) * perUnit;
+        if (!(at < bins)) {
+            ++above;
+            return;
+        }
+        ++counts[static_cast<std::size_t>(at)];
+    }
+};
+
+// One thread's counts; merged at the end, so the sums are the same whatever the threads.
+struct alignas(64) Tally {
+    std::array<std::int64_t, BoardClassCount> classes{};
+    std::vector<std::int64_t> c1, c2;
+    std::int64_t c1Below = 0, c1Above = 0, c2Below = 0, c2Above = 0;
+    std::vector<std::int64_t> tunableWithout, gained, lost;
+    std::int64_t edgeSearches = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(const YieldInput& in)
+        : in_(in) {
+        const bool normal = in.distribution == Distribution::Normal;
+        for (int i = 0; i < SpreadPartCount; ++i) {
+            const auto part = static_cast<SpreadPart>(i);
+            const double s = SpreadPercent(in, part);
+            if (s > 0 && SpreadActs(in.nominal, part)) {
+                active_.push_back({part, normal ? s / (100 * TruncateAt) : s / 100});
+            }
+        }
+        normal_ = normal;
+        for (const ActivePart& a : active_) {
+            scale_[static_cast<std::size_t>(a.part)] = a.scale;
+        }
+    }
+
+    const std::vector<ActivePart>& active() const { return active_; }
+
+    Design board(std::int64_t index) const {
+        const BoardStream stream(in_.seed, static_cast<std::uint64_t>(index));
+        // Straight-line code for every part: an exact part has scale 0, so its factor is 1.
+        std::array<double, 10> x{};
+        if (normal_) {
+            for (const ActivePart& a : active_) {
+                const int p = static_cast<int>(a.part);
+                x[static_cast<std::size_t>(p)] = stream.truncatedNormal(p);
+            }
+        } else {
+            for (int pair = 0; pair < 5; ++pair) {
+                const auto even = static_cast<std::size_t>(2 * pair);
+                stream.uniformPair(pair, x[even], x[even + 1]);
+            }
+        }
+        const Design& n = in_.nominal;
+        const auto& k = scale_;
+        Design d = n;
+        d.rfc = n.rfc * (1 + k[0] * x[0]);
+        d.C = n.C * (1 + k[1] * x[1]);
+        d.L = n.L * (1 + k[2] * x[2]);
+        d.Lpar = n.Lpar * (1 + k[3] * x[3]);
+        d.q1.RL = n.q1.RL * (1 + k[4] * x[4]);
+        d.q1.CL = n.q1.CL * (1 + k[5] * x[5]);
+        d.q1.Ls = n.q1.Ls * (1 + k[6] * x[6]);
+        d.q1.XL = n.q1.XL * (1 + k[7] * x[7]);
+        d.Rin = n.Rin * (1 + k[8] * x[8]);
+        d.Xin = n.Xin * (1 + k[9] * x[9]);
+        return d;
+    }
+
+    BoardVerdict verdict(const Design& d) const {
+        // The common case first, without a call: a match inside the travel.
+        const MatchResult first = FirstRoot(d);
+        if (Inside(first, in_.c1, in_.c2)) {
+            return {.cls = BoardClass::Tunable, .matched = true, .C1 = first.C1, .C2 = first.C2};
+        }
+        return ClassifyBeyondFirst(d, first, in_.c1, in_.c2, in_.targetDb);
+    }
+
+    void setBinning(const Binning& b1, const Binning& b2) {
+        bin1_ = b1;
+        bin2_ = b2;
+    }
+
+    void run(std::int64_t from, std::int64_t to, Tally& t) const {
+        for (std::int64_t i = from; i < to; ++i) {
+            const Design d = board(i);
+            const BoardVerdict v = verdict(d);
+            ++t.classes[static_cast<std::size_t>(v.cls)];
+            t.edgeSearches += v.edgeSearched;
+            if (v.matched) {
+                bin1_.add(t.c1, t.c1Below, t.c1Above, v.C1);
+                bin2_.add(t.c2, t.c2Below, t.c2Above, v.C2);
+            }
+            if (!in_.ranking) {
+                continue;
+            }
+            const bool tunable = v.cls == BoardClass::Tunable;
+            for (std::size_t k = 0; k < active_.size(); ++k) {
+                Design without = d;
+                ApplySpread(without, in_.nominal, active_[k].part, 1);
+                const bool t2 = verdict(without).cls == BoardClass::Tunable;
+                t.tunableWithout[k] += t2;
+                t.gained[k] += t2 && !tunable;
+                t.lost[k] += tunable && !t2;
+            }
+        }
+    }
+
+private:
+    const YieldInput& in_;
+    std::vector<ActivePart> active_;
+    std::array<double, 10> scale_{}; // per part with a value, SpreadPart order; 0 for exact
+    bool normal_ = false;
+    Binning bin1_, bin2_;
+};
+
+Binning BinningOver(double lo, double hi, int bins) {
+    if (!(hi > lo)) {
+        const double pad = lo != 0 ? 0.05 * std::fabs(lo) : 1;
+        lo -= pad;
+        hi += pad;
+    } else {
+        const double pad = 0.02 * (hi - lo);
+        lo -= pad;
+        hi += pad;
+    }
+    return {.low = lo, .high = hi, .perUnit = bins / (hi - lo), .bins = bins};
+}
+
+} // namespace
+
+YieldOutcome RunYield(const YieldInput& in, const YieldOptions& options) {
+    YieldOutcome out;
+    out.check = CheckYieldInput(in);
+    if (!out.check.ok()) {
+        return out;
+    }
+    Engine engine(in);
+    const std::size_t bins = static_cast<std::size_t>(in.histogramBins);
+    const std::size_t parts = engine.active().size();
+
+    // The histograms' span: the travel and the needs of the first boards, the same boards
+    // whatever the threads.
+    double lo1 = in.c1.min, hi1 = in.c1.max, lo2 = in.c2.min, hi2 = in.c2.max;
+    const std::int64_t pilot = std::min<std::int64_t>(in.boards, 1024);
+    for (std::int64_t i = 0; i < pilot; ++i) {
+        const BoardVerdict v = engine.verdict(engine.board(i));
+        if (v.matched) {
+            lo1 = std::min(lo1, v.C1), hi1 = std::max(hi1, v.C1);
+            lo2 = std::min(lo2, v.C2), hi2 = std::max(hi2, v.C2);
+        }
+    }
+    const Binning bin1 = BinningOver(lo1, hi1, in.histogramBins);
+    const Binning bin2 = BinningOver(lo2, hi2, in.histogramBins);
+    engine.setBinning(bin1, bin2);
+
+    constexpr std::int64_t Slice = 2048;
+    const std::int64_t slices = (in.boards + Slice - 1) / Slice;
+    int threads = options.threads > 0
+                      ? options.threads
+                      : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    threads = static_cast<int>(std::min<std::int64_t>(threads, slices));
+
+    std::vector<Tally> tallies(static_cast<std::size_t>(threads));
+    for (Tally& t : tallies) {
+        t.c1.assign(bins, 0);
+        t.c2.assign(bins, 0);
+        t.tunableWithout.assign(parts, 0);
+        t.gained.assign(parts, 0);
+        t.lost.assign(parts, 0);
+    }
+    std::atomic<std::int64_t> next{0}, done{0};
+    std::atomic<bool> cancelled{false};
+    auto work = [&](Tally& tally) {
+        for (;;) {
+            const std::int64_t s = next.fetch_add(1, std::memory_order_relaxed);
+            if (s >= slices) {
+                return;
+            }
+            if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
+                cancelled.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const std::int64_t from = s * Slice, to = std::min(in.boards, from + Slice);
+            engine.run(from, to, tally);
+            const std::int64_t now =
+                done.fetch_add(to - from, std::memory_order_relaxed) + (to - from);
+            if (options.progress) {
+                options.progress(now, in.boards);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(threads - 1));
+    for (int t = 1; t < threads; ++t) {
+        pool.emplace_back(work, std::ref(tallies[static_cast<std::size_t>(t)]));
+    }
+    work(tallies[0]);
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    if (cancelled.load()) {
+        out.status = YieldStatus::Cancelled;
+        return out;
+    }
+
+    YieldResult& r = out.result;
+    r.boards = in.boards;
+    r.c1 = {.low = bin1.low, .high = bin1.high, .counts = std::vector<std::int64_t>(bins, 0)};
+    r.c2 = {.low = bin2.low, .high = bin2.high, .counts = std::vector<std::int64_t>(bins, 0)};
+    std::vector<std::int64_t> without(parts, 0), gained(parts, 0), lost(parts, 0);
+    for (const Tally& t : tallies) {
+        for (int c = 0; c < BoardClassCount; ++c) {
+            r.classCounts[static_cast<std::size_t>(c)] += t.classes[static_cast<std::size_t>(c)];
+        }
+        for (std::size_t b = 0; b < bins; ++b) {
+            r.c1.counts[b] += t.c1[b];
+            r.c2.counts[b] += t.c2[b];
+        }
+        r.c1.below += t.c1Below, r.c1.above += t.c1Above;
+        r.c2.below += t.c2Below, r.c2.above += t.c2Above;
+        for (std::size_t k = 0; k < parts; ++k) {
+            without[k] += t.tunableWithout[k], gained[k] += t.gained[k], lost[k] += t.lost[k];
+        }
+        r.edgeSearches += t.edgeSearches;
+    }
+    const double n = static_cast<double>(in.boards);
+    for (int c = 0; c < BoardClassCount; ++c) {
+        r.classShare[static_cast<std::size_t>(c)] =
+            static_cast<double>(r.classCounts[static_cast<std::size_t>(c)]) / n;
+    }
+    r.fraction = r.classShare[static_cast<std::size_t>(BoardClass::Tunable)];
+    r.standardError = std::sqrt(r.fraction * (1 - r.fraction) / n);
+    if (in.ranking) {
+        for (std::size_t k = 0; k < parts; ++k) {
+            // The paired difference per board is +1, 0 or -1; its mean is the cost.
+            const double mean = static_cast<double>(gained[k] - lost[k]) / n;
+            const double square = static_cast<double>(gained[k] + lost[k]) / n;
+            r.ranking.push_back(
+                {.part = engine.active()[k].part,
+                 .fractionWithout = static_cast<double>(without[k]) / n,
+                 .cost = mean,
+                 .costStandardError = std::sqrt(std::max(0.0, square - mean * mean) / n)});
+        }
+        std::stable_sort(r.ranking.begin(), r.ranking.end(),
+                         [](const RankEntry& a, const RankEntry& b) { return a.cost > b.cost; });
+    }
+    out.status = YieldStatus::Done;
+    return out;
+}
+
+} // namespace tarvosel

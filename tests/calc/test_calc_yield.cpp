@@ -1,0 +1,356 @@
+// The yield engine: exact answers where there is no spread, a known fraction where one part
+// spreads, one result whatever the threads, the samplers' shape and bounds, and bad entries.
+
+#include "calc/yield.h"
+
+#include "calc/circuit.h"
+#include "calc/response.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarvosel {
+namespace {
+
+// The window's example: its first match needs C1 4.845 pF and C2 3.096 pF.
+Design Example() {
+    return {.q1 = {Q1Model::Parallel, 20.3, 12.9, 1, 0},
+            .Lpar = 6,
+            .f = 470,
+            .rfc = 50,
+            .C = 30,
+            .L = 9.4,
+            .Rin = 1.6,
+            .Xin = 5.2};
+}
+
+YieldInput ExampleInput() {
+    YieldInput in;
+    in.nominal = Example();
+    in.c1 = {4, 6};
+    in.c2 = {2.5, 4};
+    return in;
+}
+
+// A travel wide enough that every positive match lies in it.
+constexpr Travel Unlimited{1e-4, 1e7};
+
+template <class Case> std::string NameOf(const testing::TestParamInfo<Case>& p) {
+    return p.param.name;
+}
+
+YieldOptions OnThreads(int threads) {
+    YieldOptions o;
+    o.threads = threads;
+    return o;
+}
+
+bool AnyMatch(const Design& d) {
+    const BoardMatches m = SolveBoard(d);
+    return m.first.done() || m.second.done();
+}
+
+struct ZeroSpreadCase {
+    const char* name;
+    double xinFactor; // 1.6 leaves the example without a match
+    Travel c1, c2;
+    double targetDb;
+    BoardClass cls;
+};
+
+class ZeroSpread : public testing::TestWithParam<ZeroSpreadCase> {};
+
+// Every board is the nominal design, so every board lands in its class: the yield is exactly
+// 1 or 0, and the class is the nominal design's own.
+TEST_P(ZeroSpread, EveryBoardIsTheNominalDesign) {
+    const ZeroSpreadCase& c = GetParam();
+    YieldInput in = ExampleInput();
+    in.nominal.Xin *= c.xinFactor;
+    in.c1 = c.c1;
+    in.c2 = c.c2;
+    in.targetDb = c.targetDb;
+    in.boards = 3000;
+    const YieldOutcome out = RunYield(in);
+    ASSERT_EQ(out.status, YieldStatus::Done);
+    const bool tunable = c.cls == BoardClass::Tunable;
+    EXPECT_EQ(out.result.fraction, tunable ? 1.0 : 0.0);
+    EXPECT_EQ(out.result.standardError, 0.0);
+    EXPECT_EQ(out.result.classCounts[static_cast<int>(c.cls)], in.boards);
+    EXPECT_EQ(ClassifyBoard(in.nominal, c.c1, c.c2, c.targetDb).cls, c.cls);
+    EXPECT_TRUE(out.result.ranking.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Yield, ZeroSpread,
+    testing::Values(ZeroSpreadCase{"MatchInside", 1, {4, 6}, {2.5, 4}, 20, BoardClass::Tunable},
+                    // 4.5 pF short of C1's 4.845: the edge still reaches 21.6 dB.
+                    ZeroSpreadCase{"EdgeReaches", 1, {1, 4.5}, {1, 10}, 20, BoardClass::Tunable},
+                    ZeroSpreadCase{
+                        "MatchOutside", 1, {1, 4}, {1, 10}, 20, BoardClass::OutsideTravel},
+                    ZeroSpreadCase{"NoMatch", 1.6, Unlimited, Unlimited, 100, BoardClass::NoMatch}),
+    NameOf<ZeroSpreadCase>);
+
+TEST(Yield, MatchInsideNeedsNoEdgeAndHistogramsItsTrimmers) {
+    YieldInput in = ExampleInput();
+    in.boards = 100;
+    const YieldOutcome out = RunYield(in);
+    ASSERT_EQ(out.status, YieldStatus::Done);
+    EXPECT_EQ(out.result.edgeSearches, 0);
+    const MatchResult m = MatchC1C2(in.nominal.q1, 6, 470, 50, 30, 9.4, 1.6, 5.2);
+    for (const auto& [h, needed] : {std::pair{&out.result.c1, m.C1}, {&out.result.c2, m.C2}}) {
+        ASSERT_EQ(h->counts.size(), static_cast<std::size_t>(in.histogramBins));
+        const auto bin =
+            static_cast<std::size_t>((needed - h->low) / (h->high - h->low) * in.histogramBins);
+        EXPECT_EQ(h->counts[bin], 100);
+    }
+}
+
+struct KnownCase {
+    const char* name;
+    Distribution distribution;
+};
+
+class KnownFraction : public testing::TestWithParam<KnownCase> {};
+
+// Xin spread +-90 %: the match vanishes for the upper part of the interval. With a travel that
+// holds every positive match, the yield is the share of the interval (weighted by the
+// distribution) where a match exists, found here by a fine scan.
+TEST_P(KnownFraction, OnePartWithUnlimitedTravel) {
+    const Distribution distribution = GetParam().distribution;
+    const Design nominal = Example();
+    double weighted = 0, total = 0;
+    constexpr int Steps = 200'000;
+    for (int i = 0; i <= Steps; ++i) {
+        const double x = -1 + 2.0 * i / Steps;
+        const double z = 3 * x; // +-90 % is 3 sigma
+        const double w = distribution == Distribution::Normal ? std::exp(-0.5 * z * z) : 1;
+        Design d = nominal;
+        d.Xin = nominal.Xin * (1 + 0.9 * x);
+        weighted += AnyMatch(d) ? w : 0;
+        total += w;
+    }
+    const double expected = weighted / total;
+    ASSERT_GT(expected, 0.05);
+    ASSERT_LT(expected, 0.999);
+
+    YieldInput in;
+    in.nominal = nominal;
+    in.c1 = Unlimited;
+    in.c2 = Unlimited;
+    in.targetDb = 100; // so that only exact matches count
+    in.distribution = distribution;
+    in.boards = 10'000;
+    in.seed = 20261225;
+    SpreadPercent(in, SpreadPart::Xin) = 90;
+    const YieldOutcome out = RunYield(in);
+    ASSERT_EQ(out.status, YieldStatus::Done);
+    EXPECT_NEAR(out.result.fraction, expected, 4 * out.result.standardError);
+    EXPECT_GT(out.result.standardError, 0);
+    // Only Xin spreads, so without its spread every board is the (tunable) nominal one.
+    ASSERT_EQ(out.result.ranking.size(), 1u);
+    EXPECT_EQ(out.result.ranking[0].part, SpreadPart::Xin);
+    EXPECT_EQ(out.result.ranking[0].fractionWithout, 1.0);
+    EXPECT_DOUBLE_EQ(out.result.ranking[0].cost, 1 - out.result.fraction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Yield, KnownFraction,
+                         testing::Values(KnownCase{"Uniform", Distribution::Uniform},
+                                         KnownCase{"Normal", Distribution::Normal}),
+                         NameOf<KnownCase>);
+
+void ExpectSame(const YieldResult& a, const YieldResult& b) {
+    EXPECT_EQ(a.classCounts, b.classCounts);
+    EXPECT_EQ(a.fraction, b.fraction);
+    EXPECT_EQ(a.c1.counts, b.c1.counts);
+    EXPECT_EQ(a.c2.counts, b.c2.counts);
+    EXPECT_EQ(a.c1.low, b.c1.low);
+    EXPECT_EQ(a.c2.high, b.c2.high);
+    EXPECT_EQ(a.edgeSearches, b.edgeSearches);
+    ASSERT_EQ(a.ranking.size(), b.ranking.size());
+    for (std::size_t k = 0; k < a.ranking.size(); ++k) {
+        EXPECT_EQ(a.ranking[k].part, b.ranking[k].part);
+        EXPECT_EQ(a.ranking[k].cost, b.ranking[k].cost);
+    }
+}
+
+// A tight travel, every part spread, both distributions: the classes, histograms and ranking
+// are the same for 1, 2 and every thread.
+TEST(Yield, SameSeedSameResultWhateverTheThreads) {
+    YieldInput in = ExampleInput();
+    in.c1 = {4.6, 5.1};
+    in.c2 = {2.95, 3.25};
+    in.targetDb = 30;
+    in.boards = 3000;
+    in.seed = 77;
+    in.spreadPercent.fill(10);
+    const int all = std::max(3, static_cast<int>(std::thread::hardware_concurrency()));
+    for (const Distribution d : {Distribution::Uniform, Distribution::Normal}) {
+        in.distribution = d;
+        const YieldOutcome one = RunYield(in, OnThreads(1));
+        ASSERT_EQ(one.status, YieldStatus::Done);
+        // Not a trivial case: several classes and a ranking with costs.
+        EXPECT_GT(one.result.fraction, 0.2);
+        EXPECT_LT(one.result.fraction, 0.9);
+        EXPECT_GT(one.result.ranking.front().cost, 0.01);
+        for (const int threads : {2, all}) {
+            SCOPED_TRACE(threads);
+            ExpectSame(one.result, RunYield(in, OnThreads(threads)).result);
+        }
+        YieldInput other = in;
+        other.seed = 78;
+        EXPECT_NE(RunYield(other).result.classCounts, one.result.classCounts);
+    }
+}
+
+// The edge search brackets and refines: it finds at least the best of a dense scan of the
+// edges, which its own few samples would not.
+TEST(Yield, EdgeSearchFindsTheBestOfADenseScan) {
+    const Design d = Example();
+    for (const auto& [c1, c2] : {std::pair<Travel, Travel>{{1, 4.5}, {1, 10}},
+                                 {{5.2, 9}, {1, 2.9}},
+                                 {{2, 3}, {2, 3}},
+                                 {{4.7, 4.8}, {3.2, 3.3}}}) {
+        double dense = -1e300;
+        constexpr int Steps = 20'000;
+        for (int i = 0; i <= Steps; ++i) {
+            const double u = static_cast<double>(i) / Steps;
+            const double a = c1.min + (c1.max - c1.min) * u, b = c2.min + (c2.max - c2.min) * u;
+            for (const auto& [C1, C2] :
+                 {std::pair{a, c2.min}, {a, c2.max}, {c1.min, b}, {c1.max, b}}) {
+                Design at = d;
+                at.C1 = C1;
+                at.C2 = C2;
+                dense = std::max(dense, ResponseAt(at, d.f).returnLossDb);
+            }
+        }
+        const double found = BestEdgeReturnLoss(d, c1, c2, 1e9);
+        EXPECT_GE(found, dense - 1e-9) << c1.min << ' ' << c2.min;
+        EXPECT_LE(found, dense + 1e-3);
+    }
+}
+
+TEST(Yield, SamplersKeepTheirBoundsAndMoments) {
+    constexpr int N = 400'000;
+    double m1 = 0, m2 = 0, u1 = 0, u2 = 0;
+    int beyondTwo = 0;
+    double lowest = 0, highest = 0, uLow = 0, uHigh = 0;
+    for (int i = 0; i < N; ++i) {
+        const BoardStream s(5, static_cast<std::uint64_t>(i));
+        const double z = s.truncatedNormal(3), u = s.uniform(3);
+        m1 += z, m2 += z * z, u1 += u, u2 += u * u;
+        beyondTwo += std::fabs(z) > 2;
+        lowest = std::min(lowest, z), highest = std::max(highest, z);
+        uLow = std::min(uLow, u), uHigh = std::max(uHigh, u);
+        ASSERT_EQ(z, BoardStream(5, static_cast<std::uint64_t>(i)).truncatedNormal(3));
+    }
+    // The standard normal truncated at +-3: variance 1 - 6 phi(3) / (2 Phi(3) - 1), and the
+    // share beyond 2 is 2 (Phi(3) - Phi(2)) / (2 Phi(3) - 1).
+    const double variance = 0.97333692, shareBeyondTwo = 0.04291633;
+    EXPECT_NEAR(m1 / N, 0, 4 * std::sqrt(variance / N));
+    EXPECT_NEAR(m2 / N, variance, 4 * std::sqrt(1.7327 / N));
+    EXPECT_NEAR(static_cast<double>(beyondTwo) / N, shareBeyondTwo,
+                4 * std::sqrt(shareBeyondTwo / N));
+    EXPECT_GE(lowest, -3);
+    EXPECT_LE(highest, 3);
+    EXPECT_LT(lowest, -2.9);
+    EXPECT_GT(highest, 2.9);
+    EXPECT_NEAR(u1 / N, 0, 4 * std::sqrt(1.0 / 3 / N));
+    EXPECT_NEAR(u2 / N, 1.0 / 3, 4 * std::sqrt(4.0 / 45 / N));
+    EXPECT_GE(uLow, -1);
+    EXPECT_LT(uHigh, 1);
+    // Streams of other parts, boards and seeds differ.
+    const BoardStream s(5, 0);
+    EXPECT_NE(s.uniform(0), s.uniform(1));
+    EXPECT_NE(s.uniform(0), BoardStream(5, 1).uniform(0));
+    EXPECT_NE(s.uniform(0), BoardStream(6, 0).uniform(0));
+}
+
+struct BadCase {
+    const char* name;
+    void (*spoil)(YieldInput&);
+    YieldError error;
+};
+
+class BadEntry : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadEntry, IsRefusedWithAMessage) {
+    YieldInput in = ExampleInput();
+    GetParam().spoil(in);
+    const YieldOutcome out = RunYield(in);
+    EXPECT_EQ(out.status, YieldStatus::Invalid);
+    EXPECT_EQ(out.check.error, GetParam().error);
+    EXPECT_FALSE(YieldErrorText(out.check).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Yield, BadEntry,
+    testing::Values(
+        BadCase{"NegativeSpread", [](YieldInput& in) { SpreadPercent(in, SpreadPart::L) = -1; },
+                YieldError::SpreadNegative},
+        BadCase{"WholeSpread", [](YieldInput& in) { SpreadPercent(in, SpreadPart::C) = 100; },
+                YieldError::SpreadTooLarge},
+        BadCase{"NoBoards", [](YieldInput& in) { in.boards = 0; }, YieldError::NoBoards},
+        BadCase{"TooManyBoards", [](YieldInput& in) { in.boards = MaxYieldBoards + 1; },
+                YieldError::TooManyBoards},
+        BadCase{"ZeroTarget", [](YieldInput& in) { in.targetDb = 0; }, YieldError::BadTarget},
+        BadCase{"TravelFromZero", [](YieldInput& in) { in.c1.min = 0; }, YieldError::BadTravelC1},
+        BadCase{"TravelReversed",
+                [](YieldInput& in) {
+                    in.c2 = {5, 4};
+                },
+                YieldError::BadTravelC2}),
+    NameOf<BadCase>);
+
+TEST(Yield, BadSpreadNamesItsPart) {
+    YieldInput in = ExampleInput();
+    SpreadPercent(in, SpreadPart::Rin) = -5;
+    EXPECT_EQ(YieldErrorText(CheckYieldInput(in)),
+              "La dispersione di Rin non può essere negativa.");
+    in = ExampleInput();
+    in.boards = MaxYieldBoards;
+    EXPECT_TRUE(CheckYieldInput(in).ok());
+}
+
+TEST(Yield, CancelLeavesNoResultAndProgressReachesTheEnd) {
+    YieldInput in = ExampleInput();
+    in.boards = 50'000;
+    in.spreadPercent.fill(5);
+    const std::atomic<bool> cancel{true};
+    YieldOptions cancelled;
+    cancelled.cancel = &cancel;
+    EXPECT_EQ(RunYield(in, cancelled).status, YieldStatus::Cancelled);
+
+    std::atomic<std::int64_t> last{0}, calls{0};
+    YieldOptions watched;
+    watched.progress = [&](std::int64_t done, std::int64_t total) {
+        EXPECT_EQ(total, in.boards);
+        std::int64_t seen = last.load();
+        while (done > seen && !last.compare_exchange_weak(seen, done)) {
+        }
+        ++calls;
+    };
+    const YieldOutcome out = RunYield(in, watched);
+    EXPECT_EQ(out.status, YieldStatus::Done);
+    EXPECT_EQ(last.load(), in.boards);
+    EXPECT_GT(calls.load(), 1);
+}
+
+TEST(Yield, KeysReadBack) {
+    for (int i = 0; i < SpreadPartCount; ++i) {
+        SpreadPart part{};
+        ASSERT_TRUE(SpreadPartOfKey(SpreadPartKey(static_cast<SpreadPart>(i)), part));
+        EXPECT_EQ(static_cast<int>(part), i);
+    }
+    SpreadPart part{};
+    EXPECT_FALSE(SpreadPartOfKey("Q", part));
+}
+
+} // namespace
+} // namespace tarvosel

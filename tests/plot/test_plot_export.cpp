@@ -1,0 +1,287 @@
+// A figure out of the window: the SVG is vector and says the figure's texts, the PNG is twice
+// the logical size, the context menu offers its three actions, and a save goes through the
+// chooser and the writer the caller gives, or the default writer, which never replaces what is
+// not a regular file.
+#include "fieldtext/fieldtext.h"
+#include "plot/figures.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+
+using namespace tarvosel;
+using namespace tarvosel::plot;
+
+namespace {
+
+std::unique_ptr<Figure> Make(int kind) {
+    switch (kind) {
+    case 0: {
+        auto plot = std::make_unique<XYPlot>();
+        plot->setLabels(QStringLiteral("f [MHz]"), QStringLiteral("dB"));
+        plot->setCurves({{{{1, 1}, {2, 3}, {3, 2}}, Qt::red, QStringLiteral("perdita")}});
+        plot->setMarker(2, QStringLiteral("f"));
+        return plot;
+    }
+    case 1: {
+        auto chart = std::make_unique<SmithChart>();
+        chart->setTrace({{0, 0}, {0.3, 0.2}}, Qt::red);
+        chart->setCaption(QStringLiteral("normalizzato a 50 Ω"));
+        chart->setPoints({{{0.3, 0.2}, QStringLiteral("1.05 MHz"), Qt::blue}});
+        return chart;
+    }
+    case 2: {
+        auto map = std::make_unique<ColourMap>();
+        map->setGrid({1, 2, 3, 4}, 2, 2, 0, 1, 0, 1);
+        map->setLabels(QStringLiteral("C1 [pF]"), QStringLiteral("C2 [pF]"), QStringLiteral("dB"));
+        return map;
+    }
+    default: {
+        auto histogram = std::make_unique<Histogram>();
+        histogram->setBins(CountIntoBins({1, 2, 2, 3}, 0, 4, 4), Qt::red);
+        histogram->setLabels(QStringLiteral("C1 [pF]"), QStringLiteral("schede"));
+        histogram->setInterval(ShadedBand{1, 2, QColor(0, 0, 200, 60)}, QStringLiteral("corsa"));
+        return histogram;
+    }
+    }
+}
+
+// The SVG's texts and whether it parsed to the end; its shapes and bitmaps counted.
+struct Svg {
+    bool wellFormed = false;
+    QString texts;
+    int shapes = 0;
+    int images = 0;
+    QString title;
+};
+
+Svg Parse(const QByteArray& bytes) {
+    Svg svg;
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const auto name = reader.name();
+        if (name == QStringLiteral("text")) {
+            svg.texts += reader.readElementText(QXmlStreamReader::IncludeChildElements) + u'|';
+        } else if (name == QStringLiteral("title")) {
+            svg.title = reader.readElementText();
+        } else {
+            for (const char16_t* shape :
+                 {u"path", u"polyline", u"polygon", u"ellipse", u"circle", u"line", u"rect"}) {
+                svg.shapes += name == QStringView(shape);
+            }
+            svg.images += name == QStringLiteral("image");
+        }
+    }
+    svg.wellFormed = !reader.hasError();
+    return svg;
+}
+
+// Restores the seams whatever a test does.
+struct Seams {
+    Seams(FileWriter writer, SavePathChooser chooser, MessagePresenter presenter)
+        : writer_(SetFileWriter(std::move(writer)))
+        , chooser_(SetSavePathChooser(std::move(chooser)))
+        , presenter_(SetMessagePresenter(std::move(presenter))) {}
+    ~Seams() {
+        SetFileWriter(writer_);
+        SetSavePathChooser(chooser_);
+        SetMessagePresenter(presenter_);
+    }
+    FileWriter writer_;
+    SavePathChooser chooser_;
+    MessagePresenter presenter_;
+};
+
+} // namespace
+
+class Export : public QObject {
+    Q_OBJECT
+
+private slots:
+    void svgAndPng_data();
+    void svgAndPng();
+    void contextMenuSavesThroughTheSeams_data();
+    void contextMenuSavesThroughTheSeams();
+    void defaultWriter_data();
+    void defaultWriter();
+    void clipboardHoldsBitmapAndSvg();
+};
+
+void Export::svgAndPng_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("XYPlot") << 0
+                            << QStringList{QStringLiteral("f [MHz]"), QStringLiteral("perdita")};
+    QTest::newRow("SmithChart") << 1
+                                << QStringList{QStringLiteral("normalizzato a 50"),
+                                               QStringLiteral("1.05 MHz"), QStringLiteral("j0.5")};
+    QTest::newRow("ColourMap") << 2 << QStringList{QStringLiteral("C2 [pF]")};
+    QTest::newRow("Histogram") << 3
+                               << QStringList{QStringLiteral("schede"), QStringLiteral("corsa")};
+}
+
+void Export::svgAndPng() {
+    QFETCH(int, kind);
+    QFETCH(QStringList, texts);
+    const auto figure = Make(kind);
+    figure->resize(420, 300);
+    figure->setAccessibleName(QStringLiteral("Figura di prova"));
+    const Svg svg = Parse(figure->toSvg());
+    QVERIFY(svg.wellFormed);
+    QCOMPARE(svg.title, QStringLiteral("Figura di prova"));
+    for (const QString& text : texts) {
+        QVERIFY2(svg.texts.contains(text), qPrintable(svg.texts));
+    }
+    QVERIFY(svg.shapes > 3);
+    // Only the map's cells are a bitmap: everything else is drawn as vectors.
+    QCOMPARE(svg.images, kind == 2 ? 1 : 0);
+    QImage png;
+    QVERIFY(png.loadFromData(figure->toPng(), "PNG"));
+    QCOMPARE(png.size(), QSize(840, 600));
+    png.setDevicePixelRatio(2);
+    // The PNG is the screen's drawing: the same pixels as the widget rendered at 200 %.
+    QImage screen(QSize(840, 600), QImage::Format_ARGB32_Premultiplied);
+    screen.setDevicePixelRatio(2);
+    screen.fill(Qt::transparent);
+    figure->render(&screen);
+    QCOMPARE(png.convertToFormat(QImage::Format_ARGB32),
+             screen.convertToFormat(QImage::Format_ARGB32));
+}
+
+void Export::contextMenuSavesThroughTheSeams_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("PNG") << 0 << QStringLiteral("/nowhere/a.png") << QString();
+    QTest::newRow("SVG") << 1 << QStringLiteral("/nowhere/a.svg") << QString();
+    QTest::newRow("cancelled") << 0 << QString() << QString();
+    QTest::newRow("writer fails") << 1 << QStringLiteral("/nowhere/b.svg")
+                                  << QStringLiteral("disco pieno");
+}
+
+// The menu, opened by a right click, lists the three actions letter for letter; the chosen one
+// asks the chooser (suggesting the figure's name) and hands the bytes to the writer, whose
+// reason for a failure is shown in Italian with the path.
+void Export::contextMenuSavesThroughTheSeams() {
+    QFETCH(int, action);
+    QFETCH(QString, path);
+    QFETCH(QString, failure);
+    QString suggested, written, shown;
+    QByteArray bytes;
+    int writes = 0;
+    const Seams seams(
+        [&](const QByteArray& data, const QString& to) {
+            ++writes;
+            bytes = data;
+            written = to;
+            return failure;
+        },
+        [&](QWidget*, const QString&, const QString& name, const QString&) {
+            suggested = name;
+            return path;
+        },
+        [&](const QString& message) { shown = message; });
+    const auto figure = Make(1);
+    figure->resize(300, 300);
+    figure->setSuggestedName(QStringLiteral("carta-di-smith"));
+    figure->show();
+    QVERIFY(QTest::qWaitForWindowExposed(figure.get()));
+    QStringList offered;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        for (QAction* item : menu->actions()) {
+            offered << item->text();
+        }
+        menu->actions().at(action)->trigger();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(150, 150),
+                            figure->mapToGlobal(QPoint(150, 150)));
+    QApplication::sendEvent(figure.get(), &event);
+    QCOMPARE(offered,
+             (QStringList{QStringLiteral("Salva come PNG…"), QStringLiteral("Salva come SVG…"),
+                          QStringLiteral("Copia negli appunti")}));
+    QCOMPARE(QFileInfo(suggested).fileName(), action == 0 ? QStringLiteral("carta-di-smith.png")
+                                                          : QStringLiteral("carta-di-smith.svg"));
+    QCOMPARE(writes, path.isEmpty() ? 0 : 1);
+    if (path.isEmpty()) {
+        return;
+    }
+    QCOMPARE(written, path);
+    QCOMPARE(bytes, action == 0 ? figure->toPng() : figure->toSvg());
+    QCOMPARE(shown.isEmpty(), failure.isEmpty());
+    if (!failure.isEmpty()) {
+        QVERIFY2(shown.contains(failure) && shown.contains(QDir::toNativeSeparators(path)) &&
+                     shown.startsWith(QStringLiteral("La figura non è stata salvata")),
+                 qPrintable(shown));
+    }
+}
+
+void Export::defaultWriter_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new file") << QStringLiteral("new.png") << true;
+    QTest::newRow("over a file") << QStringLiteral("old.png") << true;
+    QTest::newRow("a folder") << QStringLiteral("folder") << false;
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << false;
+    QTest::newRow("no such folder") << QStringLiteral("missing/x.png") << false;
+}
+
+// What is there beforehand stays as it was whenever the write is refused, with a reason.
+void Export::defaultWriter() {
+    QFETCH(QString, target);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        QFile old(dir.filePath(QStringLiteral("old.png")));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
+    const QString path = dir.filePath(target);
+    const QString reason = WriteFileAtomically(QByteArrayLiteral("new bytes"), path);
+    QCOMPARE(reason.isEmpty(), written);
+    const QFileInfo info(path);
+    if (written) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArrayLiteral("new bytes"));
+    } else {
+        QVERIFY(!info.exists() || !info.isFile());
+    }
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+        written && target == QStringLiteral("new.png") ? 4 : 3);
+}
+
+void Export::clipboardHoldsBitmapAndSvg() {
+    const auto figure = Make(3);
+    figure->resize(300, 200);
+    figure->copyToClipboard();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    QVERIFY(data != nullptr);
+    QCOMPARE(qvariant_cast<QImage>(data->imageData()).size(), QSize(600, 400));
+    QVERIFY(
+        Parse(data->data(QStringLiteral("image/svg+xml"))).texts.contains(QStringLiteral("corsa")));
+}
+
+QTEST_MAIN(Export)
+#include "test_plot_export.moc"
