@@ -144,8 +144,12 @@ void TestFileDialogs::initTestCase() {
     QVERIFY(QDir(folder_.path()).mkdir(u"una cartella dal nome piuttosto lungo"_s));
 }
 
-// Start-up does not pay for the translations: nothing is loaded until a dialog opens.
+// Start-up does not pay for the translations: the main window stands and shows, and nothing
+// is loaded until a dialog opens.
 void TestFileDialogs::nothingLoadedBeforeADialog() {
+    tarvosel::Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(QCoreApplication::translate("QFileDialog", "&Save"), u"&Save"_s);
 }
 
