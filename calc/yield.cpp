@@ -203,7 +203,7 @@ private:
 
 // Along one edge the trimmer's arm reactance is the only thing that moves, and the reflection is
 // a bilinear function of it: it runs on a circle, so |Gamma| has one minimum and one maximum at
-// most inside the edge. Samples bracket the best; a golden-section search on a bracketing triple
+// most inside the edge. Samples bracket the best; Brent's search within the bracketing triple
 // (which always keeps a local maximum inside) refines it. t is ln C.
 class EdgeSearch {
 public:
@@ -240,7 +240,7 @@ public:
         if (!(t1 > t0) || v[top] == MinusInfinity) {
             return;
         }
-        double a, b, c, fb;
+        double a = 0, b = 0, c = 0, fb = 0;
         if (top > 0 && top < Samples) {
             a = t[top - 1], b = t[top], c = t[top + 1], fb = v[top];
         } else {
@@ -258,21 +258,57 @@ public:
             }
             fb = fp;
         }
+        // Brent's method on -RL: parabolic steps through the three best points where they
+        // stay inside the bracket and shrink, golden-section steps otherwise.
         constexpr double Golden = 0.3819660112501051;
-        const double tolerance = 1e-7 * (t1 - t0);
-        for (int i = 0; i < 200 && c - a > tolerance; ++i) {
-            const bool right = c - b > b - a;
-            const double x = right ? b + Golden * (c - b) : b - Golden * (b - a);
-            const double fx = at(std::exp(x));
+        const double tol1 = 1e-7 * (t1 - t0), tol2 = 2 * tol1;
+        double x = b, w = b, z = b, fx = -fb, fw = -fb, fz = -fb, d = 0, e = 0;
+        double lo = a, hi = c;
+        for (int i = 0; i < 100; ++i) {
+            const double xm = 0.5 * (lo + hi);
+            if (std::fabs(x - xm) <= tol2 - 0.5 * (hi - lo)) {
+                return;
+            }
+            bool golden = true;
+            if (std::fabs(e) > tol1) {
+                const double r = (x - w) * (fx - fz);
+                double q = (x - z) * (fx - fw);
+                double p = (x - z) * q - (x - w) * r;
+                q = 2 * (q - r);
+                if (q > 0) {
+                    p = -p;
+                }
+                q = std::fabs(q);
+                const double last = e;
+                e = d;
+                if (std::isfinite(p) && q > 0 && std::fabs(p) < std::fabs(0.5 * q * last) &&
+                    p > q * (lo - x) && p < q * (hi - x)) {
+                    d = p / q;
+                    golden = false;
+                    if ((x + d) - lo < tol2 || hi - (x + d) < tol2) {
+                        d = std::copysign(tol1, xm - x);
+                    }
+                }
+            }
+            if (golden) {
+                e = x >= xm ? lo - x : hi - x;
+                d = Golden * e;
+            }
+            const double u = std::fabs(d) >= tol1 ? x + d : x + std::copysign(tol1, d);
+            const double fu = -at(std::exp(u));
             if (done()) {
                 return;
             }
-            if (fx > fb) {
-                (right ? a : c) = b;
-                b = x;
-                fb = fx;
+            if (fu <= fx) {
+                (u >= x ? lo : hi) = x;
+                z = w, fz = fw, w = x, fw = fx, x = u, fx = fu;
             } else {
-                (right ? c : a) = x;
+                (u < x ? lo : hi) = u;
+                if (fu <= fw || w == x) {
+                    z = w, fz = fw, w = u, fw = fu;
+                } else if (fu <= fz || z == x || z == w) {
+                    z = u, fz = fu;
+                }
             }
         }
     }

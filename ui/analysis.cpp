@@ -2,7 +2,6 @@
 
 #include "calc/export.h"
 #include "fieldtext/fieldtext.h"
-#include "filewrite/filewrite.h"
 #include "plot/figure.h"
 #include "plot/figures.h"
 #include "ui/analysisreport.h"
@@ -32,7 +31,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <tuple>
@@ -64,6 +62,9 @@ const std::array RootRows{
 };
 
 const QString HoverHint = u"Passa con il mouse sui grafici per leggerne i valori."_s;
+const QString MarkerHint =
+    u"Fai clic su una curva o sulla carta di Smith per porre il marcatore di frequenza."_s;
+const QString MapHoverHint = u"Passa con il mouse sulla mappa per leggerne i valori."_s;
 
 // The two trimmers' range boxes, in the order they are checked.
 struct RangeBoxes {
@@ -141,12 +142,12 @@ const std::array ExportRows{
     ExportRow{u"exportNetlist"_s, u"Esporta netlist SPICE…"_s, u"Esporta netlist SPICE"_s,
               u"Netlist SPICE (*.cir *.sp *.net);;Tutti i file (*)"_s, u"cir"_s,
               [](const Design& design, const AnalysisReport& report) {
-                  return SpiceNetlist(design, report.fLow, report.fHigh, SweepPoints);
+                  return SpiceNetlist(design, report.record.fLow, report.record.fHigh, SweepPoints);
               }},
     ExportRow{u"exportCsv"_s, u"Esporta CSV…"_s, u"Esporta CSV"_s,
               u"CSV (*.csv);;Tutti i file (*)"_s, u"csv"_s,
               [](const Design& design, const AnalysisReport& report) {
-                  return SweepCsv(design, report.sweep);
+                  return SweepCsv(design, report.record.sweep);
               }},
     ExportRow{u"exportReport"_s, u"Esporta rapporto PDF…"_s, u"Esporta rapporto PDF"_s,
               u"PDF (*.pdf);;Tutti i file (*)"_s, u"pdf"_s, nullptr},
@@ -176,10 +177,13 @@ struct AnalysisWindow::Parts {
     std::array<QLabel*, 2> summaries{}; // per root, in RootRows' order
     QComboBox* span = nullptr;
     QComboBox* mapSpan = nullptr;
-    QLabel* band10 = nullptr;
-    QLabel* band20 = nullptr;
-    QLabel* hover = nullptr;
+    std::array<QLabel*, BandRows.size()> bands{};
+    QComboBox* reference = nullptr; // what the Smith chart is normalised to
+    QLabel* hover = nullptr;        // under the pointer on the curves and the Smith chart
+    QLabel* marker = nullptr;       // at the frequency picked by a click
+    std::optional<double> pickedMHz;
     QLabel* undefined = nullptr;
+    QLabel* mapHover = nullptr;
     plot::XYPlot* returnLoss = nullptr;
     plot::XYPlot* mismatchLoss = nullptr;
     plot::SmithChart* smith = nullptr;
@@ -205,16 +209,10 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     , parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     setObjectName(u"Analysis"_s);
-    // The figures' own saves ask and write as every export of the program does, unless a test
-    // answers for them.
+    // The figures' own saves ask as every export of the program does (they write through
+    // filewrite already), unless a test answers for them.
     if (plot::SavePathChooser chooser = plot::SetSavePathChooser(AskSavePath)) {
         plot::SetSavePathChooser(std::move(chooser));
-    }
-    if (plot::FileWriter writer =
-            plot::SetFileWriter([](const QByteArray& bytes, const QString& path) {
-                return WriteFileSafely(path, bytes).reason;
-            })) {
-        plot::SetFileWriter(std::move(writer));
     }
     setWindowTitle(u"Tarvosel — analisi"_s);
     setFont(FaceFont(Face::Default));
@@ -252,7 +250,7 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-    resize(960, 720);
+    resize(960, 900); // a smaller screen bounds it, and the panels scroll
     showMatching(std::nullopt);
 }
 
@@ -282,14 +280,13 @@ void AnalysisWindow::buildBandPanel(QGridLayout* grid) {
     connect(p.span, &QComboBox::currentIndexChanged, this, &AnalysisWindow::refresh);
 
     auto* bands = new QGridLayout;
-    bands->addWidget(new QLabel(u"Banda con perdita di ritorno ≥ 10 dB:"_s, content), 0, 0);
-    p.band10 = CopyableValue(u"Banda a 10 dB"_s, content);
-    p.band10->setFont(bold);
-    bands->addWidget(p.band10, 0, 1);
-    bands->addWidget(new QLabel(u"Banda con perdita di ritorno ≥ 20 dB:"_s, content), 1, 0);
-    p.band20 = CopyableValue(u"Banda a 20 dB"_s, content);
-    p.band20->setFont(bold);
-    bands->addWidget(p.band20, 1, 1);
+    for (std::size_t i = 0; i < BandRows.size(); ++i) {
+        const int row = int(i);
+        bands->addWidget(new QLabel(BandRows[i].caption.toString(), content), row, 0);
+        p.bands[i] = CopyableValue(BandRows[i].accessibleName.toString(), content);
+        p.bands[i]->setFont(bold);
+        bands->addWidget(p.bands[i], row, 1);
+    }
     bands->setColumnStretch(1, 1);
     grid->addLayout(bands, p.nextRow++, 0, 1, 2);
 
@@ -312,16 +309,38 @@ void AnalysisWindow::buildBandPanel(QGridLayout* grid) {
         connect(
             plot, &plot::XYPlot::hovered, this,
             [this](double x, const std::vector<double>& values) { showHover(x, !values.empty()); });
+        connect(plot, &plot::XYPlot::clicked, this, &AnalysisWindow::pickFrequency);
     }
 }
 
 // Beside the curves, over the same band.
 void AnalysisWindow::buildSmithPanel(QGridLayout* grid) {
     Parts& p = *parts_;
-    p.smith = new plot::SmithChart(grid->parentWidget());
+    QWidget* content = grid->parentWidget();
+    auto* column = new QVBoxLayout;
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(u"Riferimento della carta di Smith:"_s, content));
+    p.reference = new QComboBox(content);
+    p.reference->setAccessibleName(u"Riferimento della carta di Smith"_s);
+    for (const SmithReferenceRow& row : SmithReferenceRows) {
+        p.reference->addItem(row.choice.toString(), int(row.reference));
+    }
+    connect(p.reference, &QComboBox::currentIndexChanged, this, &AnalysisWindow::refresh);
+    line->addWidget(p.reference);
+    line->addStretch(1);
+    column->addLayout(line);
+    p.smith = new plot::SmithChart(content);
     p.smith->setObjectName(u"smithChart"_s);
     p.smith->setAccessibleName(u"Carta di Smith del coefficiente di riflessione"_s);
-    grid->addWidget(p.smith, p.curvesRow, 1);
+    connect(p.smith, &plot::SmithChart::hovered, this, &AnalysisWindow::showSmithHover);
+    connect(p.smith, &plot::SmithChart::clicked, this, [this](std::size_t index) {
+        const std::vector<Reflection>& sweep = parts_->report.record.sweep;
+        if (index < sweep.size()) {
+            pickFrequency(sweep[index].fMHz);
+        }
+    });
+    column->addWidget(p.smith, 1);
+    grid->addLayout(column, p.curvesRow, 1);
 }
 
 // The value under the pointer, and where the response has none.
@@ -330,6 +349,8 @@ void AnalysisWindow::buildReadoutRows(QGridLayout* grid) {
     QWidget* content = grid->parentWidget();
     p.hover = CopyableValue(u"Valore sotto il mouse"_s, content);
     grid->addWidget(p.hover, p.nextRow++, 0, 1, 2);
+    p.marker = CopyableValue(u"Valore al marcatore"_s, content);
+    grid->addWidget(p.marker, p.nextRow++, 0, 1, 2);
     p.undefined = CopyableValue(u"Punti non definiti"_s, content);
     grid->addWidget(p.undefined, p.nextRow++, 0, 1, 2);
 }
@@ -341,14 +362,19 @@ void AnalysisWindow::buildMapPanel(QGridLayout* grid) {
                           u"Escursione dei compensatori"_s);
     AddSpans(p.mapSpan, MapSpans, 0);
     connect(p.mapSpan, &QComboBox::currentIndexChanged, this, &AnalysisWindow::refresh);
+    auto* column = new QVBoxLayout;
     p.map = new plot::ColourMap(grid->parentWidget());
     p.map->setObjectName(u"trimmerMap"_s);
     p.map->setAccessibleName(u"Mappa della perdita di ritorno a f al variare di C1 e C2"_s);
     p.map->setLabels(u"C1 [pF]"_s, u"C2 [pF]"_s, u"perdita di ritorno [dB]"_s);
     p.map->setValueRange(0, 40);
-    p.map->setContours({10, 20, 30});
+    p.map->setContours({MapContoursDb.begin(), MapContoursDb.end()});
+    connect(p.map, &plot::ColourMap::hovered, this, &AnalysisWindow::showMapHover);
+    column->addWidget(p.map, 1);
+    p.mapHover = CopyableValue(u"Valore sotto il mouse sulla mappa"_s, grid->parentWidget());
+    column->addWidget(p.mapHover);
     p.mapRow = p.nextRow++;
-    grid->addWidget(p.map, p.mapRow, 0);
+    grid->addLayout(column, p.mapRow, 0);
     grid->setRowStretch(p.mapRow, 2);
 }
 
@@ -470,9 +496,11 @@ void AnalysisWindow::refresh() {
     if (!p.design) {
         return;
     }
-    const Root root = Root(p.root->currentData().toInt());
-    const double span = FrequencySpans[std::size_t(p.span->currentIndex())];
-    p.report = ReportFor(*p.design, root, span, MapSpans[std::size_t(p.mapSpan->currentIndex())]);
+    p.report =
+        ReportFor(p.matches, {.root = Root(p.root->currentData().toInt()),
+                              .span = FrequencySpans[std::size_t(p.span->currentIndex())],
+                              .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
+                              .reference = SmithReference(p.reference->currentData().toInt())});
     if (!p.report.defined) {
         showHint(p.report.hint);
         return;
@@ -481,13 +509,19 @@ void AnalysisWindow::refresh() {
     p.header->show();
     p.assumptions->show();
     p.pages->setCurrentWidget(p.scroll);
-    for (std::size_t i = 0; i < RootRows.size(); ++i) {
-        SetValueText(p.summaries[i],
-                     MatchSummary(RootRows[i].root, p.matches.of(RootRows[i].root), span));
+    for (std::size_t i = 0; i < p.summaries.size(); ++i) {
+        SetValueText(p.summaries[i], p.report.summaries[i]);
     }
     showBands();
     showSmithChart();
     showHover(0, false);
+    showMapHover({});
+    // The marker stays where it was while it is still inside the sweep.
+    const AnalysisRecord& record = p.report.record;
+    if (p.pickedMHz && !(*p.pickedMHz >= record.fLow && *p.pickedMHz <= record.fHigh)) {
+        p.pickedMHz.reset();
+    }
+    showMarker();
     SetValueText(p.undefined, p.report.undefinedText);
     p.undefined->setVisible(!p.report.undefinedText.isEmpty());
     showMap();
@@ -498,51 +532,100 @@ void AnalysisWindow::showBands() {
     Parts& p = *parts_;
     const AnalysisReport& r = p.report;
     const QString fLabel = u"f"_s;
-    p.returnLoss->setXRange(r.fLow, r.fHigh);
+    p.returnLoss->setXRange(r.record.fLow, r.record.fHigh);
     p.returnLoss->setYRange(0, 50);
     p.returnLoss->setCurves({{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}});
     p.returnLoss->setMarker(p.design->f, fLabel);
-    std::vector<plot::ShadedBand> spans;
-    for (const auto& [band, alpha] : {std::pair{&r.band10, 50}, std::pair{&r.band20, 90}}) {
-        if (band->found) {
-            spans.push_back({band->lowMHz, band->highMHz, QColor(0, 160, 0, alpha)});
+    std::vector<plot::ShadedBand> shades;
+    for (std::size_t i = 0; i < BandRows.size(); ++i) {
+        const Band& band = r.record.bands[i];
+        if (band.found) {
+            shades.push_back(
+                {band.lowMHz, band.highMHz, QColor(0, 160, 0, BandRows[i].shadeAlpha)});
         }
+        SetValueText(p.bands[i], r.bandTexts[i]);
     }
-    p.returnLoss->setBands(std::move(spans));
-    p.mismatchLoss->setXRange(r.fLow, r.fHigh);
+    p.returnLoss->setBands(std::move(shades));
+    p.mismatchLoss->setXRange(r.record.fLow, r.record.fHigh);
     p.mismatchLoss->setYRange(0, r.mismatchTopDb);
     p.mismatchLoss->setCurves({{r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}});
     p.mismatchLoss->setMarker(p.design->f, fLabel);
-    SetValueText(p.band10, r.band10Text);
-    SetValueText(p.band20, r.band20Text);
 }
 
 void AnalysisWindow::showSmithChart() {
     Parts& p = *parts_;
     const AnalysisReport& r = p.report;
+    p.smith->setCaption(r.smithCaption);
     p.smith->setTrace(r.gammas, GammaColour);
     std::vector<plot::LabelledPoint> marks;
-    if (r.atF.defined()) {
-        marks.push_back({{r.atF.gammaRe, r.atF.gammaIm}, u"f"_s, Qt::red});
+    if (r.gammaAtF) {
+        marks.push_back({*r.gammaAtF, u"f"_s, Qt::red});
     }
-    for (const Reflection* end : {&r.sweep.front(), &r.sweep.back()}) {
-        if (end->defined()) {
-            marks.push_back(
-                {{end->gammaRe, end->gammaIm}, FixedText(end->fMHz, 1) + u" MHz"_s, GammaColour});
+    // The sweep's ends, to as many digits as tell them apart from f.
+    const std::vector<Reflection>& sweep = r.record.sweep;
+    for (const std::size_t end : {std::size_t(0), sweep.size() - 1}) {
+        if (sweep[end].defined()) {
+            marks.push_back({r.gammas[end], FrequencyText(sweep[end].fMHz), GammaColour});
         }
     }
     p.smith->setPoints(std::move(marks));
+    if (r.sourceConjugateAtF) {
+        p.smith->setReference(plot::LabelledPoint{*r.sourceConjugateAtF, u"Zs* a f"_s, Qt::red});
+    } else {
+        p.smith->setReference(std::nullopt);
+    }
 }
 
 void AnalysisWindow::showMap() {
     Parts& p = *parts_;
     const AnalysisReport& r = p.report;
-    p.map->setGrid(r.map, MapSide, MapSide, r.c1Low, r.c1High, r.c2Low, r.c2High);
+    const TrimmerGrid& map = r.record.map;
+    p.map->setGrid(map.returnLossDb, int(map.c1Pf.size()), int(map.c2Pf.size()), map.c1Pf.front(),
+                   map.c1Pf.back(), map.c2Pf.front(), map.c2Pf.back());
     p.map->setMarker(QPointF(p.design->C1, p.design->C2));
     SetValueText(p.c1Tolerance, r.c1ToleranceText);
     SetValueText(p.c2Tolerance, r.c2ToleranceText);
     SetValueText(p.shownDigits, r.shownDigitsText);
     p.shownDigits->setVisible(!r.shownDigitsText.isEmpty());
+}
+
+void AnalysisWindow::showSmithHover(const plot::SmithReadout& readout) {
+    Parts& p = *parts_;
+    SetValueText(p.hover, readout.inside && p.report.defined
+                              ? SmithHoverText(p.report, readout.gamma, readout.nearest)
+                              : HoverHint);
+}
+
+void AnalysisWindow::showMapHover(const plot::MapReadout& readout) {
+    Parts& p = *parts_;
+    SetValueText(p.mapHover, readout.inside
+                                 ? MapHoverText(readout.xy.x(), readout.xy.y(), readout.value)
+                                 : MapHoverHint);
+}
+
+// One marker for the loss plots and the Smith chart, on the sweep point nearest the click.
+void AnalysisWindow::pickFrequency(double fMHz) {
+    parts_->pickedMHz = fMHz;
+    showMarker();
+}
+
+void AnalysisWindow::showMarker() {
+    Parts& p = *parts_;
+    const std::vector<Reflection>& sweep = p.report.record.sweep;
+    if (!p.pickedMHz || sweep.empty()) {
+        for (plot::XYPlot* plot : {p.returnLoss, p.mismatchLoss}) {
+            plot->setPickedX(std::nullopt);
+        }
+        p.smith->setPickedIndex(std::nullopt);
+        SetValueText(p.marker, MarkerHint);
+        return;
+    }
+    const std::size_t index = NearestPoint(sweep, *p.pickedMHz);
+    for (plot::XYPlot* plot : {p.returnLoss, p.mismatchLoss}) {
+        plot->setPickedX(sweep[index].fMHz);
+    }
+    p.smith->setPickedIndex(index);
+    SetValueText(p.marker, u"Marcatore a "_s + MarkerText(p.report, index));
 }
 
 void AnalysisWindow::showHover(double fMHz, bool inside) {
@@ -640,10 +723,12 @@ void AnalysisWindow::exportFile(std::size_t row) {
 
 QByteArray AnalysisWindow::reportPdf() const {
     const Parts& p = *parts_;
+    // Every figure the window shows, its panels' own included, from the top down.
     std::vector<ReportFigure> figures;
-    for (const plot::Figure* figure :
-         std::initializer_list<const plot::Figure*>{p.returnLoss, p.mismatchLoss, p.smith, p.map}) {
-        figures.push_back(PlotFigure(*figure));
+    for (const plot::Figure* figure : findChildren<plot::Figure*>()) {
+        if (figure->isVisibleTo(this)) {
+            figures.push_back(PlotFigure(*figure));
+        }
     }
     const ReportNotes notes{Assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
     return AnalysisPdf(p.report, notes, figures).bytes;

@@ -3,6 +3,8 @@
 #include "calc/response.h"
 #include "ui/analysisreport.h"
 
+#include "plot/figures.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
@@ -60,6 +62,10 @@ private:
     void applyRanges();
     void showPositions();
     void showHover(double fMHz, bool inside);
+    void showSmithHover(const plot::SmithReadout& readout);
+    void showMapHover(const plot::MapReadout& readout);
+    void pickFrequency(double fMHz);
+    void showMarker();
     void exportFile(std::size_t row); // a row of the export table
     QByteArray reportPdf() const;
 

@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace tarvosel {
 namespace {
@@ -159,12 +160,15 @@ PdfReport AnalysisPdf(const AnalysisReport& report, const ReportNotes& notes,
         if (!report.defined) {
             Section(flow, u"Analisi"_s, {report.hint});
         } else {
-            Section(
-                flow, u"Bande"_s,
-                {u"Intervallo mostrato: da %1 a %2 MHz"_s.arg(
-                     QString::number(report.fLow, 'g', 7), QString::number(report.fHigh, 'g', 7)),
-                 u"Perdita di ritorno ≥ 10 dB: "_s + report.band10Text,
-                 u"Perdita di ritorno ≥ 20 dB: "_s + report.band20Text, report.undefinedText});
+            QStringList bands{u"Intervallo mostrato: da %1 a %2 MHz"_s.arg(
+                QString::number(report.record.fLow, 'g', 7),
+                QString::number(report.record.fHigh, 'g', 7))};
+            for (std::size_t row = 0; row < BandRows.size(); ++row) {
+                bands << BandRows[row].caption.toString() + u' ' + report.bandTexts[row];
+            }
+            Section(flow, u"Bande"_s, bands << report.undefinedText);
+            Section(flow, u"Le due radici dell'adattamento"_s,
+                    {report.summaries[0], report.summaries[1]});
             Section(flow, u"Tolleranze dei compensatori"_s,
                     {report.c1ToleranceText, report.c2ToleranceText, report.shownDigitsText});
             Section(flow, u"Posizione dei compensatori"_s, notes.positions);

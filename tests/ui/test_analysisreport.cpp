@@ -138,9 +138,10 @@ void TestAnalysisReport::hoverText() {
     QFETCH(QString, text);
     tarvosel::AnalysisReport report;
     report.defined = true;
-    report.fLow = 1;
-    report.fHigh = 5;
-    report.sweep = {Point(1, 9.54, 0.5124), Point(2, 20, 0.0436), Point(4, 250, 0), Undefined(5)};
+    report.record.fLow = 1;
+    report.record.fHigh = 5;
+    report.record.sweep = {Point(1, 9.54, 0.5124), Point(2, 20, 0.0436), Point(4, 250, 0),
+                           Undefined(5)};
     QCOMPARE(tarvosel::HoverText(report, fMHz), text);
 }
 

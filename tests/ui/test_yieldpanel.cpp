@@ -1,0 +1,210 @@
+// The "Resa" panel: a run gives the engine's own result for the boxes' entries, the window keeps
+// answering while it runs, "Annulla" keeps the last complete result, and bad entries get their
+// Italian message with nothing shown changing. Messages go through a recording presenter.
+
+#include "fieldtext.h"
+#include "plot/figures.h"
+#include "yieldpanel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using namespace tarvosel;
+
+namespace {
+
+Design Example() {
+    return {.q1 = {Q1Model::Parallel, 20.3, 12.9, 1, 0},
+            .Lpar = 6,
+            .f = 470,
+            .rfc = 50,
+            .C = 30,
+            .L = 9.4,
+            .Rin = 1.6,
+            .Xin = 5.2};
+}
+
+constexpr Travel C1Travel{4.6, 5.1}, C2Travel{2.95, 3.25};
+
+} // namespace
+
+class TestYieldPanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void runShowsTheEnginesResult();
+    void cancelKeepsTheLastResult();
+    void badEntryIsRefused_data();
+    void badEntryIsRefused();
+    void needsADesignAndATravel();
+
+private:
+    template <class T> T* child(const QString& name) { return panel_->findChild<T*>(name); }
+    void type(const QString& box, const QString& text) { child<QLineEdit>(box)->setText(text); }
+    bool runToEnd();
+
+    std::optional<YieldPanel> panel_;
+    QStringList messages_;
+};
+
+void TestYieldPanel::init() {
+    messages_.clear();
+    SetMessagePresenter([this](const QString& message) { messages_ << message; });
+    panel_.emplace();
+    panel_->setDesign(Example());
+    panel_->setTravel(C1Travel, C2Travel);
+    panel_->show();
+}
+
+void TestYieldPanel::cleanup() {
+    panel_.reset();
+    SetMessagePresenter({});
+}
+
+bool TestYieldPanel::runToEnd() {
+    QSignalSpy ended(&*panel_, &YieldPanel::runEnded);
+    QTest::mouseClick(child<QPushButton>(u"runYield"_s), Qt::LeftButton);
+    return ended.wait(20'000);
+}
+
+void TestYieldPanel::runShowsTheEnginesResult() {
+    type(u"spread_L"_s, u"10"_s);
+    type(u"spread_Xin"_s, u"5"_s);
+    type(u"boards"_s, u"4000"_s);
+    type(u"seed"_s, u"12345"_s);
+    type(u"target"_s, u"30"_s);
+    QVERIFY(runToEnd());
+    QVERIFY(messages_.isEmpty());
+
+    YieldInput in;
+    in.nominal = Example();
+    in.c1 = C1Travel;
+    in.c2 = C2Travel;
+    SpreadPercent(in, SpreadPart::L) = 10;
+    SpreadPercent(in, SpreadPart::Xin) = 5;
+    in.boards = 4000;
+    in.seed = 12345;
+    in.targetDb = 30;
+    const YieldOutcome expected = RunYield(in);
+    QCOMPARE(expected.status, YieldStatus::Done);
+    QVERIFY(panel_->result().has_value());
+    QCOMPARE(panel_->result()->classCounts, expected.result.classCounts);
+    QVERIFY(expected.result.fraction > 0.05 && expected.result.fraction < 0.95);
+
+    QString fraction;
+    for (QLabel* label : panel_->findChildren<QLabel*>()) {
+        if (label->accessibleName() == u"Resa"_s) {
+            fraction = label->text();
+        }
+    }
+    QVERIFY2(fraction.startsWith(
+                 u"Resa: %1 %"_s.arg(QString::number(100 * expected.result.fraction, 'f', 2))),
+             qPrintable(fraction));
+    QVERIFY(fraction.contains(u"seme 12345"_s));
+    // The ranking puts L, the wider spread, first.
+    QCOMPARE(panel_->result()->ranking.front().part, expected.result.ranking.front().part);
+    QVERIFY(!child<plot::Histogram>(u"histogramC1"_s)->grab().isNull());
+}
+
+// A run of ten million boards with the ranking takes seconds: the panel keeps answering (a timer
+// fires while it runs), the bar and "Annulla" appear, and cancelling keeps the result before.
+void TestYieldPanel::cancelKeepsTheLastResult() {
+    type(u"boards"_s, u"1000"_s);
+    type(u"spread_C"_s, u"3"_s);
+    QVERIFY(runToEnd());
+    const YieldResult before = *panel_->result();
+
+    for (const char* part : {"rfc", "C", "L", "Lpar", "RL", "CL", "Ls", "Rin", "Xin"}) {
+        type(u"spread_"_s + QString::fromLatin1(part), u"10"_s);
+    }
+    type(u"boards"_s, u"10000000"_s);
+    type(u"target"_s, u"30"_s);
+    QSignalSpy ended(&*panel_, &YieldPanel::runEnded);
+    QTest::mouseClick(child<QPushButton>(u"runYield"_s), Qt::LeftButton);
+    QVERIFY(panel_->running());
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    tick.start(20);
+    auto* cancel = child<QPushButton>(u"cancelYield"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(cancel->isVisible(), 5000);
+    QVERIFY(child<QProgressBar>(u"yieldProgress"_s)->isVisible());
+    QVERIFY(ticks >= 5);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(ended.count() == 1 || ended.wait(10'000));
+    QVERIFY(!panel_->running());
+    QVERIFY(!cancel->isVisible());
+    QCOMPARE(panel_->result()->classCounts, before.classCounts);
+    QCOMPARE(panel_->result()->boards, 1000);
+}
+
+void TestYieldPanel::badEntryIsRefused_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("negative spread")
+        << u"spread_L"_s << u"-2"_s << u"La dispersione di L non può essere negativa."_s;
+    QTest::newRow("no boards") << u"boards"_s << u"0"_s
+                               << u"Il numero di schede deve essere almeno 1."_s;
+    QTest::newRow("too many boards")
+        << u"boards"_s << u"10000001"_s << u"Il numero di schede non può superare 10000000."_s;
+    QTest::newRow("boards beyond an integer")
+        << u"boards"_s << u"1e300"_s << u"Il numero di schede non può superare 10000000."_s;
+    QTest::newRow("fractional boards")
+        << u"boards"_s << u"10.5"_s << u"Il numero di schede deve essere un numero intero."_s;
+    QTest::newRow("non-numeric seed")
+        << u"seed"_s << u"abc"_s
+        << u"Il seme deve essere un numero intero tra 0 e 18446744073709551615, senza segno né "
+           u"decimali."_s;
+    QTest::newRow("negative seed")
+        << u"seed"_s << u"-1"_s
+        << u"Il seme deve essere un numero intero tra 0 e 18446744073709551615, senza segno né "
+           u"decimali."_s;
+    QTest::newRow("letters in a spread")
+        << u"spread_Rin"_s << u"5%"_s
+        << u"Errore di inserimento dati per la dispersione di Rin. Puoi scrivere soltanto numeri "
+           u"razionali con il punto come separatore decimale, anche in forma esponenziale. Ad "
+           u"es: 1.23 , 1E-5 , 5E3"_s;
+    QTest::newRow("empty target") << u"target"_s << QString()
+                                  << u"Hai dimenticato di scrivere l'obiettivo in dB"_s;
+}
+
+void TestYieldPanel::badEntryIsRefused() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    type(u"boards"_s, u"500"_s);
+    QVERIFY(runToEnd());
+    const YieldResult before = *panel_->result();
+    messages_.clear();
+    type(box, text);
+    QTest::mouseClick(child<QPushButton>(u"runYield"_s), Qt::LeftButton);
+    QCOMPARE(messages_, QStringList{message});
+    QVERIFY(!panel_->running());
+    QCOMPARE(panel_->result()->boards, before.boards);
+}
+
+void TestYieldPanel::needsADesignAndATravel() {
+    panel_->setTravel(C1Travel, std::nullopt);
+    QTest::mouseClick(child<QPushButton>(u"runYield"_s), Qt::LeftButton);
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY(messages_.front().startsWith(u"Per la resa servono le corse di C1 e di C2"_s));
+    QVERIFY(!panel_->running());
+    panel_->setDesign(std::nullopt);
+    QVERIFY(!child<QPushButton>(u"runYield"_s)->isEnabled());
+    QVERIFY(!panel_->result().has_value());
+}
+
+QTEST_MAIN(TestYieldPanel)
+#include "test_yieldpanel.moc"

@@ -1,0 +1,499 @@
+#include "yieldpanel.h"
+
+#include "commands.h"
+#include "controls.h"
+#include "fieldtext.h"
+#include "plot/figures.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace tarvosel {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The spread boxes, in the order they are checked and shown.
+struct SpreadRow {
+    SpreadPart part;
+    QString caption; // beside the box
+    QString what;    // what the messages call the box
+};
+const std::array SpreadRows{
+    SpreadRow{SpreadPart::Rfc, u"rfc"_s, u"la dispersione di rfc"_s},
+    SpreadRow{SpreadPart::C, u"C"_s, u"la dispersione di C"_s},
+    SpreadRow{SpreadPart::L, u"L"_s, u"la dispersione di L"_s},
+    SpreadRow{SpreadPart::Lpar, u"Lpar"_s, u"la dispersione di Lpar"_s},
+    SpreadRow{SpreadPart::RL, u"RL"_s, u"la dispersione di RL"_s},
+    SpreadRow{SpreadPart::CL, u"CL"_s, u"la dispersione di CL"_s},
+    SpreadRow{SpreadPart::Ls, u"Ls"_s, u"la dispersione di Ls"_s},
+    SpreadRow{SpreadPart::XL, u"XL"_s, u"la dispersione di XL"_s},
+    SpreadRow{SpreadPart::Rin, u"Rin"_s, u"la dispersione di Rin"_s},
+    SpreadRow{SpreadPart::Xin, u"Xin"_s, u"la dispersione di Xin"_s},
+    SpreadRow{SpreadPart::QRfc, u"Q di rfc"_s, u"la dispersione del Q di rfc"_s},
+    SpreadRow{SpreadPart::QL, u"Q di L"_s, u"la dispersione del Q di L"_s},
+    SpreadRow{SpreadPart::QC, u"Q di C"_s, u"la dispersione del Q di C"_s},
+    SpreadRow{SpreadPart::QC1, u"Q di C1"_s, u"la dispersione del Q di C1"_s},
+    SpreadRow{SpreadPart::QC2, u"Q di C2"_s, u"la dispersione del Q di C2"_s},
+    SpreadRow{SpreadPart::QLpar, u"Q di Lpar"_s, u"la dispersione del Q di Lpar"_s},
+};
+
+// The classes as the panel names them, in BoardClass order.
+const std::array ClassNames{u"accordabili"_s, u"senza adattamento"_s, u"fuori corsa"_s,
+                            u"sotto l'obiettivo"_s};
+
+const QString Distributions[] = {
+    u"uniforme"_s,
+    u"normale (± = 3σ, troncata a ±3σ)"_s,
+};
+
+constexpr int ProgressDelayMs = 300;
+
+const QString NoDesign =
+    u"Nessun adattamento: la resa si calcola sull'ultimo «Calcola C1 e C2» riuscito."_s;
+const QString NoTravel = u"Per la resa servono le corse di C1 e di C2: scrivi il minimo e il "
+                         u"massimo di ciascun trimmer nei riquadri delle corse."_s;
+const QString BadSeed =
+    u"Il seme deve essere un numero intero tra 0 e 18446744073709551615, senza segno né "
+    u"decimali."_s;
+const QString BadBoards = u"Il numero di schede deve essere un numero intero."_s;
+
+QString Percent(double fraction, int decimals) {
+    return QString::number(100 * fraction, 'f', decimals) + u" %"_s;
+}
+
+QLabel* ResultLabel(QWidget* parent, const QString& accessibleName) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setAccessibleName(accessibleName);
+    return label;
+}
+
+void SetResultText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleDescription(text);
+}
+
+// What a run shares with its worker thread, kept alive by both.
+struct Job {
+    YieldInput input;
+    int generation = 0; // the design's
+    std::atomic<bool> cancel{false};
+    std::atomic<std::int64_t> done{0};
+    YieldOutcome outcome;
+};
+
+plot::Bins BinsOf(const YieldHistogram& h) {
+    plot::Bins b;
+    b.low = h.low;
+    b.high = h.high;
+    b.below = static_cast<std::uint64_t>(h.below);
+    b.above = static_cast<std::uint64_t>(h.above);
+    b.counts.reserve(h.counts.size());
+    for (const std::int64_t c : h.counts) {
+        b.counts.push_back(static_cast<std::uint64_t>(c));
+    }
+    return b;
+}
+
+} // namespace
+
+struct YieldPanel::Parts {
+    std::optional<Design> design;
+    std::optional<Travel> c1, c2;
+    std::optional<YieldResult> result;
+    YieldInput shownInput; // the input of the result shown
+    int generation = 0;    // one more for every design
+
+    std::array<QLineEdit*, SpreadRows.size()> spreads{};
+    QComboBox* distribution = nullptr;
+    QLineEdit* boards = nullptr;
+    QLineEdit* seed = nullptr;
+    QLineEdit* target = nullptr;
+    QPushButton* runButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QProgressBar* progress = nullptr;
+    QLabel* status = nullptr;
+    QLabel* fraction = nullptr;
+    QLabel* classes = nullptr;
+    QLabel* ranking = nullptr;
+    std::array<plot::Histogram*, 2> histograms{};
+    QTimer poll;
+    QElapsedTimer clock;
+    qint16 fieldRejected = 0;
+
+    std::shared_ptr<Job> job;
+    std::thread worker;
+};
+
+YieldPanel::YieldPanel(QWidget* parent)
+    : QWidget(parent)
+    , parts_(std::make_unique<Parts>()) {
+    Parts& p = *parts_;
+    setObjectName(u"yieldPanel"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(u"Resa"_s, this);
+    title->setFont(FaceFont(Face::Bold));
+    outer->addWidget(title);
+
+    // The spreads in rows of four.
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(u"Dispersione dei componenti (± %):"_s, this), 0, 0, 1, 8);
+    for (std::size_t i = 0; i < SpreadRows.size(); ++i) {
+        const SpreadRow& row = SpreadRows[i];
+        auto* box = new QLineEdit(this);
+        box->setObjectName(u"spread_"_s + QString::fromLatin1(SpreadPartKey(row.part)));
+        box->setAccessibleName(u"± % di "_s + row.caption);
+        box->setPlaceholderText(u"0"_s);
+        box->setMaximumWidth(70);
+        const int r = 1 + static_cast<int>(i) / 4, c = 2 * (static_cast<int>(i) % 4);
+        grid->addWidget(new QLabel(row.caption, this), r, c);
+        grid->addWidget(box, r, c + 1);
+        p.spreads[i] = box;
+    }
+    outer->addLayout(grid);
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(new QLabel(u"Distribuzione"_s, this));
+    p.distribution = new QComboBox(this);
+    p.distribution->setObjectName(u"distribution"_s);
+    p.distribution->setAccessibleName(u"Distribuzione"_s);
+    for (const QString& name : Distributions) {
+        p.distribution->addItem(name);
+    }
+    options->addWidget(p.distribution);
+    auto addBox = [&](const QString& caption, const QString& name, const QString& text) {
+        options->addWidget(new QLabel(caption, this));
+        auto* box = new QLineEdit(text, this);
+        box->setObjectName(name);
+        box->setAccessibleName(caption);
+        box->setMaximumWidth(150);
+        options->addWidget(box);
+        connect(box, &QLineEdit::returnPressed, this, &YieldPanel::run);
+        return box;
+    };
+    p.boards = addBox(u"Schede N"_s, u"boards"_s, u"10000"_s);
+    p.seed = addBox(u"Seme"_s, u"seed"_s, u"1"_s);
+    p.target = addBox(u"Obiettivo (dB)"_s, u"target"_s, u"20"_s);
+    options->addStretch(1);
+    outer->addLayout(options);
+
+    auto* commands = new QHBoxLayout;
+    p.runButton = new QPushButton(u"Calcola la resa"_s, this);
+    p.runButton->setObjectName(u"runYield"_s);
+    p.runButton->setFont(FaceFont(Face::Bold));
+    p.runButton->setAutoDefault(false);
+    connect(p.runButton, &QPushButton::clicked, this, &YieldPanel::run);
+    commands->addWidget(p.runButton);
+    p.progress = new QProgressBar(this);
+    p.progress->setObjectName(u"yieldProgress"_s);
+    p.progress->setRange(0, 1000);
+    p.progress->setTextVisible(false);
+    p.progress->hide();
+    commands->addWidget(p.progress, 1);
+    p.cancelButton = new QPushButton(u"Annulla"_s, this);
+    p.cancelButton->setObjectName(u"cancelYield"_s);
+    p.cancelButton->setAutoDefault(false);
+    p.cancelButton->hide();
+    connect(p.cancelButton, &QPushButton::clicked, this, &YieldPanel::cancel);
+    commands->addWidget(p.cancelButton);
+    commands->addStretch(1);
+    outer->addLayout(commands);
+
+    p.status = ResultLabel(this, u"Stato della resa"_s);
+    p.fraction = ResultLabel(this, u"Resa"_s);
+    p.classes = ResultLabel(this, u"Classi delle schede"_s);
+    for (QLabel* label : {p.status, p.fraction, p.classes}) {
+        outer->addWidget(label);
+    }
+    p.fraction->setFont(FaceFont(Face::Bold));
+    auto* figures = new QHBoxLayout;
+    for (std::size_t t = 0; t < 2; ++t) {
+        auto* h = new plot::Histogram(this);
+        h->setObjectName(t == 0 ? u"histogramC1"_s : u"histogramC2"_s);
+        h->setLabels(t == 0 ? u"C1 necessario (pF)"_s : u"C2 necessario (pF)"_s, u"schede"_s);
+        figures->addWidget(h);
+        p.histograms[t] = h;
+    }
+    outer->addLayout(figures);
+    p.ranking = ResultLabel(this, u"Componenti per resa persa"_s);
+    outer->addWidget(p.ranking);
+
+    p.poll.setInterval(50);
+    connect(&p.poll, &QTimer::timeout, this, &YieldPanel::poll);
+    showActive();
+}
+
+YieldPanel::~YieldPanel() {
+    Parts& p = *parts_;
+    if (p.worker.joinable()) {
+        p.job->cancel = true;
+        p.worker.join();
+    }
+}
+
+YieldPanel* BuildYieldPanel(QWidget* parent) {
+    return new YieldPanel(parent);
+}
+
+void YieldPanel::setDesign(const std::optional<Design>& design) {
+    Parts& p = *parts_;
+    if (running()) {
+        p.job->cancel = true;
+    }
+    p.design = design;
+    ++p.generation;
+    p.result.reset();
+    showResult();
+    showActive();
+}
+
+void YieldPanel::setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2) {
+    Parts& p = *parts_;
+    p.c1 = c1;
+    p.c2 = c2;
+    showActive();
+}
+
+const std::optional<YieldResult>& YieldPanel::result() const {
+    return parts_->result;
+}
+
+bool YieldPanel::running() const {
+    return parts_->worker.joinable();
+}
+
+YieldInput YieldPanel::settings() const {
+    const Parts& p = *parts_;
+    YieldInput in;
+    for (std::size_t i = 0; i < SpreadRows.size(); ++i) {
+        SpreadPercent(in, SpreadRows[i].part) = ReadNumber(p.spreads[i]->text());
+    }
+    in.distribution =
+        p.distribution->currentIndex() == 1 ? Distribution::Normal : Distribution::Uniform;
+    in.boards = static_cast<std::int64_t>(ReadNumber(p.boards->text()));
+    const std::string seed = p.seed->text().toStdString();
+    std::from_chars(seed.data(), seed.data() + seed.size(), in.seed);
+    in.targetDb = ReadNumber(p.target->text());
+    return in;
+}
+
+void YieldPanel::setSettings(const YieldInput& in) {
+    Parts& p = *parts_;
+    for (std::size_t i = 0; i < SpreadRows.size(); ++i) {
+        const double s = SpreadPercent(in, SpreadRows[i].part);
+        p.spreads[i]->setText(s == 0 ? QString() : NumberText(s));
+    }
+    p.distribution->setCurrentIndex(in.distribution == Distribution::Normal ? 1 : 0);
+    p.boards->setText(QString::number(in.boards));
+    p.seed->setText(QString::number(in.seed));
+    p.target->setText(NumberText(in.targetDb));
+}
+
+// Boxes of parts that do not act in this design stay, greyed, so the rows never move.
+void YieldPanel::showActive() {
+    Parts& p = *parts_;
+    for (std::size_t i = 0; i < SpreadRows.size(); ++i) {
+        p.spreads[i]->setEnabled(!p.design || SpreadActs(*p.design, SpreadRows[i].part));
+    }
+    p.runButton->setEnabled(p.design.has_value() && !running());
+    if (!running()) {
+        SetResultText(p.status, !p.design              ? NoDesign
+                                : !(p.c1 && p.c2)      ? NoTravel
+                                : p.result.has_value() ? QString()
+                                                       : u"Premi «Calcola la resa»."_s);
+    }
+}
+
+void YieldPanel::run() {
+    Parts& p = *parts_;
+    if (running() || !p.design) {
+        return;
+    }
+    if (!(p.c1 && p.c2)) {
+        ShowMessage(NoTravel);
+        return;
+    }
+    // Every box is checked like the window's others; empty spreads are exact parts.
+    for (std::size_t i = 0; i < SpreadRows.size(); ++i) {
+        const QString text = p.spreads[i]->text();
+        if (text.isEmpty()) {
+            continue;
+        }
+        CheckField(text, {},
+                   BadCharactersMessage(u"Errore di inserimento dati per "_s + SpreadRows[i].what +
+                                        u"."_s),
+                   p.fieldRejected);
+        if (p.fieldRejected == 1) {
+            return;
+        }
+    }
+    for (const auto& [box, what] : {std::pair{p.boards, u"il numero di schede"_s},
+                                    std::pair{p.target, u"l'obiettivo in dB"_s}}) {
+        CheckField(box->text(), u"Hai dimenticato di scrivere "_s + what,
+                   BadCharactersMessage(u"Errore di inserimento dati per "_s + what + u"."_s),
+                   p.fieldRejected);
+        if (p.fieldRejected == 1) {
+            return;
+        }
+    }
+    const double boards = ReadNumber(p.boards->text());
+    if (boards != std::floor(boards)) {
+        ShowMessage(BadBoards);
+        return;
+    }
+    const std::string seed = p.seed->text().toStdString();
+    std::uint64_t seedValue = 0;
+    const auto [end, error] = std::from_chars(seed.data(), seed.data() + seed.size(), seedValue);
+    if (seed.empty() || error != std::errc() || end != seed.data() + seed.size()) {
+        ShowMessage(BadSeed);
+        return;
+    }
+    YieldInput in = settings();
+    // Beyond the range an integer holds, the check below still refuses it.
+    in.boards = boards > 2.0 * MaxYieldBoards ? MaxYieldBoards + 1
+                : boards < 0                  ? 0
+                                              : static_cast<std::int64_t>(boards);
+    in.seed = seedValue;
+    in.nominal = *p.design;
+    in.c1 = *p.c1;
+    in.c2 = *p.c2;
+    if (const YieldCheck check = CheckYieldInput(in); !check.ok()) {
+        ShowMessage(QString::fromStdString(YieldErrorText(check)));
+        return;
+    }
+
+    auto job = std::make_shared<Job>();
+    job->input = in;
+    job->generation = p.generation;
+    p.job = job;
+    p.clock.start();
+    p.progress->setValue(0);
+    p.poll.start();
+    SetResultText(p.status, u"Calcolo della resa…"_s);
+    p.runButton->setEnabled(false);
+    p.worker = std::thread([this, job] {
+        YieldOptions options;
+        options.cancel = &job->cancel;
+        options.progress = [&job](std::int64_t done, std::int64_t) {
+            job->done.store(done, std::memory_order_relaxed);
+        };
+        job->outcome = RunYield(job->input, options);
+        QMetaObject::invokeMethod(this, &YieldPanel::finish, Qt::QueuedConnection);
+    });
+}
+
+void YieldPanel::cancel() {
+    if (running()) {
+        parts_->job->cancel = true;
+    }
+}
+
+void YieldPanel::poll() {
+    Parts& p = *parts_;
+    if (!running()) {
+        return;
+    }
+    if (p.clock.elapsed() >= ProgressDelayMs) {
+        p.progress->show();
+        p.cancelButton->show();
+    }
+    const double done = static_cast<double>(p.job->done.load(std::memory_order_relaxed));
+    p.progress->setValue(static_cast<int>(1000 * done / static_cast<double>(p.job->input.boards)));
+}
+
+void YieldPanel::finish() {
+    Parts& p = *parts_;
+    if (!p.worker.joinable()) {
+        return;
+    }
+    p.worker.join();
+    p.poll.stop();
+    p.progress->hide();
+    p.cancelButton->hide();
+    const std::shared_ptr<Job> job = std::move(p.job);
+    // A run for a design since replaced tells nothing about the one shown.
+    const bool current = job->generation == p.generation;
+    if (job->outcome.status == YieldStatus::Done && current) {
+        p.result = job->outcome.result;
+        p.shownInput = job->input;
+        showResult();
+        showActive();
+    } else {
+        showActive();
+        SetResultText(p.status, p.result ? u"Calcolo annullato: resta il risultato precedente."_s
+                                         : u"Calcolo annullato."_s);
+    }
+    emit runEnded();
+}
+
+void YieldPanel::showResult() {
+    Parts& p = *parts_;
+    if (!p.result) {
+        for (QLabel* label : {p.fraction, p.classes, p.ranking}) {
+            SetResultText(label, {});
+        }
+        for (plot::Histogram* h : p.histograms) {
+            h->clear();
+        }
+        return;
+    }
+    const YieldResult& r = *p.result;
+    const YieldInput& in = p.shownInput;
+    SetResultText(p.fraction, u"Resa: %1 ± %2 (%3 schede, seme %4, obiettivo %5 dB)"_s.arg(
+                                  Percent(r.fraction, 2), Percent(r.standardError, 2),
+                                  QString::number(r.boards), QString::number(in.seed),
+                                  NumberText(in.targetDb)));
+    QString classes = u"Schede "_s;
+    for (int c = 0; c < BoardClassCount; ++c) {
+        classes += (c ? u", "_s : QString()) + ClassNames[static_cast<std::size_t>(c)] + u" "_s +
+                   Percent(r.classShare[static_cast<std::size_t>(c)], 2);
+    }
+    SetResultText(p.classes, classes + u"."_s);
+    const std::array<const YieldHistogram*, 2> hs{&r.c1, &r.c2};
+    const std::array<Travel, 2> travel{in.c1, in.c2};
+    for (std::size_t t = 0; t < 2; ++t) {
+        p.histograms[t]->setBins(BinsOf(*hs[t]), QColor(0, 70, 170));
+        p.histograms[t]->setInterval(
+            plot::ShadedBand{travel[t].min, travel[t].max, QColor(0, 150, 60, 60)}, u"corsa"_s);
+    }
+    QString ranking;
+    if (r.ranking.empty()) {
+        ranking = u"Nessun componente disperso: nessuna classifica."_s;
+    } else {
+        ranking = u"Resa persa per la dispersione di ciascun componente (a dispersione nulla):"_s;
+        for (std::size_t k = 0; k < r.ranking.size(); ++k) {
+            const RankEntry& e = r.ranking[k];
+            const auto row = std::find_if(SpreadRows.begin(), SpreadRows.end(),
+                                          [&](const SpreadRow& s) { return s.part == e.part; });
+            ranking += u"\n%1. %2: %3 ± %4 (resa %5)"_s.arg(
+                QString::number(k + 1), row->caption, Percent(e.cost, 2),
+                Percent(e.costStandardError, 2), Percent(e.fractionWithout, 2));
+        }
+    }
+    SetResultText(p.ranking, ranking);
+}
+
+} // namespace tarvosel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "calc/response.h"
+#include "calc/yield.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace tarvosel {
+
+// "Resa": the share of boards that the trimmers, within their travel, tune to a target, with
+// the parts spread as the boxes say. The boards are drawn and solved off the GUI thread on
+// every core; past 0.3 s a progress bar and "Annulla" appear, and cancelling keeps the last
+// complete result.
+class YieldPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit YieldPanel(QWidget* parent = nullptr);
+    ~YieldPanel() override; // cancels a run and waits for it
+
+    // The design the boards spread around; none before a match. A new design cancels a run and
+    // clears the result, which belonged to the old one.
+    void setDesign(const std::optional<Design>& design);
+    // The trimmers' travel, from the window's range boxes; none where a trimmer has none.
+    void setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2);
+
+    // The boxes' spreads, distribution, N, seed and target (nominal and travel untouched), for
+    // the design file; and back into the boxes.
+    YieldInput settings() const;
+    void setSettings(const YieldInput& settings);
+
+    // The last complete result, if any.
+    const std::optional<YieldResult>& result() const;
+    bool running() const;
+
+    // The boxes read and checked, then a run; a message for the first bad box.
+    void run();
+    void cancel();
+
+signals:
+    // A run ended: done (the result shown), cancelled or refused.
+    void runEnded();
+
+private:
+    void poll();
+    void finish();
+    void showResult();
+    void showActive();
+
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+// The panel builder the analysis window adds.
+YieldPanel* BuildYieldPanel(QWidget* parent);
+
+} // namespace tarvosel
