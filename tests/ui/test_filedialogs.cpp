@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -126,6 +127,8 @@ private slots:
     void overwriteQuestion_data();
     void overwriteQuestion();
     void figureSavesAskAndWriteAlike();
+    void exportsUnderAFileSizeLimit_data();
+    void exportsUnderAFileSizeLimit();
     void cleanupTestCase();
 
 private:
@@ -295,6 +298,73 @@ void TestFileDialogs::figureSavesAskAndWriteAlike() {
     QFile png(chosen);
     QVERIFY(png.open(QIODevice::ReadOnly));
     QVERIFY(png.read(8) == QByteArray("\x89PNG\r\n\x1a\n"));
+}
+
+// The analysis window's exports onto an existing file while a file-size limit is in force, as
+// under `ulimit -f 1`: the old file stays byte for byte, and the failure is said in Italian. The
+// soft limit is lowered in this process alone and raised back at once.
+void TestFileDialogs::exportsUnderAFileSizeLimit_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("netlist") << u"exportNetlist"_s;
+    QTest::newRow("CSV") << u"exportCsv"_s;
+    QTest::newRow("PDF report") << u"exportReport"_s;
+}
+
+void TestFileDialogs::exportsUnderAFileSizeLimit() {
+    QFETCH(QString, button);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"vecchio"_s);
+    const QByteArray old = "what was there before\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    file.close();
+    const tarvosel::PathChooser previous = tarvosel::SetSavePathChooser(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    tarvosel::Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QWidget*>(u"Command5"_s), Qt::LeftButton);
+    QWidget* exportButton = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* analysis = qobject_cast<tarvosel::AnalysisWindow*>(top)) {
+            exportButton = analysis->findChild<QPushButton*>(button);
+        }
+    }
+    QVERIFY(exportButton);
+
+    QStringList boxes;
+    OnNextModal([&](QWidget* question) {
+        auto* box = qobject_cast<QMessageBox*>(question);
+        if (!box) {
+            question->close();
+            return;
+        }
+        boxes << box->text();
+        OnNextModal([&](QWidget* failure) {
+            auto* warning = qobject_cast<QMessageBox*>(failure);
+            boxes << (warning ? warning->text() : QString());
+            failure->close();
+        });
+        box->button(QMessageBox::Yes)->click();
+    });
+    rlimit limit{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const rlim_t soft = limit.rlim_cur;
+    limit.rlim_cur = 512;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    limit.rlim_cur = soft;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    tarvosel::SetSavePathChooser(previous);
+
+    QCOMPARE(boxes, (QStringList{u"Il file «vecchio» esiste già. Vuoi sostituirlo?"_s,
+                                 u"Non è stato possibile scrivere il file «%1»: limite di "
+                                 u"dimensione dei file superato."_s.arg(path)}));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{u"vecchio"_s});
 }
 
 // The dialogs wrote no history, no settings, nothing at all, into the user's home.
