@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -104,7 +105,30 @@ bool ConfirmReplace(QWidget* parent, const QString& path) {
     return box.exec() == QMessageBox::Yes;
 }
 
+// Removes itself once it has seen the first context menu event, before any widget builds its
+// menu.
+class FirstContextMenu : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ContextMenu) {
+            PrepareStandardDialogs();
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+void PrepareStandardTextsOnFirstContextMenu() {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->installEventFilter(new FirstContextMenu(application));
+    }
+}
 
 void PrepareStandardDialogs() {
     static const bool prepared = [] {

@@ -18,6 +18,10 @@ namespace tarvosel {
 // program stores no settings at all.
 void PrepareStandardDialogs();
 
+// The standard context menus (a box's "Copia", "Incolla") in Italian too: the first one to open
+// prepares the standard dialogs first. Costs nothing until then but a look at each event's type.
+void PrepareStandardTextsOnFirstContextMenu();
+
 // Where a save or an open asks for its file name; an empty answer means the user gave up.
 // Tests answer in place of the dialog. Each returns the previous chooser; empty restores the
 // dialog.

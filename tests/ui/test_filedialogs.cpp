@@ -11,7 +11,9 @@
 #include "ui/form1.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -122,6 +124,7 @@ class TestFileDialogs : public QObject {
 private slots:
     void initTestCase();
     void nothingLoadedBeforeADialog();
+    void contextMenuSpeaksItalian();
     void saveDialogSpeaksItalianWithWholeColumns();
     void openDialogFindsAFile();
     void overwriteQuestion_data();
@@ -154,6 +157,27 @@ void TestFileDialogs::nothingLoadedBeforeADialog() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(QCoreApplication::translate("QFileDialog", "&Save"), u"&Save"_s);
+}
+
+// A box's context menu, the first thing to need the toolkit's texts, already has them.
+void TestFileDialogs::contextMenuSpeaksItalian() {
+    tarvosel::PrepareStandardTextsOnFirstContextMenu();
+    QLineEdit box(u"470"_s);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&box, &event);
+    QWidget* popup = nullptr;
+    QTRY_VERIFY((popup = QApplication::activePopupWidget()));
+    QStringList actions;
+    for (const QAction* action : popup->actions()) {
+        if (!action->isSeparator()) {
+            actions << QString(action->text().split(u'\t').constFirst()).remove(u'&');
+        }
+    }
+    popup->close();
+    QCOMPARE(actions, (QStringList{u"Annulla"_s, u"Rifai"_s, u"Taglia"_s, u"Copia"_s, u"Incolla"_s,
+                                   u"Elimina"_s, u"Seleziona tutto"_s}));
 }
 
 void TestFileDialogs::saveDialogSpeaksItalianWithWholeColumns() {
