@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QSize>
 #include <QSplitter>
 #include <QTranslator>
 #include <QTreeView>
@@ -56,20 +57,24 @@ void FitColumns(QFileDialog& dialog) {
     const QFontMetrics metrics(view->font());
     const QString sampleDate =
         QLocale().toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    // Sizes ("123,4 KiB") and types ("File csv") run to about twelve characters, the date last.
     int columns = 0;
     for (int section = 1; section < header->count(); ++section) {
         header->setSectionResizeMode(section, QHeaderView::ResizeToContents);
-        columns += std::max(header->sectionSizeHint(section),
-                            metrics.horizontalAdvance(sampleDate) + 2 * metrics.averageCharWidth());
+        const int text = section == header->count() - 1 ? metrics.horizontalAdvance(sampleDate)
+                                                        : 12 * metrics.averageCharWidth();
+        columns +=
+            std::max(header->sectionSizeHint(section), text + 2 * metrics.averageCharWidth());
     }
     const int name = 30 * metrics.averageCharWidth();
     const int sidebar = splitter->count() > 0 ? splitter->widget(0)->sizeHint().width() : 0;
     const int wanted = sidebar + name + columns + 8 * metrics.averageCharWidth();
-    int width = std::max(dialog.sizeHint().width(), wanted);
+    QSize size(std::max(dialog.sizeHint().width(), wanted),
+               std::max(dialog.sizeHint().height(), 28 * metrics.height()));
     if (const QScreen* screen = dialog.screen()) {
-        width = std::min(width, screen->availableGeometry().width());
+        size = size.boundedTo(screen->availableGeometry().size());
     }
-    dialog.resize(width, std::max(dialog.sizeHint().height(), 28 * metrics.height()));
+    dialog.resize(size);
 }
 
 QString RunDialog(QWidget* parent, const QString& caption, const QString& start,

@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,9 +105,14 @@ SeenDialog LookAt(QFileDialog* dialog) {
     for (int section = 0; section < header->count(); ++section) {
         const QString name = view->model()->headerData(section, Qt::Horizontal).toString();
         seen.headers << name;
-        const int needed =
-            std::max(header->sectionSizeHint(section),
-                     static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(section));
+        // A long name may be elided within its column; every other column shows its texts whole,
+        // every heading is whole, and no column runs past the view's right edge.
+        const QFontMetrics metrics = header->fontMetrics();
+        const int heading = metrics.horizontalAdvance(name) + 2 * metrics.height();
+        const int contents =
+            section == 0 ? 0
+                         : static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(section);
+        const int needed = std::max(heading, contents);
         const int right = header->sectionViewportPosition(section) + header->sectionSize(section);
         if (header->isSectionHidden(section) || header->sectionSize(section) < needed ||
             right > view->viewport()->width()) {
