@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -776,6 +777,37 @@ QByteArray AnalysisWindow::reportPdf() const {
     }
     const ReportNotes notes{Assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
     return AnalysisPdf(p.report, notes, figures).bytes;
+}
+
+AnalysisInputs AnalysisWindow::inputs() const {
+    const Parts& p = *parts_;
+    AnalysisInputs in;
+    in.span = FrequencySpanTexts[std::size_t(p.span->currentIndex())].toString();
+    in.mapSpan = MapSpanTexts[std::size_t(p.mapSpan->currentIndex())].toString();
+    for (std::size_t t = 0; t < 2; ++t) {
+        for (std::size_t end = 0; end < 2; ++end) {
+            in.ranges[t][end] = p.rangeBoxes[t][end]->text();
+        }
+    }
+    return in;
+}
+
+void AnalysisWindow::setInputs(const AnalysisInputs& in) {
+    Parts& p = *parts_;
+    const auto choose = [](QComboBox* box, std::span<const QStringView> texts,
+                           const QString& text) {
+        const auto found = std::find(texts.begin(), texts.end(), text);
+        if (found != texts.end()) {
+            box->setCurrentIndex(int(found - texts.begin()));
+        }
+    };
+    choose(p.span, FrequencySpanTexts, in.span);
+    choose(p.mapSpan, MapSpanTexts, in.mapSpan);
+    for (std::size_t t = 0; t < 2; ++t) {
+        for (std::size_t end = 0; end < 2; ++end) {
+            p.rangeBoxes[t][end]->setText(in.ranges[t][end]);
+        }
+    }
 }
 
 } // namespace tarvosel

@@ -41,6 +41,11 @@ public:
     // The trimmers' ranges as last applied, none where not given.
     std::array<std::optional<TrimmerRange>, 2> trimmerRanges() const;
 
+    // The inputs a design file keeps: the two spans and the four range boxes. Setting them
+    // computes nothing; the ranges apply once the user applies them.
+    AnalysisInputs inputs() const;
+    void setInputs(const AnalysisInputs& inputs);
+
 signals:
     // Every design the window comes to analyse (a new click, the other root), or none; panels
     // built elsewhere follow it.

@@ -18,6 +18,7 @@
 
 #include "ui/analysis.h"
 #include "ui/controls.h"
+#include "ui/designfilelink.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
 
@@ -1401,6 +1402,10 @@ int main(int argc, char* argv[]) {
     StartWatchdog(static_cast<int>(stallSeconds));
 
     QApplication app(argc, argv);
+    // Opening and saving designs is tested on its own; here a dialog would only stall the run.
+    tarvosel::DesignFileLink::SetPathChooser([](QWidget*, tarvosel::DesignFileLink::Ask,
+                                                const QString&, const QString&,
+                                                const QString&) { return QString(); });
     tarvosel::Form1 form;
     form.show();
     form.activateWindow();
