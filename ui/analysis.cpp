@@ -1,14 +1,18 @@
 #include "ui/analysis.h"
 
+#include "appframe/identity.h"
 #include "calc/export.h"
 #include "fieldtext/fieldtext.h"
 #include "plot/figure.h"
 #include "plot/figures.h"
 #include "ui/analysisreport.h"
+#include "ui/chainpanel.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
+#include "ui/partspanel.h"
 #include "ui/pdfreport.h"
+#include "ui/yieldpanel.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -41,6 +45,8 @@ namespace tarvosel {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+const QString Caption = ApplicationCaption.toString();
 
 const QString Assumptions =
     u"Ipotesi: ogni componente mantiene il suo valore al variare della frequenza; XL e Xin, "
@@ -193,6 +199,7 @@ struct AnalysisWindow::Parts {
     QLabel* shownDigits = nullptr;
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
+    PartQ losses{}; // taken by every figure
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -214,7 +221,7 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     if (plot::SavePathChooser chooser = plot::SetSavePathChooser(AskSavePath)) {
         plot::SetSavePathChooser(std::move(chooser));
     }
-    setWindowTitle(u"Tarvosel — analisi"_s);
+    setWindowTitle(Caption + u" — analisi"_s);
     setFont(FaceFont(Face::Default));
 
     auto* outer = new QVBoxLayout(this);
@@ -431,9 +438,12 @@ void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
 
 // Panels built in their own files, each across the window under the trimmers, in this order.
 void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
-    [[maybe_unused]] QWidget* content = grid->parentWidget();
+    QWidget* content = grid->parentWidget();
     const std::vector<QWidget*> extras{
         // One line per panel: BuildXxxPanel(content, *this),
+        BuildPartsPanel(content, *this),
+        BuildYieldPanel(content, *this),
+        BuildChainPanel(content, *this),
     };
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
@@ -471,6 +481,7 @@ void AnalysisWindow::analyseChosenRoot() {
     p.design =
         p.root->count() > 0 ? p.matches.of(Root(p.root->currentData().toInt())) : std::nullopt;
     if (p.design) {
+        p.design->losses = p.losses;
         const QSignalBlocker quiet(p.mapSpan);
         p.mapSpan->setCurrentIndex(int(FittedMapSpan(*p.design)));
         refresh();
@@ -496,11 +507,17 @@ void AnalysisWindow::refresh() {
     if (!p.design) {
         return;
     }
+    Matches matches = p.matches; // with the losses every figure takes
+    for (std::optional<Design>* m : {&matches.first, &matches.second}) {
+        if (*m) {
+            (*m)->losses = p.losses;
+        }
+    }
     p.report =
-        ReportFor(p.matches, {.root = Root(p.root->currentData().toInt()),
-                              .span = FrequencySpans[std::size_t(p.span->currentIndex())],
-                              .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
-                              .reference = SmithReference(p.reference->currentData().toInt())});
+        ReportFor(matches, {.root = Root(p.root->currentData().toInt()),
+                            .span = FrequencySpans[std::size_t(p.span->currentIndex())],
+                            .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
+                            .reference = SmithReference(p.reference->currentData().toInt())});
     if (!p.report.defined) {
         showHint(p.report.hint);
         return;
@@ -534,7 +551,16 @@ void AnalysisWindow::showBands() {
     const QString fLabel = u"f"_s;
     p.returnLoss->setXRange(r.record.fLow, r.record.fHigh);
     p.returnLoss->setYRange(0, 50);
-    p.returnLoss->setCurves({{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}});
+    std::vector<plot::Curve> returnLoss{{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}};
+    std::vector<plot::Curve> mismatchLoss{
+        {r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}};
+    if (!IsIdeal(p.design->losses)) { // the ideal parts' curves, faint, to compare
+        const IdealCurves ideal =
+            IdealCurvesOf(*p.design, r.record.fLow, r.record.fHigh, SweepPoints);
+        returnLoss.push_back({ideal.returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
+        mismatchLoss.push_back({ideal.mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
+    }
+    p.returnLoss->setCurves(std::move(returnLoss));
     p.returnLoss->setMarker(p.design->f, fLabel);
     std::vector<plot::ShadedBand> shades;
     for (std::size_t i = 0; i < BandRows.size(); ++i) {
@@ -548,7 +574,7 @@ void AnalysisWindow::showBands() {
     p.returnLoss->setBands(std::move(shades));
     p.mismatchLoss->setXRange(r.record.fLow, r.record.fHigh);
     p.mismatchLoss->setYRange(0, r.mismatchTopDb);
-    p.mismatchLoss->setCurves({{r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}});
+    p.mismatchLoss->setCurves(std::move(mismatchLoss));
     p.mismatchLoss->setMarker(p.design->f, fLabel);
 }
 
@@ -564,7 +590,7 @@ void AnalysisWindow::showSmithChart() {
     // The sweep's ends, to as many digits as tell them apart from f.
     const std::vector<Reflection>& sweep = r.record.sweep;
     for (const std::size_t end : {std::size_t(0), sweep.size() - 1}) {
-        if (sweep[end].defined()) {
+        if (end < sweep.size() && sweep[end].defined()) {
             marks.push_back({r.gammas[end], FrequencyText(sweep[end].fMHz), GammaColour});
         }
     }
@@ -580,8 +606,12 @@ void AnalysisWindow::showMap() {
     Parts& p = *parts_;
     const AnalysisReport& r = p.report;
     const TrimmerGrid& map = r.record.map;
-    p.map->setGrid(map.returnLossDb, int(map.c1Pf.size()), int(map.c2Pf.size()), map.c1Pf.front(),
-                   map.c1Pf.back(), map.c2Pf.front(), map.c2Pf.back());
+    if (map.c1Pf.empty() || map.c2Pf.empty()) {
+        p.map->clear();
+    } else {
+        p.map->setGrid(map.returnLossDb, int(map.c1Pf.size()), int(map.c2Pf.size()),
+                       map.c1Pf.front(), map.c1Pf.back(), map.c2Pf.front(), map.c2Pf.back());
+    }
     p.map->setMarker(QPointF(p.design->C1, p.design->C2));
     SetValueText(p.c1Tolerance, r.c1ToleranceText);
     SetValueText(p.c2Tolerance, r.c2ToleranceText);
@@ -686,7 +716,21 @@ void AnalysisWindow::applyRanges() {
         ranges[t] = range;
     }
     p.ranges = ranges;
+    emit rangesApplied(ranges[0], ranges[1]);
     showPositions();
+}
+
+std::array<std::optional<TrimmerRange>, 2> AnalysisWindow::trimmerRanges() const {
+    return parts_->ranges;
+}
+
+void AnalysisWindow::setLosses(const PartQ& losses) {
+    Parts& p = *parts_;
+    p.losses = losses;
+    if (p.design) {
+        p.design->losses = losses;
+        refresh();
+    }
 }
 
 void AnalysisWindow::showPositions() {
@@ -723,10 +767,11 @@ void AnalysisWindow::exportFile(std::size_t row) {
 
 QByteArray AnalysisWindow::reportPdf() const {
     const Parts& p = *parts_;
-    // Every figure the window shows, its panels' own included, from the top down.
+    // Every figure the window shows, its panels' own included, from the top down; each is titled
+    // by the name it has for a screen reader, and one without is left out.
     std::vector<ReportFigure> figures;
     for (const plot::Figure* figure : findChildren<plot::Figure*>()) {
-        if (figure->isVisibleTo(this)) {
+        if (figure->isVisibleTo(this) && !figure->accessibleName().isEmpty()) {
             figures.push_back(PlotFigure(*figure));
         }
     }

@@ -35,10 +35,19 @@ public:
     // not (the second root may still match); none before any such click.
     void showMatching(const std::optional<MatchingOutcome>& outcome);
 
+    // The losses of the parts every figure takes (all 0: ideal parts, the faint curves beside
+    // them otherwise); the panel of real parts sets them.
+    void setLosses(const PartQ& losses);
+    // The trimmers' ranges as last applied, none where not given.
+    std::array<std::optional<TrimmerRange>, 2> trimmerRanges() const;
+
 signals:
     // Every design the window comes to analyse (a new click, the other root), or none; panels
     // built elsewhere follow it.
     void designShown(const std::optional<tarvosel::Design>& design);
+    // The trimmers' ranges as last applied from their boxes, none where a pair is empty.
+    void rangesApplied(const std::optional<tarvosel::TrimmerRange>& c1,
+                       const std::optional<tarvosel::TrimmerRange>& c2);
 
 private:
     // Each builder lays its panel into the content grid from the next free row on.

@@ -2,6 +2,7 @@
 
 #include "calc/analysis.h"
 #include "calc/response.h"
+#include "calc/yield.h"
 
 #include <QPointF>
 #include <QString>
@@ -154,9 +155,7 @@ QString HoverText(const AnalysisReport& report, double fMHz);
 std::optional<double> WholeNumber(QStringView text);
 
 // One trimmer against its range (or none given): where it sits or how far outside.
-struct TrimmerRange {
-    double min = 0, max = 0; // pF
-};
+using TrimmerRange = Travel; // pF
 QString PositionText(const QString& trimmer, double value,
                      const std::optional<TrimmerRange>& range);
 

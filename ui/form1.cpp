@@ -4,6 +4,7 @@
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/transistordialog.h"
 #include "ui/widgets.h"
 
 #include <QAbstractButton>
@@ -172,6 +173,7 @@ Form1::Form1(QWidget* parent)
         setTabOrder(control(tabs[i - 1]), control(tabs[i]));
     }
     analysis_ = new AnalysisLink(this, control(tabs.back()));
+    transistors_ = new TransistorLink(*this, findChild<QWidget*>(u"Command5"_qs));
 
     widgets_->parallel = static_cast<QAbstractButton*>(control(Control::ParallelOption));
     widgets_->series = static_cast<QAbstractButton*>(control(Control::SeriesOption));

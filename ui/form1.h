@@ -16,6 +16,7 @@ namespace tarvosel {
 // Control; each widget's object name is its row's name (Text9, Label31, Command2 ...).
 class AnalysisLink;
 struct MatchingOutcome;
+class TransistorLink;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     qint16& fieldRejected() { return fieldRejected_; }
     // The matching command's outcome once it has reached the calculation, for the analysis.
     void matchingDone(const MatchingOutcome& outcome);
+    // The transistors' files behind "Transistori da file…".
+    TransistorLink& transistors() const { return *transistors_; }
 
 private:
     void startUp();
@@ -47,6 +50,7 @@ private:
     struct Widgets;
     std::unique_ptr<Widgets> widgets_;
     AnalysisLink* analysis_ = nullptr;
+    TransistorLink* transistors_ = nullptr;
 };
 
 } // namespace tarvosel

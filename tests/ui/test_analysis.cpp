@@ -208,6 +208,10 @@ private slots:
     void rangesFollowTheMatch();
     void designsAgainstAnIndependentResponse_data();
     void designsAgainstAnIndependentResponse();
+    void readoutsUnderThePointer_data();
+    void readoutsUnderThePointer();
+    void oneMarkerForThreeFigures();
+    void smithReferenceChoice();
     void secondMatch_data();
     void secondMatch();
     void fitsASmallScreen();
@@ -454,7 +458,9 @@ void TestAnalysis::keyNumbersAreNamedText() {
     for (const QString& name :
          {u"Banda a 10 dB"_s, u"Banda a 20 dB"_s, u"Tolleranza di C1"_s, u"Tolleranza di C2"_s,
           u"Perdita di ritorno con C1 e C2 come mostrati"_s, u"Posizione di C1"_s,
-          u"Progetto analizzato"_s}) {
+          u"Progetto analizzato"_s, u"Primo adattamento"_s, u"Secondo adattamento"_s,
+          u"Valore sotto il mouse"_s, u"Valore al marcatore"_s,
+          u"Valore sotto il mouse sulla mappa"_s}) {
         QLabel* label = named(name);
         QVERIFY2(!label->text().isEmpty(), qPrintable(name));
         QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -692,6 +698,102 @@ void TestAnalysis::designsAgainstAnIndependentResponse() {
                      qPrintable(u"%1: %2 % found here"_s.arg(text).arg(expected, 0, 'g', 12)));
         }
     }
+}
+
+void TestAnalysis::readoutsUnderThePointer_data() {
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("readout");    // the label that reads it out
+    QTest::addColumn<QStringList>("pieces"); // the quantities and their units
+    QTest::newRow("return loss") << u"returnLossPlot"_s << u"Valore sotto il mouse"_s
+                                 << QStringList{u"f = 470."_s, u" MHz: "_s,
+                                                u"perdita di ritorno "_s, u" dB"_s};
+    QTest::newRow("mismatch loss")
+        << u"mismatchLossPlot"_s << u"Valore sotto il mouse"_s
+        << QStringList{u"f = 470."_s, u" MHz: "_s, u"perdita di disadattamento "_s, u" dB"_s};
+    // The chart's centre is its 50 ohm reference.
+    QTest::newRow("Smith chart") << u"smithChart"_s << u"Valore sotto il mouse"_s
+                                 << QStringList{u"ZL = 50"_s, u" Ω, Γ = 0.0000 ∠ "_s,
+                                                u"VSWR 1.000"_s, u"perdita di ritorno "_s,
+                                                u" dB"_s};
+    QTest::newRow("map") << u"trimmerMap"_s << u"Valore sotto il mouse sulla mappa"_s
+                         << QStringList{u"C1 = 4.84"_s, u" pF, C2 = 3.09"_s,
+                                        u" pF: perdita di ritorno a f "_s, u" dB"_s};
+}
+
+// At the middle of each figure the readout names what lies there, with its units.
+void TestAnalysis::readoutsUnderThePointer() {
+    QFETCH(QString, figure);
+    QFETCH(QString, readout);
+    QFETCH(QStringList, pieces);
+    match();
+    AnalysisWindow* analysis = open();
+    QWidget* drawn = analysis->findChild<QWidget*>(figure);
+    QPointF at;
+    if (auto* plot = qobject_cast<tarvosel::plot::XYPlot*>(drawn)) {
+        at = plot->plotArea().center();
+    } else if (auto* smith = qobject_cast<tarvosel::plot::SmithChart*>(drawn)) {
+        at = smith->chartCentre();
+    } else {
+        at = static_cast<tarvosel::plot::ColourMap*>(drawn)->plotArea().center();
+    }
+    QMouseEvent move(QEvent::MouseMove, at, drawn->mapToGlobal(at), Qt::NoButton, {}, {});
+    QApplication::sendEvent(drawn, &move);
+    const QString text = named(readout)->text();
+    for (const QString& piece : pieces) {
+        QVERIFY2(text.contains(piece), qPrintable(text));
+    }
+}
+
+// A click on a loss plot sets the marker on both plots and the Smith chart; it stays while its
+// frequency is inside the span.
+void TestAnalysis::oneMarkerForThreeFigures() {
+    match();
+    AnalysisWindow* analysis = open();
+    auto* returnLoss = analysis->findChild<tarvosel::plot::XYPlot*>(u"returnLossPlot"_s);
+    QList<QWidget*> figures;
+    for (const QString& name : {u"returnLossPlot"_s, u"mismatchLossPlot"_s, u"smithChart"_s}) {
+        figures << analysis->findChild<QWidget*>(name);
+    }
+    QList<QImage> before;
+    for (QWidget* figure : figures) {
+        before << figure->grab().toImage();
+    }
+    QLabel* marker = named(u"Valore al marcatore"_s);
+    QVERIFY(!marker->text().startsWith(u"Marcatore"_s));
+    // The middle of the axis, a pixel from f.
+    QTest::mouseClick(returnLoss, Qt::LeftButton, {}, returnLoss->plotArea().center().toPoint());
+    const QRegularExpression at(u"^Marcatore a f = ([0-9.]+) MHz: "_s);
+    const auto pickedMHz = [&] { return at.match(marker->text()).captured(1).toDouble(); };
+    QVERIFY2(std::abs(pickedMHz() - 470) < 0.5, qPrintable(marker->text()));
+    for (const QString& piece : {u"ZL = "_s, u" Ω"_s, u"Γ = "_s, u"VSWR "_s}) {
+        QVERIFY2(marker->text().contains(piece), qPrintable(marker->text()));
+    }
+    for (qsizetype i = 0; i < figures.size(); ++i) {
+        QVERIFY2(figures[i]->grab().toImage() != before[i], qPrintable(figures[i]->objectName()));
+    }
+    const double picked = pickedMHz();
+    named<QComboBox>(u"Intervallo di frequenza"_s)->setCurrentText(u"±5 %"_s);
+    QVERIFY2(std::abs(pickedMHz() - picked) < 0.01, qPrintable(marker->text()));
+}
+
+// 50 ohm by default; Q1's conjugate at f redraws the chart.
+void TestAnalysis::smithReferenceChoice() {
+    match();
+    AnalysisWindow* analysis = open();
+    auto* choice = named<QComboBox>(u"Riferimento della carta di Smith"_s);
+    QCOMPARE(choice->count(), 2);
+    QCOMPARE(choice->currentText(), u"50 Ω"_s);
+    QWidget* chart = analysis->findChild<QWidget*>(u"smithChart"_s);
+    const QImage before = chart->grab().toImage();
+    choice->setCurrentText(u"Zs* di Q1 a f"_s);
+    QVERIFY(chart->grab().toImage() != before);
+    // Against Zs* at f, the match sits at the centre.
+    QMouseEvent move(QEvent::MouseMove,
+                     static_cast<tarvosel::plot::SmithChart*>(chart)->chartCentre(), QPointF(),
+                     Qt::NoButton, {}, {});
+    QApplication::sendEvent(chart, &move);
+    const QString text = named(u"Valore sotto il mouse"_s)->text();
+    QVERIFY2(text.contains(u"Γ = 0.0000"_s), qPrintable(text));
 }
 
 void TestAnalysis::secondMatch_data() {
