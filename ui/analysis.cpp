@@ -768,10 +768,11 @@ void AnalysisWindow::exportFile(std::size_t row) {
 
 QByteArray AnalysisWindow::reportPdf() const {
     const Parts& p = *parts_;
-    // Every figure the window shows, its panels' own included, from the top down.
+    // Every figure the window shows, its panels' own included, from the top down; each is titled
+    // by the name it has for a screen reader, and one without is left out.
     std::vector<ReportFigure> figures;
     for (const plot::Figure* figure : findChildren<plot::Figure*>()) {
-        if (figure->isVisibleTo(this)) {
+        if (figure->isVisibleTo(this) && !figure->accessibleName().isEmpty()) {
             figures.push_back(PlotFigure(*figure));
         }
     }

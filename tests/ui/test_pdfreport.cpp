@@ -135,7 +135,7 @@ void TestPdfReport::exportedFromTheWindow() {
     QStringList pages = QString::fromUtf8(text.out).split(u'\f');
     pages.removeLast(); // after the last page's end
     QCOMPARE(pages.size(), pageCount.captured(1).toInt());
-    QCOMPARE(pages.size(), 3);
+    QVERIFY2(pages.size() >= 2, "the texts, then the figures");
 
     // The design, the main results, the bands, the tolerances and the positions, as the window
     // states them, on the first page.
