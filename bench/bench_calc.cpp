@@ -1,8 +1,9 @@
 // The two calculations with the window's example values, in both models. Each iteration
-// nudges one input by a tiny amount so that no result can be carried over from the last one.
+// nudges f by a tiny amount so that no result can be carried over from the last one.
 // Items per second is calculations per second on one core.
 
 #include "calc/circuit.h"
+#include "tests/calc/design_cases.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,38 +11,33 @@
 
 namespace {
 
-using tarvosel::Q1Model;
-using tarvosel::Q1Parameters;
+using tarvosel::testing::DesignCase;
 
-constexpr Q1Parameters ParallelQ1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
-constexpr Q1Parameters SeriesQ1{Q1Model::Series, 12.7, 0, 0, -6.87};
-
-const Q1Parameters& Model(const benchmark::State& state) {
-    return state.range(0) == 0 ? ParallelQ1 : SeriesQ1;
+const DesignCase& Model(const benchmark::State& state) {
+    return state.range(0) == 0 ? tarvosel::testing::ParallelDefaults
+                               : tarvosel::testing::SeriesDefaults;
 }
 
 void MatchC1C2(benchmark::State& state) {
-    const Q1Parameters q1 = Model(state);
-    double f = 470;
+    DesignCase c = Model(state);
     for (auto _ : state) {
         // Read only: the mutable overload may clobber a double.
-        benchmark::DoNotOptimize(std::as_const(f));
-        const tarvosel::MatchResult m = tarvosel::MatchC1C2(q1, 6, f, 50, 30, 9.4, 1.6, 5.2);
+        benchmark::DoNotOptimize(std::as_const(c.f));
+        const tarvosel::MatchResult m = tarvosel::testing::FirstMatch(c);
         benchmark::DoNotOptimize(m);
-        f += 1e-12;
+        c.f += 1e-12;
     }
     state.SetItemsProcessed(state.iterations());
 }
 
 void SizeRfcLC(benchmark::State& state) {
-    const Q1Parameters q1 = Model(state);
-    double f = 470;
+    DesignCase c = Model(state);
     for (auto _ : state) {
         // Read only: the mutable overload may clobber a double.
-        benchmark::DoNotOptimize(std::as_const(f));
-        const tarvosel::SizingOutcome s = tarvosel::SizeRfcLC(q1, 1.6, 5.2, f);
+        benchmark::DoNotOptimize(std::as_const(c.f));
+        const tarvosel::SizingOutcome s = tarvosel::SizeRfcLC(c.q1, c.Rin, c.Xin, c.f);
         benchmark::DoNotOptimize(s);
-        f += 1e-12;
+        c.f += 1e-12;
     }
     state.SetItemsProcessed(state.iterations());
 }

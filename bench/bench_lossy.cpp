@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 namespace {
 
 using namespace tarvosel;
@@ -23,7 +25,8 @@ Design Lossy(double f, double q) {
 void IdealMatch(benchmark::State& state) {
     double f = 470;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f);
+        // Read only: the mutable overload may clobber a double.
+        benchmark::DoNotOptimize(std::as_const(f));
         const MatchResult m = MatchC1C2(ParallelQ1, 6, f, 50, 30, 9.4, 1.6, 5.2);
         benchmark::DoNotOptimize(m);
         f += 1e-9;
@@ -34,7 +37,8 @@ void IdealMatch(benchmark::State& state) {
 void LossyResolve(benchmark::State& state) {
     Design d = Lossy(470, static_cast<double>(state.range(0)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(d.f);
+        // Read only: the mutable overload may clobber a double.
+        benchmark::DoNotOptimize(std::as_const(d.f));
         const LossyMatch m = SolveLossy(d);
         benchmark::DoNotOptimize(m);
         d.f += 1e-9;
@@ -44,7 +48,8 @@ void LossyResolve(benchmark::State& state) {
 void LossyAnalysisAtF(benchmark::State& state) {
     Design d = Lossy(470, 100);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(d.f);
+        // Read only: the mutable overload may clobber a double.
+        benchmark::DoNotOptimize(std::as_const(d.f));
         const LossyAnalysis a = AnalyseLossy(d);
         benchmark::DoNotOptimize(a);
         d.f += 1e-9;

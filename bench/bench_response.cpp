@@ -6,6 +6,8 @@
 
 #include "calc/analysis.h"
 #include "calc/circuit.h"
+#include "calc/eseries.h"
+#include "calc/lossy.h"
 #include "calc/response.h"
 #include "tests/calc/design_cases.h"
 
@@ -38,6 +40,43 @@ void WholeAnalysis(benchmark::State& state) {
         c.f += 1e-9;
     }
     state.counters["sweep_points"] = static_cast<double>(points);
+}
+
+// The same click with the typical Q of real parts and a series for rfc, C and L: the analysis
+// of the lossy network, its figures at f (AnalyseLossy), the ideal curves drawn faint beside,
+// and the standard values with C1 and C2 re-solved, their tolerances and bands.
+void WholeAnalysisWithLosses(benchmark::State& state) {
+    testing::DesignCase c = Case(state);
+    state.SetLabel(c.name);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::as_const(c.f));
+        Design d = testing::MatchedDesign(c);
+        d.losses = {.rfc = 100, .L = 100, .C = 1000, .C1 = 400, .C2 = 400, .Lpar = 100};
+        const AnalysisRecord record = Analyse(d, {});
+        const LossyAnalysis lossy = AnalyseLossy(d);
+        Design ideal = d;
+        ideal.losses = {};
+        const auto faint = Sweep(ideal, 0.8 * d.f, 1.2 * d.f, 401);
+        Design standard = d;
+        standard.rfc = NearestStandard(d.rfc, ESeries::E12).value;
+        standard.C = NearestStandard(d.C, ESeries::E12).value;
+        standard.L = NearestStandard(d.L, ESeries::E12).value;
+        const LossyMatch m = SolveLossy(standard);
+        standard.C1 = m.C1;
+        standard.C2 = m.C2;
+        const auto t1 = TrimmerToleranceSides(standard, Trimmer::C1, 20, 0.5);
+        const auto t2 = TrimmerToleranceSides(standard, Trimmer::C2, 20, 0.5);
+        const auto sweep = Sweep(standard, 0.8 * d.f, 1.2 * d.f, 401);
+        const Band b10 = BandAbove(sweep, d.f, 10), b20 = BandAbove(sweep, d.f, 20);
+        benchmark::DoNotOptimize(record.sweep.data());
+        benchmark::DoNotOptimize(lossy);
+        benchmark::DoNotOptimize(faint.data());
+        benchmark::DoNotOptimize(t1);
+        benchmark::DoNotOptimize(t2);
+        benchmark::DoNotOptimize(b10);
+        benchmark::DoNotOptimize(b20);
+        c.f += 1e-9;
+    }
 }
 
 // The adaptive sweep alone, against the even 401-point sweep it starts from.
@@ -80,6 +119,7 @@ void EveryDesign(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(WholeAnalysis)->Apply(EveryDesign)->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeAnalysisWithLosses)->Apply(EveryDesign)->Unit(benchmark::kMillisecond);
 BENCHMARK(AdaptiveSweepAlone)->Apply(EveryDesign)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EvenSweep)->Apply(EveryDesign)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ResponseAtOneFrequency);

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,7 +53,8 @@ void MatchOnce(benchmark::State& state) {
     const Design d = Example();
     double f = d.f;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f);
+        // Read only: the mutable overload may clobber a double.
+        benchmark::DoNotOptimize(std::as_const(f));
         const MatchResult m = MatchC1C2(d.q1, d.Lpar, f, d.rfc, d.C, d.L, d.Rin, d.Xin);
         benchmark::DoNotOptimize(m);
         f += 1e-12;
@@ -89,7 +91,8 @@ void BoardOverMatch(benchmark::State& state) {
         double f = d.f;
         const auto t0 = Clock::now();
         for (std::int64_t i = 0; i < Batch; ++i) {
-            benchmark::DoNotOptimize(f);
+            // Read only: the mutable overload may clobber a double.
+            benchmark::DoNotOptimize(std::as_const(f));
             const MatchResult m = MatchC1C2(d.q1, d.Lpar, f, d.rfc, d.C, d.L, d.Rin, d.Xin);
             benchmark::DoNotOptimize(m);
             f += 1e-12;
@@ -127,6 +130,13 @@ void BoardsRanked(benchmark::State& state) {
     Run(state, in, 1);
 }
 
+// With losses: every board solved by the lossy continuation, on every core.
+void BoardsLossy(benchmark::State& state) {
+    YieldInput in = Inside(Distribution::Uniform, 100'000);
+    in.nominal.losses = {.rfc = 100, .L = 100, .C = 1000, .C1 = 400, .C2 = 400, .Lpar = 100};
+    Run(state, in, Cores());
+}
+
 void EdgeSearch(benchmark::State& state) {
     const Design d = Example();
     for (auto _ : state) {
@@ -141,6 +151,7 @@ BENCHMARK(BoardsInside)->Args({0, 1})->Args({1, 1});
 BENCHMARK(BoardsOnEdges);
 BENCHMARK(BoardsRanked);
 BENCHMARK(EdgeSearch);
+BENCHMARK(BoardsLossy)->UseRealTime();
 
 void RegisterThreads() {
     std::vector<int> counts{2, 4, 8, 15, Cores()};
@@ -203,6 +214,10 @@ void Summary(const std::map<std::string, double>& rate,
     if (const double ranked = get("BoardsRanked"); ranked > 0) {
         std::printf("  a board with the ranking of its 9 parts costs %.2f MatchC1C2 calls\n",
                     match / ranked);
+    }
+    if (const double lossy = get("BoardsLossy/real_time"); lossy > 0) {
+        std::printf("With losses on %d threads: 10^6 boards in %.0f ms (limit 1000)\n", Cores(),
+                    1e3 * 1e6 / lossy);
     }
     std::printf("Uniform draws on n threads, rate over n times the one-core rate (limit 0.75):\n");
     for (const auto& [name, r] : rate) {

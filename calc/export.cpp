@@ -92,6 +92,12 @@ std::vector<std::string> DesignDescription(const Design& d) {
                     " pF");
     lines.push_back("Q2: Rin " + Text(d.Rin) + " ohm, Xin " + Text(d.Xin) + " ohm a " + Text(d.f) +
                     " MHz, " + ComponentText(d.Xin, d.f));
+    const PartQ& q = d.losses;
+    if (q.rfc != 0 || q.L != 0 || q.C != 0 || q.C1 != 0 || q.C2 != 0 || q.Lpar != 0) {
+        lines.push_back("Q a vuoto (0 = ideale): rfc " + Text(q.rfc) + ", L " + Text(q.L) + ", C " +
+                        Text(q.C) + ", C1 " + Text(q.C1) + ", C2 " + Text(q.C2) + ", Lpar " +
+                        Text(q.Lpar) + "; Q costante in frequenza");
+    }
     return lines;
 }
 
@@ -101,6 +107,7 @@ public:
     struct Part {
         std::string name; // its first letter says what it is, as SPICE reads it
         double value;
+        std::string expression = {}; // a value that depends on frequency, in place of value
     };
 
     // False when a value had no text; the design is then not written at all.
@@ -165,7 +172,13 @@ public:
         std::string node = from;
         for (std::size_t k = 0; k < kept.size(); ++k) {
             const std::string next = k + 1 == kept.size() ? to : "n" + kept[k].name;
-            element(kept[k].name, node, next, kept[k].value);
+            if (kept[k].expression.empty()) {
+                element(kept[k].name, node, next, kept[k].value);
+            } else {
+                text_ +=
+                    kept[k].name + ' ' + node + ' ' + next + " r = {" + kept[k].expression + "}\n";
+                join(node, next, true);
+            }
             node = next;
         }
     }
@@ -239,6 +252,33 @@ Netlist::Part PartOf(const std::string& name, double X, double f) {
     return {"L" + name, Henries(c.value)};
 }
 
+// The loss of a part of unloaded Q as a resistor that follows frequency as the program's does:
+// |X| / Q from the part's value in SI units (an inductor's grows with f, a capacitor's falls).
+// Of value 0, so left out, for an ideal part. At the operating point ngspice's hertz is 0, where
+// such a resistor would be 0 or infinite and the matrix singular: 1 Hz stands in for it there,
+// far below any frequency of the sweep.
+Netlist::Part LossOf(const std::string& name, Component::Kind kind, double si, double q) {
+    if (q == 0) {
+        return {name, 0};
+    }
+    std::string expression;
+    bool ok = true;
+    if (kind == Component::Inductor) {
+        expression = "2*pi*max(hertz,1)*";
+        ok &= Append(expression, std::fabs(si));
+        expression += '/';
+        ok &= Append(expression, q);
+    } else {
+        expression = "1/(2*pi*max(hertz,1)*";
+        ok &= Append(expression, std::fabs(si));
+        expression += '*';
+        ok &= Append(expression, q);
+        expression += ')';
+    }
+    // A value without text leaves the netlist incomplete, as a plain value does.
+    return {name, q, ok ? expression : std::string()};
+}
+
 // Q1's output from its terminal to ground. Driven, it holds the generator (a current source
 // across RL and CL, or a voltage source behind RL); passive, the generator is left out (open, or
 // a short), so that the terminal shows Zs.
@@ -247,7 +287,7 @@ void WriteQ1(Netlist& net, const Design& d, const std::string& suffix, const std
     if (d.q1.model == Q1Model::Parallel) {
         const std::string inner = "q1i" + suffix;
         if (driven) {
-            net.source("I1", "0", inner);
+            net.source("I1" + suffix, "0", inner);
         }
         net.shunt("RL" + suffix, inner, d.q1.RL);
         net.element("CL" + suffix, inner, "0", Farads(d.q1.CL));
@@ -256,8 +296,8 @@ void WriteQ1(Netlist& net, const Design& d, const std::string& suffix, const std
     }
     std::string start = "0";
     if (driven) {
-        net.source("V1", "q1g", "0");
-        start = "q1g";
+        net.source("V1" + suffix, "q1g" + suffix, "0");
+        start = "q1g" + suffix;
     }
     net.chain(start, terminal, "VRL" + suffix,
               {{"RL" + suffix, d.q1.RL}, PartOf("XL" + suffix, d.q1.XL, d.f)});
@@ -278,19 +318,40 @@ std::string SpiceNetlist(const Design& d, double fLow, double fHigh, int points)
         "Un valore negativo resta tale: l'analisi .ac gli dà la reattanza di segno opposto,");
     net.comment("come il calcolo di Tarvosel (un'analisi nel tempo non avrebbe senso).");
     net.comment(std::string("ngspice -b scrive ") + SpiceDataFile +
-                ": f, Re ZL, Im ZL, Re Gamma, Im Gamma, perdita di ritorno, di disadattamento.");
+                ": f, Re ZL, Im ZL, Re Gamma, Im Gamma, perdita di ritorno,");
+    net.comment("di disadattamento e di trasduzione.");
 
+    const PartQ& q = d.losses;
+    constexpr Component::Kind Ind = Component::Inductor, Cap = Component::Capacitor;
+    if (!(q.rfc == 0 && q.L == 0 && q.C == 0 && q.C1 == 0 && q.C2 == 0 && q.Lpar == 0)) {
+        net.comment("Ogni perdita è una resistenza in serie al suo componente che segue la");
+        net.comment("frequenza (hertz): 2*pi*f*L/Q per un induttore, 1/(2*pi*f*C*Q) per un");
+        net.comment("condensatore, con Q costante nella banda.");
+    }
     WriteQ1(net, d, "", "uscita", true);
     net.source("Vsonda", "uscita", "a", "DC 0");
-    net.shunt("Lrfc", "a", Henries(d.rfc));
-    net.chain("a", "b", "VC1", {{"C1", Farads(d.C1)}, {"Lpar1", Henries(d.Lpar)}});
-    net.chain("b", "0", "VC2", {{"C2", Farads(d.C2)}, {"Lpar2", Henries(d.Lpar)}});
-    net.chain("b", "c", "VLm", {{"Lm", Henries(d.L)}});
-    net.shunt("Cm", "c", Farads(d.C));
-    net.chain("c", "0", "VRin", {{"Rin", d.Rin}, PartOf("in", d.Xin, d.f)});
+    net.chain("a", "0", "VLrfc",
+              {{"Lrfc", Henries(d.rfc)}, LossOf("Rrfc", Ind, Henries(d.rfc), q.rfc)});
+    net.chain("a", "b", "VC1",
+              {{"C1", Farads(d.C1)},
+               LossOf("RC1", Cap, Farads(d.C1), q.C1),
+               {"Lpar1", Henries(d.Lpar)},
+               LossOf("RLpar1", Ind, Henries(d.Lpar), q.Lpar)});
+    net.chain("b", "0", "VC2",
+              {{"C2", Farads(d.C2)},
+               LossOf("RC2", Cap, Farads(d.C2), q.C2),
+               {"Lpar2", Henries(d.Lpar)},
+               LossOf("RLpar2", Ind, Henries(d.Lpar), q.Lpar)});
+    net.chain("b", "c", "VLm", {{"Lm", Henries(d.L)}, LossOf("RLm", Ind, Henries(d.L), q.L)});
+    net.chain("c", "0", "VCm", {{"Cm", Farads(d.C)}, LossOf("RCm", Cap, Farads(d.C), q.C)});
+    // The probe of Q2's current, for the power into Rin.
+    net.source("Vq2", "c", "q2", "DC 0");
+    net.chain("q2", "0", "VRin", {{"Rin", d.Rin}, PartOf("in", d.Xin, d.f)});
     net.comment("Copia passiva dell'uscita di Q1: Zs = V(q1z) con 1 A.");
     WriteQ1(net, d, "z", "q1z", false);
     net.source("Iz", "0", "q1z");
+    net.comment("Copia a vuoto dell'uscita di Q1 con il suo generatore: la tensione V(q1o).");
+    WriteQ1(net, d, "o", "q1o", true);
     net.anchorFloatingNodes();
 
     net.acSweep(points, Hertz(fLow), Hertz(fHigh));
@@ -311,8 +372,13 @@ std::string SpiceNetlist(const Design& d, double fLow, double fHigh, int points)
     net.line("let perdita_ritorno = -10 * log10(mag(gamma)^2 + " +
              Text(std::pow(10.0, -ReturnLossCapDb / 10)) + ")");
     net.line("let perdita_disadattamento = -10 * log10(1 - mag(gamma)^2)");
+    net.comment("Perdita di trasduzione: potenza su Rin / disponibile da Q1, |V(q1o)|^2 / 4 Ro.");
+    net.line("let p_rin = " + Text(d.Rin) + " * mag(i(vq2))^2");
+    net.line("let p_disponibile = mag(v(q1o))^2 / (4 * real(zs))");
+    net.line("let perdita_trasduzione = -10 * log10(p_rin / p_disponibile)");
     net.line(std::string("wrdata ") + SpiceDataFile +
-             " re_zl im_zl re_gamma im_gamma perdita_ritorno perdita_disadattamento");
+             " re_zl im_zl re_gamma im_gamma perdita_ritorno perdita_disadattamento"
+             " perdita_trasduzione");
     net.line("quit 0"); // batch mode ends with an error status otherwise
     net.line(".endc");
     net.line(".end");

@@ -11,10 +11,11 @@ namespace tarvosel {
 
 // The network as a SPICE netlist in SI units with an AC sweep of `points` frequencies over
 // [fLow, fHigh] MHz, whose batch run writes SpiceDataFile in its working directory: per
-// frequency f (Hz), Re ZL, Im ZL, Re Gamma, Im Gamma, return loss and mismatch loss (dB), ZL
-// looking from Q1's output into the network. A node that only capacitors would hold at DC gets a
-// resistor to ground that is huge at AC, so that the operating point exists and the AC result
-// does not move.
+// frequency f (Hz), Re ZL, Im ZL, Re Gamma, Im Gamma, return loss, mismatch loss and transducer
+// loss (dB), ZL looking from Q1's output into the network. The loss of a part of finite Q is a
+// resistor whose value follows the frequency (ngspice's hertz), as in ResponseAt. A node that only
+// capacitors would hold at DC gets a resistor to ground that is huge at AC, so that the operating
+// point exists and the AC result does not move.
 inline constexpr const char* SpiceDataFile = "tarvosel-ac.data";
 std::string SpiceNetlist(const Design& design, double fLow, double fHigh, int points);
 

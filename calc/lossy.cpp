@@ -1,6 +1,7 @@
 #include "calc/lossy.h"
 
 #include "calc/circuit.h"
+#include "calc/eseries.h"
 #include "calc/network.h"
 #include "calc/response.h"
 
@@ -473,6 +474,27 @@ MaxPower MostPowerIntoRin(const Design& d, double C1, double C2) {
     return m;
 }
 
+StandardParts StandardPartsOf(const Design& d, ESeries series) {
+    StandardParts s;
+    s.rfc = NearestStandard(d.rfc, series);
+    s.C = d.C == ZeroCReplacement ? StandardValue{.value = d.C} : NearestStandard(d.C, series);
+    s.L = NearestStandard(d.L, series);
+    s.design = d;
+    s.allFound = s.rfc.found() && s.C.found() && s.L.found();
+    if (!s.allFound) {
+        return s;
+    }
+    s.design.rfc = s.rfc.value;
+    s.design.C = s.C.value;
+    s.design.L = s.L.value;
+    s.match = SolveLossy(s.design);
+    if (HasTrimmers(s.match.outcome)) {
+        s.design.C1 = s.match.C1;
+        s.design.C2 = s.match.C2;
+    }
+    return s;
+}
+
 LossyAnalysis AnalyseLossy(const Design& d) {
     LossyAnalysis a;
     a.match = SolveLossy(d);
@@ -484,9 +506,7 @@ LossyAnalysis AnalyseLossy(const Design& d) {
         a.idealTrimmersDefined = r.defined();
         a.idealTrimmersReturnLossDb = r.defined() ? r.returnLossDb : 0;
     }
-    if (a.match.outcome == LossyMatchOutcome::Converged ||
-        a.match.outcome == LossyMatchOutcome::Vanished ||
-        a.match.outcome == LossyMatchOutcome::NoExactMatch) {
+    if (HasTrimmers(a.match.outcome)) {
         Design solved = d;
         solved.C1 = a.match.C1;
         solved.C2 = a.match.C2;

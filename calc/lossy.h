@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calc/eseries.h"
 #include "calc/response.h"
 
 #include <array>
@@ -74,6 +75,22 @@ inline constexpr int LossyIterationLimit = 400;
 // The design's parts and losses; its own C1 and C2 are not used, the ideal match is solved
 // anew from its rfc, C and L.
 LossyMatch SolveLossy(const Design& design);
+
+// Whether the outcome comes with C1 and C2 to set (a match, or the best reachable).
+constexpr bool HasTrimmers(LossyMatchOutcome outcome) {
+    return outcome == LossyMatchOutcome::Converged || outcome == LossyMatchOutcome::Vanished ||
+           outcome == LossyMatchOutcome::NoExactMatch;
+}
+
+// The design with rfc, C and L at their nearest values of a series (C as it is where it stands
+// for no C at all, ZeroCReplacement), and C1, C2 re-solved on it with the design's losses.
+struct StandardParts {
+    StandardValue rfc, C, L;
+    bool allFound = false; // else nothing is re-solved
+    Design design;         // the standard values; C1, C2 from match where HasTrimmers
+    LossyMatch match;      // only when allFound
+};
+StandardParts StandardPartsOf(const Design& design, ESeries series);
 
 // The C1, C2 that put the most power into Rin at f, searched from (C1, C2) within a factor
 // LossySearchRatio; found is false when the network has no power budget there. gainDb is what

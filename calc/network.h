@@ -3,7 +3,7 @@
 // Private to calc/: the guarded arithmetic and the network's elements, shared by the design at
 // one frequency and the response over a band so that a reactance is formed in one way only.
 
-#include "circuit.h"
+#include "calc/circuit.h"
 
 #include <cmath>
 

@@ -1,16 +1,19 @@
 #include "calc/yield.h"
 
 #include "calc/circuit.h"
+#include "calc/lossy.h"
 #include "calc/response.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -78,6 +81,20 @@ bool SpreadPartOfKey(const std::string& key, SpreadPart& part) {
     return false;
 }
 
+const char* DistributionKey(Distribution distribution) {
+    return distribution == Distribution::Normal ? "normale" : "uniforme";
+}
+
+bool DistributionOfKey(const std::string& key, Distribution& distribution) {
+    for (const Distribution d : {Distribution::Uniform, Distribution::Normal}) {
+        if (key == DistributionKey(d)) {
+            distribution = d;
+            return true;
+        }
+    }
+    return false;
+}
+
 double& SpreadPercent(YieldInput& input, SpreadPart part) {
     return input.spreadPercent[static_cast<std::size_t>(part)];
 }
@@ -113,7 +130,7 @@ double BoardStream::truncatedNormal(int part) const {
 namespace {
 
 // The design's value a part stands for; null where the design has none.
-double* Field(Design& d, SpreadPart part) {
+template <class D> auto Field(D& d, SpreadPart part) -> decltype(&d.rfc) {
     switch (part) {
     case SpreadPart::Rfc:
         return &d.rfc;
@@ -135,22 +152,32 @@ double* Field(Design& d, SpreadPart part) {
         return &d.Rin;
     case SpreadPart::Xin:
         return &d.Xin;
-    default:
-        // Q of the parts: the design has ideal parts only.
-        return nullptr;
+    case SpreadPart::QRfc:
+        return &d.losses.rfc;
+    case SpreadPart::QL:
+        return &d.losses.L;
+    case SpreadPart::QC:
+        return &d.losses.C;
+    case SpreadPart::QC1:
+        return &d.losses.C1;
+    case SpreadPart::QC2:
+        return &d.losses.C2;
+    case SpreadPart::QLpar:
+        return &d.losses.Lpar;
     }
+    return nullptr;
 }
 
 } // namespace
 
 void ApplySpread(Design& board, const Design& nominal, SpreadPart part, double factor) {
     if (double* to = Field(board, part)) {
-        *to = *Field(const_cast<Design&>(nominal), part) * factor;
+        *to = *Field(nominal, part) * factor;
     }
 }
 
 bool SpreadActs(const Design& nominal, SpreadPart part) {
-    const double* value = Field(const_cast<Design&>(nominal), part);
+    const double* value = Field(nominal, part);
     if (value == nullptr || *value == 0) {
         return false;
     }
@@ -338,7 +365,55 @@ double BestEdgeReturnLoss(const Design& board, const Travel& c1, const Travel& c
     return search.best();
 }
 
+namespace {
+
+bool Lossy(const Design& d) {
+    const PartQ& q = d.losses;
+    return q.rfc > 0 || q.L > 0 || q.C > 0 || q.C1 > 0 || q.C2 > 0 || q.Lpar > 0;
+}
+
+// The lossy solve's match as the closed form's record: done where it reflects nothing.
+MatchResult LossyRoot(const LossyMatch& m) {
+    const bool exact =
+        m.outcome == LossyMatchOutcome::Converged || m.outcome == LossyMatchOutcome::Vanished;
+    MatchResult r;
+    r.outcome = exact ? Outcome::Done : Outcome::NoMatch;
+    r.C1 = exact ? m.C1 : 0;
+    r.C2 = exact ? m.C2 : 0;
+    return r;
+}
+
+// With losses: the match continued from the ideal one (or the other where that one vanished);
+// where none reflects nothing, the best setting it found may still reach the target.
+BoardVerdict ClassifyLossy(const Design& board, const Travel& c1, const Travel& c2,
+                           double targetDb) {
+    const LossyMatch m = SolveLossy(board);
+    const MatchResult root = LossyRoot(m);
+    if (Inside(root, c1, c2)) {
+        return {.cls = BoardClass::Tunable, .matched = true, .C1 = root.C1, .C2 = root.C2};
+    }
+    BoardVerdict v{.matched = root.done(), .C1 = root.C1, .C2 = root.C2, .edgeSearched = true};
+    const bool bestInside = m.outcome == LossyMatchOutcome::NoExactMatch && Within(m.C1, c1) &&
+                            Within(m.C2, c2) && m.returnLossDb >= targetDb;
+    if (bestInside || BestEdgeReturnLoss(board, c1, c2, targetDb) >= targetDb) {
+        v.cls = BoardClass::Tunable;
+    } else if (m.outcome == LossyMatchOutcome::NoConvergence) {
+        // Whether a match exists is not known: the rest.
+        v.cls = BoardClass::BelowTarget;
+    } else if (!v.matched) {
+        v.cls = BoardClass::NoMatch;
+    } else {
+        v.cls = BoardClass::OutsideTravel;
+    }
+    return v;
+}
+
+} // namespace
+
 BoardMatches SolveBoard(const Design& board) {
+    if (Lossy(board)) {
+        return {LossyRoot(SolveLossy(board)), MatchResult{}};
+    }
     return {FirstRoot(board), SecondRoot(board)};
 }
 
@@ -371,6 +446,9 @@ BoardVerdict ClassifyBeyondFirst(const Design& board, const MatchResult& first, 
 
 BoardVerdict ClassifyBoard(const Design& board, const Travel& c1, const Travel& c2,
                            double targetDb) {
+    if (Lossy(board)) {
+        return ClassifyLossy(board, c1, c2, targetDb);
+    }
     // A match inside the travel is an exact match: return loss at its cap, the target reached.
     const MatchResult first = FirstRoot(board);
     if (Inside(first, c1, c2)) {
@@ -442,6 +520,56 @@ std::string YieldErrorText(const YieldCheck& check) {
 
 namespace {
 
+void AppendNumber(std::string& out, double v) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, ec == std::errc() ? end : buffer);
+}
+
+void AppendField(std::string& out, const char* key, double v) {
+    out += '"';
+    out += key;
+    out += "\":";
+    AppendNumber(out, v);
+}
+
+} // namespace
+
+std::string YieldJson(const YieldResult& r) {
+    std::string out = "{";
+    AppendField(out, "fraction", r.fraction);
+    out += ',';
+    AppendField(out, "standard_error", r.standardError);
+    out += ",\"classes\":{";
+    auto share = [&](BoardClass c) { return r.classShare[static_cast<std::size_t>(c)]; };
+    AppendField(out, "no_match", share(BoardClass::NoMatch));
+    out += ',';
+    AppendField(out, "outside_travel", share(BoardClass::OutsideTravel));
+    out += ',';
+    AppendField(out, "below_target", share(BoardClass::BelowTarget));
+    out += ',';
+    AppendField(out, "tunable", share(BoardClass::Tunable));
+    out += "},\"ranking\":[";
+    for (std::size_t k = 0; k < r.ranking.size(); ++k) {
+        const RankEntry& e = r.ranking[k];
+        out += k == 0 ? "{\"part\":\"" : ",{\"part\":\"";
+        out += SpreadPartKey(e.part);
+        out += "\",";
+        AppendField(out, "cost", e.cost);
+        out += ',';
+        AppendField(out, "standard_error", e.costStandardError);
+        out += ',';
+        AppendField(out, "fraction_without", e.fractionWithout);
+        out += '}';
+    }
+    out += "],";
+    AppendField(out, "boards", static_cast<double>(r.boards));
+    out += '}';
+    return out;
+}
+
+namespace {
+
 struct ActivePart {
     SpreadPart part;
     double scale; // the draw's multiplier: spread as a fraction, over 3 for the normal's 3 sigma
@@ -488,6 +616,8 @@ public:
             }
         }
         normal_ = normal;
+        lossy_ = Lossy(in.nominal);
+        pairs_ = lossy_ ? SpreadPartCount / 2 : 5;
         for (const ActivePart& a : active_) {
             scale_[static_cast<std::size_t>(a.part)] = a.scale;
         }
@@ -498,14 +628,14 @@ public:
     Design board(std::int64_t index) const {
         const BoardStream stream(in_.seed, static_cast<std::uint64_t>(index));
         // Straight-line code for every part: an exact part has scale 0, so its factor is 1.
-        std::array<double, 10> x{};
+        std::array<double, SpreadPartCount> x{};
         if (normal_) {
             for (const ActivePart& a : active_) {
                 const int p = static_cast<int>(a.part);
                 x[static_cast<std::size_t>(p)] = stream.truncatedNormal(p);
             }
         } else {
-            for (int pair = 0; pair < 5; ++pair) {
+            for (int pair = 0; pair < pairs_; ++pair) {
                 const auto even = static_cast<std::size_t>(2 * pair);
                 stream.uniformPair(pair, x[even], x[even + 1]);
             }
@@ -523,10 +653,19 @@ public:
         d.q1.XL = n.q1.XL * (1 + k[7] * x[7]);
         d.Rin = n.Rin * (1 + k[8] * x[8]);
         d.Xin = n.Xin * (1 + k[9] * x[9]);
+        if (lossy_) {
+            for (int p = static_cast<int>(SpreadPart::QRfc); p < SpreadPartCount; ++p) {
+                const auto i = static_cast<std::size_t>(p);
+                ApplySpread(d, n, static_cast<SpreadPart>(p), 1 + k[i] * x[i]);
+            }
+        }
         return d;
     }
 
     BoardVerdict verdict(const Design& d) const {
+        if (lossy_) {
+            return ClassifyLossy(d, in_.c1, in_.c2, in_.targetDb);
+        }
         // The common case first, without a call: a match inside the travel.
         const MatchResult first = FirstRoot(d);
         if (Inside(first, in_.c1, in_.c2)) {
@@ -568,7 +707,9 @@ public:
 private:
     const YieldInput& in_;
     std::vector<ActivePart> active_;
-    std::array<double, 10> scale_{}; // per part with a value, SpreadPart order; 0 for exact
+    std::array<double, SpreadPartCount> scale_{}; // per part, SpreadPart order; 0 for exact
+    bool lossy_ = false; // every board then, as a spread below 100 % keeps each Q above 0
+    int pairs_ = 5;      // the uniform outputs a board draws: its values, and its Qs if lossy
     bool normal_ = false;
     Binning bin1_, bin2_;
 };

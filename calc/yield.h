@@ -47,6 +47,10 @@ enum class Distribution {
     Normal,  // spread is 3 sigma, truncated at +-3 sigma as incoming inspection would
 };
 
+// Its name in the design file and on the command line: "uniforme", "normale".
+const char* DistributionKey(Distribution distribution);
+bool DistributionOfKey(const std::string& key, Distribution& distribution);
+
 struct Travel {
     double min = 0; // pF, > 0
     double max = 0; // pF, >= min, finite
@@ -82,7 +86,7 @@ enum class BoardClass {
     Tunable,       // the best return loss within the travel reaches the target
     NoMatch,       // neither root of the match gives positive C1 and C2
     OutsideTravel, // a match exists, but only outside the travel
-    BelowTarget,   // the rest
+    BelowTarget,   // the rest: with losses, a board whose lossy solve did not settle
 };
 inline constexpr int BoardClassCount = 4;
 
@@ -143,6 +147,12 @@ struct YieldOutcome {
 
 YieldOutcome RunYield(const YieldInput& input, const YieldOptions& options = {});
 
+// The result as the command line reports it, one JSON object: fraction, standard_error,
+// classes (no_match, outside_travel, below_target, tunable, each a fraction), ranking (part,
+// cost, standard_error, fraction_without, largest cost first) and boards; numbers as the
+// shortest text that reads back.
+std::string YieldJson(const YieldResult& result);
+
 // --- The pieces, for tests and the benchmark ---
 
 // One board's random numbers: part p's k-th draw is a function of (seed, board, p, k) alone,
@@ -184,11 +194,12 @@ private:
     std::uint64_t key_;
 };
 
-// The matches of one board, both roots.
+// The matches of one board: both roots of the closed form for ideal parts; with losses, the
+// lossy solve's match (continued from the ideal one, or the other where that one vanished) as
+// first, done only where it reflects nothing.
 struct BoardMatches {
     MatchResult first, second;
 };
-// The closed form for ideal parts; where the parts have losses, their solve.
 BoardMatches SolveBoard(const Design& board);
 
 struct BoardVerdict {
@@ -206,8 +217,8 @@ double BestEdgeReturnLoss(const Design& board, const Travel& c1, const Travel& c
 
 // The board the draws make of the nominal design: each part's value times (1 + x * spread).
 void ApplySpread(Design& board, const Design& nominal, SpreadPart part, double factor);
-// Whether a part's spread changes anything in this design (its value is not zero, its model
-// has it).
+// Whether a part's spread changes anything in this design: its value (or Q) is not zero, and
+// its model has it.
 bool SpreadActs(const Design& nominal, SpreadPart part);
 
 } // namespace tarvosel

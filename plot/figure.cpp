@@ -1,6 +1,7 @@
 #include "plot/figure.h"
 
 #include "fieldtext/fieldtext.h"
+#include "filewrite/filewrite.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -12,11 +13,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace tarvosel::plot {
@@ -57,29 +55,6 @@ FileWriter SetFileWriter(FileWriter writer) {
 
 SavePathChooser SetSavePathChooser(SavePathChooser chooser) {
     return std::exchange(Chooser(), std::move(chooser));
-}
-
-QString WriteFileAtomically(const QByteArray& bytes, const QString& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(QFile::encodeName(path).toStdString(), error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        return QStringLiteral("esiste già e non è un file normale, quindi non viene sostituito");
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return QStringLiteral("non si può creare il file (cartella inesistente o senza permesso "
-                              "di scrittura)");
-    }
-    // A short write, a failed flush or a failed commit each leave the old file alone.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return QStringLiteral("la scrittura si è interrotta (disco pieno o limite alla "
-                              "dimensione dei file)");
-    }
-    if (!file.commit()) {
-        return QStringLiteral("il file scritto non si è potuto mettere al suo posto");
-    }
-    return {};
 }
 
 Figure::Figure(QWidget* parent)
@@ -134,10 +109,9 @@ void Figure::save(const QByteArray& bytes, const QString& suffix, const QString&
     if (path.isEmpty()) {
         return;
     }
-    const QString reason = (Writer() ? Writer() : WriteFileAtomically)(bytes, path);
-    if (!reason.isEmpty()) {
-        ShowMessage(QStringLiteral("La figura non è stata salvata in «%1»: %2.")
-                        .arg(QDir::toNativeSeparators(path), reason));
+    const QString failure = Writer() ? Writer()(bytes, path) : WriteFileSafely(path, bytes).message;
+    if (!failure.isEmpty()) {
+        ShowMessage(failure);
     }
 }
 

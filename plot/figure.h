@@ -14,21 +14,18 @@ class QPaintEvent;
 
 namespace tarvosel::plot {
 
-// Writes `bytes` as the file at `path`; returns an Italian reason on failure, empty on success.
+// Writes `bytes` as the file at `path`; returns an Italian message that names the file and the
+// reason on failure, empty on success.
 using FileWriter = std::function<QString(const QByteArray& bytes, const QString& path)>;
 // Asks for the path to save to (empty: cancelled).
 using SavePathChooser = std::function<QString(QWidget* parent, const QString& caption,
                                               const QString& suggested, const QString& filter)>;
 
 // The figures' save path goes through these; each returns the previous one, and an empty
-// function restores the default: WriteFileAtomically, and the toolkit's own save dialog.
+// function restores the default: filewrite's WriteFileSafely, and the toolkit's own save
+// dialog.
 FileWriter SetFileWriter(FileWriter writer);
 SavePathChooser SetSavePathChooser(SavePathChooser chooser);
-
-// A temporary file beside the target, renamed over it only after every write() took its full
-// length and flush() and commit() succeeded; a target that exists and is not a regular file is
-// refused. The old file stays as it was on any failure.
-QString WriteFileAtomically(const QByteArray& bytes, const QString& path);
 
 // What every figure shares: it paints itself on any painter, so that the screen, an SVG and a
 // PDF show the same drawing, and its context menu saves or copies it.
@@ -38,8 +35,9 @@ class Figure : public QWidget {
 public:
     explicit Figure(QWidget* parent = nullptr);
 
-    // The figure laid out in `bounds` (logical pixels), as on screen, on any painter; text keeps
-    // its on-screen size whatever the device's dots per inch.
+    // The figure laid out in `bounds` (logical pixels), as on screen, on any painter. On a
+    // device with other dots per inch (a PDF), scale the painter by its dots per inch over the
+    // widget's logicalDpiY() first: the drawing is then the screen's, texts included.
     virtual void paint(QPainter& p, const QRectF& bounds) const = 0;
 
     // At the current size: a bitmap at `ratio` device pixels per logical pixel, an SVG document
@@ -48,8 +46,8 @@ public:
     QByteArray toSvg() const;
     QByteArray toPng() const;
 
-    // The context menu's actions: ask for a path and write the file (a failure is shown in
-    // Italian), or put the figure on the clipboard as a bitmap and as SVG.
+    // The context menu's actions: ask for a path and write the file (a failure's message is
+    // shown), or put the figure on the clipboard as a bitmap and as SVG.
     void saveAsPng();
     void saveAsSvg();
     void copyToClipboard() const;

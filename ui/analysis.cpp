@@ -3,16 +3,21 @@
 #include "appframe/identity.h"
 #include "calc/export.h"
 #include "fieldtext/fieldtext.h"
+#include "plot/figure.h"
 #include "plot/figures.h"
 #include "ui/analysisreport.h"
+#include "ui/chainpanel.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
+#include "ui/partspanel.h"
+#include "ui/pdfreport.h"
+#include "ui/yieldpanel.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -20,9 +25,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -66,6 +69,9 @@ const std::array RootRows{
 };
 
 const QString HoverHint = u"Passa con il mouse sui grafici per leggerne i valori."_s;
+const QString MarkerHint =
+    u"Fai clic su una curva o sulla carta di Smith per porre il marcatore di frequenza."_s;
+const QString MapHoverHint = u"Passa con il mouse sulla mappa per leggerne i valori."_s;
 
 // The two trimmers' range boxes, in the order they are checked.
 struct RangeBoxes {
@@ -80,28 +86,6 @@ const std::array RangeRows{
 const QColor ReturnLossColour(0, 70, 170);
 const QColor MismatchColour(170, 60, 0);
 const QColor GammaColour(0, 110, 60);
-
-AnalysisWindow::SavePathChooser& Chooser() {
-    static AnalysisWindow::SavePathChooser chooser;
-    return chooser;
-}
-
-QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggested,
-                    const QString& filter) {
-    if (Chooser()) {
-        return Chooser()(parent, caption, suggested, filter);
-    }
-    // The toolkit's own dialog, so it speaks the window's language and can be driven in tests;
-    // the overwrite question is asked afterwards in Italian.
-    QFileDialog dialog(parent, caption, suggested, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return dialog.selectedFiles().constFirst();
-}
 
 // A number a user may want to copy: selectable, and said by a screen reader, which in this
 // toolkit reads a named label's description rather than its text.
@@ -151,7 +135,8 @@ QString SuggestedName(const Design& design, const QString& suffix) {
     return u"tarvosel-%1MHz.%2"_s.arg(QString::number(design.f, 'g', 6), suffix);
 }
 
-// The two exports, one row each: what the button and the dialog say, and what is written.
+// The exports, one row each: what the button and the dialog say, and what is written (none: the
+// report, which the window composes from its figures).
 struct ExportRow {
     QString objectName;
     QString button;
@@ -164,13 +149,15 @@ const std::array ExportRows{
     ExportRow{u"exportNetlist"_s, u"Esporta netlist SPICE…"_s, u"Esporta netlist SPICE"_s,
               u"Netlist SPICE (*.cir *.sp *.net);;Tutti i file (*)"_s, u"cir"_s,
               [](const Design& design, const AnalysisReport& report) {
-                  return SpiceNetlist(design, report.fLow, report.fHigh, SweepPoints);
+                  return SpiceNetlist(design, report.record.fLow, report.record.fHigh, SweepPoints);
               }},
     ExportRow{u"exportCsv"_s, u"Esporta CSV…"_s, u"Esporta CSV"_s,
               u"CSV (*.csv);;Tutti i file (*)"_s, u"csv"_s,
               [](const Design& design, const AnalysisReport& report) {
-                  return SweepCsv(design, report.sweep);
+                  return SweepCsv(design, report.record.sweep);
               }},
+    ExportRow{u"exportReport"_s, u"Esporta rapporto PDF…"_s, u"Esporta rapporto PDF"_s,
+              u"PDF (*.pdf);;Tutti i file (*)"_s, u"pdf"_s, nullptr},
 };
 
 } // namespace
@@ -197,10 +184,13 @@ struct AnalysisWindow::Parts {
     std::array<QLabel*, 2> summaries{}; // per root, in RootRows' order
     QComboBox* span = nullptr;
     QComboBox* mapSpan = nullptr;
-    QLabel* band10 = nullptr;
-    QLabel* band20 = nullptr;
-    QLabel* hover = nullptr;
+    std::array<QLabel*, BandRows.size()> bands{};
+    QComboBox* reference = nullptr; // what the Smith chart is normalised to
+    QLabel* hover = nullptr;        // under the pointer on the curves and the Smith chart
+    QLabel* marker = nullptr;       // at the frequency picked by a click
+    std::optional<double> pickedMHz;
     QLabel* undefined = nullptr;
+    QLabel* mapHover = nullptr;
     plot::XYPlot* returnLoss = nullptr;
     plot::XYPlot* mismatchLoss = nullptr;
     plot::SmithChart* smith = nullptr;
@@ -210,6 +200,7 @@ struct AnalysisWindow::Parts {
     QLabel* shownDigits = nullptr;
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
+    PartQ losses{}; // taken by every figure
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -221,16 +212,17 @@ const std::array<AnalysisWindow::PanelBuilder, 8> AnalysisWindow::Panels{
     &AnalysisWindow::addExtraPanels,  &AnalysisWindow::buildExportPanel,
 };
 
-AnalysisWindow::SavePathChooser AnalysisWindow::SetSavePathChooser(SavePathChooser chooser) {
-    return std::exchange(Chooser(), std::move(chooser));
-}
-
 AnalysisWindow::AnalysisWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
     , parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     setObjectName(u"Analysis"_s);
-    setWindowTitle(u"Tarvosel — analisi"_s);
+    // The figures' own saves ask as every export of the program does (they write through
+    // filewrite already), unless a test answers for them.
+    if (plot::SavePathChooser chooser = plot::SetSavePathChooser(AskSavePath)) {
+        plot::SetSavePathChooser(std::move(chooser));
+    }
+    setWindowTitle(Caption + u" — analisi"_s);
     setFont(FaceFont(Face::Default));
 
     auto* outer = new QVBoxLayout(this);
@@ -266,7 +258,7 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-    resize(960, 720);
+    resize(960, 900); // a smaller screen bounds it, and the panels scroll
     showMatching(std::nullopt);
 }
 
@@ -296,14 +288,13 @@ void AnalysisWindow::buildBandPanel(QGridLayout* grid) {
     connect(p.span, &QComboBox::currentIndexChanged, this, &AnalysisWindow::refresh);
 
     auto* bands = new QGridLayout;
-    bands->addWidget(new QLabel(u"Banda con perdita di ritorno ≥ 10 dB:"_s, content), 0, 0);
-    p.band10 = CopyableValue(u"Banda a 10 dB"_s, content);
-    p.band10->setFont(bold);
-    bands->addWidget(p.band10, 0, 1);
-    bands->addWidget(new QLabel(u"Banda con perdita di ritorno ≥ 20 dB:"_s, content), 1, 0);
-    p.band20 = CopyableValue(u"Banda a 20 dB"_s, content);
-    p.band20->setFont(bold);
-    bands->addWidget(p.band20, 1, 1);
+    for (std::size_t i = 0; i < BandRows.size(); ++i) {
+        const int row = int(i);
+        bands->addWidget(new QLabel(BandRows[i].caption.toString(), content), row, 0);
+        p.bands[i] = CopyableValue(BandRows[i].accessibleName.toString(), content);
+        p.bands[i]->setFont(bold);
+        bands->addWidget(p.bands[i], row, 1);
+    }
     bands->setColumnStretch(1, 1);
     grid->addLayout(bands, p.nextRow++, 0, 1, 2);
 
@@ -326,16 +317,38 @@ void AnalysisWindow::buildBandPanel(QGridLayout* grid) {
         connect(
             plot, &plot::XYPlot::hovered, this,
             [this](double x, const std::vector<double>& values) { showHover(x, !values.empty()); });
+        connect(plot, &plot::XYPlot::clicked, this, &AnalysisWindow::pickFrequency);
     }
 }
 
 // Beside the curves, over the same band.
 void AnalysisWindow::buildSmithPanel(QGridLayout* grid) {
     Parts& p = *parts_;
-    p.smith = new plot::SmithChart(grid->parentWidget());
+    QWidget* content = grid->parentWidget();
+    auto* column = new QVBoxLayout;
+    auto* line = new QHBoxLayout;
+    line->addWidget(new QLabel(u"Riferimento della carta di Smith:"_s, content));
+    p.reference = new QComboBox(content);
+    p.reference->setAccessibleName(u"Riferimento della carta di Smith"_s);
+    for (const SmithReferenceRow& row : SmithReferenceRows) {
+        p.reference->addItem(row.choice.toString(), int(row.reference));
+    }
+    connect(p.reference, &QComboBox::currentIndexChanged, this, &AnalysisWindow::refresh);
+    line->addWidget(p.reference);
+    line->addStretch(1);
+    column->addLayout(line);
+    p.smith = new plot::SmithChart(content);
     p.smith->setObjectName(u"smithChart"_s);
     p.smith->setAccessibleName(u"Carta di Smith del coefficiente di riflessione"_s);
-    grid->addWidget(p.smith, p.curvesRow, 1);
+    connect(p.smith, &plot::SmithChart::hovered, this, &AnalysisWindow::showSmithHover);
+    connect(p.smith, &plot::SmithChart::clicked, this, [this](std::size_t index) {
+        const std::vector<Reflection>& sweep = parts_->report.record.sweep;
+        if (index < sweep.size()) {
+            pickFrequency(sweep[index].fMHz);
+        }
+    });
+    column->addWidget(p.smith, 1);
+    grid->addLayout(column, p.curvesRow, 1);
 }
 
 // The value under the pointer, and where the response has none.
@@ -344,6 +357,8 @@ void AnalysisWindow::buildReadoutRows(QGridLayout* grid) {
     QWidget* content = grid->parentWidget();
     p.hover = CopyableValue(u"Valore sotto il mouse"_s, content);
     grid->addWidget(p.hover, p.nextRow++, 0, 1, 2);
+    p.marker = CopyableValue(u"Valore al marcatore"_s, content);
+    grid->addWidget(p.marker, p.nextRow++, 0, 1, 2);
     p.undefined = CopyableValue(u"Punti non definiti"_s, content);
     grid->addWidget(p.undefined, p.nextRow++, 0, 1, 2);
 }
@@ -355,14 +370,19 @@ void AnalysisWindow::buildMapPanel(QGridLayout* grid) {
                           u"Escursione dei compensatori"_s);
     AddSpans(p.mapSpan, MapSpans, 0);
     connect(p.mapSpan, &QComboBox::currentIndexChanged, this, &AnalysisWindow::refresh);
+    auto* column = new QVBoxLayout;
     p.map = new plot::ColourMap(grid->parentWidget());
     p.map->setObjectName(u"trimmerMap"_s);
     p.map->setAccessibleName(u"Mappa della perdita di ritorno a f al variare di C1 e C2"_s);
     p.map->setLabels(u"C1 [pF]"_s, u"C2 [pF]"_s, u"perdita di ritorno [dB]"_s);
     p.map->setValueRange(0, 40);
-    p.map->setContours({10, 20, 30});
+    p.map->setContours({MapContoursDb.begin(), MapContoursDb.end()});
+    connect(p.map, &plot::ColourMap::hovered, this, &AnalysisWindow::showMapHover);
+    column->addWidget(p.map, 1);
+    p.mapHover = CopyableValue(u"Valore sotto il mouse sulla mappa"_s, grid->parentWidget());
+    column->addWidget(p.mapHover);
     p.mapRow = p.nextRow++;
-    grid->addWidget(p.map, p.mapRow, 0);
+    grid->addLayout(column, p.mapRow, 0);
     grid->setRowStretch(p.mapRow, 2);
 }
 
@@ -419,9 +439,12 @@ void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
 
 // Panels built in their own files, each across the window under the trimmers, in this order.
 void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
-    [[maybe_unused]] QWidget* content = grid->parentWidget();
+    QWidget* content = grid->parentWidget();
     const std::vector<QWidget*> extras{
         // One line per panel: BuildXxxPanel(content, *this),
+        BuildPartsPanel(content, *this),
+        BuildYieldPanel(content, *this),
+        BuildChainPanel(content, *this),
     };
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
@@ -459,6 +482,7 @@ void AnalysisWindow::analyseChosenRoot() {
     p.design =
         p.root->count() > 0 ? p.matches.of(Root(p.root->currentData().toInt())) : std::nullopt;
     if (p.design) {
+        p.design->losses = p.losses;
         const QSignalBlocker quiet(p.mapSpan);
         p.mapSpan->setCurrentIndex(int(FittedMapSpan(*p.design)));
         refresh();
@@ -484,9 +508,17 @@ void AnalysisWindow::refresh() {
     if (!p.design) {
         return;
     }
-    const Root root = Root(p.root->currentData().toInt());
-    const double span = FrequencySpans[std::size_t(p.span->currentIndex())];
-    p.report = ReportFor(*p.design, root, span, MapSpans[std::size_t(p.mapSpan->currentIndex())]);
+    Matches matches = p.matches; // with the losses every figure takes
+    for (std::optional<Design>* m : {&matches.first, &matches.second}) {
+        if (*m) {
+            (*m)->losses = p.losses;
+        }
+    }
+    p.report =
+        ReportFor(matches, {.root = Root(p.root->currentData().toInt()),
+                            .span = FrequencySpans[std::size_t(p.span->currentIndex())],
+                            .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
+                            .reference = SmithReference(p.reference->currentData().toInt())});
     if (!p.report.defined) {
         showHint(p.report.hint);
         return;
@@ -495,13 +527,19 @@ void AnalysisWindow::refresh() {
     p.header->show();
     p.assumptions->show();
     p.pages->setCurrentWidget(p.scroll);
-    for (std::size_t i = 0; i < RootRows.size(); ++i) {
-        SetValueText(p.summaries[i],
-                     MatchSummary(RootRows[i].root, p.matches.of(RootRows[i].root), span));
+    for (std::size_t i = 0; i < p.summaries.size(); ++i) {
+        SetValueText(p.summaries[i], p.report.summaries[i]);
     }
     showBands();
     showSmithChart();
     showHover(0, false);
+    showMapHover({});
+    // The marker stays where it was while it is still inside the sweep.
+    const AnalysisRecord& record = p.report.record;
+    if (p.pickedMHz && !(*p.pickedMHz >= record.fLow && *p.pickedMHz <= record.fHigh)) {
+        p.pickedMHz.reset();
+    }
+    showMarker();
     SetValueText(p.undefined, p.report.undefinedText);
     p.undefined->setVisible(!p.report.undefinedText.isEmpty());
     showMap();
@@ -512,51 +550,113 @@ void AnalysisWindow::showBands() {
     Parts& p = *parts_;
     const AnalysisReport& r = p.report;
     const QString fLabel = u"f"_s;
-    p.returnLoss->setXRange(r.fLow, r.fHigh);
+    p.returnLoss->setXRange(r.record.fLow, r.record.fHigh);
     p.returnLoss->setYRange(0, 50);
-    p.returnLoss->setCurves({{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}});
-    p.returnLoss->setMarker(p.design->f, fLabel);
-    std::vector<plot::ShadedBand> spans;
-    for (const auto& [band, alpha] : {std::pair{&r.band10, 50}, std::pair{&r.band20, 90}}) {
-        if (band->found) {
-            spans.push_back({band->lowMHz, band->highMHz, QColor(0, 160, 0, alpha)});
-        }
+    std::vector<plot::Curve> returnLoss{{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}};
+    std::vector<plot::Curve> mismatchLoss{
+        {r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}};
+    if (!IsIdeal(p.design->losses)) { // the ideal parts' curves, faint, to compare
+        const IdealCurves ideal =
+            IdealCurvesOf(*p.design, r.record.fLow, r.record.fHigh, SweepPoints);
+        returnLoss.push_back({ideal.returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
+        mismatchLoss.push_back({ideal.mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
     }
-    p.returnLoss->setBands(std::move(spans));
-    p.mismatchLoss->setXRange(r.fLow, r.fHigh);
+    p.returnLoss->setCurves(std::move(returnLoss));
+    p.returnLoss->setMarker(p.design->f, fLabel);
+    std::vector<plot::ShadedBand> shades;
+    for (std::size_t i = 0; i < BandRows.size(); ++i) {
+        const Band& band = r.record.bands[i];
+        if (band.found) {
+            shades.push_back(
+                {band.lowMHz, band.highMHz, QColor(0, 160, 0, BandRows[i].shadeAlpha)});
+        }
+        SetValueText(p.bands[i], r.bandTexts[i]);
+    }
+    p.returnLoss->setBands(std::move(shades));
+    p.mismatchLoss->setXRange(r.record.fLow, r.record.fHigh);
     p.mismatchLoss->setYRange(0, r.mismatchTopDb);
-    p.mismatchLoss->setCurves({{r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}});
+    p.mismatchLoss->setCurves(std::move(mismatchLoss));
     p.mismatchLoss->setMarker(p.design->f, fLabel);
-    SetValueText(p.band10, r.band10Text);
-    SetValueText(p.band20, r.band20Text);
 }
 
 void AnalysisWindow::showSmithChart() {
     Parts& p = *parts_;
     const AnalysisReport& r = p.report;
+    p.smith->setCaption(r.smithCaption);
     p.smith->setTrace(r.gammas, GammaColour);
     std::vector<plot::LabelledPoint> marks;
-    if (r.atF.defined()) {
-        marks.push_back({{r.atF.gammaRe, r.atF.gammaIm}, u"f"_s, Qt::red});
+    if (r.gammaAtF) {
+        marks.push_back({*r.gammaAtF, u"f"_s, Qt::red});
     }
-    for (const Reflection* end : {&r.sweep.front(), &r.sweep.back()}) {
-        if (end->defined()) {
-            marks.push_back(
-                {{end->gammaRe, end->gammaIm}, FixedText(end->fMHz, 1) + u" MHz"_s, GammaColour});
+    // The sweep's ends, to as many digits as tell them apart from f.
+    const std::vector<Reflection>& sweep = r.record.sweep;
+    for (const std::size_t end : {std::size_t(0), sweep.size() - 1}) {
+        if (end < sweep.size() && sweep[end].defined()) {
+            marks.push_back({r.gammas[end], FrequencyText(sweep[end].fMHz), GammaColour});
         }
     }
     p.smith->setPoints(std::move(marks));
+    if (r.sourceConjugateAtF) {
+        p.smith->setReference(plot::LabelledPoint{*r.sourceConjugateAtF, u"Zs* a f"_s, Qt::red});
+    } else {
+        p.smith->setReference(std::nullopt);
+    }
 }
 
 void AnalysisWindow::showMap() {
     Parts& p = *parts_;
     const AnalysisReport& r = p.report;
-    p.map->setGrid(r.map, MapSide, MapSide, r.c1Low, r.c1High, r.c2Low, r.c2High);
+    const TrimmerGrid& map = r.record.map;
+    if (map.c1Pf.empty() || map.c2Pf.empty()) {
+        p.map->clear();
+    } else {
+        p.map->setGrid(map.returnLossDb, int(map.c1Pf.size()), int(map.c2Pf.size()),
+                       map.c1Pf.front(), map.c1Pf.back(), map.c2Pf.front(), map.c2Pf.back());
+    }
     p.map->setMarker(QPointF(p.design->C1, p.design->C2));
     SetValueText(p.c1Tolerance, r.c1ToleranceText);
     SetValueText(p.c2Tolerance, r.c2ToleranceText);
     SetValueText(p.shownDigits, r.shownDigitsText);
     p.shownDigits->setVisible(!r.shownDigitsText.isEmpty());
+}
+
+void AnalysisWindow::showSmithHover(const plot::SmithReadout& readout) {
+    Parts& p = *parts_;
+    SetValueText(p.hover, readout.inside && p.report.defined
+                              ? SmithHoverText(p.report, readout.gamma, readout.nearest)
+                              : HoverHint);
+}
+
+void AnalysisWindow::showMapHover(const plot::MapReadout& readout) {
+    Parts& p = *parts_;
+    SetValueText(p.mapHover, readout.inside
+                                 ? MapHoverText(readout.xy.x(), readout.xy.y(), readout.value)
+                                 : MapHoverHint);
+}
+
+// One marker for the loss plots and the Smith chart, on the sweep point nearest the click.
+void AnalysisWindow::pickFrequency(double fMHz) {
+    parts_->pickedMHz = fMHz;
+    showMarker();
+}
+
+void AnalysisWindow::showMarker() {
+    Parts& p = *parts_;
+    const std::vector<Reflection>& sweep = p.report.record.sweep;
+    if (!p.pickedMHz || sweep.empty()) {
+        for (plot::XYPlot* plot : {p.returnLoss, p.mismatchLoss}) {
+            plot->setPickedX(std::nullopt);
+        }
+        p.smith->setPickedIndex(std::nullopt);
+        SetValueText(p.marker, MarkerHint);
+        return;
+    }
+    const std::size_t index = NearestPoint(sweep, *p.pickedMHz);
+    for (plot::XYPlot* plot : {p.returnLoss, p.mismatchLoss}) {
+        plot->setPickedX(sweep[index].fMHz);
+    }
+    p.smith->setPickedIndex(index);
+    SetValueText(p.marker, u"Marcatore a "_s + MarkerText(p.report, index));
 }
 
 void AnalysisWindow::showHover(double fMHz, bool inside) {
@@ -617,7 +717,21 @@ void AnalysisWindow::applyRanges() {
         ranges[t] = range;
     }
     p.ranges = ranges;
+    emit rangesApplied(ranges[0], ranges[1]);
     showPositions();
+}
+
+std::array<std::optional<TrimmerRange>, 2> AnalysisWindow::trimmerRanges() const {
+    return parts_->ranges;
+}
+
+void AnalysisWindow::setLosses(const PartQ& losses) {
+    Parts& p = *parts_;
+    p.losses = losses;
+    if (p.design) {
+        p.design->losses = losses;
+        refresh();
+    }
 }
 
 void AnalysisWindow::showPositions() {
@@ -645,29 +759,25 @@ void AnalysisWindow::exportFile(std::size_t row) {
     if (path.isEmpty()) {
         return;
     }
-    const QFileInfo target(path);
-    if (target.exists() &&
-        QMessageBox::question(this, Caption,
-                              u"Il file «%1» esiste già. Vuoi sostituirlo?"_s.arg(
-                                  QDir::toNativeSeparators(target.fileName())),
-                              QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes) {
-        return;
+    const QByteArray bytes =
+        how.write ? QByteArray::fromStdString(how.write(*p.design, p.report)) : reportPdf();
+    if (SaveBytes(this, path, bytes)) {
+        p.exportDir = QFileInfo(path).absolutePath();
     }
-    const std::string text = how.write(*p.design, p.report);
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(text.data(), qint64(text.size())) == qint64(text.size()) &&
-                         file.commit();
-    if (!written) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        QMessageBox::warning(this, Caption,
-                             u"Non è stato possibile scrivere il file «%1»: %2"_s.arg(
-                                 QDir::toNativeSeparators(path), reason));
-        return;
+}
+
+QByteArray AnalysisWindow::reportPdf() const {
+    const Parts& p = *parts_;
+    // Every figure the window shows, its panels' own included, from the top down; each is titled
+    // by the name it has for a screen reader, and one without is left out.
+    std::vector<ReportFigure> figures;
+    for (const plot::Figure* figure : findChildren<plot::Figure*>()) {
+        if (figure->isVisibleTo(this) && !figure->accessibleName().isEmpty()) {
+            figures.push_back(PlotFigure(*figure));
+        }
     }
-    p.exportDir = target.absolutePath();
+    const ReportNotes notes{Assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
+    return AnalysisPdf(p.report, notes, figures).bytes;
 }
 
 AnalysisInputs AnalysisWindow::inputs() const {

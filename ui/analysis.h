@@ -3,12 +3,14 @@
 #include "calc/response.h"
 #include "ui/analysisreport.h"
 
+#include "plot/figures.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,11 +35,11 @@ public:
     // not (the second root may still match); none before any such click.
     void showMatching(const std::optional<MatchingOutcome>& outcome);
 
-    // Where an export asks for its file name; an empty answer means the user gave up. Tests
-    // answer in place of the dialog. Returns the previous chooser; empty restores the dialog.
-    using SavePathChooser = std::function<QString(QWidget* parent, const QString& caption,
-                                                  const QString& suggested, const QString& filter)>;
-    static SavePathChooser SetSavePathChooser(SavePathChooser chooser);
+    // The losses of the parts every figure takes (all 0: ideal parts, the faint curves beside
+    // them otherwise); the panel of real parts sets them.
+    void setLosses(const PartQ& losses);
+    // The trimmers' ranges as last applied, none where not given.
+    std::array<std::optional<TrimmerRange>, 2> trimmerRanges() const;
 
     // The inputs a design file keeps: the two spans and the four range boxes. Setting them
     // computes nothing; the ranges apply once the user applies them.
@@ -48,6 +50,9 @@ signals:
     // Every design the window comes to analyse (a new click, the other root), or none; panels
     // built elsewhere follow it.
     void designShown(const std::optional<tarvosel::Design>& design);
+    // The trimmers' ranges as last applied from their boxes, none where a pair is empty.
+    void rangesApplied(const std::optional<tarvosel::TrimmerRange>& c1,
+                       const std::optional<tarvosel::TrimmerRange>& c2);
 
 private:
     // Each builder lays its panel into the content grid from the next free row on.
@@ -71,7 +76,12 @@ private:
     void applyRanges();
     void showPositions();
     void showHover(double fMHz, bool inside);
+    void showSmithHover(const plot::SmithReadout& readout);
+    void showMapHover(const plot::MapReadout& readout);
+    void pickFrequency(double fMHz);
+    void showMarker();
     void exportFile(std::size_t row); // a row of the export table
+    QByteArray reportPdf() const;
 
     struct Parts;
     std::unique_ptr<Parts> parts_;

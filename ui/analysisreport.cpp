@@ -56,15 +56,72 @@ QString HeaderText(const Design& d, Root root) {
     return parts.join(u" · "_s);
 }
 
-QString ToleranceText(const Design& design, Trimmer trimmer) {
-    const double tolerance =
-        TrimmerTolerance(design, trimmer, ToleranceThresholdDb, ToleranceLimit);
+// "−3.83 %" and "+4.15 %": how far one side goes, or that it reaches the search's end.
+QString ToleranceSide(double fraction, bool open, QStringView sign) {
+    return open ? u"almeno %1%2 %"_s.arg(sign, FixedText(ToleranceLimit * 100, 0))
+                : u"%1%2 %"_s.arg(sign, FixedText(fraction * 100, 2));
+}
+
+QString ToleranceText(const TwoSidedTolerance& tolerance, Trimmer trimmer) {
     const QString which = trimmer == Trimmer::C1 ? u"C1 (C2 fisso)"_s : u"C2 (C1 fisso)"_s;
-    const QString amount = tolerance >= ToleranceLimit
-                               ? u"almeno ±%1 %"_s.arg(FixedText(ToleranceLimit * 100, 0))
-                               : u"±%1 %"_s.arg(FixedText(tolerance * 100, 2));
-    return u"%1: %2 con perdita di ritorno ≥ %3 dB"_s.arg(which, amount,
-                                                          FixedText(ToleranceThresholdDb, 0));
+    const bool bothOpen = tolerance.minusOpen && tolerance.plusOpen;
+    return u"%1: %2 / %3, simmetrica %4, con perdita di ritorno ≥ %5 dB"_s.arg(
+        which, ToleranceSide(tolerance.minus, tolerance.minusOpen, u"−"),
+        ToleranceSide(tolerance.plus, tolerance.plusOpen, u"+"),
+        ToleranceSide(tolerance.symmetric(), bothOpen, u"±"), FixedText(TrimmerToleranceDb, 0));
+}
+
+// Each band of a design that is not the one analysed, found as the analysis finds its own.
+Bands BandsOf(const Design& design, double span) {
+    const AnalysisOptions options{.span = span};
+    const std::vector<Reflection> sweep =
+        AdaptiveSweep(design, design.f * (1 - span), design.f * (1 + span), options.basePoints);
+    Bands bands;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        bands[i] = BandOnResponse(design, sweep, BandThresholdsDb[i]);
+    }
+    return bands;
+}
+
+QString MatchSummary(Root root, const std::optional<Design>& design, const Bands& bands) {
+    if (!design) {
+        return root == Root::First
+                   ? u"Primo adattamento: nessuno, la finestra principale non ne ha trovato."_s
+                   : u"Secondo adattamento: nessuno, C1 o C2 non verrebbe positivo."_s;
+    }
+    const QString trimmers =
+        root == Root::First
+            ? u"Primo adattamento, quello della finestra principale: C1 %1 pF, C2 %2 pF"_s.arg(
+                  ResultText(design->C1), ResultText(design->C2))
+            : u"Secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(design->C1),
+                                                               Plain(design->C2));
+    QStringList widths;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        widths << u"a %1 dB %2"_s.arg(FixedText(BandRows[i].thresholdDb, 0),
+                                      bands[i].found ? BandWidthText(bands[i], design->f)
+                                                     : u"nessuna banda"_s);
+    }
+    return trimmers + u"; larghezza di banda "_s + widths.join(u"; "_s) + u"."_s;
+}
+
+QString ImpedanceText(Impedance z) {
+    if (!std::isfinite(z.R) || !std::isfinite(z.X)) {
+        return u"∞ (circuito aperto)"_s;
+    }
+    // + 0.0: a negative zero reads as zero.
+    return u"%1 %2 j%3 Ω"_s.arg(Plain(z.R + 0.0), z.X < 0 ? u"−"_s : u"+"_s, Plain(std::abs(z.X)));
+}
+
+// |Gamma| with its angle, VSWR and return loss: what a reflection is read as.
+QString GammaText(QPointF gamma) {
+    const double magnitude = std::hypot(gamma.x(), gamma.y());
+    const double degrees = std::atan2(gamma.y(), gamma.x()) * 180 / Pi;
+    const QString vswr =
+        magnitude < 1 ? FixedText((1 + magnitude) / (1 - magnitude), 3) : u"illimitato"_s;
+    const double returnLoss =
+        magnitude > 0 ? std::min(-20 * std::log10(magnitude), ReturnLossCapDb) : ReturnLossCapDb;
+    return u"Γ = %1 ∠ %2°, VSWR %3, perdita di ritorno %4"_s.arg(
+        FixedText(magnitude, 4), FixedText(degrees, 1), vswr, DbText(returnLoss));
 }
 
 // The main window shows four digits; a user who sets the trimmers from them gets this.
@@ -98,6 +155,10 @@ QString FixedText(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
+QString FrequencyText(double fMHz) {
+    return Plain(fMHz) + u" MHz"_s;
+}
+
 QString DbText(double db) {
     return db >= ReturnLossCapDb ? u"oltre %1 dB"_s.arg(FixedText(ReturnLossCapDb, 0))
                                  : FixedText(db, 1) + u" dB"_s;
@@ -123,8 +184,9 @@ QString BandText(const Band& band, double f, double thresholdDb) {
     return text;
 }
 
-AnalysisReport ReportFor(const Design& design, Root root, double span, double mapSpan) {
+AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
     AnalysisReport report;
+    const Design& design = *matches.of(choices.root);
     const Reflection atF = ResponseAt(design, design.f);
     if (!atF.defined()) {
         switch (atF.undefined) {
@@ -143,44 +205,52 @@ AnalysisReport ReportFor(const Design& design, Root root, double span, double ma
         return report;
     }
     report.defined = true;
-    report.atF = atF;
-    report.header = HeaderText(design, root);
+    report.header = HeaderText(design, choices.root);
+    report.record = Analyse(design, {.span = choices.span, .mapSpan = choices.mapSpan});
+    const AnalysisRecord& r = report.record;
 
-    report.fLow = design.f * (1 - span);
-    report.fHigh = design.f * (1 + span);
-    report.sweep = Sweep(design, report.fLow, report.fHigh, SweepPoints);
+    // The analysed root's bands come with its record, the other root's are found alike.
+    const bool first = choices.root == Root::First;
+    const Bands firstBands =
+        first ? r.bands : (matches.first ? BandsOf(*matches.first, choices.span) : Bands{});
+    const Bands secondBands = first ? r.second.bands : r.bands;
+    report.summaries = {MatchSummary(Root::First, matches.first, firstBands),
+                        MatchSummary(Root::Second, matches.second, secondBands)};
+
+    report.reference = choices.reference == SmithReference::Ohms50 ? Impedance{50, 0} : atF.Zs;
+    report.smithCaption =
+        choices.reference == SmithReference::Ohms50
+            ? u"normalizzata a 50 Ω"_s
+            : u"normalizzata a Zs* di Q1 a f = %1"_s.arg(ImpedanceText({atF.Zs.R, -atF.Zs.X}));
+    report.sourceConjugateAtF = GammaAgainst({atF.Zs.R, -atF.Zs.X}, report.reference);
+    report.gammaAtF = GammaAgainst(atF.ZL, report.reference);
+
     int undefinedPoints = 0;
     double mismatchTop = 0;
-    for (const Reflection& r : report.sweep) {
-        if (!r.defined()) {
+    for (const Reflection& point : r.sweep) {
+        if (!point.defined()) {
             ++undefinedPoints;
-            report.returnLoss.emplace_back(r.fMHz, NaN);
-            report.mismatchLoss.emplace_back(r.fMHz, NaN);
+            report.returnLoss.emplace_back(point.fMHz, NaN);
+            report.mismatchLoss.emplace_back(point.fMHz, NaN);
             report.gammas.emplace_back(NaN, NaN);
             continue;
         }
-        report.returnLoss.emplace_back(r.fMHz, r.returnLossDb);
-        report.mismatchLoss.emplace_back(r.fMHz, r.mismatchLossDb);
-        report.gammas.emplace_back(r.gammaRe, r.gammaIm);
-        mismatchTop = std::max(mismatchTop, r.mismatchLossDb);
+        report.returnLoss.emplace_back(point.fMHz, point.returnLossDb);
+        report.mismatchLoss.emplace_back(point.fMHz, point.mismatchLossDb);
+        report.gammas.push_back(GammaAgainst(point.ZL, report.reference));
+        mismatchTop = std::max(mismatchTop, point.mismatchLossDb);
     }
     report.mismatchTopDb = RoundTop(mismatchTop);
-    report.band10 = BandAbove(report.sweep, design.f, 10);
-    report.band20 = BandAbove(report.sweep, design.f, 20);
-    report.band10Text = BandText(report.band10, design.f, 10);
-    report.band20Text = BandText(report.band20, design.f, 20);
+    for (std::size_t i = 0; i < BandRows.size(); ++i) {
+        report.bandTexts[i] = BandText(r.bands[i], design.f, BandRows[i].thresholdDb);
+    }
 
-    report.map = TrimmerMap(design, mapSpan, MapSide).returnLossDb;
-    report.c1Low = design.C1 * (1 - mapSpan);
-    report.c1High = design.C1 * (1 + mapSpan);
-    report.c2Low = design.C2 * (1 - mapSpan);
-    report.c2High = design.C2 * (1 + mapSpan);
-    const auto mapGaps = std::count_if(report.map.begin(), report.map.end(),
+    const auto mapGaps = std::count_if(r.map.returnLossDb.begin(), r.map.returnLossDb.end(),
                                        [](double v) { return !std::isfinite(v); });
     if (undefinedPoints > 0 || mapGaps > 0) {
         QStringList where;
         if (undefinedPoints > 0) {
-            where << u"in %1 frequenze su %2"_s.arg(undefinedPoints).arg(SweepPoints);
+            where << u"in %1 frequenze su %2"_s.arg(undefinedPoints).arg(r.sweep.size());
         }
         if (mapGaps > 0) {
             where << u"in %1 punti della mappa"_s.arg(mapGaps);
@@ -191,12 +261,73 @@ AnalysisReport ReportFor(const Design& design, Root root, double span, double ma
                 where.join(u" e "_s));
     }
 
-    report.c1ToleranceText = ToleranceText(design, Trimmer::C1);
-    report.c2ToleranceText = ToleranceText(design, Trimmer::C2);
-    if (root == Root::First) {
+    report.c1ToleranceText = ToleranceText(r.c1Tolerance, Trimmer::C1);
+    report.c2ToleranceText = ToleranceText(r.c2Tolerance, Trimmer::C2);
+    if (first) {
         report.shownDigitsText = ShownDigitsText(design);
     }
     return report;
+}
+
+QPointF GammaAgainst(Impedance zl, Impedance reference) {
+    // (ZL - Zref*) / (ZL + Zref), by hand: the quotient of two complex numbers.
+    const double nr = zl.R - reference.R, ni = zl.X + reference.X;
+    const double dr = zl.R + reference.R, di = zl.X + reference.X;
+    const double d = dr * dr + di * di;
+    return {(nr * dr + ni * di) / d, (ni * dr - nr * di) / d};
+}
+
+QString SmithHoverText(const AnalysisReport& report, QPointF gamma,
+                       std::optional<std::size_t> nearest) {
+    const std::vector<Reflection>& sweep = report.record.sweep;
+    if (nearest && *nearest < sweep.size()) {
+        return MarkerText(report, *nearest);
+    }
+    // ZL = (Zref* + Gamma Zref) / (1 - Gamma), from the definition above.
+    const Impedance& z = report.reference;
+    const double gr = gamma.x(), gi = gamma.y();
+    const double nr = z.R + gr * z.R - gi * z.X, ni = -z.X + gr * z.X + gi * z.R;
+    const double dr = 1 - gr, di = -gi;
+    const double d = dr * dr + di * di;
+    // At Gamma = 1 ZL is an open circuit.
+    constexpr double Open = std::numeric_limits<double>::infinity();
+    const Impedance zl =
+        d > 0 ? Impedance{(nr * dr + ni * di) / d, (ni * dr - nr * di) / d} : Impedance{Open, Open};
+    return u"Sotto il puntatore: ZL = %1, %2"_s.arg(ImpedanceText(zl), GammaText(gamma));
+}
+
+QString MapHoverText(double c1, double c2, double returnLossDb) {
+    return u"C1 = %1 pF, C2 = %2 pF: perdita di ritorno a f %3"_s.arg(
+        Plain(c1), Plain(c2),
+        std::isfinite(returnLossDb) ? DbText(returnLossDb) : u"non definita"_s);
+}
+
+std::size_t NearestPoint(const std::vector<Reflection>& sweep, double fMHz) {
+    if (sweep.empty()) {
+        return 0;
+    }
+    // The first point at or above fMHz, or the one before it when that is nearer.
+    const auto above =
+        std::lower_bound(sweep.begin(), sweep.end(), fMHz,
+                         [](const Reflection& point, double f) { return point.fMHz < f; });
+    auto nearest = above == sweep.end() ? above - 1 : above;
+    if (nearest != sweep.begin() && fMHz - (nearest - 1)->fMHz <= nearest->fMHz - fMHz) {
+        --nearest;
+    }
+    return std::size_t(nearest - sweep.begin());
+}
+
+QString MarkerText(const AnalysisReport& report, std::size_t index) {
+    const Reflection& r = report.record.sweep.at(index);
+    const QString f = u"f = %1 MHz: "_s.arg(FixedText(r.fMHz, MHzDecimals(report.record.fHigh)));
+    if (!r.defined()) {
+        return f + u"risposta non definita"_s;
+    }
+    // The network's own losses, then the point as the chart reads it against its reference.
+    return f + u"perdita di ritorno %1, perdita di disadattamento %2 dB; ZL = %3, rispetto al "
+               u"riferimento della carta %4"_s.arg(
+                   DbText(r.returnLossDb), FixedText(r.mismatchLossDb, 3), ImpedanceText(r.ZL),
+                   GammaText(report.gammas.at(index)));
 }
 
 QString SpanText(double span) {
@@ -205,8 +336,8 @@ QString SpanText(double span) {
 
 std::size_t FittedMapSpan(const Design& design) {
     const double tolerance =
-        std::max(TrimmerTolerance(design, Trimmer::C1, ToleranceThresholdDb, ToleranceLimit),
-                 TrimmerTolerance(design, Trimmer::C2, ToleranceThresholdDb, ToleranceLimit));
+        std::max(TrimmerTolerance(design, Trimmer::C1, TrimmerToleranceDb, ToleranceLimit),
+                 TrimmerTolerance(design, Trimmer::C2, TrimmerToleranceDb, ToleranceLimit));
     for (std::size_t i = MapSpans.size(); i-- > 0;) {
         if (MapSpans[i] <= 5 * tolerance) {
             return i;
@@ -228,31 +359,6 @@ Matches MatchesOf(const MatchingOutcome& outcome) {
     return matches;
 }
 
-QString MatchSummary(Root root, const std::optional<Design>& design, double span) {
-    if (root == Root::First && !design) {
-        return u"Primo adattamento: nessuno, la finestra principale non ne ha trovato."_s;
-    }
-    if (!design) {
-        return u"Secondo adattamento: nessuno, C1 o C2 non verrebbe positivo."_s;
-    }
-    const QString trimmers =
-        root == Root::First
-            ? u"Primo adattamento, quello della finestra principale: C1 %1 pF, C2 %2 pF"_s.arg(
-                  ResultText(design->C1), ResultText(design->C2))
-            : u"Secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(design->C1),
-                                                               Plain(design->C2));
-    const std::vector<Reflection> sweep =
-        Sweep(*design, design->f * (1 - span), design->f * (1 + span), SweepPoints);
-    QStringList widths;
-    for (const double threshold : {10.0, 20.0}) {
-        const Band band = BandAbove(sweep, design->f, threshold);
-        widths << u"a %1 dB %2"_s.arg(FixedText(threshold, 0), band.found
-                                                                   ? BandWidthText(band, design->f)
-                                                                   : u"nessuna banda"_s);
-    }
-    return trimmers + u"; larghezza di banda "_s + widths.join(u"; "_s) + u"."_s;
-}
-
 std::optional<double> WholeNumber(QStringView text) {
     static const QRegularExpression Number(
         uR"(^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$)"_s);
@@ -264,19 +370,12 @@ std::optional<double> WholeNumber(QStringView text) {
 }
 
 QString HoverText(const AnalysisReport& report, double fMHz) {
-    if (report.sweep.empty() || !(report.fHigh > report.fLow)) {
+    const std::vector<Reflection>& sweep = report.record.sweep;
+    if (sweep.empty()) {
         return {};
     }
-    // The first point at or above fMHz, or the one before it when that is nearer.
-    const auto above =
-        std::lower_bound(report.sweep.begin(), report.sweep.end(), fMHz,
-                         [](const Reflection& point, double f) { return point.fMHz < f; });
-    auto nearest = above == report.sweep.end() ? above - 1 : above;
-    if (nearest != report.sweep.begin() && fMHz - (nearest - 1)->fMHz <= nearest->fMHz - fMHz) {
-        --nearest;
-    }
-    const Reflection& r = *nearest;
-    const QString f = u"f = %1 MHz: "_s.arg(FixedText(r.fMHz, MHzDecimals(report.fHigh)));
+    const Reflection& r = sweep[NearestPoint(sweep, fMHz)];
+    const QString f = u"f = %1 MHz: "_s.arg(FixedText(r.fMHz, MHzDecimals(report.record.fHigh)));
     if (!r.defined()) {
         return f + u"risposta non definita"_s;
     }

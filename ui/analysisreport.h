@@ -1,6 +1,8 @@
 #pragma once
 
+#include "calc/analysis.h"
 #include "calc/response.h"
+#include "calc/yield.h"
 
 #include <QPointF>
 #include <QString>
@@ -16,10 +18,9 @@
 
 namespace tarvosel {
 
-inline constexpr int SweepPoints = 401;
-inline constexpr int MapSide = 101;
-inline constexpr double ToleranceThresholdDb = 20;
-inline constexpr double ToleranceLimit = 0.5; // widest search, the largest map span
+inline constexpr int SweepPoints = AnalysisOptions{}.basePoints; // the netlist's sweep
+inline constexpr int MapSide = AnalysisOptions{}.mapSide;
+inline constexpr double ToleranceLimit = AnalysisOptions{}.toleranceLimit; // the largest map span
 
 // The spans offered, as fractions (0.2 for +-20 %): around f for the band, around C1 and C2 for
 // the map, whose smallest ones fit the narrowest matches.
@@ -66,37 +67,93 @@ struct Matches {
 };
 Matches MatchesOf(const MatchingOutcome& outcome);
 
-// One line per root for comparing the two: its C1 and C2 and the widths of its bands over the
-// frequency span, or that it does not exist.
-QString MatchSummary(Root root, const std::optional<Design>& design, double span);
+// The bands the window states, in calc's order of thresholds: the caption beside each, the
+// name a screen reader gives it, and the opacity of its shade on the return-loss plot.
+struct BandRow {
+    double thresholdDb;
+    QStringView caption;
+    QStringView accessibleName;
+    int shadeAlpha;
+};
+inline constexpr std::array<BandRow, BandThresholdsDb.size()> BandRows{{
+    {BandThresholdsDb[0], u"Banda con perdita di ritorno ≥ 10 dB:", u"Banda a 10 dB", 50},
+    {BandThresholdsDb[1], u"Banda con perdita di ritorno ≥ 20 dB:", u"Banda a 20 dB", 90},
+}};
+static_assert(BandRows[0].thresholdDb == 10 && BandRows[1].thresholdDb == 20,
+              "the captions name the thresholds");
+// The map's contours: the bands' levels and one above them.
+inline constexpr std::array MapContoursDb{BandThresholdsDb[0], BandThresholdsDb[1], 30.0};
+
+// What the Smith chart is normalised to: a fixed 50 ohm, or Q1's output conjugate at f (where
+// a match puts the trace's f at the centre).
+enum class SmithReference { Ohms50, SourceConjugateAtF };
+struct SmithReferenceRow {
+    SmithReference reference;
+    QStringView choice;
+};
+inline constexpr std::array SmithReferenceRows{
+    SmithReferenceRow{SmithReference::Ohms50, u"50 Ω"},
+    SmithReferenceRow{SmithReference::SourceConjugateAtF, u"Zs* di Q1 a f"},
+};
+
+// What the window asks of one analysis.
+struct ReportChoices {
+    Root root = Root::First;
+    double span = FrequencySpans[DefaultFrequencySpan];
+    double mapSpan = 0.2;
+    SmithReference reference = SmithReference::Ohms50;
+};
 
 struct AnalysisReport {
     bool defined = false; // false: the response at f has no value; only hint is meaningful
     QString hint;         // the one line shown instead of everything when !defined
 
-    QString header; // the design: model, inputs, C1 and C2 (which root)
-    Reflection atF; // the response at the design frequency itself
-    double fLow = 0, fHigh = 0;
-    std::vector<Reflection> sweep;                 // in rising frequency
+    QString header;                   // the design: model, inputs, C1 and C2 (which root)
+    std::array<QString, 2> summaries; // per Root: its C1, C2 and band widths, or that it has none
+    AnalysisRecord record;            // calc's: sweep (rising f), bands, map, tolerances
     std::vector<QPointF> returnLoss, mismatchLoss; // (MHz, dB); NaN y where undefined
     double mismatchTopDb = 1;                      // a round top for its axis
-    std::vector<QPointF> gammas;                   // (re, im); NaN where undefined
-    Band band10, band20;
-    QString band10Text, band20Text;
+    std::array<QString, BandRows.size()> bandTexts;
     QString undefinedText; // empty when every point of the sweep and the map has a value
 
-    std::vector<double> map; // MapSide x MapSide return loss, C2 rows, C1 columns
-    double c1Low = 0, c1High = 0, c2Low = 0, c2High = 0; // pF
+    // The Smith chart against its reference: one Gamma per sweep point (NaN where undefined),
+    // where Q1's conjugate at f lies, and what the chart says it is normalised to.
+    Impedance reference{};
+    std::vector<QPointF> gammas;
+    std::optional<QPointF> gammaAtF, sourceConjugateAtF;
+    QString smithCaption;
+
     QString c1ToleranceText, c2ToleranceText;
     QString shownDigitsText; // empty for the second root, which the main window does not show
 };
 
-// span and mapSpan as fractions: 0.2 for +-20 %.
-AnalysisReport ReportFor(const Design& design, Root root, double span, double mapSpan);
+// The analysis of the chosen root, which must be among matches; spans as fractions (0.2 for
+// +-20 %).
+AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices);
+
+// The reflection of ZL against a reference impedance: (ZL - Zref*) / (ZL + Zref), the power
+// wave that is 0 when ZL is Zref's conjugate. Zref = 50 gives the usual 50 ohm chart.
+QPointF GammaAgainst(Impedance zl, Impedance reference);
+
+// What lies under the pointer on the Smith chart: the sweep point when one is near (its
+// frequency, ZL, Gamma, VSWR and return loss against the chart's reference), else the same
+// quantities for the Gamma under the pointer.
+QString SmithHoverText(const AnalysisReport& report, QPointF gamma,
+                       std::optional<std::size_t> nearest);
+
+// A cell of the trimmer map: C1, C2 and the return loss there.
+QString MapHoverText(double c1, double c2, double returnLossDb);
+
+// The marker set by a click: the sweep point nearest to fMHz, its index and its line.
+std::size_t NearestPoint(const std::vector<Reflection>& sweep, double fMHz);
+QString MarkerText(const AnalysisReport& report, std::size_t index);
 
 // A band as the window states it: edges in MHz to about six significant digits of f, then
 // against f in %; or why there is none.
 QString BandText(const Band& band, double f, double thresholdDb);
+
+// "0.95 MHz", "446.5 MHz": a frequency to six significant digits, no trailing zeros.
+QString FrequencyText(double fMHz);
 
 // Return loss in dB to a tenth, or that it exceeds the cap (an exact match).
 QString DbText(double db);
@@ -110,9 +167,7 @@ QString HoverText(const AnalysisReport& report, double fMHz);
 std::optional<double> WholeNumber(QStringView text);
 
 // One trimmer against its range (or none given): where it sits or how far outside.
-struct TrimmerRange {
-    double min = 0, max = 0; // pF
-};
+using TrimmerRange = Travel; // pF
 QString PositionText(const QString& trimmer, double value,
                      const std::optional<TrimmerRange>& range);
 

@@ -9,19 +9,16 @@
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QByteArray>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStringList>
 
 #include <array>
 #include <cstddef>
@@ -34,7 +31,6 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString Filter = u"Progetti di Tarvosel (*.tarvosel)"_s;
-const QString Suffix = u"tarvosel"_s;
 
 // The design file's key of each Input, in Input's order.
 constexpr std::array<DesignKey, InputCount> InputKeys{
@@ -48,32 +44,6 @@ constexpr std::array<std::array<DesignKey, 2>, 2> RangeKeys{
 
 const std::array ResultCaptions{Control::C1Result,  Control::C2Result, Control::ReqResult,
                                 Control::XeqResult, Control::RResult,  Control::XResult};
-
-DesignFileLink::PathChooser& Chooser() {
-    static DesignFileLink::PathChooser chooser;
-    return chooser;
-}
-
-QString AskPath(QWidget* parent, DesignFileLink::Ask ask, const QString& caption,
-                const QString& suggested) {
-    if (Chooser()) {
-        return Chooser()(parent, ask, caption, suggested, Filter);
-    }
-    // The toolkit's own dialog, so it speaks the window's language and can be driven in tests;
-    // the overwrite question is asked afterwards in Italian.
-    QFileDialog dialog(parent, caption, suggested, Filter);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    if (ask == DesignFileLink::Ask::Save) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(Suffix);
-    } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return dialog.selectedFiles().constFirst();
-}
 
 QString Std(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
@@ -94,10 +64,6 @@ QPushButton* AddButton(QWidget* form, QStringView name, QStringView text, const 
 }
 
 } // namespace
-
-DesignFileLink::PathChooser DesignFileLink::SetPathChooser(PathChooser chooser) {
-    return std::exchange(Chooser(), std::move(chooser));
-}
 
 DesignFileLink::DesignFileLink(Form1& form, AnalysisLink& analysis, QWidget* tabAfter)
     : QObject(&form)
@@ -122,7 +88,7 @@ DesignFileLink::DesignFileLink(Form1& form, AnalysisLink& analysis, QWidget* tab
 
 void DesignFileLink::open() {
     const QString start = path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
-    const QString path = AskPath(&form_, Ask::Open, u"Apri progetto"_s, start);
+    const QString path = AskOpenPath(&form_, u"Apri progetto"_s, start, Filter);
     if (!path.isEmpty()) {
         openPath(path);
     }
@@ -139,21 +105,11 @@ void DesignFileLink::save() {
 void DesignFileLink::saveAs() {
     const QString suggested =
         path_.isEmpty() ? QDir::home().filePath(u"progetto.tarvosel"_s) : path_;
-    QString path = AskPath(&form_, Ask::Save, u"Salva progetto"_s, suggested);
-    if (path.isEmpty()) {
-        return;
+    // The dialog adds the suffix to a name without one, and asks before replacing a file.
+    const QString path = AskSavePath(&form_, u"Salva progetto"_s, suggested, Filter);
+    if (!path.isEmpty()) {
+        savePath(path);
     }
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += u'.' + Suffix;
-    }
-    if (QFileInfo::exists(path) &&
-        QMessageBox::question(
-            &form_, u"Tarvosel"_s,
-            u"«%1» esiste già. Vuoi sostituirlo?"_s.arg(QFileInfo(path).fileName()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
-        return;
-    }
-    savePath(path);
 }
 
 bool DesignFileLink::openPath(const QString& path) {

@@ -5,6 +5,7 @@
 #include "ui/commands.h"
 #include "ui/controls.h"
 #include "ui/designfilelink.h"
+#include "ui/transistordialog.h"
 #include "ui/widgets.h"
 
 #include <QAbstractButton>
@@ -175,6 +176,7 @@ Form1::Form1(QWidget* parent)
     analysis_ = new AnalysisLink(this, control(tabs.back()));
     designFiles_ =
         new DesignFileLink(*this, *analysis_, findChild<QWidget*>(AnalysisButtonName.toString()));
+    transistors_ = new TransistorLink(*this, findChild<QWidget*>(SaveButtonName.toString()));
 
     widgets_->parallel = static_cast<QAbstractButton*>(control(Control::ParallelOption));
     widgets_->series = static_cast<QAbstractButton*>(control(Control::SeriesOption));

@@ -17,6 +17,7 @@ namespace tarvosel {
 class AnalysisLink;
 class DesignFileLink;
 struct MatchingOutcome;
+class TransistorLink;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
     qint16& fieldRejected() { return fieldRejected_; }
     // The matching command's outcome once it has reached the calculation, for the analysis.
     void matchingDone(const MatchingOutcome& outcome);
+    // The transistors' files behind "Transistori da file…".
+    TransistorLink& transistors() const { return *transistors_; }
 
 private:
     void startUp();
@@ -51,6 +54,7 @@ private:
     struct Widgets;
     std::unique_ptr<Widgets> widgets_;
     AnalysisLink* analysis_ = nullptr;
+    TransistorLink* transistors_ = nullptr;
     DesignFileLink* designFiles_ = nullptr;
 };
 

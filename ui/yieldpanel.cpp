@@ -1,9 +1,10 @@
-#include "yieldpanel.h"
+#include "ui/yieldpanel.h"
 
-#include "commands.h"
-#include "controls.h"
-#include "fieldtext.h"
+#include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
+#include "ui/analysis.h"
+#include "ui/commands.h"
+#include "ui/controls.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -173,6 +174,7 @@ YieldPanel::YieldPanel(QWidget* parent)
         grid->addWidget(box, r, c + 1);
         p.spreads[i] = box;
     }
+    grid->setColumnStretch(8, 1);
     outer->addLayout(grid);
 
     auto* options = new QHBoxLayout;
@@ -254,8 +256,18 @@ YieldPanel::~YieldPanel() {
     }
 }
 
-YieldPanel* BuildYieldPanel(QWidget* parent) {
-    return new YieldPanel(parent);
+QWidget* BuildYieldPanel(QWidget* parent, AnalysisWindow& window) {
+    auto* panel = new YieldPanel(parent);
+    QObject::connect(&window, &AnalysisWindow::designShown, panel, &YieldPanel::setDesign);
+    QObject::connect(
+        &window, &AnalysisWindow::rangesApplied, panel,
+        [panel](const std::optional<TrimmerRange>& c1, const std::optional<TrimmerRange>& c2) {
+            auto travel = [](const std::optional<TrimmerRange>& r) {
+                return r ? std::optional<Travel>(Travel{r->min, r->max}) : std::nullopt;
+            };
+            panel->setTravel(travel(c1), travel(c2));
+        });
+    return panel;
 }
 
 void YieldPanel::setDesign(const std::optional<Design>& design) {
@@ -293,7 +305,12 @@ YieldInput YieldPanel::settings() const {
     }
     in.distribution =
         p.distribution->currentIndex() == 1 ? Distribution::Normal : Distribution::Uniform;
-    in.boards = static_cast<std::int64_t>(ReadNumber(p.boards->text()));
+    // Beyond the range an integer holds, the check still refuses it.
+    const double boards = ReadNumber(p.boards->text());
+    in.boards = !(boards >= 0) ? 0
+                : boards > static_cast<double>(2 * MaxYieldBoards)
+                    ? MaxYieldBoards + 1
+                    : static_cast<std::int64_t>(boards);
     const std::string seed = p.seed->text().toStdString();
     std::from_chars(seed.data(), seed.data() + seed.size(), in.seed);
     in.targetDb = ReadNumber(p.target->text());
@@ -372,10 +389,6 @@ void YieldPanel::run() {
         return;
     }
     YieldInput in = settings();
-    // Beyond the range an integer holds, the check below still refuses it.
-    in.boards = boards > 2.0 * MaxYieldBoards ? MaxYieldBoards + 1
-                : boards < 0                  ? 0
-                                              : static_cast<std::int64_t>(boards);
     in.seed = seedValue;
     in.nominal = *p.design;
     in.c1 = *p.c1;
@@ -483,7 +496,9 @@ void YieldPanel::showResult() {
     if (r.ranking.empty()) {
         ranking = u"Nessun componente disperso: nessuna classifica."_s;
     } else {
-        ranking = u"Resa persa per la dispersione di ciascun componente (a dispersione nulla):"_s;
+        ranking =
+            u"Resa persa per la dispersione di ciascun componente (tra parentesi, la resa con "
+            u"quella dispersione a zero):"_s;
         for (std::size_t k = 0; k < r.ranking.size(); ++k) {
             const RankEntry& e = r.ranking[k];
             const auto row = std::find_if(SpreadRows.begin(), SpreadRows.end(),

@@ -54,7 +54,9 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
-// The panel builder the analysis window adds.
-YieldPanel* BuildYieldPanel(QWidget* parent);
+class AnalysisWindow;
+
+// The panel as the analysis window adds it: it follows the window's design and ranges.
+QWidget* BuildYieldPanel(QWidget* parent, AnalysisWindow& window);
 
 } // namespace tarvosel

@@ -2,7 +2,7 @@
 
 #include "calc/circuit.h"
 #include "calc/response.h"
-#include "calc_cases.h"
+#include "tests/calc/calc_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +322,29 @@ TEST(AnalyseLossy, GathersTheFiguresOfTheWindow) {
     EXPECT_GT(a.budget.networkLossDb, 0.1);
     EXPECT_TRUE(a.maxPower.found);
     EXPECT_EQ(AnalyseLossy(Matched({.f = 0}, Typical)).budget.undefined, ResponseUndefined::Other);
+}
+
+TEST(StandardPartsOf, RoundsTheFixedPartsAndResolvesTheTrimmers) {
+    const StandardParts s = StandardPartsOf(Matched(), ESeries::E12);
+    ASSERT_TRUE(s.allFound);
+    EXPECT_EQ(s.design.rfc, 47);
+    EXPECT_EQ(s.design.C, 33);
+    EXPECT_EQ(s.design.L, 10);
+    ASSERT_EQ(s.match.outcome, LossyMatchOutcome::Converged);
+    const MatchResult ideal = Match({.rfc = 47, .C = 33, .L = 10});
+    EXPECT_NEAR(s.design.C1, ideal.C1, 1e-12 * ideal.C1);
+    EXPECT_NEAR(s.design.C2, ideal.C2, 1e-12 * ideal.C2);
+    // With losses the trimmers move again, from the standard parts' own ideal match.
+    const StandardParts lossy = StandardPartsOf(Matched({}, Typical), ESeries::E12);
+    EXPECT_EQ(lossy.match.idealC1, ideal.C1);
+    EXPECT_GT(lossy.design.C1, ideal.C1);
+    // No C stays none; a negative part has no standard value and nothing is re-solved.
+    EXPECT_EQ(StandardPartsOf(Matched({.C = ZeroCReplacement}), ESeries::E6).design.C,
+              ZeroCReplacement);
+    const StandardParts negative = StandardPartsOf(Matched({.L = -3}), ESeries::E24);
+    EXPECT_FALSE(negative.allFound);
+    EXPECT_EQ(negative.L.outcome, StandardValue::NotPositive);
+    EXPECT_EQ(negative.match.outcome, LossyMatchOutcome::NoConvergence); // untouched default
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "calc/yield.h"
 
 #include "calc/circuit.h"
+#include "calc/lossy.h"
 #include "calc/response.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,41 @@ TEST(Yield, EdgeSearchFindsTheBestOfADenseScan) {
     }
 }
 
+// With losses every board is solved on the lossy network: a travel around the ideal match but
+// not the lossy one tunes the ideal design and not the lossy one; one around the lossy match
+// tunes it. The Q of a part spreads like any value, where the part has one.
+TEST(Yield, LossyBoardsFollowTheLossyMatch) {
+    Design lossy = Example();
+    lossy.losses = {.rfc = 100, .L = 100, .C = 1000, .C1 = 400, .C2 = 400, .Lpar = 100};
+    const LossyMatch m = SolveLossy(lossy);
+    ASSERT_EQ(m.outcome, LossyMatchOutcome::Converged);
+    const Travel idealC1{4.7, 4.95}, idealC2{3.0, 3.2}; // around 4.845 and 3.096 pF
+    ASSERT_FALSE(m.C1 <= idealC1.max && m.C2 >= idealC2.min);
+    ASSERT_LT(BestEdgeReturnLoss(lossy, idealC1, idealC2, 1e9), 40);
+
+    YieldInput in;
+    in.nominal = lossy;
+    in.boards = 200;
+    in.targetDb = 40;
+    in.c1 = idealC1;
+    in.c2 = idealC2;
+    EXPECT_EQ(RunYield(in).result.classCounts[static_cast<int>(BoardClass::OutsideTravel)], 200);
+    in.nominal.losses = {};
+    EXPECT_EQ(RunYield(in).result.fraction, 1.0);
+    in.nominal = lossy;
+    in.c1 = {0.98 * m.C1, 1.02 * m.C1};
+    in.c2 = {0.98 * m.C2, 1.02 * m.C2};
+    EXPECT_EQ(RunYield(in).result.fraction, 1.0);
+
+    SpreadPercent(in, SpreadPart::QC1) = 50;
+    SpreadPercent(in, SpreadPart::L) = 5;
+    const YieldOutcome out = RunYield(in);
+    ASSERT_EQ(out.result.ranking.size(), 2u);
+    EXPECT_LT(out.result.fraction, 1.0);
+    EXPECT_TRUE(SpreadActs(lossy, SpreadPart::QC1));
+    EXPECT_FALSE(SpreadActs(Example(), SpreadPart::QC1));
+}
+
 TEST(Yield, SamplersKeepTheirBoundsAndMoments) {
     constexpr int N = 400'000;
     double m1 = 0, m2 = 0, u1 = 0, u2 = 0;
@@ -342,6 +378,19 @@ TEST(Yield, CancelLeavesNoResultAndProgressReachesTheEnd) {
     EXPECT_GT(calls.load(), 1);
 }
 
+TEST(Yield, JsonHoldsTheClassesAndTheRanking) {
+    YieldResult r;
+    r.boards = 4;
+    r.fraction = 0.75;
+    r.standardError = 0.21650635094610965;
+    r.classShare = {0.75, 0, 0.25, 0};
+    r.ranking = {{SpreadPart::QL, 1, 0.25, 0.125}};
+    EXPECT_EQ(YieldJson(r), R"({"fraction":0.75,"standard_error":0.21650635094610965,)"
+                            R"("classes":{"no_match":0,"outside_travel":0.25,"below_target":0,)"
+                            R"("tunable":0.75},"ranking":[{"part":"Q_L","cost":0.25,)"
+                            R"("standard_error":0.125,"fraction_without":1}],"boards":4})");
+}
+
 TEST(Yield, KeysReadBack) {
     for (int i = 0; i < SpreadPartCount; ++i) {
         SpreadPart part{};
@@ -350,6 +399,12 @@ TEST(Yield, KeysReadBack) {
     }
     SpreadPart part{};
     EXPECT_FALSE(SpreadPartOfKey("Q", part));
+    Distribution d{};
+    ASSERT_TRUE(DistributionOfKey("normale", d));
+    EXPECT_EQ(d, Distribution::Normal);
+    ASSERT_TRUE(DistributionOfKey("uniforme", d));
+    EXPECT_EQ(d, Distribution::Uniform);
+    EXPECT_FALSE(DistributionOfKey("gaussiana", d));
 }
 
 } // namespace

@@ -4,17 +4,29 @@
 // message box closed the way a user would close it. Input goes through the window system
 // interface, so hit-testing, focus, modality and shortcuts are the real ones.
 //
-//   monkey [--actions N] [--seed S|random] [--stall-seconds N] [--verbose]
+//   monkey [--actions N] [--analysis-actions N] [--seed S|random] [--stall-seconds N]
+//          [--verbose]
+//
+// After the main window's actions it opens "Analisi…" and works every control of the analysis
+// window: its choices, the range boxes with hostile text, the pointer over every figure and
+// clicks that set the marker, and the exports into a temporary folder (new files, existing
+// ones, unwritable places, a cancelled dialog), with new matches in the main window between.
 //
 // Run it on an X server (tests/with-xserver.sh starts one). It fails, naming the seed and the
 // action to replay, when the window crashes, hangs, or a command leaves text a user must
 // never see: "inf", "nan", or a result that is not in the result layout.
 
+#include "ui/analysis.h"
+#include "ui/controls.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,8 +36,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -502,10 +516,285 @@ public:
         return true;
     }
 
+    // The analysis window, opened from the main window's "Analisi…", every control of it.
+    bool runAnalysis(int actions) {
+        mainActions_ = index_;
+        analysisPhase_ = true;
+        QTemporaryDir folder;
+        if (!folder.isValid()) {
+            std::fprintf(stderr, "monkey: no temporary folder for the exports\n");
+            return false;
+        }
+        folder_ = folder.path();
+        tarvosel::PathChooser mainChooser =
+            tarvosel::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
+                                                const QString&) { return chosenPath_; });
+        const auto start = Clock::now();
+        int exports = 0, hovers = 0, marks = 0, ranges = 0, choices = 0, matches = 0, read = 0;
+        const int closedBefore = closed_;
+        for (index_ = 0; index_ < actions; ++index_) {
+            messages_.clear();
+            if (!analysis() || !analysis()->isVisible()) {
+                announce(QStringLiteral("example values, match, then Analisi…"));
+                exampleMatch();
+                click(
+                    inside(form_.findChild<QPushButton*>(tarvosel::AnalysisButtonName.toString())));
+            }
+            tarvosel::AnalysisWindow* window = analysis();
+            if (!window || !window->isVisible()) {
+                return fail(QStringLiteral("Analisi… did not open the analysis window"), take(),
+                            take());
+            }
+            const int roll = text_.pick(100);
+            if (roll < 15) {
+                auto* combo = randomOf(window->findChildren<QComboBox*>());
+                const std::array keys{Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End};
+                const Qt::Key key = keys[std::size_t(text_.pick(int(keys.size())))];
+                announce(QStringLiteral("key %1 on the choice \"%2\"")
+                             .arg(int(key))
+                             .arg(combo->accessibleName()));
+                bringIntoView(combo);
+                QTest::keyClick(combo, key);
+                ++choices;
+            } else if (roll < 40) {
+                auto boxes = window->findChildren<QLineEdit*>();
+                QLineEdit* box = randomOf(boxes);
+                const QString typed = text_.chance(30) ? text_.edge().left(64) : text_.shortText();
+                announce(
+                    QStringLiteral("range box %1: \"%2\"").arg(box->objectName(), Shorten(typed)));
+                bringIntoView(box);
+                box->setFocus();
+                box->selectAll();
+                // Typed where the keyboard has the keys, pasted where it has not.
+                const QString text = typed.left(64);
+                if (std::all_of(text.begin(), text.end(), [](QChar c) {
+                        return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+                    })) {
+                    QTest::keyClicks(box, text);
+                } else {
+                    QGuiApplication::clipboard()->setText(text);
+                    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                }
+                if (text_.chance(50)) {
+                    QTest::keyClick(box, Qt::Key_Return);
+                } else {
+                    auto* apply = window->findChild<QPushButton*>(QStringLiteral("applyRanges"));
+                    bringIntoView(apply);
+                    QTest::mouseClick(apply, Qt::LeftButton);
+                }
+                ++ranges;
+            } else if (roll < 75) {
+                QWidget* figure = randomOf(figures(*window));
+                bringIntoView(figure);
+                const QPoint at(1 + text_.pick(std::max(1, figure->width() - 1)),
+                                1 + text_.pick(std::max(1, figure->height() - 1)));
+                const bool press = roll >= 65;
+                announce(
+                    QStringLiteral("%1 %2 at %3,%4")
+                        .arg(press ? QStringLiteral("click on") : QStringLiteral("pointer over"),
+                             figure->objectName())
+                        .arg(at.x())
+                        .arg(at.y()));
+                const QString before = readouts(*window);
+                QTest::mouseMove(figure, at);
+                if (press) {
+                    QTest::mouseClick(figure, Qt::LeftButton, {}, at);
+                    ++marks;
+                } else {
+                    ++hovers;
+                }
+                read += readouts(*window) != before;
+            } else if (roll < 88) {
+                const bool netlist = text_.chance(50);
+                chosenPath_ = exportPath();
+                announce(QStringLiteral("export %1 to \"%2\"")
+                             .arg(netlist ? QStringLiteral("netlist") : QStringLiteral("CSV"),
+                                  chosenPath_));
+                auto* button = window->findChild<QPushButton*>(
+                    netlist ? QStringLiteral("exportNetlist") : QStringLiteral("exportCsv"));
+                bringIntoView(button);
+                QTest::mouseClick(button, Qt::LeftButton);
+                ++exports;
+                if (!checkExport()) {
+                    return false;
+                }
+            } else if (roll < 97) {
+                // A new match while the window is open: among them a second root alone.
+                static const std::array<std::pair<const char*, const char*>, 5> inputs{
+                    {{"1.6", "5.2"}, {"5", "14"}, {"10", "10"}, {"0.05", "5.2"}, {"1.6", "20"}}};
+                const auto& [rin, xin] = inputs[std::size_t(text_.pick(int(inputs.size())))];
+                announce(QStringLiteral("match with Rin %1, Xin %2").arg(rin, xin));
+                exampleMatch(rin, xin);
+                ++matches;
+            } else {
+                announce(QStringLiteral("Escape in the analysis window"));
+                QTest::keyClick(window, Qt::Key_Escape);
+            }
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                QTest::keyClick(popup, Qt::Key_Escape);
+            }
+            QApplication::processEvents();
+            if (failure_.size()) {
+                return fail(failure_, take(), take());
+            }
+            if (!checkAnalysisTexts()) {
+                return false;
+            }
+            Progress();
+        }
+        const int written = int(QDir(folder_).entryList(QDir::Files).size());
+        std::printf("monkey: %d analysis actions in %.1f s: %d choices, %d range checks, %d "
+                    "hovers and %d marker clicks (%d changed a readout), %d exports (%d files "
+                    "there), %d new matches; %d message boxes closed\n",
+                    actions, Seconds(Clock::now() - start), choices, ranges, hovers, marks, read,
+                    exports, written, matches, closed_ - closedBefore);
+        tarvosel::SetSavePathChooser(std::move(mainChooser));
+        analysisPhase_ = false;
+        return true;
+    }
+
 private:
+    tarvosel::AnalysisWindow* analysis() const {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<tarvosel::AnalysisWindow*>(top)) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    template <typename T> T* randomOf(const QList<T*>& widgets) {
+        QList<T*> shown;
+        for (T* widget : widgets) {
+            if (widget->isVisible()) {
+                shown.append(widget);
+            }
+        }
+        return shown.isEmpty() ? widgets.value(0) : shown[text_.pick(int(shown.size()))];
+    }
+
+    static QList<QWidget*> figures(const QWidget& window) {
+        QList<QWidget*> found;
+        for (const char* name :
+             {"returnLossPlot", "mismatchLossPlot", "smithChart", "trimmerMap"}) {
+            if (auto* figure = window.findChild<QWidget*>(QLatin1StringView(name))) {
+                found.append(figure);
+            }
+        }
+        return found;
+    }
+
+    // Scrolled to, as a user scrolls before reaching for a control below the fold.
+    void bringIntoView(QWidget* widget) {
+        if (auto* scroll = analysis()->findChild<QScrollArea*>()) {
+            scroll->ensureWidgetVisible(widget);
+        }
+    }
+
+    // The main window back on the example values (with Q2's input as given), then a match.
+    void exampleMatch(const char* rin = "1.6", const char* xin = "5.2") {
+        if (!option1_->isChecked()) {
+            click(inside(option1_));
+        }
+        for (const tarvosel::ControlRow& row : tarvosel::ControlTable()) {
+            if (row.kind == tarvosel::Kind::TextBox) {
+                if (auto* box = form_.findChild<QLineEdit*>(row.name.toString())) {
+                    box->setText(row.text.toString());
+                }
+            }
+        }
+        form_.findChild<QLineEdit*>(QStringLiteral("Text14"))->setText(QLatin1StringView(rin));
+        form_.findChild<QLineEdit*>(QStringLiteral("Text15"))->setText(QLatin1StringView(xin));
+        QTest::mouseClick(commands_[2], Qt::LeftButton);
+    }
+
+    // A new name, an existing file, a folder, a place that cannot be written, or a cancel.
+    QString exportPath() {
+        const QDir dir(folder_);
+        switch (text_.pick(6)) {
+        case 0:
+            return {};
+        case 1: {
+            const QString path = dir.filePath(QStringLiteral("old.txt"));
+            QFile old(path);
+            if (old.open(QIODevice::WriteOnly)) {
+                old.write("what was there before\n");
+            }
+            return path;
+        }
+        case 2:
+            return folder_;
+        case 3:
+            return dir.filePath(QStringLiteral("missing/out.cir"));
+        default:
+            return dir.filePath(QStringLiteral("out-%1.txt").arg(index_));
+        }
+    }
+
+    // A file the export wrote holds a whole text without inf or nan; a refused one is as it was.
+    bool checkExport() {
+        if (chosenPath_.isEmpty() || QFileInfo(chosenPath_).isDir()) {
+            return true;
+        }
+        QFile file(chosenPath_);
+        if (!file.exists()) {
+            return true; // refused, with its message
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            return fail(QStringLiteral("an exported file cannot be read back"), take(), take());
+        }
+        const QString text = QString::fromUtf8(file.readAll());
+        if (text.isEmpty() || kInfOrNan.match(text).hasMatch()) {
+            return fail(QStringLiteral("an export wrote \"%1\"").arg(Shorten(text)), take(),
+                        take());
+        }
+        return true;
+    }
+
+    // What the pointer and the marker show, together.
+    static QString readouts(const QWidget& window) {
+        QString text;
+        for (const QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->accessibleName().startsWith(u"Valore")) {
+                text += label->text();
+            }
+        }
+        return text;
+    }
+
+    // No text of the analysis window may show inf or nan, whatever was done to it.
+    bool checkAnalysisTexts() {
+        tarvosel::AnalysisWindow* window = analysis();
+        if (!window) {
+            return true;
+        }
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (kInfOrNan.match(label->text()).hasMatch()) {
+                return fail(
+                    QStringLiteral("the analysis window shows \"%1\"").arg(Shorten(label->text())),
+                    take(), take());
+            }
+        }
+        for (const QString& message : messages_) {
+            if (kInfOrNan.match(message).hasMatch()) {
+                return fail(QStringLiteral("a message shows inf or nan"), take(), take());
+            }
+        }
+        return true;
+    }
+
     static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
     QString where(const QString& what) const {
+        if (analysisPhase_) {
+            return QStringLiteral("analysis action #%1 of seed %2 (replay: monkey --seed %2 "
+                                  "--actions %3 --analysis-actions %4): %5")
+                .arg(index_)
+                .arg(seed_)
+                .arg(mainActions_)
+                .arg(index_ + 1)
+                .arg(what);
+        }
         return QStringLiteral("action #%1 of seed %2 (replay: monkey --seed %2 --actions %3): %4")
             .arg(index_)
             .arg(seed_)
@@ -971,7 +1260,11 @@ private:
                            modal->metaObject()->className();
             } else {
                 messages_ << box->text();
-                if (box->windowTitle() != u"Tarvosel" || box->buttons().size() != 1) {
+                // The analysis window's exports may ask whether to replace a file.
+                const int buttons = int(box->buttons().size());
+                const bool question = analysisPhase_ && buttons == 2 &&
+                                      box->button(QMessageBox::Yes) && box->button(QMessageBox::No);
+                if (box->windowTitle() != u"Tarvosel" || (buttons != 1 && !question)) {
                     failure_ = QStringLiteral("a message box titled \"%1\" with %2 buttons")
                                    .arg(box->windowTitle())
                                    .arg(box->buttons().size());
@@ -989,6 +1282,15 @@ private:
         }
         if (!box) {
             modal->close();
+            return;
+        }
+        if (box->buttons().size() == 2) {
+            QAbstractButton* answer =
+                box->button(method_ % 2 == 0 ? QMessageBox::Yes : QMessageBox::No);
+            QTest::mouseClick(answer, Qt::LeftButton);
+            if (!box->isVisible()) {
+                ++closed_;
+            }
             return;
         }
         switch (method_) {
@@ -1034,6 +1336,9 @@ private:
     Snapshot initial_;
     std::array<int, 5> ran_{};
     bool exitAllowed_ = false;
+    bool analysisPhase_ = false;
+    int mainActions_ = 0;
+    QString folder_, chosenPath_;
     bool verbose_ = false;
     bool editsMany_ = false; // this action edits several boxes
     int index_ = 0;
@@ -1053,6 +1358,7 @@ bool ParseCount(std::string_view text, std::uint64_t& value) {
 
 int main(int argc, char* argv[]) {
     std::uint64_t actions = 3000;
+    std::uint64_t analysisActions = 300;
     std::uint64_t seed = 20240611;
     std::uint64_t stallSeconds = 30;
     bool verbose = false;
@@ -1062,6 +1368,8 @@ int main(int argc, char* argv[]) {
         bool ok = true;
         if (arg == "--actions" && hasValue) {
             ok = ParseCount(argv[++i], actions);
+        } else if (arg == "--analysis-actions" && hasValue) {
+            ok = ParseCount(argv[++i], analysisActions);
         } else if (arg == "--seed" && hasValue) {
             const std::string_view value = argv[++i];
             if (value == "random") {
@@ -1077,10 +1385,10 @@ int main(int argc, char* argv[]) {
             ok = false;
         }
         if (!ok) {
-            std::fprintf(
-                stderr,
-                "usage: %s [--actions N] [--seed S|random] [--stall-seconds N] [--verbose]\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--actions N] [--analysis-actions N] [--seed S|random] "
+                         "[--stall-seconds N] [--verbose]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -1094,6 +1402,12 @@ int main(int argc, char* argv[]) {
     StartWatchdog(static_cast<int>(stallSeconds));
 
     QApplication app(argc, argv);
+    // Opening and saving designs is tested on its own; here a dialog would only stall the run.
+    const auto giveUp = [](QWidget*, const QString&, const QString&, const QString&) {
+        return QString();
+    };
+    tarvosel::SetOpenPathChooser(giveUp);
+    tarvosel::SetSavePathChooser(giveUp);
     tarvosel::Form1 form;
     form.show();
     form.activateWindow();
@@ -1106,7 +1420,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "monkey: the window lacks %s\n", qPrintable(missing));
         return 1;
     }
-    if (!monkey.run(static_cast<int>(actions), verbose) || !monkey.exitByEsci()) {
+    if (!monkey.run(static_cast<int>(actions), verbose) ||
+        !monkey.runAnalysis(static_cast<int>(analysisActions)) || !monkey.exitByEsci()) {
         std::fflush(stdout);
         std::_Exit(1);
     }

@@ -1,7 +1,6 @@
 // A figure out of the window: the SVG is vector and says the figure's texts, the PNG is twice
-// the logical size, the context menu offers its three actions, and a save goes through the
-// chooser and the writer the caller gives, or the default writer, which never replaces what is
-// not a regular file.
+// the logical size and the screen's drawing, the context menu offers its three actions, and a
+// save goes through the chooser and the writer the caller gives, or through filewrite.
 #include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
 
@@ -12,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -116,6 +117,8 @@ class Export : public QObject {
 private slots:
     void svgAndPng_data();
     void svgAndPng();
+    void paintOnAFinerDevice_data();
+    void paintOnAFinerDevice();
     void contextMenuSavesThroughTheSeams_data();
     void contextMenuSavesThroughTheSeams();
     void defaultWriter_data();
@@ -164,6 +167,38 @@ void Export::svgAndPng() {
              screen.convertToFormat(QImage::Format_ARGB32));
 }
 
+void Export::paintOnAFinerDevice_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("XYPlot") << 0;
+    QTest::newRow("SmithChart") << 1;
+    QTest::newRow("ColourMap") << 2;
+    QTest::newRow("Histogram") << 3;
+}
+
+// A report's device counts more dots per inch than the screen (a PDF 1200): painted there in
+// logical pixels, with the painter scaled to the device, a figure is the screen's drawing at
+// that scale, texts included, to the pixel.
+void Export::paintOnAFinerDevice() {
+    QFETCH(int, kind);
+    const auto figure = Make(kind);
+    figure->resize(300, 220);
+    const double scale = 288.0 / figure->logicalDpiY();
+    QImage fine(QSize(300, 220) * scale, QImage::Format_ARGB32_Premultiplied);
+    fine.setDotsPerMeterX(int(std::lround(288 / 0.0254)));
+    fine.setDotsPerMeterY(int(std::lround(288 / 0.0254)));
+    fine.fill(Qt::white);
+    QPainter p(&fine);
+    p.scale(scale, scale);
+    figure->paint(p, QRectF(0, 0, 300, 220));
+    p.end();
+    QImage screen(fine.size(), QImage::Format_ARGB32_Premultiplied);
+    screen.setDevicePixelRatio(scale);
+    screen.fill(Qt::white);
+    figure->render(&screen);
+    screen.setDevicePixelRatio(1);
+    QVERIFY(screen == fine);
+}
+
 void Export::contextMenuSavesThroughTheSeams_data() {
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("path");
@@ -172,7 +207,7 @@ void Export::contextMenuSavesThroughTheSeams_data() {
     QTest::newRow("SVG") << 1 << QStringLiteral("/nowhere/a.svg") << QString();
     QTest::newRow("cancelled") << 0 << QString() << QString();
     QTest::newRow("writer fails") << 1 << QStringLiteral("/nowhere/b.svg")
-                                  << QStringLiteral("disco pieno");
+                                  << QStringLiteral("«b.svg» non è stato scritto: disco pieno.");
 }
 
 // The menu, opened by a right click, lists the three actions letter for letter; the chosen one
@@ -227,11 +262,7 @@ void Export::contextMenuSavesThroughTheSeams() {
     QCOMPARE(written, path);
     QCOMPARE(bytes, action == 0 ? figure->toPng() : figure->toSvg());
     QCOMPARE(shown.isEmpty(), failure.isEmpty());
-    if (!failure.isEmpty()) {
-        QVERIFY2(shown.contains(failure) && shown.contains(QDir::toNativeSeparators(path)) &&
-                     shown.startsWith(QStringLiteral("La figura non è stata salvata")),
-                 qPrintable(shown));
-    }
+    QCOMPARE(shown, failure);
 }
 
 void Export::defaultWriter_data() {
@@ -244,7 +275,8 @@ void Export::defaultWriter_data() {
     QTest::newRow("no such folder") << QStringLiteral("missing/x.png") << false;
 }
 
-// What is there beforehand stays as it was whenever the write is refused, with a reason.
+// Without a writer of the caller's the figure saves through filewrite: what is there
+// beforehand stays as it was whenever the write is refused, and the refusal is shown.
 void Export::defaultWriter() {
     QFETCH(QString, target);
     QFETCH(bool, written);
@@ -257,16 +289,25 @@ void Export::defaultWriter() {
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo"))).constData(), 0600), 0);
     const QString path = dir.filePath(target);
-    const QString reason = WriteFileAtomically(QByteArrayLiteral("new bytes"), path);
-    QCOMPARE(reason.isEmpty(), written);
+    QString shown;
+    const Seams seams(
+        {}, [&](QWidget*, const QString&, const QString&, const QString&) { return path; },
+        [&](const QString& message) { shown = message; });
+    const auto figure = Make(0);
+    figure->resize(200, 150);
+    figure->saveAsPng();
+    QCOMPARE(shown.isEmpty(), written);
     const QFileInfo info(path);
     if (written) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArrayLiteral("new bytes"));
+        QCOMPARE(file.readAll(), figure->toPng());
     } else {
         QVERIFY(!info.exists() || !info.isFile());
     }
+    QFile old(dir.filePath(QStringLiteral("old.png")));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll() == QByteArrayLiteral("old"), target != QStringLiteral("old.png"));
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
         written && target == QStringLiteral("new.png") ? 4 : 3);

@@ -4,6 +4,7 @@
 
 #include "calc/circuit.h"
 #include "calc/export.h"
+#include "calc/lossy.h"
 #include "calc/response.h"
 #include "tests/calc/design_cases.h"
 
@@ -85,17 +86,14 @@ std::vector<Row> Rows(const std::string& text) {
     return rows;
 }
 
-class SpiceCrossCheck : public ::testing::TestWithParam<SpiceCase> {};
-
-TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
+// Runs the design's netlist through ngspice and compares every sweep point: ZL to 1e-6
+// relative, Gamma to 1e-6, and the power into Rin over the available power (the transducer
+// loss, taken as a ratio) to 1e-6 relative.
+void CheckAgainstNgspice(const Design& d) {
     ASSERT_EQ(std::system("command -v ngspice >/dev/null 2>&1"), 0)
         << "ngspice is not installed: the test command installs it (Debian package ngspice)";
-    const SpiceCase& c = GetParam();
-    const MatchResult m = MatchC1C2(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin);
-    ASSERT_TRUE(m.done());
-    const Design d = DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, m);
     constexpr int points = 41;
-    const std::string netlist = SpiceNetlist(d, 0.5 * c.f, 1.5 * c.f, points);
+    const std::string netlist = SpiceNetlist(d, 0.5 * d.f, 1.5 * d.f, points);
 
     const ScratchDir dir;
     ASSERT_FALSE(dir.path().empty());
@@ -112,7 +110,7 @@ TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
     ASSERT_EQ(rows.size(), std::size_t(points)) << log << netlist;
 
     for (const Row& row : rows) {
-        ASSERT_EQ(row.size(), 7u);
+        ASSERT_EQ(row.size(), 8u);
         const double fMHz = row[0] / 1e6;
         const Reflection r = ResponseAt(d, fMHz);
         ASSERT_TRUE(r.defined()) << fMHz;
@@ -123,8 +121,57 @@ TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
         const std::complex<double> gamma(r.gammaRe, r.gammaIm), spiceGamma(row[3], row[4]);
         EXPECT_LE(std::abs(spiceGamma - gamma), 1e-6) << fMHz << " MHz";
         EXPECT_NEAR(row[6], r.mismatchLossDb, 1e-5 * (1 + r.mismatchLossDb)) << fMHz << " MHz";
+        const PowerBudget b = PowerAt(d, fMHz);
+        ASSERT_TRUE(b.defined()) << fMHz;
+        const double spiceIntoRin = std::pow(10.0, -row[7] / 10);
+        EXPECT_NEAR(spiceIntoRin, b.intoRin, 1e-6 * b.intoRin)
+            << fMHz << " MHz: transducer loss " << row[7] << " dB, Tarvosel " << b.transducerLossDb
+            << " dB";
     }
 }
+
+Design Matched(const SpiceCase& c) {
+    const MatchResult m = MatchC1C2(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin);
+    return DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, m);
+}
+
+class SpiceCrossCheck : public ::testing::TestWithParam<SpiceCase> {};
+
+TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
+    const SpiceCase& c = GetParam();
+    ASSERT_TRUE(MatchC1C2(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin).done());
+    CheckAgainstNgspice(Matched(c));
+}
+
+// The losses as resistors that follow the frequency: both models, several sets of Q, C1 and C2
+// as matched without losses.
+struct LossyCase {
+    const char* name;
+    SpiceCase design;
+    PartQ q;
+};
+
+class LossySpiceCrossCheck : public ::testing::TestWithParam<LossyCase> {};
+
+TEST_P(LossySpiceCrossCheck, NgspiceFindsTheSameLossyNetwork) {
+    Design d = Matched(GetParam().design);
+    d.losses = GetParam().q;
+    CheckAgainstNgspice(d);
+}
+
+constexpr PartQ TypicalParts{.rfc = 100, .L = 100, .C = 1000, .C1 = 400, .C2 = 400, .Lpar = 100};
+constexpr PartQ HeavyParts{.rfc = 5, .L = 8, .C = 20, .C1 = 10, .C2 = 12, .Lpar = 4};
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, LossySpiceCrossCheck,
+    ::testing::Values(
+        LossyCase{"ParallelTypical", testing::ParallelDefaults, TypicalParts},
+        LossyCase{"SeriesTypical", testing::SeriesDefaults, TypicalParts},
+        LossyCase{"ParallelHeavy", testing::ParallelDefaults, HeavyParts},
+        LossyCase{"SeriesHeavy", testing::SeriesDefaults, HeavyParts},
+        LossyCase{"NarrowTrimmersOnly", testing::NarrowParallel, PartQ{.C1 = 300, .C2 = 500}},
+        LossyCase{"SeriesChokeAndLeads", testing::SeriesDefaults, PartQ{.rfc = 30, .Lpar = 50}}),
+    [](const ::testing::TestParamInfo<LossyCase>& row) { return std::string(row.param.name); });
 
 // Both models, XL and Xin of either sign and zero, negative component values, wires for zeros.
 // clang-format off

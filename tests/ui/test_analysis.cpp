@@ -6,6 +6,7 @@
 #include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
 #include "ui/analysis.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QAbstractButton>
@@ -32,8 +33,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <numbers>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -116,6 +123,65 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// ---- An independent response -------------------------------------------------------------
+// The network again, in complex arithmetic and SI units, written from the schematic rather
+// than from calc: Q1's output, the choke across the C1 arm, C2's arm to ground at node B, and
+// L then C across Q2's input. XL and Xin are the inductor or capacitor they are at the design's
+// f. Gamma is the power wave against Q1's output.
+
+using Complex = std::complex<double>;
+
+Complex Parallel(Complex a, Complex b) {
+    return a * b / (a + b);
+}
+
+double IndependentReturnLoss(const tarvosel::Design& d, double fMHz) {
+    const double w = 2 * std::numbers::pi * fMHz * 1e6;
+    const auto cap = [w](double pF) { return Complex(0, -1 / (w * pF * 1e-12)); };
+    const auto ind = [w](double nH) { return Complex(0, w * nH * 1e-9); };
+    // A reactance given at f0 as the fixed part it stands for, seen at f.
+    const auto fixed = [&](double X) {
+        return Complex(0, X > 0 ? X * fMHz / d.f : X * d.f / fMHz);
+    };
+    const Complex zs = d.q1.model == tarvosel::Q1Model::Parallel
+                           ? Parallel(d.q1.RL, cap(d.q1.CL)) + ind(d.q1.Ls)
+                           : d.q1.RL + fixed(d.q1.XL);
+    const Complex q2 = Parallel(Complex(d.Rin, 0) + fixed(d.Xin), cap(d.C)) + ind(d.L);
+    const Complex b = Parallel(cap(d.C2) + ind(d.Lpar), q2);
+    const Complex zl = Parallel(ind(d.rfc), b + cap(d.C1) + ind(d.Lpar));
+    const double gamma = std::abs((zl - std::conj(zs)) / (zl + zs));
+    return -20 * std::log10(gamma);
+}
+
+// Where return loss first falls below the threshold, going out from `from` towards `towards`:
+// stepped out geometrically, then bisected; none when it holds all the way.
+std::optional<double> Crossing(const std::function<double(double)>& returnLoss, double from,
+                               double towards, double threshold) {
+    double good = from;
+    for (double step = 1e-9; step < 2; step *= 1.02) {
+        const double at = from + (towards - from) * std::min(step, 1.0);
+        if (returnLoss(at) < threshold) {
+            double bad = at;
+            for (int i = 0; i < 200 && good != bad; ++i) {
+                const double mid = good + (bad - good) / 2;
+                (returnLoss(mid) >= threshold ? good : bad) = mid;
+            }
+            return good;
+        }
+        good = at;
+        if (step >= 1) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// One stated figure: a number, and whether it is only a bound ("≤", "≥", "almeno").
+struct Stated {
+    double value = 0;
+    bool bound = false;
+};
+
 } // namespace
 
 class TestAnalysis : public QObject {
@@ -140,6 +206,12 @@ private slots:
     void rangeRefusalsKeepTheRanges_data();
     void rangeRefusalsKeepTheRanges();
     void rangesFollowTheMatch();
+    void designsAgainstAnIndependentResponse_data();
+    void designsAgainstAnIndependentResponse();
+    void readoutsUnderThePointer_data();
+    void readoutsUnderThePointer();
+    void oneMarkerForThreeFigures();
+    void smithReferenceChoice();
     void secondMatch_data();
     void secondMatch();
     void fitsASmallScreen();
@@ -173,7 +245,7 @@ void TestAnalysis::initTestCase() {
 void TestAnalysis::init() {
     messages_.clear();
     chosenPath_.clear();
-    AnalysisWindow::SetSavePathChooser(
+    tarvosel::SetSavePathChooser(
         [this](QWidget*, const QString&, const QString&, const QString&) { return chosenPath_; });
     modals_ = std::make_unique<ModalAnswers>();
     form_ = std::make_unique<Form1>();
@@ -386,7 +458,9 @@ void TestAnalysis::keyNumbersAreNamedText() {
     for (const QString& name :
          {u"Banda a 10 dB"_s, u"Banda a 20 dB"_s, u"Tolleranza di C1"_s, u"Tolleranza di C2"_s,
           u"Perdita di ritorno con C1 e C2 come mostrati"_s, u"Posizione di C1"_s,
-          u"Progetto analizzato"_s}) {
+          u"Progetto analizzato"_s, u"Primo adattamento"_s, u"Secondo adattamento"_s,
+          u"Valore sotto il mouse"_s, u"Valore al marcatore"_s,
+          u"Valore sotto il mouse sulla mappa"_s}) {
         QLabel* label = named(name);
         QVERIFY2(!label->text().isEmpty(), qPrintable(name));
         QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -525,6 +599,203 @@ void TestAnalysis::rangesFollowTheMatch() {
     QVERIFY2(after.contains(u"al 31."_s), qPrintable(after));
 }
 
+struct DesignRow {
+    tarvosel::Q1Parameters q1;
+    double Rin, Xin, f, Lpar;
+    double span; // of the sweep
+    bool sized;  // rfc, L and C as "Dimensiona" gives them, else rfc 50 nH, L 9.4 nH, C 30 pF
+    double L = 9.4, C = 30;
+};
+Q_DECLARE_METATYPE(DesignRow)
+
+void TestAnalysis::designsAgainstAnIndependentResponse_data() {
+    QTest::addColumn<DesignRow>("row");
+    const tarvosel::Q1Parameters parallel{tarvosel::Q1Model::Parallel, 20.3, 12.9, 1, 0};
+    const tarvosel::Q1Parameters series{tarvosel::Q1Model::Series, 12.7, 0, 0, -6.87};
+    QTest::newRow("the example") << DesignRow{parallel, 1.6, 5.2, 470, 6, 0.2, false};
+    QTest::newRow("series model") << DesignRow{series, 1.6, 5.2, 470, 6, 0.2, false};
+    // Tolerances of a few tenths of a percent, bands of a few tenths of a MHz.
+    QTest::newRow("narrow") << DesignRow{parallel, 0.05, 5.2, 470, 6, 0.2, false};
+    // Both bands run past ±5 %, and C2 keeps 20 dB over the whole search.
+    QTest::newRow("broad, open at both ends")
+        << DesignRow{parallel, 10, 10, 470, 6, 0.05, false, 5, 30};
+    QTest::newRow("1 MHz, parallel") << DesignRow{parallel, 1.6, 5.2, 1, 6, 0.05, true};
+    QTest::newRow("1 MHz, series, inductive")
+        << DesignRow{{tarvosel::Q1Model::Series, 12.7, 0, 0, 6.87}, 5, 3, 1, 0, 0.05, true};
+    QTest::newRow("10 GHz, series") << DesignRow{series, 1.6, 5.2, 10000, 0.1, 0.2, true};
+    QTest::newRow("10 GHz, parallel") << DesignRow{
+        {tarvosel::Q1Model::Parallel, 20.3, 0.1, 0.01, 0}, 5, 3, 10000, 0.01, 0.2, true};
+}
+
+// Every band edge and tolerance the window states agrees, to the digits shown, with the
+// response computed here on its own.
+void TestAnalysis::designsAgainstAnIndependentResponse() {
+    QFETCH(DesignRow, row);
+    double rfc = 50, L = row.L, C = row.C;
+    if (row.sized) {
+        const tarvosel::SizingOutcome sizing = tarvosel::SizeRfcLC(row.q1, row.Rin, row.Xin, row.f);
+        QVERIFY(sizing.done());
+        rfc = sizing.result.rfc;
+        L = sizing.result.L;
+        C = sizing.result.C;
+    }
+    const tarvosel::MatchResult match =
+        tarvosel::MatchC1C2(row.q1, row.Lpar, row.f, rfc, C, L, row.Rin, row.Xin);
+    QVERIFY(match.done());
+    const tarvosel::Design design =
+        tarvosel::DesignOf(row.q1, row.Lpar, row.f, rfc, C, L, row.Rin, row.Xin, match);
+    AnalysisWindow* analysis = open();
+    const auto spans = tarvosel::FrequencySpans;
+    named<QComboBox>(u"Intervallo di frequenza"_s)
+        ->setCurrentIndex(int(std::find(spans.begin(), spans.end(), row.span) - spans.begin()));
+    analysis->showMatching(tarvosel::MatchingOutcome{design, true});
+    QVERIFY(named(u"Banda a 10 dB"_s)->isVisible());
+
+    const double f = row.f;
+    const auto atF = [&](double fMHz) { return IndependentReturnLoss(design, fMHz); };
+    // Six significant digits of f: the unit of the last digit of an edge in MHz.
+    const double unit = std::pow(10.0, std::floor(std::log10(f)) - 5);
+    const QRegularExpression band(uR"(^(≤ )?([0-9.]+) – (≥ )?([0-9.]+) MHz)"_s);
+    for (const auto& [name, threshold] :
+         {std::pair{u"Banda a 10 dB"_s, 10.0}, std::pair{u"Banda a 20 dB"_s, 20.0}}) {
+        const QString text = named(name)->text();
+        const QRegularExpressionMatch m = band.match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        const std::array<Stated, 2> edges{Stated{m.captured(2).toDouble(), m.hasCaptured(1)},
+                                          Stated{m.captured(4).toDouble(), m.hasCaptured(3)}};
+        const std::array<double, 2> ends{f * (1 - row.span), f * (1 + row.span)};
+        for (std::size_t side = 0; side < 2; ++side) {
+            const std::optional<double> edge = Crossing(atF, f, ends[side], threshold);
+            QVERIFY2(edges[side].bound == !edge, qPrintable(text));
+            const double expected = edge ? *edge : ends[side];
+            QVERIFY2(std::abs(edges[side].value - expected) <= 0.5 * unit * (1 + 1e-6),
+                     qPrintable(u"%1: %2 MHz found here"_s.arg(text).arg(expected, 0, 'g', 12)));
+        }
+        QVERIFY2(
+            text.contains(edges[0].bound || edges[1].bound ? u"larghezza ≥ "_s : u"larghezza "_s),
+            qPrintable(text));
+    }
+
+    const QRegularExpression tolerance(uR"(: (almeno )?−([0-9.]+) % / (almeno )?\+([0-9.]+) %)"_s);
+    for (const auto& [name, trimmer] : {std::pair{u"Tolleranza di C1"_s, &tarvosel::Design::C1},
+                                        std::pair{u"Tolleranza di C2"_s, &tarvosel::Design::C2}}) {
+        const QString text = named(name)->text();
+        const QRegularExpressionMatch m = tolerance.match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        const auto scaled = [&, trimmer = trimmer](double by) {
+            tarvosel::Design moved = design;
+            moved.*trimmer = design.*trimmer * (1 + by);
+            return IndependentReturnLoss(moved, f);
+        };
+        const std::array<Stated, 2> sides{Stated{m.captured(2).toDouble(), m.hasCaptured(1)},
+                                          Stated{m.captured(4).toDouble(), m.hasCaptured(3)}};
+        for (std::size_t side = 0; side < 2; ++side) {
+            const double limit = side == 0 ? -0.5 : 0.5;
+            const std::optional<double> edge = Crossing(scaled, 0, limit, 20);
+            QVERIFY2(sides[side].bound == !edge, qPrintable(text));
+            const double expected = std::abs(edge ? *edge : limit) * 100;
+            QVERIFY2(std::abs(sides[side].value - expected) <= 0.005 * (1 + 1e-6),
+                     qPrintable(u"%1: %2 % found here"_s.arg(text).arg(expected, 0, 'g', 12)));
+        }
+    }
+}
+
+void TestAnalysis::readoutsUnderThePointer_data() {
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("readout");    // the label that reads it out
+    QTest::addColumn<QStringList>("pieces"); // the quantities and their units
+    QTest::newRow("return loss") << u"returnLossPlot"_s << u"Valore sotto il mouse"_s
+                                 << QStringList{u"f = 470."_s, u" MHz: "_s,
+                                                u"perdita di ritorno "_s, u" dB"_s};
+    QTest::newRow("mismatch loss")
+        << u"mismatchLossPlot"_s << u"Valore sotto il mouse"_s
+        << QStringList{u"f = 470."_s, u" MHz: "_s, u"perdita di disadattamento "_s, u" dB"_s};
+    // The chart's centre is its 50 ohm reference.
+    QTest::newRow("Smith chart") << u"smithChart"_s << u"Valore sotto il mouse"_s
+                                 << QStringList{u"ZL = 50"_s, u" Ω, Γ = 0.0000 ∠ "_s,
+                                                u"VSWR 1.000"_s, u"perdita di ritorno "_s,
+                                                u" dB"_s};
+    QTest::newRow("map") << u"trimmerMap"_s << u"Valore sotto il mouse sulla mappa"_s
+                         << QStringList{u"C1 = 4.84"_s, u" pF, C2 = 3.09"_s,
+                                        u" pF: perdita di ritorno a f "_s, u" dB"_s};
+}
+
+// At the middle of each figure the readout names what lies there, with its units.
+void TestAnalysis::readoutsUnderThePointer() {
+    QFETCH(QString, figure);
+    QFETCH(QString, readout);
+    QFETCH(QStringList, pieces);
+    match();
+    AnalysisWindow* analysis = open();
+    QWidget* drawn = analysis->findChild<QWidget*>(figure);
+    QPointF at;
+    if (auto* plot = qobject_cast<tarvosel::plot::XYPlot*>(drawn)) {
+        at = plot->plotArea().center();
+    } else if (auto* smith = qobject_cast<tarvosel::plot::SmithChart*>(drawn)) {
+        at = smith->chartCentre();
+    } else {
+        at = static_cast<tarvosel::plot::ColourMap*>(drawn)->plotArea().center();
+    }
+    QMouseEvent move(QEvent::MouseMove, at, drawn->mapToGlobal(at), Qt::NoButton, {}, {});
+    QApplication::sendEvent(drawn, &move);
+    const QString text = named(readout)->text();
+    for (const QString& piece : pieces) {
+        QVERIFY2(text.contains(piece), qPrintable(text));
+    }
+}
+
+// A click on a loss plot sets the marker on both plots and the Smith chart; it stays while its
+// frequency is inside the span.
+void TestAnalysis::oneMarkerForThreeFigures() {
+    match();
+    AnalysisWindow* analysis = open();
+    auto* returnLoss = analysis->findChild<tarvosel::plot::XYPlot*>(u"returnLossPlot"_s);
+    QList<QWidget*> figures;
+    for (const QString& name : {u"returnLossPlot"_s, u"mismatchLossPlot"_s, u"smithChart"_s}) {
+        figures << analysis->findChild<QWidget*>(name);
+    }
+    QList<QImage> before;
+    for (QWidget* figure : figures) {
+        before << figure->grab().toImage();
+    }
+    QLabel* marker = named(u"Valore al marcatore"_s);
+    QVERIFY(!marker->text().startsWith(u"Marcatore"_s));
+    // The middle of the axis, a pixel from f.
+    QTest::mouseClick(returnLoss, Qt::LeftButton, {}, returnLoss->plotArea().center().toPoint());
+    const QRegularExpression at(u"^Marcatore a f = ([0-9.]+) MHz: "_s);
+    const auto pickedMHz = [&] { return at.match(marker->text()).captured(1).toDouble(); };
+    QVERIFY2(std::abs(pickedMHz() - 470) < 0.5, qPrintable(marker->text()));
+    for (const QString& piece : {u"ZL = "_s, u" Ω"_s, u"Γ = "_s, u"VSWR "_s}) {
+        QVERIFY2(marker->text().contains(piece), qPrintable(marker->text()));
+    }
+    for (qsizetype i = 0; i < figures.size(); ++i) {
+        QVERIFY2(figures[i]->grab().toImage() != before[i], qPrintable(figures[i]->objectName()));
+    }
+    const double picked = pickedMHz();
+    named<QComboBox>(u"Intervallo di frequenza"_s)->setCurrentText(u"±5 %"_s);
+    QVERIFY2(std::abs(pickedMHz() - picked) < 0.01, qPrintable(marker->text()));
+}
+
+// 50 ohm by default; Q1's conjugate at f redraws the chart.
+void TestAnalysis::smithReferenceChoice() {
+    match();
+    AnalysisWindow* analysis = open();
+    auto* choice = named<QComboBox>(u"Riferimento della carta di Smith"_s);
+    QCOMPARE(choice->count(), 2);
+    QCOMPARE(choice->currentText(), u"50 Ω"_s);
+    QWidget* chart = analysis->findChild<QWidget*>(u"smithChart"_s);
+    const QImage before = chart->grab().toImage();
+    choice->setCurrentText(u"Zs* di Q1 a f"_s);
+    QVERIFY(chart->grab().toImage() != before);
+    // Against Zs* at f, the match sits at the centre.
+    QMouseEvent move(QEvent::MouseMove,
+                     static_cast<tarvosel::plot::SmithChart*>(chart)->chartCentre(), QPointF(),
+                     Qt::NoButton, {}, {});
+    QApplication::sendEvent(chart, &move);
+    const QString text = named(u"Valore sotto il mouse"_s)->text();
+    QVERIFY2(text.contains(u"Γ = 0.0000"_s), qPrintable(text));
+}
+
 void TestAnalysis::secondMatch_data() {
     QTest::addColumn<QString>("Rin");
     QTest::addColumn<QString>("Xin");
@@ -659,7 +930,7 @@ void TestAnalysis::exports() {
 
 // The real dialog, driven as a user would: a name chosen, then saved.
 void TestAnalysis::exportThroughTheDialog() {
-    AnalysisWindow::SetSavePathChooser({});
+    tarvosel::SetSavePathChooser({});
     match();
     open();
     QTemporaryDir dir;

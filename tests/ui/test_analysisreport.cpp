@@ -5,6 +5,7 @@
 #include "calc/response.h"
 #include "ui/analysisreport.h"
 
+#include <QPointF>
 #include <QTest>
 
 #include <algorithm>
@@ -57,6 +58,12 @@ private slots:
     void spanText();
     void fittedMapSpan_data();
     void fittedMapSpan();
+    void gammaAgainst_data();
+    void gammaAgainst();
+    void smithReference_data();
+    void smithReference();
+    void smithPointer_data();
+    void smithPointer();
 };
 
 void TestAnalysisReport::bandText_data() {
@@ -138,9 +145,10 @@ void TestAnalysisReport::hoverText() {
     QFETCH(QString, text);
     tarvosel::AnalysisReport report;
     report.defined = true;
-    report.fLow = 1;
-    report.fHigh = 5;
-    report.sweep = {Point(1, 9.54, 0.5124), Point(2, 20, 0.0436), Point(4, 250, 0), Undefined(5)};
+    report.record.fLow = 1;
+    report.record.fHigh = 5;
+    report.record.sweep = {Point(1, 9.54, 0.5124), Point(2, 20, 0.0436), Point(4, 250, 0),
+                           Undefined(5)};
     QCOMPARE(tarvosel::HoverText(report, fMHz), text);
 }
 
@@ -272,6 +280,103 @@ void TestAnalysisReport::fittedMapSpan() {
     if (index + 1 < tarvosel::MapSpans.size()) {
         QVERIFY(tarvosel::MapSpans[index + 1] > 5 * tolerance);
     }
+}
+
+void TestAnalysisReport::gammaAgainst_data() {
+    QTest::addColumn<double>("R");
+    QTest::addColumn<double>("X");
+    QTest::addColumn<double>("refR");
+    QTest::addColumn<double>("refX");
+    QTest::addColumn<QPointF>("gamma");
+    QTest::newRow("the reference itself") << 50.0 << 0.0 << 50.0 << 0.0 << QPointF(0, 0);
+    QTest::newRow("twice the reference") << 100.0 << 0.0 << 50.0 << 0.0 << QPointF(1.0 / 3, 0);
+    QTest::newRow("a pure reactance of its size") << 0.0 << 50.0 << 50.0 << 0.0 << QPointF(0, 1);
+    QTest::newRow("a short") << 0.0 << 0.0 << 50.0 << 0.0 << QPointF(-1, 0);
+    // A complex reference is matched by its conjugate, not by itself.
+    QTest::newRow("the conjugate of a complex reference")
+        << 20.0 << -5.0 << 20.0 << 5.0 << QPointF(0, 0);
+    QTest::newRow("a complex reference itself")
+        << 20.0 << 5.0 << 20.0 << 5.0 << QPointF(1.0 / 17, 4.0 / 17);
+}
+
+void TestAnalysisReport::gammaAgainst() {
+    QFETCH(double, R);
+    QFETCH(double, X);
+    QFETCH(double, refR);
+    QFETCH(double, refX);
+    QFETCH(QPointF, gamma);
+    const QPointF found = tarvosel::GammaAgainst({R, X}, {refR, refX});
+    QVERIFY2(std::abs(found.x() - gamma.x()) < 1e-12 && std::abs(found.y() - gamma.y()) < 1e-12,
+             qPrintable(u"%1, %2"_s.arg(found.x()).arg(found.y())));
+}
+
+void TestAnalysisReport::smithReference_data() {
+    QTest::addColumn<int>("reference");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("centred"); // the match at f sits at the chart's centre
+    QTest::newRow("50 ohm") << int(tarvosel::SmithReference::Ohms50) << u"normalizzata a 50 Ω"_s
+                            << false;
+    QTest::newRow("Q1's conjugate at f")
+        << int(tarvosel::SmithReference::SourceConjugateAtF)
+        << u"normalizzata a Zs* di Q1 a f = 12.7031 + j6.87056 Ω"_s << true;
+}
+
+// The chart states its reference, and rings Zs* at f where the match at f lies.
+void TestAnalysisReport::smithReference() {
+    QFETCH(int, reference);
+    QFETCH(QString, caption);
+    QFETCH(bool, centred);
+    tarvosel::Design design;
+    design.q1 = {tarvosel::Q1Model::Parallel, 20.3, 12.9, 1, 0};
+    design.Lpar = 6;
+    design.f = 470;
+    design.rfc = 50;
+    design.C = 30;
+    design.L = 9.4;
+    design.Rin = 1.6;
+    design.Xin = 5.2;
+    const tarvosel::MatchResult match =
+        tarvosel::MatchC1C2(design.q1, 6, 470, 50, 30, 9.4, 1.6, 5.2);
+    design.C1 = match.C1;
+    design.C2 = match.C2;
+    const tarvosel::AnalysisReport report = tarvosel::ReportFor(
+        tarvosel::MatchesOf({design, true}), {.reference = tarvosel::SmithReference(reference)});
+    QVERIFY(report.defined);
+    QCOMPARE(report.smithCaption, caption);
+    QVERIFY(report.gammaAtF && report.sourceConjugateAtF);
+    const QPointF apart = *report.gammaAtF - *report.sourceConjugateAtF;
+    QVERIFY(std::hypot(apart.x(), apart.y()) < 1e-6);
+    QCOMPARE(std::hypot(report.gammaAtF->x(), report.gammaAtF->y()) < 1e-6, centred);
+    QCOMPARE(report.gammas.size(), report.record.sweep.size());
+}
+
+void TestAnalysisReport::smithPointer_data() {
+    QTest::addColumn<QPointF>("gamma");
+    QTest::addColumn<QString>("text");
+    const QString head = u"Sotto il puntatore: ZL = "_s;
+    QTest::newRow("the centre") << QPointF(0, 0)
+                                << head + u"50 + j0 Ω, Γ = 0.0000 ∠ 0.0°, VSWR 1.000, perdita di "
+                                          u"ritorno oltre 200 dB"_s;
+    QTest::newRow("half the reference")
+        << QPointF(-1.0 / 3, 0)
+        << head + u"25 + j0 Ω, Γ = 0.3333 ∠ 180.0°, VSWR 2.000, perdita di ritorno 9.5 dB"_s;
+    QTest::newRow("on the rim, a reactance")
+        << QPointF(0, 1)
+        << head + u"0 + j50 Ω, Γ = 1.0000 ∠ 90.0°, VSWR illimitato, perdita di ritorno 0.0 dB"_s;
+    QTest::newRow("the open circuit")
+        << QPointF(1, 0)
+        << head + u"∞ (circuito aperto), Γ = 1.0000 ∠ 0.0°, VSWR illimitato, perdita di ritorno "
+                  u"0.0 dB"_s;
+}
+
+// Away from the trace the chart reads the point under the pointer against its reference.
+void TestAnalysisReport::smithPointer() {
+    QFETCH(QPointF, gamma);
+    QFETCH(QString, text);
+    tarvosel::AnalysisReport report;
+    report.defined = true;
+    report.reference = {50, 0};
+    QCOMPARE(tarvosel::SmithHoverText(report, gamma, std::nullopt), text);
 }
 
 QTEST_APPLESS_MAIN(TestAnalysisReport)

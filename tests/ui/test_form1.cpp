@@ -177,9 +177,10 @@ void TestForm1::choose(const QString& option) {
 
 // One control per row, of the row's kind, at the row's place inside the window.
 void TestForm1::builtFromTheTable() {
-    // Beside the table's controls only "Analisi…", "Apri progetto…" and "Salva progetto…".
+    // Beside the table's controls only "Analisi…", "Apri progetto…", "Salva progetto…" and
+    // "Transistori da file…".
     QCOMPARE(form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
-             qsizetype(tarvosel::ControlTable().size()) + 3);
+             qsizetype(tarvosel::ControlTable().size()) + 4);
     const QRect clientArea = form_->rect();
     for (const ControlRow& row : tarvosel::ControlTable()) {
         const QString name = row.name.toString();
@@ -473,13 +474,13 @@ void TestForm1::tabOrder_data() {
         << QStringList{u"Text13"_s,   u"Text1"_s,    u"Text4"_s,    u"Text6"_s,    u"Option1"_s,
                        u"Text7"_s,    u"Text9"_s,    u"Command1"_s, u"Command2"_s, u"Command3"_s,
                        u"Command4"_s, u"Text10"_s,   u"Text14"_s,   u"Text15"_s,   u"Text8"_s,
-                       u"Command5"_s, u"Command6"_s, u"Command7"_s, u"Text13"_s};
+                       u"Command5"_s, u"Command6"_s, u"Command7"_s, u"Command8"_s, u"Text13"_s};
     QTest::newRow("series: Command4 then Text14")
         << u"Option2"_s
         << QStringList{u"Text13"_s,   u"Text2"_s,    u"Text5"_s,    u"Text6"_s,    u"Option2"_s,
                        u"Text7"_s,    u"Text9"_s,    u"Command1"_s, u"Command2"_s, u"Command3"_s,
                        u"Command4"_s, u"Text14"_s,   u"Text15"_s,   u"Text8"_s,    u"Command5"_s,
-                       u"Command6"_s, u"Command7"_s, u"Text13"_s};
+                       u"Command6"_s, u"Command7"_s, u"Command8"_s, u"Text13"_s};
 }
 
 void TestForm1::tabOrder() {

@@ -2,9 +2,11 @@
 // answering while it runs, "Annulla" keeps the last complete result, and bad entries get their
 // Italian message with nothing shown changing. Messages go through a recording presenter.
 
-#include "fieldtext.h"
+#include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
-#include "yieldpanel.h"
+#include "ui/analysis.h"
+#include "ui/analysisreport.h"
+#include "ui/yieldpanel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace tarvosel;
@@ -48,6 +52,7 @@ private slots:
     void badEntryIsRefused_data();
     void badEntryIsRefused();
     void needsADesignAndATravel();
+    void followsTheAnalysisWindow();
 
 private:
     template <class T> T* child(const QString& name) { return panel_->findChild<T*>(name); }
@@ -204,6 +209,34 @@ void TestYieldPanel::needsADesignAndATravel() {
     panel_->setDesign(std::nullopt);
     QVERIFY(!child<QPushButton>(u"runYield"_s)->isEnabled());
     QVERIFY(!panel_->result().has_value());
+}
+
+// In the analysis window the panel takes the window's design and its applied ranges.
+void TestYieldPanel::followsTheAnalysisWindow() {
+    AnalysisWindow window;
+    auto* panel = window.findChild<YieldPanel*>(u"yieldPanel"_s);
+    QVERIFY(panel != nullptr);
+    auto* run = panel->findChild<QPushButton*>(u"runYield"_s);
+    QVERIFY(!run->isEnabled());
+    window.showMatching(MatchingOutcome{.network = Example(), .matched = true});
+    QVERIFY(run->isEnabled());
+    const std::array<std::pair<QString, double>, 4> ranges{{{u"C1Min"_s, C1Travel.min},
+                                                            {u"C1Max"_s, C1Travel.max},
+                                                            {u"C2Min"_s, C2Travel.min},
+                                                            {u"C2Max"_s, C2Travel.max}}};
+    for (const auto& [name, value] : ranges) {
+        window.findChild<QLineEdit*>(name)->setText(QString::number(value));
+    }
+    QTest::mouseClick(window.findChild<QPushButton*>(u"applyRanges"_s), Qt::LeftButton);
+    panel->findChild<QLineEdit*>(u"boards"_s)->setText(u"300"_s);
+    QSignalSpy ended(panel, &YieldPanel::runEnded);
+    QTest::mouseClick(run, Qt::LeftButton);
+    QVERIFY(ended.wait(20'000));
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(panel->result().has_value());
+    QCOMPARE(panel->result()->fraction, 1.0); // the example's match lies inside that travel
+    window.showMatching(std::nullopt);
+    QVERIFY(!panel->result().has_value());
 }
 
 QTEST_MAIN(TestYieldPanel)

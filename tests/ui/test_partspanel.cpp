@@ -1,0 +1,161 @@
+// The analysis window's panel of real parts: its Q boxes checked like the window's others, the
+// lossy results at f, the standard values, and the switch of the whole window's figures.
+
+#include "calc/circuit.h"
+#include "calc/lossy.h"
+#include "calc/response.h"
+#include "fieldtext/fieldtext.h"
+#include "plot/figures.h"
+#include "ui/analysis.h"
+#include "ui/partspanel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace tarvosel;
+
+namespace {
+
+Design Example() {
+    const Q1Parameters q1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
+    return DesignOf(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2,
+                    MatchC1C2(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2));
+}
+
+} // namespace
+
+class TestPartsPanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        messages_.clear();
+        SetMessagePresenter([this](const QString& m) { messages_ << m; });
+        window_ = std::make_unique<AnalysisWindow>();
+        window_->showMatching(MatchingOutcome{Example(), true});
+    }
+    void cleanup() {
+        window_.reset();
+        SetMessagePresenter({});
+    }
+
+    void allIdealSaysSo() {
+        QVERIFY(text(u"lossyResults"_s).contains(u"ideali"_s));
+        QVERIFY(!label(u"standardResults"_s)->isVisibleTo(window_.get()));
+    }
+
+    void typicalValuesGiveTheLossyFigures() {
+        click(u"typicalQ"_s);
+        QCOMPARE(box(u"qC"_s)->text(), u"1000"_s);
+        const QString t = text(u"lossyResults"_s);
+        QVERIFY2(t.contains(u"Con C1 e C2 ideali"_s), qPrintable(t));
+        QVERIFY(t.contains(u"proseguito da quello ideale"_s));
+        QVERIFY(t.contains(u"Massima potenza su Rin"_s));
+        QVERIFY(t.contains(u"Perdita di trasduzione"_s));
+        // Largest first: with these Q the choke, then the other parts.
+        Design d = Example();
+        d.losses = TypicalQ;
+        const LossyAnalysis a = AnalyseLossy(d);
+        const auto sorted = LargestFirst(a.budget);
+        const QStringList names{u"rfc"_s, u"L"_s, u"C"_s, u"C1"_s, u"C2"_s, u"Lpar"_s};
+        const QString tail = t.mid(t.indexOf(u"disponibile: "_s));
+        QVERIFY(tail.startsWith(u"disponibile: "_s + names[int(sorted[0].part)] + u' '));
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void badQChangesNothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zero") << u"0"_s << u"Il Q di L deve essere maggiore di zero"_s;
+        QTest::newRow("negative") << u"-50"_s << u"Il Q di L deve essere maggiore di zero"_s;
+        QTest::newRow("letters") << u"abc"_s << u"Errore di inserimento dati per il Q di L."_s;
+        QTest::newRow("two numbers") << u"5-3"_s << u"non si legge come un numero solo"_s;
+        QTest::newRow("infinite") << u"1e999"_s
+                                  << u"Il valore scritto per il Q di L è fuori scala"_s;
+    }
+    void badQChangesNothing() {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        click(u"typicalQ"_s);
+        const QString before = this->text(u"lossyResults"_s);
+        box(u"qL"_s)->setText(text);
+        click(u"applyQ"_s);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.front().contains(message), qPrintable(messages_.front()));
+        QCOMPARE(this->text(u"lossyResults"_s), before);
+    }
+
+    void emptyBoxesAreIdeal() {
+        click(u"typicalQ"_s);
+        for (const char* name : {"qRfc", "qL", "qC", "qC1", "qC2", "qLpar"}) {
+            box(QString::fromLatin1(name))->clear();
+        }
+        click(u"applyQ"_s);
+        QVERIFY(text(u"lossyResults"_s).contains(u"ideali"_s));
+        QVERIFY(messages_.isEmpty());
+    }
+
+    // "con perdite" turns every figure of the window to the lossy network, the ideal curves
+    // faint beside; "ideali" turns it back.
+    void theChoiceSwitchesTheWholeWindow() {
+        auto* plot = window_->findChild<plot::XYPlot*>(u"returnLossPlot"_s);
+        QVERIFY(plot);
+        const QString idealBand = text(u""_s, u"Banda a 20 dB"_s);
+        click(u"typicalQ"_s);
+        QCOMPARE(text(u""_s, u"Banda a 20 dB"_s), idealBand); // figures still ideal
+        auto* model = window_->findChild<QComboBox*>(u"figuresModel"_s);
+        model->setCurrentIndex(1);
+        QVERIFY(text(u""_s, u"Banda a 20 dB"_s) != idealBand);
+        model->setCurrentIndex(0);
+        QCOMPARE(text(u""_s, u"Banda a 20 dB"_s), idealBand);
+    }
+
+    void standardValuesAndTheTrimmers() {
+        window_->findChild<QLineEdit*>(u"C1Min"_s)->setText(u"2"_s);
+        window_->findChild<QLineEdit*>(u"C1Max"_s)->setText(u"10"_s);
+        window_->findChild<QLineEdit*>(u"C2Min"_s)->setText(u"3.2"_s);
+        window_->findChild<QLineEdit*>(u"C2Max"_s)->setText(u"3.3"_s);
+        click(u"applyRanges"_s);
+        auto* series = window_->findChild<QComboBox*>(u"series"_s);
+        series->setCurrentIndex(series->findText(u"E12"_s));
+        const QString t = text(u"standardResults"_s);
+        QVERIFY2(t.contains(u"Valori normalizzati E12: rfc 47 nH (-6.00 %), C 33 pF (+10.00 %), "
+                            u"L 10 nH (+6.38 %)."_s),
+                 qPrintable(t));
+        QVERIFY(t.contains(u"C1 e C2 con i valori normalizzati: "_s));
+        QVERIFY(t.contains(u"ci sta nella corsa"_s));     // C1's wide travel
+        QVERIFY(t.contains(u"non ci sta nella corsa"_s)); // C2's narrow one, or it is outside
+        QVERIFY(t.contains(u"Banda a 10 dB: "_s));
+        QVERIFY(messages_.isEmpty());
+    }
+
+private:
+    QLineEdit* box(const QString& name) { return window_->findChild<QLineEdit*>(name); }
+    QLabel* label(const QString& name) { return window_->findChild<QLabel*>(name); }
+    QString text(const QString& name, const QString& accessible = {}) {
+        for (QLabel* l : window_->findChildren<QLabel*>(name)) {
+            if (accessible.isEmpty() || l->accessibleName() == accessible) {
+                return l->text();
+            }
+        }
+        return u"(missing)"_s;
+    }
+    void click(const QString& name) {
+        auto* button = window_->findChild<QPushButton*>(name);
+        QVERIFY(button);
+        button->click();
+    }
+
+    std::unique_ptr<AnalysisWindow> window_;
+    QStringList messages_;
+};
+
+QTEST_MAIN(TestPartsPanel)
+#include "test_partspanel.moc"

@@ -1,0 +1,466 @@
+#include "ui/partspanel.h"
+
+#include "calc/analysis.h"
+#include "calc/circuit.h"
+#include "calc/eseries.h"
+#include "calc/lossy.h"
+#include "calc/response.h"
+#include "fieldtext/fieldtext.h"
+#include "ui/analysis.h"
+#include "ui/analysisreport.h"
+#include "ui/commands.h"
+#include "ui/controls.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace tarvosel {
+
+using namespace Qt::StringLiterals;
+
+const QString LossAssumption =
+    u"Ipotesi sulle perdite: ogni componente ha un Q a vuoto costante in tutta la banda; un "
+    u"induttore è L in serie con R = ω′L/Q, un condensatore è C in serie con ESR = 1/(ω′CQ), "
+    u"quindi R cresce con la frequenza e ESR cala. Un Q vuoto è un componente ideale."_s;
+
+namespace {
+
+// The Q boxes, in the order they are checked; what a message calls each.
+struct QBox {
+    const char16_t* part;
+    const char16_t* objectName;
+    double PartQ::*field;
+};
+constexpr std::array QBoxes{
+    QBox{u"rfc", u"qRfc", &PartQ::rfc}, QBox{u"L", u"qL", &PartQ::L},
+    QBox{u"C", u"qC", &PartQ::C},       QBox{u"C1", u"qC1", &PartQ::C1},
+    QBox{u"C2", u"qC2", &PartQ::C2},    QBox{u"Lpar", u"qLpar", &PartQ::Lpar},
+};
+
+constexpr std::array<const char16_t*, LossyPartCount> PartNames{u"rfc", u"L",  u"C",
+                                                                u"C1",  u"C2", u"Lpar"};
+
+QString SeriesText(ESeries s) {
+    const std::string_view name = SeriesName(s);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+QString Pf(double v) {
+    return QString::number(v, 'g', 5) + u" pF"_s;
+}
+
+QString Signed(double v, int decimals) {
+    return (v >= 0 ? u"+"_s : QString()) + FixedText(v, decimals);
+}
+
+// A re-solved trimmer against the ideal one: the shift in pF and in %.
+QString Shifted(const char16_t* name, double value, double ideal) {
+    if (!(ideal > 0)) {
+        return u"%1 = %2"_s.arg(name, Pf(value));
+    }
+    return u"%1 = %2 (%3 pF, %4 %)"_s.arg(name, Pf(value), Signed(value - ideal, 4),
+                                          Signed(100 * (value - ideal) / ideal, 2));
+}
+
+QString Trimmers(const LossyMatch& m) {
+    return Shifted(u"C1", m.C1, m.idealC1) + u", "_s + Shifted(u"C2", m.C2, m.idealC2);
+}
+
+QString MatchText(const LossyMatch& m) {
+    switch (m.outcome) {
+    case LossyMatchOutcome::Converged:
+        return u"C1 e C2 risolti per riflessione nulla all'uscita di Q1 (adattamento coniugato "
+               u"della rete con perdite, proseguito da quello ideale): "_s +
+               Trimmers(m);
+    case LossyMatchOutcome::Vanished: {
+        const QString lost =
+            m.idealC1 > 0
+                ? u"L'adattamento proseguito da quello ideale scompare al %1 % delle perdite"_s.arg(
+                      FixedText(100 * m.vanishedAt, 1))
+                : u"Non c'è un primo adattamento ideale da proseguire"_s;
+        const QString other = m.from == IdealRoot::Second
+                                  ? u"l'altro, proseguito dal secondo adattamento ideale"_s
+                                  : u"un altro, trovato dalla ricerca della riflessione minima"_s;
+        return u"%1; c'è %2: "_s.arg(lost, other) + Trimmers(m);
+    }
+    case LossyMatchOutcome::NoExactMatch: {
+        QString why;
+        switch (m.reason) {
+        case NoExactMatchReason::ChokeLoadsTooMuch:
+            why = u"la perdita di rfc da sola carica Q1 più di quanto un adattamento consenta"_s;
+            break;
+        case NoExactMatchReason::MatchesVanish:
+            why = u"le perdite chiudono gli adattamenti (quello ideale scompare al %1 % delle "
+                  u"perdite)"_s.arg(FixedText(100 * m.vanishedAt, 1));
+            break;
+        case NoExactMatchReason::NoIdealMatch:
+        case NoExactMatchReason::None:
+            why = u"non c'è nemmeno un adattamento ideale da cui partire"_s;
+            break;
+        }
+        return u"Nessuna coppia C1, C2 dà un adattamento esatto: %1. La migliore perdita di "
+               u"ritorno raggiungibile è %2 con %3%4."_s.arg(
+                   why, DbText(m.returnLossDb), Trimmers(m),
+                   m.atSearchEdge ? u" (al limite della ricerca: un compensatore tende a "
+                                    u"un'apertura o a un corto)"_s
+                                  : QString());
+    }
+    case LossyMatchOutcome::NoConvergence:
+        return u"Il calcolo di C1 e C2 con le perdite non converge entro %1 iterazioni."_s.arg(
+            LossyIterationLimit);
+    case LossyMatchOutcome::Undefined:
+        break;
+    }
+    return u"Con queste perdite la rete non ha una risposta definita a f."_s;
+}
+
+bool HasTrimmers(const LossyMatch& m) {
+    return tarvosel::HasTrimmers(m.outcome);
+}
+
+QStringList LossyLines(const LossyAnalysis& a) {
+    QStringList lines;
+    if (a.idealTrimmersDefined) {
+        lines
+            << u"Con C1 e C2 ideali (%1, %2) sulla rete con perdite: perdita di ritorno %3."_s.arg(
+                   Pf(a.match.idealC1), Pf(a.match.idealC2), DbText(a.idealTrimmersReturnLossDb));
+    }
+    lines << MatchText(a.match);
+    if (!HasTrimmers(a.match)) {
+        return lines;
+    }
+    if (a.maxPower.found) {
+        lines << u"Massima potenza su Rin: C1 = %1, C2 = %2 (perdita di ritorno %3), %4 dB "
+                 u"rispetto a C1 e C2 qui sopra."_s.arg(Pf(a.maxPower.C1), Pf(a.maxPower.C2),
+                                                        DbText(a.maxPower.returnLossDb),
+                                                        Signed(a.maxPower.gainDb, 4));
+    }
+    const PowerBudget& b = a.budget;
+    if (!b.defined()) {
+        lines << u"Con C1 e C2 qui sopra non arriva potenza a Rin: nessuna perdita di "
+                 u"trasduzione."_s;
+        return lines;
+    }
+    lines << u"Perdita di trasduzione (potenza su Rin / disponibile da Q1): %1 dB = %2 dB di "
+             u"disadattamento all'uscita di Q1 + %3 dB nella rete."_s.arg(
+                 FixedText(b.transducerLossDb, 3), FixedText(b.mismatchLossDb, 3),
+                 FixedText(b.networkLossDb, 3));
+    QStringList parts;
+    for (const PartLoss& part : LargestFirst(b)) {
+        parts << u"%1 %2 %"_s.arg(PartNames[std::size_t(part.part)], FixedText(part.percent, 2));
+    }
+    lines << u"Potenza persa nei componenti, in % della disponibile: "_s + parts.join(u", "_s) +
+                 u"."_s;
+    return lines;
+}
+
+// One fixed part's standard value, or why it has none.
+QString StandardText(const char16_t* name, const char16_t* unit, double value,
+                     const StandardValue& s) {
+    if (s.found()) {
+        return u"%1 %2 %3 (%4 %)"_s.arg(name, QString::number(s.value, 'g', 4), unit,
+                                        Signed(s.errorPercent, 2));
+    }
+    if (s.outcome == StandardValue::NotPositive) {
+        return u"%1 senza valore normalizzato: vale %2 %3, non un valore positivo"_s.arg(
+            name, QString::number(value, 'g', 6), unit);
+    }
+    return u"%1 senza valore normalizzato: valore fuori scala"_s.arg(name);
+}
+
+// Whether the travel holds the trimmer's 20 dB tolerance around its value.
+QString CoverText(double value, double returnLossDb, const TwoSidedTolerance& t,
+                  const std::optional<TrimmerRange>& range) {
+    if (!range) {
+        return {};
+    }
+    if (!(returnLossDb >= TrimmerToleranceDb)) {
+        return u"; a f la perdita di ritorno è sotto %1 dB: nessuna tolleranza da coprire"_s.arg(
+            FixedText(TrimmerToleranceDb, 0));
+    }
+    const double low = value * (1 - t.minus), high = value * (1 + t.plus);
+    const bool covered = low >= range->min && high <= range->max;
+    return u"; la tolleranza a %1 dB (%2 – %3) %4 nella corsa"_s.arg(
+        FixedText(TrimmerToleranceDb, 0), Pf(low), Pf(high),
+        covered ? u"ci sta"_s : u"non ci sta"_s);
+}
+
+QStringList StandardLines(const Design& d, const PartsChoice& c, PartsReport& report) {
+    QStringList lines;
+    const ESeries series = *c.series;
+    Design lossy = d;
+    lossy.losses = c.q;
+    const StandardParts parts = StandardPartsOf(lossy, series);
+    const bool noC = d.C == ZeroCReplacement;
+    QStringList values{StandardText(u"rfc", u"nH", d.rfc, parts.rfc),
+                       noC ? u"C assente"_s : StandardText(u"C", u"pF", d.C, parts.C),
+                       StandardText(u"L", u"nH", d.L, parts.L)};
+    lines << u"Valori normalizzati %1: "_s.arg(SeriesText(series)) + values.join(u", "_s) + u"."_s;
+    if (!parts.allFound) {
+        lines << u"Senza un valore normalizzato per ogni componente fisso, C1 e C2 non si "
+                 u"risolvono di nuovo."_s;
+        return lines;
+    }
+    const LossyMatch& m = parts.match;
+    const Design& standard = parts.design;
+    const QString with =
+        IsIdeal(c.q) ? u"con i valori normalizzati"_s : u"con i valori normalizzati e le perdite"_s;
+    if (!HasTrimmers(m)) {
+        lines << u"C1 e C2 %1: "_s.arg(with) + MatchText(m);
+        return lines;
+    }
+    report.standardDesign = standard;
+    lines << u"C1 e C2 %1: %2, %3 (perdita di ritorno a f %4)."_s.arg(with, Pf(m.C1), Pf(m.C2),
+                                                                      DbText(m.returnLossDb));
+    if (m.outcome != LossyMatchOutcome::Converged) {
+        lines << MatchText(m);
+    }
+    const std::array values2{m.C1, m.C2};
+    const std::array names{u"C1"_s, u"C2"_s};
+    for (std::size_t t = 0; t < 2; ++t) {
+        const TwoSidedTolerance tol = TrimmerToleranceSides(
+            standard, t == 0 ? Trimmer::C1 : Trimmer::C2, TrimmerToleranceDb, ToleranceLimit);
+        lines << PositionText(names[t], values2[t], c.ranges[t]) +
+                     CoverText(values2[t], m.returnLossDb, tol, c.ranges[t]);
+    }
+    const std::vector<Reflection> sweep =
+        Sweep(standard, d.f * (1 - c.span), d.f * (1 + c.span), SweepPoints);
+    for (const double threshold : {10.0, 20.0}) {
+        lines << u"Banda a %1 dB: "_s.arg(FixedText(threshold, 0)) +
+                     BandText(BandAbove(sweep, d.f, threshold), d.f, threshold);
+    }
+    return lines;
+}
+
+} // namespace
+
+bool IsIdeal(const PartQ& q) {
+    return q.rfc == 0 && q.L == 0 && q.C == 0 && q.C1 == 0 && q.C2 == 0 && q.Lpar == 0;
+}
+
+PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
+    PartsReport report;
+    Design d = design;
+    d.losses = choice.q;
+    if (IsIdeal(choice.q)) {
+        report.lossy << u"Tutti i componenti sono ideali: scrivi il Q di almeno uno, o premi "
+                        u"«Valori tipici»."_s;
+    } else {
+        report.lossy = LossyLines(AnalyseLossy(d));
+    }
+    if (choice.series) {
+        report.standard = StandardLines(design, choice, report);
+    }
+    return report;
+}
+
+IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points) {
+    design.losses = {};
+    IdealCurves curves;
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    for (const Reflection& r : Sweep(design, fLow, fHigh, points)) {
+        curves.returnLoss.emplace_back(r.fMHz, r.defined() ? r.returnLossDb : NaN);
+        curves.mismatchLoss.emplace_back(r.fMHz, r.defined() ? r.mismatchLossDb : NaN);
+    }
+    return curves;
+}
+
+namespace {
+
+QLabel* ResultLabel(const QString& accessibleName, const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setAccessibleName(accessibleName);
+    return label;
+}
+
+void SetResult(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleDescription(text);
+    label->setVisible(!text.isEmpty());
+}
+
+class PartsPanel : public QFrame {
+public:
+    PartsPanel(QWidget* parent, AnalysisWindow& window)
+        : QFrame(parent)
+        , window_(window) {
+        setObjectName(u"partsPanel"_s);
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        const QFont bold = FaceFont(Face::Bold);
+        auto* outer = new QVBoxLayout(this);
+        auto* title = new QLabel(u"Componenti reali: perdite e valori normalizzati"_s, this);
+        title->setFont(bold);
+        outer->addWidget(title);
+        auto* assumption = ResultLabel(u"Ipotesi sulle perdite"_s, u"lossAssumption"_s, this);
+        SetResult(assumption, LossAssumption);
+        outer->addWidget(assumption);
+
+        auto* boxes = new QGridLayout;
+        boxes->addWidget(new QLabel(u"Q a vuoto (vuoto = ideale):"_s, this), 0, 0, 1, 12);
+        for (std::size_t i = 0; i < QBoxes.size(); ++i) {
+            const QString part = QString::fromUtf16(QBoxes[i].part);
+            boxes->addWidget(new QLabel(part, this), 1, int(2 * i));
+            auto* box = new QLineEdit(this);
+            box->setObjectName(QString::fromUtf16(QBoxes[i].objectName));
+            box->setAccessibleName(u"Q di "_s + part);
+            box->setFont(bold);
+            box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            connect(box, &QLineEdit::returnPressed, this, &PartsPanel::applyQ);
+            boxes->addWidget(box, 1, int(2 * i + 1));
+            boxes_[i] = box;
+        }
+        outer->addLayout(boxes);
+
+        auto* commands = new QHBoxLayout;
+        auto* typical = new QPushButton(u"Valori tipici"_s, this);
+        typical->setObjectName(u"typicalQ"_s);
+        typical->setAutoDefault(false);
+        connect(typical, &QPushButton::clicked, this, &PartsPanel::typical);
+        auto* apply = new QPushButton(u"Applica"_s, this);
+        apply->setObjectName(u"applyQ"_s);
+        apply->setAutoDefault(false);
+        connect(apply, &QPushButton::clicked, this, &PartsPanel::applyQ);
+        commands->addWidget(typical);
+        commands->addWidget(apply);
+        commands->addSpacing(20);
+        commands->addWidget(new QLabel(u"Figure della finestra:"_s, this));
+        model_ = new QComboBox(this);
+        model_->setObjectName(u"figuresModel"_s);
+        model_->setAccessibleName(u"Figure della finestra"_s);
+        model_->addItems({u"ideali"_s, u"con perdite"_s});
+        connect(model_, &QComboBox::currentIndexChanged, this, &PartsPanel::pushLosses);
+        commands->addWidget(model_);
+        commands->addSpacing(20);
+        commands->addWidget(new QLabel(u"Serie per rfc, C e L:"_s, this));
+        series_ = new QComboBox(this);
+        series_->setObjectName(u"series"_s);
+        series_->setAccessibleName(u"Serie dei valori normalizzati"_s);
+        series_->addItem(u"nessuna"_s, -1);
+        for (const ESeries s : AllESeries) {
+            series_->addItem(SeriesText(s), int(s));
+        }
+        connect(series_, &QComboBox::currentIndexChanged, this, &PartsPanel::showResults);
+        commands->addWidget(series_);
+        commands->addStretch(1);
+        outer->addLayout(commands);
+
+        lossy_ = ResultLabel(u"Risultati con le perdite"_s, u"lossyResults"_s, this);
+        lossy_->setFont(bold);
+        outer->addWidget(lossy_);
+        standard_ =
+            ResultLabel(u"Risultati con i valori normalizzati"_s, u"standardResults"_s, this);
+        standard_->setFont(bold);
+        outer->addWidget(standard_);
+
+        connect(&window_, &AnalysisWindow::designShown, this,
+                [this](const std::optional<Design>& design) {
+                    design_ = design;
+                    if (design_) {
+                        design_->losses = {};
+                    }
+                    showResults();
+                });
+        connect(&window_, &AnalysisWindow::rangesApplied, this, [this] { showResults(); });
+        showResults();
+    }
+
+private:
+    // Checked like the window's other boxes; the first complaint ends the check and keeps the
+    // Q in force.
+    void applyQ() {
+        PartQ q;
+        for (std::size_t i = 0; i < QBoxes.size(); ++i) {
+            const QString text = boxes_[i]->text();
+            if (text.isEmpty()) {
+                continue;
+            }
+            const QString what = u"il Q di "_s + QString::fromUtf16(QBoxes[i].part);
+            qint16 rejected = 0;
+            CheckField(text, {},
+                       BadCharactersMessage(u"Errore di inserimento dati per "_s + what + u"."_s),
+                       rejected);
+            if (rejected == 1) {
+                return;
+            }
+            const std::optional<double> value = WholeNumber(text);
+            if (!value) {
+                ShowMessage(u"Errore di inserimento dati per %1: «%2» non si legge come un "
+                            u"numero solo."_s.arg(what, text));
+                return;
+            }
+            if (!std::isfinite(*value)) {
+                ShowMessage(u"Il valore scritto per %1 è fuori scala"_s.arg(what));
+                return;
+            }
+            if (*value <= 0) {
+                ShowMessage(u"%1 deve essere maggiore di zero; lascia vuoto per un componente "
+                            u"ideale"_s.arg(u"Il Q di "_s + QString::fromUtf16(QBoxes[i].part)));
+                return;
+            }
+            q.*QBoxes[i].field = *value;
+        }
+        q_ = q;
+        pushLosses();
+        showResults();
+    }
+
+    void typical() {
+        for (std::size_t i = 0; i < QBoxes.size(); ++i) {
+            boxes_[i]->setText(FixedText(TypicalQ.*QBoxes[i].field, 0));
+        }
+        applyQ();
+    }
+
+    // The whole window follows the choice between ideal and lossy parts.
+    void pushLosses() { window_.setLosses(model_->currentIndex() == 1 ? q_ : PartQ{}); }
+
+    void showResults() {
+        if (!design_) {
+            SetResult(lossy_, {});
+            SetResult(standard_, {});
+            return;
+        }
+        PartsChoice choice{.q = q_, .series = {}, .ranges = window_.trimmerRanges()};
+        if (const int s = series_->currentData().toInt(); s >= 0) {
+            choice.series = ESeries(s);
+        }
+        const PartsReport report = PartsReportFor(*design_, choice);
+        SetResult(lossy_, report.lossy.join(u'\n'));
+        SetResult(standard_, report.standard.join(u'\n'));
+    }
+
+    AnalysisWindow& window_;
+    std::array<QLineEdit*, QBoxes.size()> boxes_{};
+    QComboBox* model_ = nullptr;
+    QComboBox* series_ = nullptr;
+    QLabel* lossy_ = nullptr;
+    QLabel* standard_ = nullptr;
+    std::optional<Design> design_;
+    PartQ q_;
+};
+
+} // namespace
+
+QWidget* BuildPartsPanel(QWidget* parent, AnalysisWindow& window) {
+    return new PartsPanel(parent, window);
+}
+
+} // namespace tarvosel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "calc/eseries.h"
+#include "calc/response.h"
+#include "ui/analysisreport.h"
+
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+// The analysis window's panel of real parts: the Q of each part, the standard values of rfc, C
+// and L, and the trimmers re-solved for both. The texts are made here without widgets.
+
+namespace tarvosel {
+
+class AnalysisWindow;
+
+// Typical unloaded Q of the parts at VHF and low UHF (sources in the README): air-core rfc and
+// L about 100 (chip inductors 40 to 100 at 1 GHz), C0G capacitors about 1000, ceramic trimmers
+// 300 to 500, their leads as air-core wire.
+inline constexpr PartQ TypicalQ{.rfc = 100, .L = 100, .C = 1000, .C1 = 400, .C2 = 400, .Lpar = 100};
+
+bool IsIdeal(const PartQ& q);
+
+struct PartsChoice {
+    PartQ q;                                           // 0: ideal part
+    std::optional<ESeries> series;                     // none: rfc, C and L as designed
+    std::array<std::optional<TrimmerRange>, 2> ranges; // the window's range boxes
+    double span = 0.2;                                 // the window's frequency span, for the bands
+};
+
+struct PartsReport {
+    QStringList lossy;    // the lossy network at f: one line each
+    QStringList standard; // the standard values and what they do; empty without a series
+    // The parts with standard values and the losses as given, C1 and C2 re-solved; none when
+    // no series was chosen or the re-solve found no C1, C2.
+    std::optional<Design> standardDesign;
+};
+PartsReport PartsReportFor(const Design& design, const PartsChoice& choice);
+
+// "Ipotesi" of the window with losses: how the Q of a part is taken.
+extern const QString LossAssumption;
+
+// The ideal network's return loss and mismatch loss across [fLow, fHigh], for the faint curves
+// beside the lossy ones; NaN where undefined.
+struct IdealCurves {
+    std::vector<QPointF> returnLoss, mismatchLoss;
+};
+IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points);
+
+// The panel, wired to the window: follows its design, sets the losses its figures take.
+QWidget* BuildPartsPanel(QWidget* parent, AnalysisWindow& window);
+
+} // namespace tarvosel
