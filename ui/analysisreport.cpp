@@ -105,7 +105,11 @@ QString MatchSummary(Root root, const std::optional<Design>& design, const Bands
 }
 
 QString ImpedanceText(Impedance z) {
-    return u"%1 %2 j%3 Ω"_s.arg(Plain(z.R), z.X < 0 ? u"−"_s : u"+"_s, Plain(std::abs(z.X)));
+    if (!std::isfinite(z.R) || !std::isfinite(z.X)) {
+        return u"∞ (circuito aperto)"_s;
+    }
+    // + 0.0: a negative zero reads as zero.
+    return u"%1 %2 j%3 Ω"_s.arg(Plain(z.R + 0.0), z.X < 0 ? u"−"_s : u"+"_s, Plain(std::abs(z.X)));
 }
 
 // |Gamma| with its angle, VSWR and return loss: what a reflection is read as.
@@ -285,7 +289,10 @@ QString SmithHoverText(const AnalysisReport& report, QPointF gamma,
     const double nr = z.R + gr * z.R - gi * z.X, ni = -z.X + gr * z.X + gi * z.R;
     const double dr = 1 - gr, di = -gi;
     const double d = dr * dr + di * di;
-    const Impedance zl{(nr * dr + ni * di) / d, (ni * dr - nr * di) / d};
+    // At Gamma = 1 ZL is an open circuit.
+    constexpr double Open = std::numeric_limits<double>::infinity();
+    const Impedance zl =
+        d > 0 ? Impedance{(nr * dr + ni * di) / d, (ni * dr - nr * di) / d} : Impedance{Open, Open};
     return u"Sotto il puntatore: ZL = %1, %2"_s.arg(ImpedanceText(zl), GammaText(gamma));
 }
 

@@ -18,6 +18,8 @@
 
 #include "ui/analysis.h"
 #include "ui/controls.h"
+#include "ui/designfilelink.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QAbstractButton>
@@ -525,10 +527,8 @@ public:
             return false;
         }
         folder_ = folder.path();
-        tarvosel::AnalysisWindow::SetSavePathChooser(
-            [this](QWidget*, const QString&, const QString&, const QString&) {
-                return chosenPath_;
-            });
+        tarvosel::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
+                                            const QString&) { return chosenPath_; });
         const auto start = Clock::now();
         int exports = 0, hovers = 0, marks = 0, ranges = 0, choices = 0, matches = 0, read = 0;
         const int closedBefore = closed_;
@@ -648,7 +648,7 @@ public:
                     "there), %d new matches; %d message boxes closed\n",
                     actions, Seconds(Clock::now() - start), choices, ranges, hovers, marks, read,
                     exports, written, matches, closed_ - closedBefore);
-        tarvosel::AnalysisWindow::SetSavePathChooser({});
+        tarvosel::SetSavePathChooser({});
         analysisPhase_ = false;
         return true;
     }
@@ -1402,6 +1402,10 @@ int main(int argc, char* argv[]) {
     StartWatchdog(static_cast<int>(stallSeconds));
 
     QApplication app(argc, argv);
+    // Opening and saving designs is tested on its own; here a dialog would only stall the run.
+    tarvosel::DesignFileLink::SetPathChooser([](QWidget*, tarvosel::DesignFileLink::Ask,
+                                                const QString&, const QString&,
+                                                const QString&) { return QString(); });
     tarvosel::Form1 form;
     form.show();
     form.activateWindow();

@@ -62,6 +62,8 @@ private slots:
     void gammaAgainst();
     void smithReference_data();
     void smithReference();
+    void smithPointer_data();
+    void smithPointer();
 };
 
 void TestAnalysisReport::bandText_data() {
@@ -346,6 +348,35 @@ void TestAnalysisReport::smithReference() {
     QVERIFY(std::hypot(apart.x(), apart.y()) < 1e-6);
     QCOMPARE(std::hypot(report.gammaAtF->x(), report.gammaAtF->y()) < 1e-6, centred);
     QCOMPARE(report.gammas.size(), report.record.sweep.size());
+}
+
+void TestAnalysisReport::smithPointer_data() {
+    QTest::addColumn<QPointF>("gamma");
+    QTest::addColumn<QString>("text");
+    const QString head = u"Sotto il puntatore: ZL = "_s;
+    QTest::newRow("the centre") << QPointF(0, 0)
+                                << head + u"50 + j0 Ω, Γ = 0.0000 ∠ 0.0°, VSWR 1.000, perdita di "
+                                          u"ritorno oltre 200 dB"_s;
+    QTest::newRow("half the reference")
+        << QPointF(-1.0 / 3, 0)
+        << head + u"25 + j0 Ω, Γ = 0.3333 ∠ 180.0°, VSWR 2.000, perdita di ritorno 9.5 dB"_s;
+    QTest::newRow("on the rim, a reactance")
+        << QPointF(0, 1)
+        << head + u"0 + j50 Ω, Γ = 1.0000 ∠ 90.0°, VSWR illimitato, perdita di ritorno 0.0 dB"_s;
+    QTest::newRow("the open circuit")
+        << QPointF(1, 0)
+        << head + u"∞ (circuito aperto), Γ = 1.0000 ∠ 0.0°, VSWR illimitato, perdita di ritorno "
+                  u"0.0 dB"_s;
+}
+
+// Away from the trace the chart reads the point under the pointer against its reference.
+void TestAnalysisReport::smithPointer() {
+    QFETCH(QPointF, gamma);
+    QFETCH(QString, text);
+    tarvosel::AnalysisReport report;
+    report.defined = true;
+    report.reference = {50, 0};
+    QCOMPARE(tarvosel::SmithHoverText(report, gamma, std::nullopt), text);
 }
 
 QTEST_APPLESS_MAIN(TestAnalysisReport)
