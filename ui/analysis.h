@@ -5,12 +5,12 @@
 
 #include "plot/figures.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,12 +34,6 @@ public:
     // The outcome of the last "Calcola C1 e C2" that got as far as the calculation, matched or
     // not (the second root may still match); none before any such click.
     void showMatching(const std::optional<MatchingOutcome>& outcome);
-
-    // Where an export asks for its file name; an empty answer means the user gave up. Tests
-    // answer in place of the dialog. Returns the previous chooser; empty restores the dialog.
-    using SavePathChooser = std::function<QString(QWidget* parent, const QString& caption,
-                                                  const QString& suggested, const QString& filter)>;
-    static SavePathChooser SetSavePathChooser(SavePathChooser chooser);
 
     // The losses of the parts every figure takes (all 0: ideal parts, the faint curves beside
     // them otherwise); the panel of real parts sets them.
@@ -82,6 +76,7 @@ private:
     void pickFrequency(double fMHz);
     void showMarker();
     void exportFile(std::size_t row); // a row of the export table
+    QByteArray reportPdf() const;
 
     struct Parts;
     std::unique_ptr<Parts> parts_;

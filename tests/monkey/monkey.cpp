@@ -18,6 +18,7 @@
 
 #include "ui/analysis.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QAbstractButton>
@@ -525,10 +526,8 @@ public:
             return false;
         }
         folder_ = folder.path();
-        tarvosel::AnalysisWindow::SetSavePathChooser(
-            [this](QWidget*, const QString&, const QString&, const QString&) {
-                return chosenPath_;
-            });
+        tarvosel::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
+                                            const QString&) { return chosenPath_; });
         const auto start = Clock::now();
         int exports = 0, hovers = 0, marks = 0, ranges = 0, choices = 0, matches = 0, read = 0;
         const int closedBefore = closed_;
@@ -648,7 +647,7 @@ public:
                     "there), %d new matches; %d message boxes closed\n",
                     actions, Seconds(Clock::now() - start), choices, ranges, hovers, marks, read,
                     exports, written, matches, closed_ - closedBefore);
-        tarvosel::AnalysisWindow::SetSavePathChooser({});
+        tarvosel::SetSavePathChooser({});
         analysisPhase_ = false;
         return true;
     }
