@@ -4,7 +4,9 @@
 #include "calc/response.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <iterator>
 #include <vector>
@@ -29,7 +31,15 @@ bool Holds(const Reflection& r, double thresholdDb) {
     return r.defined() && r.returnLossDb >= thresholdDb;
 }
 
-bool TooCoarse(const Reflection& a, const Reflection& b) {
+// The reflection of ZL against a fixed reference: (ZL - Zref*) / (ZL + Zref).
+std::complex<double> GammaAgainst(const Impedance& zl, const Impedance& reference) {
+    const std::complex<double> z(zl.R, zl.X), r(reference.R, reference.X);
+    return (z - std::conj(r)) / (z + r);
+}
+
+// The charts the sweep is drawn on: Gamma against Zs* at each frequency, and against each fixed
+// reference the Smith chart offers.
+bool TooCoarse(const Reflection& a, const Reflection& b, const std::array<Impedance, 2>& fixed) {
     if (a.defined() != b.defined()) {
         return true; // where the response stops having a value
     }
@@ -40,18 +50,27 @@ bool TooCoarse(const Reflection& a, const Reflection& b) {
     const double dReturn =
         std::min(a.returnLossDb, DbStepCeiling) - std::min(b.returnLossDb, DbStepCeiling);
     const double dMismatch = a.mismatchLossDb - b.mismatchLossDb;
-    return dGamma > GammaStep || std::fabs(dReturn) > DbStep || std::fabs(dMismatch) > DbStep;
+    if (dGamma > GammaStep || std::fabs(dReturn) > DbStep || std::fabs(dMismatch) > DbStep) {
+        return true;
+    }
+    return std::any_of(fixed.begin(), fixed.end(), [&](const Impedance& reference) {
+        // Not a number where the reference is no chart's (its real part not positive).
+        return std::abs(GammaAgainst(b.ZL, reference) - GammaAgainst(a.ZL, reference)) > GammaStep;
+    });
 }
 
 class Refiner {
 public:
     Refiner(const Design& design, double minWidth)
         : design_(design)
-        , minWidth_(minWidth) {}
+        , minWidth_(minWidth) {
+        const Reflection atF = ResponseAt(design, design.f);
+        fixed_ = {Impedance{SmithReferenceOhms, 0}, atF.defined() ? atF.Zs : Impedance{}};
+    }
 
     // Appends the points strictly between a and b that the chords ask for, in rising f.
     void between(const Reflection& a, const Reflection& b, std::vector<Reflection>& out) {
-        if (budget_ <= 0 || !(b.fMHz - a.fMHz > 2 * minWidth_) || !TooCoarse(a, b)) {
+        if (budget_ <= 0 || !(b.fMHz - a.fMHz > 2 * minWidth_) || !TooCoarse(a, b, fixed_)) {
             return;
         }
         const double mid = a.fMHz + 0.5 * (b.fMHz - a.fMHz);
@@ -68,6 +87,7 @@ public:
 private:
     const Design& design_;
     double minWidth_;
+    std::array<Impedance, 2> fixed_{}; // 50 ohm and Zs at f
     int budget_ = RefinementBudget;
 };
 

@@ -19,6 +19,8 @@ inline constexpr std::array BandThresholdsDb{10.0, 20.0};
 using Bands = std::array<Band, BandThresholdsDb.size()>;
 // The level each trimmer's tolerance keeps.
 inline constexpr double TrimmerToleranceDb = 20;
+// The Smith chart's usual fixed reference, besides Q1's output conjugate at f.
+inline constexpr double SmithReferenceOhms = 50;
 // Band edges and tolerances are found to this relative precision.
 inline constexpr double RootPrecision = 1e-9;
 
@@ -31,8 +33,10 @@ struct AnalysisOptions {
 };
 
 // The adaptive sweep over [fLow, fHigh]: the even grid of `basePoints` (at least 2), f itself
-// when it lies inside, and every interval halved until its chord is fine in the Gamma plane
-// and in dB. Rising f, both ends included; empty unless fLow <= fHigh, with a finite distance.
+// when it lies inside, and every interval halved until its chord is fine in dB and in the
+// Gamma plane, against Zs* at each frequency and against each fixed reference of the Smith
+// chart (SmithReferenceOhms, Zs* at f). Rising f, both ends included; empty unless fLow <= fHigh,
+// with a finite distance.
 std::vector<Reflection> AdaptiveSweep(const Design& design, double fLow, double fHigh,
                                       int basePoints);
 

@@ -46,7 +46,7 @@ constexpr auto E192 = Every<192, 1>(E192Hundredths, 100);
 
 constexpr std::array<std::string_view, 6> Names{"E6", "E12", "E24", "E48", "E96", "E192"};
 
-// m * 10^k with the power exact, so that 4.7 in the decade of 0.1 reads 0.47.
+// m * 10^k with the power exact, so that 47 tenths in the decade of 0.1 read 0.47.
 double Scaled(double m, int k) {
     return k >= 0 ? m * std::pow(10.0, k) : m / std::pow(10.0, -k);
 }
@@ -95,10 +95,15 @@ StandardValue NearestStandard(double part, ESeries series) {
     // decades either side are searched too, which also covers the step from the decade's last
     // value to the next one's first.
     const int decade = static_cast<int>(std::floor(std::log10(part)));
+    // From the table's integers (tenths or hundredths), so that 4.99 in the decade of 10 reads
+    // 49.9 rather than 4.99 * 10.
+    const bool tenths = series == ESeries::E6 || series == ESeries::E12 || series == ESeries::E24;
+    const double scale = tenths ? 10 : 100;
+    const int places = tenths ? 1 : 2;
     double best = 0, bestRatio = std::numeric_limits<double>::infinity();
     for (int k = decade - 1; k <= decade + 1; ++k) {
         for (const double m : SeriesDecade(series)) {
-            const double candidate = Scaled(m, k);
+            const double candidate = Scaled(std::round(m * scale), k - places);
             const double ratio = std::fabs(std::log(candidate / part));
             // Exactly halfway by ratio, the lower value.
             if (ratio < bestRatio) {

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -73,6 +75,20 @@ bool SpreadPartOfKey(const std::string& key, SpreadPart& part) {
     for (int i = 0; i < SpreadPartCount; ++i) {
         if (key == Keys[static_cast<std::size_t>(i)]) {
             part = static_cast<SpreadPart>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* DistributionKey(Distribution distribution) {
+    return distribution == Distribution::Normal ? "normale" : "uniforme";
+}
+
+bool DistributionOfKey(const std::string& key, Distribution& distribution) {
+    for (const Distribution d : {Distribution::Uniform, Distribution::Normal}) {
+        if (key == DistributionKey(d)) {
+            distribution = d;
             return true;
         }
     }
@@ -500,6 +516,56 @@ std::string YieldErrorText(const YieldCheck& check) {
         return "Il numero di classi dell'istogramma deve essere tra 1 e 10000.";
     }
     return {};
+}
+
+namespace {
+
+void AppendNumber(std::string& out, double v) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, ec == std::errc() ? end : buffer);
+}
+
+void AppendField(std::string& out, const char* key, double v) {
+    out += '"';
+    out += key;
+    out += "\":";
+    AppendNumber(out, v);
+}
+
+} // namespace
+
+std::string YieldJson(const YieldResult& r) {
+    std::string out = "{";
+    AppendField(out, "fraction", r.fraction);
+    out += ',';
+    AppendField(out, "standard_error", r.standardError);
+    out += ",\"classes\":{";
+    auto share = [&](BoardClass c) { return r.classShare[static_cast<std::size_t>(c)]; };
+    AppendField(out, "no_match", share(BoardClass::NoMatch));
+    out += ',';
+    AppendField(out, "outside_travel", share(BoardClass::OutsideTravel));
+    out += ',';
+    AppendField(out, "below_target", share(BoardClass::BelowTarget));
+    out += ',';
+    AppendField(out, "tunable", share(BoardClass::Tunable));
+    out += "},\"ranking\":[";
+    for (std::size_t k = 0; k < r.ranking.size(); ++k) {
+        const RankEntry& e = r.ranking[k];
+        out += k == 0 ? "{\"part\":\"" : ",{\"part\":\"";
+        out += SpreadPartKey(e.part);
+        out += "\",";
+        AppendField(out, "cost", e.cost);
+        out += ',';
+        AppendField(out, "standard_error", e.costStandardError);
+        out += ',';
+        AppendField(out, "fraction_without", e.fractionWithout);
+        out += '}';
+    }
+    out += "],";
+    AppendField(out, "boards", static_cast<double>(r.boards));
+    out += '}';
+    return out;
 }
 
 namespace {

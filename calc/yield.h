@@ -47,6 +47,10 @@ enum class Distribution {
     Normal,  // spread is 3 sigma, truncated at +-3 sigma as incoming inspection would
 };
 
+// Its name in the design file and on the command line: "uniforme", "normale".
+const char* DistributionKey(Distribution distribution);
+bool DistributionOfKey(const std::string& key, Distribution& distribution);
+
 struct Travel {
     double min = 0; // pF, > 0
     double max = 0; // pF, >= min, finite
@@ -142,6 +146,12 @@ struct YieldOutcome {
 };
 
 YieldOutcome RunYield(const YieldInput& input, const YieldOptions& options = {});
+
+// The result as the command line reports it, one JSON object: fraction, standard_error,
+// classes (no_match, outside_travel, below_target, tunable, each a fraction), ranking (part,
+// cost, standard_error, fraction_without, largest cost first) and boards; numbers as the
+// shortest text that reads back.
+std::string YieldJson(const YieldResult& result);
 
 // --- The pieces, for tests and the benchmark ---
 

@@ -135,3 +135,36 @@ Q1Boxes Q1BoxesOf(Impedance zout, Q1Model model, double Ls, double fMHz) {
 }
 
 } // namespace tarvosel
+
+namespace tarvosel {
+
+namespace {
+
+std::string PolarText(Complex c) {
+    return SixDigits(std::abs(c)) + "∠" + SixDigits(std::arg(c) * 180 / Pi) + "°";
+}
+
+} // namespace
+
+std::string ImpedanceText(Complex z) {
+    return SixDigits(z.real()) + (std::signbit(z.imag()) ? " − j" : " + j") +
+           SixDigits(std::fabs(z.imag()));
+}
+
+std::string DeviceAtText(const DeviceAtF& at, DeviceSide side, double fMHz) {
+    if (!at.ok) {
+        return at.message;
+    }
+    const bool q1 = side == DeviceSide::Q1Output;
+    std::string text = "S a " + SixDigits(fMHz) + " MHz: S11 = " + PolarText(at.s.s11);
+    if (at.twoPort) {
+        text += ", S21 = " + PolarText(at.s.s21) + ", S12 = " + PolarText(at.s.s12) +
+                ", S22 = " + PolarText(at.s.s22);
+        text += std::string("\n") + (q1 ? "Γs = " : "ΓL = ") + PolarText(at.gammaTermination);
+    }
+    text += std::string(q1 ? ", Γout = " : ", Γin = ") + PolarText(at.gamma);
+    text += std::string("\n") + (q1 ? "Zout = " : "Zin = ") + ImpedanceText(at.z) + " Ω";
+    return text;
+}
+
+} // namespace tarvosel

@@ -61,3 +61,14 @@ Q1Boxes Q1BoxesOf(Impedance zout, Q1Model model, double Ls, double fMHz);
 std::string SixDigits(double v);
 
 } // namespace tarvosel
+
+namespace tarvosel {
+
+// The dialog's lines for one device at f: S as magnitude and angle, the termination, Γ and the
+// impedance in ohm.
+std::string DeviceAtText(const DeviceAtF& at, DeviceSide side, double fMHz);
+
+// "a + jb" or "a − jb", six significant digits.
+std::string ImpedanceText(Complex z);
+
+} // namespace tarvosel

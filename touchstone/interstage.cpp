@@ -1,5 +1,7 @@
 #include "touchstone/interstage.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace tarvosel {
@@ -36,12 +38,19 @@ TwoPortS At50(const NetworkData& data, const TwoPortS& s) {
 
 } // namespace
 
+// A part of unloaded Q (0: ideal) as its reactance with |X| / Q in series, as the response has it.
+Complex Part(double X, double Q) {
+    return {Q == 0 ? 0 : std::fabs(X) / Q, X};
+}
+
 TwoPortS InterstageS(const Design& d, double fMHz, double r) {
-    const Complex jLpar(0, IndReactance(d.Lpar, fMHz));
-    const Abcd m = Shunt({0, IndReactance(d.rfc, fMHz)}) *
-                   Series(Complex(0, CapReactance(d.C1, fMHz)) + jLpar) *
-                   Shunt(Complex(0, CapReactance(d.C2, fMHz)) + jLpar) *
-                   Series({0, IndReactance(d.L, fMHz)}) * Shunt({0, CapReactance(d.C, fMHz)});
+    const PartQ& q = d.losses;
+    const Complex lpar = Part(IndReactance(d.Lpar, fMHz), q.Lpar);
+    const Abcd m = Shunt(Part(IndReactance(d.rfc, fMHz), q.rfc)) *
+                   Series(Part(CapReactance(d.C1, fMHz), q.C1) + lpar) *
+                   Shunt(Part(CapReactance(d.C2, fMHz), q.C2) + lpar) *
+                   Series(Part(IndReactance(d.L, fMHz), q.L)) *
+                   Shunt(Part(CapReactance(d.C, fMHz), q.C));
     return SOf(m, r);
 }
 
@@ -63,6 +72,73 @@ std::string InterstageS2p(const Design& d, double fLow, double fHigh, int points
                         SixDigits(d.L) + " nH, C " + SixDigits(d.C) + " pF");
 }
 
+namespace {
+
+// A value in nH, pF or MHz as SPICE's SI units.
+std::string Si(double v, double scale) {
+    char buffer[40];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v * scale);
+    return std::string(buffer, r.ptr);
+}
+
+double Even(double low, double high, int i, int points) {
+    return i == points - 1 ? high : low + (high - low) * (points > 1 ? i / double(points - 1) : 0);
+}
+
+} // namespace
+
+std::string InterstageSpNetlist(const Design& d, double fLow, double fHigh, int points,
+                                std::string_view dataFile) {
+    // Each part from node a to node b: the component, then its loss as a resistor that follows
+    // frequency (|X| / Q, Q constant; 1 Hz stands in at the operating point), where it has one.
+    // A zero Lpar is a plain connection: SPICE takes no inductor of 0 H.
+    std::string n = "* Tarvosel: rete interstadio come doppio bipolo, porta 1 verso Q1, porta 2 "
+                    "verso Q2\n";
+    n += "V1 p1 0 dc 0 ac 1 portnum 1 z0 50\n";
+    n += "V2 p2 0 dc 0 ac 1 portnum 2 z0 50\n";
+    const auto part = [&n](const std::string& name, bool inductor, double value, double q,
+                           const std::string& a, const std::string& b) {
+        const double si = value * (inductor ? 1e-9 : 1e-12);
+        const std::string element = (inductor ? "L" : "C") + name;
+        const std::string mid = q == 0 ? b : element + "_r";
+        n += element + " " + a + " " + mid + " " + Si(si, 1) + "\n";
+        if (q != 0) {
+            const std::string loss =
+                inductor ? "2*pi*max(hertz,1)*" + Si(std::fabs(si), 1) + "/" + Si(q, 1)
+                         : "1/(2*pi*max(hertz,1)*" + Si(std::fabs(si), 1) + "*" + Si(q, 1) + ")";
+            n += "R" + element + " " + mid + " " + b + " r = {" + loss + "}\n";
+        }
+    };
+    const PartQ& q = d.losses;
+    const bool lpar = d.Lpar != 0;
+    part("rfc", true, d.rfc, q.rfc, "p1", "0");
+    part("1", false, d.C1, q.C1, "p1", lpar ? "a1" : "b");
+    if (lpar) {
+        part("par1", true, d.Lpar, q.Lpar, "a1", "b");
+    }
+    part("2", false, d.C2, q.C2, "b", lpar ? "a2" : "0");
+    if (lpar) {
+        part("par2", true, d.Lpar, q.Lpar, "a2", "0");
+    }
+    part("m", true, d.L, q.L, "b", "p2");
+    part("m", false, d.C, q.C, "p2", "0");
+    n += ".sp lin " + std::to_string(points) + " " + Si(fLow, 1e6) + " " + Si(fHigh, 1e6) + "\n";
+    n += ".control\noption numdgt=15\nset wr_singlescale\nrun\n";
+    n += "wrdata " + std::string(dataFile) + " S_1_1 S_2_1 S_1_2 S_2_2\n";
+    n += "quit 0\n.endc\n.end\n"; // batch mode ends with an error status otherwise
+    return n;
+}
+
+std::vector<ChainPoint> ChainSweep(const NetworkData& q1, const NetworkData& q2,
+                                   const Design& design, Complex gs, Complex gl, double fLow,
+                                   double fHigh, int points) {
+    std::vector<ChainPoint> sweep;
+    for (int i = 0; i < points; ++i) {
+        sweep.push_back(ChainAt(q1, q2, design, gs, gl, Even(fLow, fHigh, i, points)));
+    }
+    return sweep;
+}
+
 ChainPoint ChainAt(const NetworkData& q1, const NetworkData& q2, const TwoPortS& net, Complex gs,
                    Complex gl, double fMHz) {
     ChainPoint p;
@@ -81,9 +157,59 @@ ChainPoint ChainAt(const NetworkData& q1, const NetworkData& q2, const TwoPortS&
     p.gtQ2 = TransducerGain(s2, feed, gl);
     p.gammaInQ1 = std::abs(GammaIn(s1, GammaIn(netQ2, gl)));
     p.gammaOutQ2 = std::abs(GammaOut(s2, feed));
+    // Power-wave reflection between Q1's output and what the interstage and Q2 present.
+    const Complex zs = ImpedanceOf(GammaOut(s1, gs), 50);
+    const Complex zl = ImpedanceOf(GammaIn(netQ2, gl), 50);
+    const double g = std::abs((zl - std::conj(zs)) / (zl + zs));
+    p.returnLossDb = g == 0 ? ReturnLossCapDb : std::min(-20 * std::log10(g), ReturnLossCapDb);
     p.ok = std::isfinite(p.gtChain) && std::isfinite(p.gaQ1) && std::isfinite(p.gtQ2) &&
            std::isfinite(p.gammaInQ1) && std::isfinite(p.gammaOutQ2);
     return p;
+}
+
+double Db(double ratio) {
+    return 10 * std::log10(ratio);
+}
+
+std::string ChainCheckText(const std::vector<ChainPoint>& sweep) {
+    std::string q1, q2, undefined;
+    const auto add = [](std::string& list, double fMHz) {
+        if (list.size() < 200) {
+            list += (list.empty() ? "" : ", ") + SixDigits(fMHz);
+        } else if (list.back() != '.') {
+            list += " ...";
+        }
+    };
+    for (const ChainPoint& p : sweep) {
+        if (!p.ok) {
+            add(undefined, p.fMHz);
+            continue;
+        }
+        if (!(p.gammaInQ1 < 1)) {
+            add(q1, p.fMHz);
+        }
+        if (!(p.gammaOutQ2 < 1)) {
+            add(q2, p.fMHz);
+        }
+    }
+    std::string text;
+    if (q1.empty() && q2.empty()) {
+        text = "|Γin| di Q1 con il carico che la rete gli presenta e |Γout| di Q2 con la "
+               "sorgente che la rete gli presenta restano sotto 1 in tutta la banda: la catena "
+               "non oscilla per queste terminazioni.";
+    }
+    if (!q1.empty()) {
+        text += "|Γin| di Q1 ≥ 1 a " + q1 +
+                " MHz: con il carico che la rete gli presenta Q1 può oscillare. ";
+    }
+    if (!q2.empty()) {
+        text += "|Γout| di Q2 ≥ 1 a " + q2 +
+                " MHz: con la sorgente che la rete gli presenta Q2 può oscillare.";
+    }
+    if (!undefined.empty()) {
+        text += " Nessun valore a " + undefined + " MHz (fuori dalla banda dei file).";
+    }
+    return text;
 }
 
 ChainPoint ChainAt(const NetworkData& q1, const NetworkData& q2, const Design& design, Complex gs,

@@ -15,7 +15,9 @@ namespace tarvosel {
 // The program's only window. Its controls are built from one table (controls.cpp), keyed by
 // Control; each widget's object name is its row's name (Text9, Label31, Command2 ...).
 class AnalysisLink;
+class DesignFileLink;
 struct MatchingOutcome;
+class TransistorLink;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -29,9 +31,14 @@ public:
     void setBoxText(Control box, const QString& text);      // replaces the whole text
     void setCaption(Control label, const QString& caption); // the six results
     std::optional<Q1Model> q1Model() const; // from the option group; empty if neither is set
+    void setQ1Model(Q1Model model);         // as a click on its option would
+    // Opens a design file as "Apri progetto…" would, without asking; false when refused.
+    bool openDesignFile(const QString& path);
     qint16& fieldRejected() { return fieldRejected_; }
     // The matching command's outcome once it has reached the calculation, for the analysis.
     void matchingDone(const MatchingOutcome& outcome);
+    // The transistors' files behind "Transistori da file…".
+    TransistorLink& transistors() const { return *transistors_; }
 
 private:
     void startUp();
@@ -47,6 +54,8 @@ private:
     struct Widgets;
     std::unique_ptr<Widgets> widgets_;
     AnalysisLink* analysis_ = nullptr;
+    TransistorLink* transistors_ = nullptr;
+    DesignFileLink* designFiles_ = nullptr;
 };
 
 } // namespace tarvosel

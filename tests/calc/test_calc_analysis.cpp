@@ -139,11 +139,20 @@ TEST_P(AnalysedDesign, SweepIsSmoothAndPassesThroughFAndEveryEdge) {
     for (const Band& band : a.bands) {
         EXPECT_TRUE(has(band.lowMHz) && has(band.highMHz));
     }
+    // Against a fixed reference: 50 ohm, or Q1's output conjugate at f.
+    auto against = [](const Reflection& r, Impedance ref) {
+        const Complex z(r.ZL.R, r.ZL.X), zr(ref.R, ref.X);
+        return (z - std::conj(zr)) / (z + zr);
+    };
     for (std::size_t i = 1; i < a.sweep.size(); ++i) {
         const Reflection &p = a.sweep[i - 1], &r = a.sweep[i];
         ASSERT_LT(p.fMHz, r.fMHz) << i;
-        // No chord across the chart: consecutive points lie close in the Gamma plane.
+        // No chord across the chart: consecutive points lie close in the Gamma plane, whatever
+        // the chart is normalised to.
         EXPECT_LE(std::hypot(r.gammaRe - p.gammaRe, r.gammaIm - p.gammaIm), 0.01) << r.fMHz;
+        for (const Impedance ref : {Impedance{SmithReferenceOhms, 0}, a.atF.Zs}) {
+            EXPECT_LE(std::abs(against(r, ref) - against(p, ref)), 0.01L) << r.fMHz;
+        }
     }
 }
 

@@ -71,7 +71,7 @@ TEST_P(Nearest, ByRatioAcrossDecades) {
     const NearestRow& row = GetParam();
     const StandardValue v = NearestStandard(row.part, row.series);
     ASSERT_TRUE(v.found());
-    EXPECT_DOUBLE_EQ(v.value, row.expected);
+    EXPECT_EQ(v.value, row.expected); // the double nearest the decimal, not a product near it
     EXPECT_NEAR(v.errorPercent, 100 * (row.expected - row.part) / row.part, 1e-12);
 }
 
@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NearestRow{"E192Exception", 9.2, ESeries::E192, 9.2},
                       NearestRow{"E96", 30.3, ESeries::E96, 30.1},
                       NearestRow{"E48PowerOfTen", 1000, ESeries::E48, 1000},
-                      NearestRow{"Picofarads", 4.84456, ESeries::E192, 4.87}),
+                      NearestRow{"Picofarads", 4.84456, ESeries::E192, 4.87},
+                      NearestRow{"E192AboveTheFirstDecade", 49.8, ESeries::E192, 49.9}),
     RowName<NearestRow>);
 
 TEST(NearestStandard, NoValueForZeroNegativeOrNonFinite) {

@@ -35,7 +35,8 @@ struct AnchorCase {
 class NetlistDcPath : public ::testing::TestWithParam<AnchorCase> {};
 
 // Only capacitors between a node and ground leave it without an operating point; such a node
-// gets one resistor, and a netlist without one stays as it was.
+// gets one resistor (Q1's passive copy q1z and its open-circuit copy q1o for a capacitive XL),
+// and a netlist without one stays as it was.
 TEST_P(NetlistDcPath, EveryNodeReachesGroundAtDc) {
     const AnchorCase& c = GetParam();
     const std::string netlist = SpiceNetlist(MatchedDesign(c.design), 376, 564, 41);

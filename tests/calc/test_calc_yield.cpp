@@ -378,6 +378,19 @@ TEST(Yield, CancelLeavesNoResultAndProgressReachesTheEnd) {
     EXPECT_GT(calls.load(), 1);
 }
 
+TEST(Yield, JsonHoldsTheClassesAndTheRanking) {
+    YieldResult r;
+    r.boards = 4;
+    r.fraction = 0.75;
+    r.standardError = 0.21650635094610965;
+    r.classShare = {0.75, 0, 0.25, 0};
+    r.ranking = {{SpreadPart::QL, 1, 0.25, 0.125}};
+    EXPECT_EQ(YieldJson(r), R"({"fraction":0.75,"standard_error":0.21650635094610965,)"
+                            R"("classes":{"no_match":0,"outside_travel":0.25,"below_target":0,)"
+                            R"("tunable":0.75},"ranking":[{"part":"Q_L","cost":0.25,)"
+                            R"("standard_error":0.125,"fraction_without":1}],"boards":4})");
+}
+
 TEST(Yield, KeysReadBack) {
     for (int i = 0; i < SpreadPartCount; ++i) {
         SpreadPart part{};
@@ -386,6 +399,12 @@ TEST(Yield, KeysReadBack) {
     }
     SpreadPart part{};
     EXPECT_FALSE(SpreadPartOfKey("Q", part));
+    Distribution d{};
+    ASSERT_TRUE(DistributionOfKey("normale", d));
+    EXPECT_EQ(d, Distribution::Normal);
+    ASSERT_TRUE(DistributionOfKey("uniforme", d));
+    EXPECT_EQ(d, Distribution::Uniform);
+    EXPECT_FALSE(DistributionOfKey("gaussiana", d));
 }
 
 } // namespace

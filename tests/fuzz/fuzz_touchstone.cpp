@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the reader as a one-port, a two-port and a file of unknown ports, and
 // traps any outcome that is neither a refusal with a message nor data that holds together:
 // rising finite frequencies, finite S, one S per frequency, interpolation defined inside the
-// band and refused outside it.
+// band and refused outside it; and the dialog's and the chain's figures of whatever reads.
 
+#include "calc/response.h"
+#include "touchstone/device.h"
+#include "touchstone/interstage.h"
 #include "touchstone/touchstone.h"
 
 #include <cmath>
@@ -47,6 +50,25 @@ void Check(std::string_view bytes, int ports) {
     const tarvosel::InterpolationOutcome in = tarvosel::SAt(d, mid);
     Require(in.ok && Finite(in.s.s11) && Finite(in.s.s21), "no value inside the band");
     Require(!tarvosel::SAt(d, d.fHz.back() * 2 + 1).ok, "a value beyond the band");
+
+    // What the dialog and the chain make of any file that reads: a value or a message, never a
+    // fault (the sanitizers watch the arithmetic).
+    for (const bool conjugate : {false, true}) {
+        for (const auto side : {tarvosel::DeviceSide::Q1Output, tarvosel::DeviceSide::Q2Input}) {
+            const tarvosel::DeviceAtF at =
+                tarvosel::DeviceAt(d, side, mid / 1e6, {conjugate, {50, 0}});
+            Require(at.ok || !at.message.empty(), "a device refused without a message");
+            Require(!tarvosel::StabilityVerdict(at, tarvosel::UnstableRuns(d), mid / 1e6).empty(),
+                    "no verdict");
+        }
+    }
+    if (d.ports == 2) {
+        tarvosel::Design design;
+        design.q1 = {tarvosel::Q1Model::Parallel, 20.3, 12.9, 1, 0};
+        design = {design.q1, 6, mid / 1e6, 50, 30, 9.4, 1.6, 5.2, 3.3, 20};
+        const tarvosel::ChainPoint p = tarvosel::ChainAt(d, d, design, 0, 0, mid / 1e6);
+        Require(!p.ok || (std::isfinite(p.gtChain) && p.gtChain >= 0), "a chain gain out of range");
+    }
 }
 
 } // namespace

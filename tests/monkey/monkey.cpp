@@ -20,6 +20,8 @@
 #include "plot/figure.h"
 #include "ui/analysis.h"
 #include "ui/controls.h"
+#include "ui/designfilelink.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QAbstractButton>
@@ -530,10 +532,8 @@ public:
             return false;
         }
         folder_ = folder.path();
-        tarvosel::AnalysisWindow::SetSavePathChooser(
-            [this](QWidget*, const QString&, const QString&, const QString&) {
-                return chosenPath_;
-            });
+        tarvosel::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
+                                            const QString&) { return chosenPath_; });
         tarvosel::plot::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
                                                   const QString&) { return chosenPath_; });
         const auto start = Clock::now();
@@ -669,7 +669,7 @@ public:
                     "closed\n",
                     actions, Seconds(Clock::now() - start), choices, ranges, hovers, marks, read,
                     exports, written, matches, figureMenus_, closed_ - closedBefore);
-        tarvosel::AnalysisWindow::SetSavePathChooser({});
+        tarvosel::SetSavePathChooser({});
         tarvosel::plot::SetSavePathChooser({});
         analysisPhase_ = false;
         return true;
@@ -1451,6 +1451,10 @@ int main(int argc, char* argv[]) {
     StartWatchdog(static_cast<int>(stallSeconds));
 
     QApplication app(argc, argv);
+    // Opening and saving designs is tested on its own; here a dialog would only stall the run.
+    tarvosel::DesignFileLink::SetPathChooser([](QWidget*, tarvosel::DesignFileLink::Ask,
+                                                const QString&, const QString&,
+                                                const QString&) { return QString(); });
     tarvosel::Form1 form;
     form.show();
     form.activateWindow();

@@ -4,6 +4,7 @@
 #include "calc/response.h"
 #include "touchstone/device.h"
 #include "touchstone/interstage.h"
+#include "touchstone/transistors.h"
 
 #include <gtest/gtest.h>
 
@@ -100,22 +101,32 @@ Design Example() {
     return DesignOf(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2, m);
 }
 
-// The two-port network loaded by Q2 shows Q1 the impedance the response computes.
+// The two-port network loaded by Q2 shows Q1 the impedance the response computes, with ideal
+// parts (lossless and reciprocal then) and with lossy ones.
 TEST(Interstage, AgreesWithTheResponse) {
-    const Design d = Example();
-    const double xinL = d.Xin / (0.001 * Omega(d.f)); // Xin > 0: a fixed inductor, nH
-    for (const double f : {300.0, 470.0, 600.0}) {
-        const Reflection r = ResponseAt(d, f);
-        ASSERT_TRUE(r.defined());
-        const Complex zq2(d.Rin, IndReactance(xinL, f));
-        const Complex zl = ImpedanceOf(GammaIn(InterstageS(d, f), GammaOf(zq2, 50)), 50);
-        EXPECT_NEAR(zl.real(), r.ZL.R, 1e-9 * std::abs(zl)) << f;
-        EXPECT_NEAR(zl.imag(), r.ZL.X, 1e-9 * std::abs(zl)) << f;
-        // Lossless and reciprocal.
-        const TwoPortS s = InterstageS(d, f);
-        EXPECT_NEAR(std::norm(s.s11) + std::norm(s.s21), 1, 1e-12);
-        EXPECT_NEAR(std::abs(s.s12 - s.s21), 0, 1e-12);
+    Design lossy = Example();
+    lossy.losses = {40, 80, 300, 500, 400, 60};
+    for (const Design& d : {Example(), lossy}) {
+        const bool ideal = d.losses.rfc == 0;
+        const double xinL = d.Xin / (0.001 * Omega(d.f)); // Xin > 0: a fixed inductor, nH
+        for (const double f : {300.0, 470.0, 600.0}) {
+            const Reflection r = ResponseAt(d, f);
+            ASSERT_TRUE(r.defined());
+            const Complex zq2(d.Rin, IndReactance(xinL, f));
+            const TwoPortS s = InterstageS(d, f);
+            const Complex zl = ImpedanceOf(GammaIn(s, GammaOf(zq2, 50)), 50);
+            EXPECT_NEAR(zl.real(), r.ZL.R, 1e-9 * std::abs(zl)) << f << (ideal ? "" : " lossy");
+            EXPECT_NEAR(zl.imag(), r.ZL.X, 1e-9 * std::abs(zl)) << f << (ideal ? "" : " lossy");
+            EXPECT_NEAR(std::abs(s.s12 - s.s21), 0, 1e-12);
+            const double power = std::norm(s.s11) + std::norm(s.s21);
+            if (ideal) {
+                EXPECT_NEAR(power, 1, 1e-12);
+            } else {
+                EXPECT_LT(power, 0.999);
+            }
+        }
     }
+    const Design d = Example();
     const std::string file = InterstageS2p(d, 400, 540, 15);
     const ReadOutcome back = ReadTouchstone(file, 2);
     ASSERT_TRUE(back.ok) << back.message;
@@ -138,19 +149,79 @@ TEST(Chain, GainOfTheCascade) {
     EXPECT_LT(ideal.gammaInQ1, 1);
     EXPECT_LT(ideal.gammaOutQ2, 1);
 
-    const double k = 0.8; // a matched 1.9 dB pad after the network
+    // The design's own losses, and a matched 1.9 dB pad after the network.
+    Design lossyDesign = d;
+    lossyDesign.losses = {40, 80, 300, 500, 400, 60};
+    const double k = 0.8;
     const TwoPortS pad{0, k, k, 0};
-    const TwoPortS lossy = Cascade(InterstageS(d, 470), pad);
-    const ChainPoint withLoss = ChainAt(q1, q2, lossy, m1.gammaSource, m2.gammaLoad, 470);
-    ASSERT_TRUE(withLoss.ok);
     const TwoPortS s1 = SAt(q1, 470e6).s, s2 = SAt(q2, 470e6).s;
-    const double full =
-        TransducerGain(Cascade(Cascade(s1, lossy), s2), m1.gammaSource, m2.gammaLoad);
-    EXPECT_NEAR(withLoss.gtChain, full, 1e-12 * full);
-    EXPECT_NEAR(withLoss.gtChain, AvailableGain(Cascade(s1, lossy), m1.gammaSource) * withLoss.gtQ2,
-                1e-12 * full);
-    EXPECT_LT(withLoss.gtChain, 0.99 * withLoss.gaQ1 * withLoss.gtQ2);
+    for (const TwoPortS& lossy :
+         {InterstageS(lossyDesign, 470), Cascade(InterstageS(d, 470), pad)}) {
+        const ChainPoint withLoss = ChainAt(q1, q2, lossy, m1.gammaSource, m2.gammaLoad, 470);
+        ASSERT_TRUE(withLoss.ok);
+        const double full =
+            TransducerGain(Cascade(Cascade(s1, lossy), s2), m1.gammaSource, m2.gammaLoad);
+        EXPECT_NEAR(withLoss.gtChain, full, 1e-12 * full);
+        EXPECT_NEAR(withLoss.gtChain,
+                    AvailableGain(Cascade(s1, lossy), m1.gammaSource) * withLoss.gtQ2,
+                    1e-12 * full);
+        EXPECT_LT(withLoss.gtChain, 0.99 * withLoss.gaQ1 * withLoss.gtQ2);
+    }
+    const ChainPoint byDesign = ChainAt(q1, q2, lossyDesign, m1.gammaSource, m2.gammaLoad, 470);
+    EXPECT_EQ(
+        byDesign.gtChain,
+        ChainAt(q1, q2, InterstageS(lossyDesign, 470), m1.gammaSource, m2.gammaLoad, 470).gtChain);
     EXPECT_FALSE(ChainAt(q1, q2, d, 0, 0, 700).ok);
+}
+
+} // namespace
+
+namespace {
+
+// The command line's terminations and report, from the files' bytes alone.
+TEST(Transistors, TerminationsAndReport) {
+    struct Case {
+        const char* text;
+        bool ok, conjugate;
+        double R, X;
+    };
+    for (const Case& c :
+         {Case{"coniugato", true, true, 50, 0}, Case{" [50, 0] ", true, false, 50, 0},
+          Case{"[12.5,-3e1]", true, false, 12.5, -30}, Case{"[0, 5]", false, false, 0, 0},
+          Case{"[5]", false, false, 0, 0}, Case{"50", false, false, 0, 0},
+          Case{"[nan, 1]", false, false, 0, 0}}) {
+        const TerminationRead r = ReadTermination(c.text);
+        EXPECT_EQ(r.ok, c.ok) << c.text;
+        if (r.ok) {
+            EXPECT_EQ(r.termination.conjugate, c.conjugate) << c.text;
+            EXPECT_EQ(r.termination.z, Complex(c.R, c.X)) << c.text;
+            EXPECT_EQ(ReadTermination(TerminationText(r.termination)).termination.z,
+                      r.termination.z);
+        } else {
+            EXPECT_FALSE(r.message.empty());
+        }
+    }
+
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    TransistorInputs in;
+    in.q1 = TransistorFileText{"q1.s2p", file};
+    in.q2 = TransistorFileText{"q2.s2p", file};
+    in.q2Load.conjugate = true;
+    const Design d = Example();
+    const TransistorReport r = ReportTransistors(in, 470, &d);
+    ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_TRUE(r.q1 && r.q2 && r.chainGainDb);
+    EXPECT_EQ(r.q1->z, DeviceAt(FileOf(StableDevice), DeviceSide::Q1Output, 470, {}).z);
+    const ChainPoint p =
+        ChainAt(FileOf(StableDevice), FileOf(StableDevice), d, 0,
+                SimultaneousConjugate(SAt(FileOf(StableDevice), 470e6).s).gammaLoad, 470);
+    EXPECT_NEAR(*r.chainGainDb, Db(p.gtChain), 1e-12);
+
+    in.q2 = TransistorFileText{"q2.s2p", "# MHz\n100 1 2\n"};
+    const TransistorReport bad = ReportTransistors(in, 470, &d);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_NE(bad.message.find("«q2.s2p»"), std::string::npos) << bad.message;
+    EXPECT_NE(bad.message.find("riga 2:"), std::string::npos) << bad.message;
 }
 
 } // namespace

@@ -1,0 +1,249 @@
+#include "../touchstone/devices.h"
+
+#include "fieldtext/fieldtext.h"
+#include "touchstone/interstage.h"
+#include "ui/analysis.h"
+#include "ui/chainpanel.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
+#include "ui/transistordialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace tarvosel;
+using namespace tarvosel::testing;
+
+class TestTransistorDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void buttonInFreeSpace();
+    void applyFillsTheBoxes_data();
+    void applyFillsTheBoxes();
+    void conjugateOnlyWhereStable();
+    void refusalsChangeNothing();
+    void chainPanelFromTheFiles();
+
+private:
+    QString write(const QString& name, const std::string& text);
+    TransistorDialog& open();
+    QString box(Control c) const { return form_->boxText(c); }
+
+    std::unique_ptr<Form1> form_;
+    QTemporaryDir dir_;
+    QStringList messages_;
+};
+
+void TestTransistorDialog::init() {
+    form_ = std::make_unique<Form1>();
+    messages_.clear();
+    SetMessagePresenter([this](const QString& m) { messages_ << m; });
+}
+
+void TestTransistorDialog::cleanup() {
+    SetMessagePresenter({});
+    form_.reset();
+}
+
+QString TestTransistorDialog::write(const QString& name, const std::string& text) {
+    const QString path = dir_.filePath(name);
+    std::ofstream(path.toStdString()) << text;
+    return path;
+}
+
+TransistorDialog& TestTransistorDialog::open() {
+    form_->transistors().open();
+    return *form_->transistors().dialog();
+}
+
+// The button sits where no control of the table is, inside the window, and opens the dialog.
+void TestTransistorDialog::buttonInFreeSpace() {
+    auto* button = form_->findChild<QPushButton*>(u"Command8"_s);
+    QVERIFY(button);
+    QCOMPARE(button->text(), u"Transistori da file…"_s);
+    QVERIFY(form_->rect().contains(button->geometry()));
+    for (const ControlRow& row : ControlTable()) {
+        QVERIFY2(!InPixels(row.frame()).intersects(button->geometry()),
+                 qPrintable(row.name.toString()));
+    }
+    const auto* analysis = form_->findChild<QWidget*>(u"Command5"_s);
+    QVERIFY(!analysis->geometry().intersects(button->geometry()));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(form_->transistors().dialog() && form_->transistors().dialog()->isVisible());
+}
+
+void TestTransistorDialog::applyFillsTheBoxes_data() {
+    QTest::addColumn<bool>("series");
+    QTest::newRow("series model") << true;
+    QTest::newRow("parallel model with the typed Ls") << false;
+}
+
+// Q1's output with a 50 ohm source is S22's impedance; Q2's input with a 50 ohm load is S11's.
+// The boxes get six significant digits, and the design counts as from the files while they
+// hold them.
+void TestTransistorDialog::applyFillsTheBoxes() {
+    QFETCH(bool, series);
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    form_->setBoxText(Control::FrequencyBox, u"300"_s);
+    form_->setBoxText(Control::LsBox, u"1.5"_s);
+    if (series) {
+        form_->findChild<QAbstractButton*>(u"Option2"_s)->click();
+    }
+    TransistorDialog& dialog = open();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.S2P"_s, file)));
+    const TwoPortS s = StableDevice(300);
+    const Complex zout = ImpedanceOf(s.s22, 50), zin = ImpedanceOf(s.s11, 50);
+    dialog.findChild<QPushButton*>(u"apply"_s)->click();
+    QVERIFY(messages_.isEmpty());
+    if (series) {
+        QCOMPARE(box(Control::RLSeriesBox), QString::fromStdString(SixDigits(zout.real())));
+        QCOMPARE(box(Control::XLBox), QString::fromStdString(SixDigits(zout.imag())));
+    } else {
+        const Q1Boxes want = Q1BoxesOf({zout.real(), zout.imag()}, Q1Model::Parallel, 1.5, 300);
+        QCOMPARE(box(Control::RLParallelBox), QString::fromStdString(SixDigits(want.RL)));
+        QCOMPARE(box(Control::CLBox), QString::fromStdString(SixDigits(want.CL)));
+        QCOMPARE(box(Control::LsBox), u"1.5"_s);
+    }
+    QCOMPARE(box(Control::RinBox), QString::fromStdString(SixDigits(zin.real())));
+    QCOMPARE(box(Control::XinBox), QString::fromStdString(SixDigits(zin.imag())));
+    const QString report = dialog.reportText(DeviceSide::Q1Output);
+    QVERIFY2(report.contains(u"Zout = "_s + QString::fromStdString(ImpedanceText(zout))),
+             qPrintable(report));
+    QVERIFY2(report.contains(u"Incondizionatamente stabile"_s), qPrintable(report));
+    QVERIFY(Q1FromFile(*form_, form_->transistors().state()));
+    QVERIFY(Q2FromFile(*form_, form_->transistors().state()));
+    form_->setBoxText(Control::RinBox, u"1.6"_s);
+    QVERIFY(!Q2FromFile(*form_, form_->transistors().state()));
+}
+
+// The conjugate termination is offered for the stable device only, and with it Q1's output is
+// the conjugate of the load it is matched to.
+void TestTransistorDialog::conjugateOnlyWhereStable() {
+    form_->setBoxText(Control::FrequencyBox, u"300"_s);
+    TransistorDialog& dialog = open();
+    const auto options = std::pair{FileForm{1e6, 'S', "MA", 50}, "# MHz S MA R 50"};
+    QVERIFY(dialog.loadFile(
+        DeviceSide::Q1Output,
+        write(u"a.s2p"_s, TwoPortFile(StableDevice, options.first, options.second))));
+    QVERIFY(dialog.loadFile(
+        DeviceSide::Q2Input,
+        write(u"b.s2p"_s, TwoPortFile(UnstableDevice, options.first, options.second))));
+    QVERIFY(dialog.conjugateOffered(DeviceSide::Q1Output));
+    QVERIFY(!dialog.conjugateOffered(DeviceSide::Q2Input));
+    auto* load = dialog.findChild<QComboBox*>(u"loadQ2"_s);
+    auto* model = qobject_cast<QStandardItemModel*>(load->model());
+    QVERIFY(!model->item(1)->isEnabled());
+    dialog.setConjugate(DeviceSide::Q2Input, true);
+    QCOMPARE(load->currentIndex(), 0);
+    QVERIFY(!form_->transistors().state().q2Load.conjugate);
+    const QString verdict = dialog.reportText(DeviceSide::Q2Input);
+    QVERIFY2(verdict.contains(u"Solo condizionatamente stabile"_s), qPrintable(verdict));
+    QVERIFY2(verdict.contains(u"Non incondizionatamente stabile a 100–500 MHz"_s),
+             qPrintable(verdict));
+
+    dialog.findChild<QComboBox*>(u"sourceQ1"_s)->setCurrentIndex(1);
+    QVERIFY(form_->transistors().state().q1Source.conjugate);
+    const ConjugateMatch m = SimultaneousConjugate(StableDevice(300));
+    const QString report = dialog.reportText(DeviceSide::Q1Output);
+    const DeviceAtF at =
+        DeviceAt(form_->transistors().state().q1->data, DeviceSide::Q1Output, 300, {true, {}});
+    QVERIFY(std::abs(at.gamma - std::conj(m.gammaLoad)) < 1e-12);
+    QVERIFY2(report.contains(u"Zout = "_s + QString::fromStdString(ImpedanceText(at.z))),
+             qPrintable(report));
+}
+
+// A bad file, an f outside the band: a message or a note, and the boxes stay as they are.
+void TestTransistorDialog::refusalsChangeNothing() {
+    TransistorDialog& dialog = open();
+    const QString before = box(Control::RLParallelBox);
+    QVERIFY(!dialog.loadFile(DeviceSide::Q1Output, write(u"bad.s2p"_s, "# MHz\n100 1 2 3\n")));
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].contains(u"«bad.s2p»"_s) && messages_[0].contains(u"riga 2:"_s),
+             qPrintable(messages_[0]));
+    QVERIFY(!form_->transistors().state().q1);
+    QVERIFY(dialog.loadFile(
+        DeviceSide::Q1Output,
+        write(u"q1.s2p"_s, TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50"))));
+    form_->setBoxText(Control::FrequencyBox, u"700"_s);
+    dialog.refresh();
+    QVERIFY2(dialog.reportText(DeviceSide::Q1Output)
+                 .contains(u"fuori dalla banda del file, da 100 a 500 MHz"_s),
+             qPrintable(dialog.reportText(DeviceSide::Q1Output)));
+    dialog.apply();
+    QCOMPARE(box(Control::RLParallelBox), before);
+}
+
+// Both transistors from two-port files: the panel shows the chain's gain of the whole cascade at
+// f, says where the impedances come from, and exports the interstage over the analysis band.
+// Once a box no longer holds the file's value, that transistor no longer counts as from its file.
+void TestTransistorDialog::chainPanelFromTheFiles() {
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    TransistorDialog& dialog = open();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, file)));
+    dialog.apply();
+    const Q1Parameters q1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
+    const MatchResult m = MatchC1C2(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2);
+    QVERIFY(m.done());
+    const Design d = DesignOf(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2, m);
+
+    AnalysisWindow window;
+    QVERIFY(window.findChild<QWidget*>(QString::fromLatin1(ChainPanelName)));
+    std::unique_ptr<QWidget> panel(BuildChainPanel(nullptr, window));
+    UpdateChainPanel(panel.get(), d, 376, 490);
+    const auto* atF = panel->findChild<QLabel*>(u"chainAtF"_s);
+    const auto* assumptions = panel->findChild<QLabel*>(u"chainAssumptions"_s);
+    const NetworkData& data = form_->transistors().state().q1->data;
+    const ChainPoint want = ChainAt(data, data, d, 0, 0, 470);
+    QVERIFY2(atF->text().contains(u"GT della catena = "_s +
+                                  QString::fromStdString(SixDigits(Db(want.gtChain))) + u" dB"_s),
+             qPrintable(atF->text()));
+    QVERIFY(!assumptions->isHidden());
+    QVERIFY2(assumptions->text().contains(u"Q1 da «q1.s2p», Q2 da «q2.s2p»"_s),
+             qPrintable(assumptions->text()));
+
+    const QString exported = dir_.filePath(u"rete.s2p"_s);
+    const auto previous =
+        SetChainSavePathChooser([&](QWidget*, const QString&) { return exported; });
+    panel->findChild<QPushButton*>(u"exportTouchstone"_s)->click();
+    // Over an existing file only when the user says so.
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        std::ofstream(exported.toStdString()) << "x";
+        QTimer::singleShot(0, [answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box && box->text().contains(u"«rete.s2p» esiste già"_s));
+            box->button(answer)->click();
+        });
+        panel->findChild<QPushButton*>(u"exportTouchstone"_s)->click();
+        QCOMPARE(ReadTouchstoneFile(exported.toStdString()).ok, answer == QMessageBox::Yes);
+    }
+    SetChainSavePathChooser(previous);
+    const ReadOutcome back = ReadTouchstoneFile(exported.toStdString());
+    QVERIFY2(back.ok, back.message.c_str());
+    QCOMPARE(back.data.fHz.front(), 376e6);
+    QCOMPARE(back.data.fHz.back(), 490e6);
+    QCOMPARE(back.data.s.back().s21, InterstageS(d, 490).s21);
+
+    form_->setBoxText(Control::RinBox, u"1.6"_s);
+    UpdateChainPanel(panel.get(), d, 376, 490);
+    QVERIFY(panel->findChild<QWidget*>(u"chainPlot"_s)->isHidden());
+    QVERIFY2(!assumptions->text().contains(u"Q2 da"_s), qPrintable(assumptions->text()));
+}
+
+QTEST_MAIN(TestTransistorDialog)
+#include "test_transistordialog.moc"

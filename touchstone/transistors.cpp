@@ -1,0 +1,110 @@
+#include "touchstone/transistors.h"
+
+#include "touchstone/interstage.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tarvosel {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool Number(std::string_view s, double& v) {
+    s = Trim(s);
+    if (s.size() > 1 && s.front() == '+') {
+        s.remove_prefix(1);
+    }
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return !s.empty() && ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+Complex At50(const NetworkData& data, Complex gamma) {
+    return GammaOf(ImpedanceOf(gamma, data.referenceOhm), 50);
+}
+
+} // namespace
+
+TerminationRead ReadTermination(std::string_view text) {
+    TerminationRead r;
+    const std::string_view t = Trim(text);
+    if (t == "coniugato") {
+        r.ok = true;
+        r.termination.conjugate = true;
+        return r;
+    }
+    const std::size_t comma = t.find(',');
+    double R = 0, X = 0;
+    if (t.size() < 2 || t.front() != '[' || t.back() != ']' || comma == std::string_view::npos ||
+        !Number(t.substr(1, comma - 1), R) ||
+        !Number(t.substr(comma + 1, t.size() - comma - 2), X)) {
+        r.message = "La terminazione deve essere \"coniugato\" oppure [R, X] in ohm.";
+        return r;
+    }
+    if (!(R > 0)) {
+        r.message = "La resistenza della terminazione deve essere positiva.";
+        return r;
+    }
+    r.ok = true;
+    r.termination.z = {R, X};
+    return r;
+}
+
+std::string TerminationText(const Termination& t) {
+    if (t.conjugate) {
+        return "coniugato";
+    }
+    char buffer[64];
+    char* p = buffer;
+    *p++ = '[';
+    p = std::to_chars(p, buffer + sizeof buffer, t.z.real()).ptr;
+    *p++ = ',';
+    *p++ = ' ';
+    p = std::to_chars(p, buffer + sizeof buffer, t.z.imag()).ptr;
+    *p++ = ']';
+    return std::string(buffer, p);
+}
+
+TransistorReport ReportTransistors(const TransistorInputs& in, double fMHz, const Design* design) {
+    TransistorReport report;
+    std::optional<NetworkData> q1, q2;
+    for (const bool first : {true, false}) {
+        const std::optional<TransistorFileText>& file = first ? in.q1 : in.q2;
+        if (!file) {
+            continue;
+        }
+        const ReadOutcome r = ReadTouchstone(file->bytes, PortsFromName(file->name));
+        if (!r.ok) {
+            report.message = "Il file «" + file->name + "» non è stato letto. " + r.message;
+            return report;
+        }
+        const DeviceAtF at = DeviceAt(r.data, first ? DeviceSide::Q1Output : DeviceSide::Q2Input,
+                                      fMHz, first ? in.q1Source : in.q2Load);
+        if (!at.ok) {
+            report.message = (first ? "Q1 («" : "Q2 («") + file->name + "»): " + at.message;
+            return report;
+        }
+        (first ? report.q1 : report.q2) = at;
+        (first ? q1 : q2) = r.data;
+    }
+    if (design && q1 && q2 && q1->ports == 2 && q2->ports == 2) {
+        const ChainPoint p = ChainAt(*q1, *q2, *design, At50(*q1, report.q1->gammaTermination),
+                                     At50(*q2, report.q2->gammaTermination), fMHz);
+        if (p.ok) {
+            report.chainGainDb = Db(p.gtChain);
+        }
+    }
+    report.ok = true;
+    return report;
+}
+
+} // namespace tarvosel

@@ -1,0 +1,45 @@
+#pragma once
+
+// The transistors of a design given by their files, as the design file and the command line
+// have them: names, the files' bytes, the terminations; and what they report at f. Pure.
+
+#include "calc/response.h"
+#include "touchstone/device.h"
+#include "touchstone/touchstone.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvosel {
+
+// "coniugato", or "[R, X]" in ohm (blanks anywhere, '.' as the decimal point).
+struct TerminationRead {
+    bool ok = false;
+    Termination termination;
+    std::string message; // Italian, when not ok
+};
+TerminationRead ReadTermination(std::string_view text);
+std::string TerminationText(const Termination& termination); // the form ReadTermination reads
+
+struct TransistorFileText {
+    std::string name;  // as the user gave it; messages name it
+    std::string bytes; // the file's bytes, copied so that a design opens on another machine
+};
+
+struct TransistorInputs {
+    std::optional<TransistorFileText> q1, q2;
+    Termination q1Source, q2Load;
+};
+
+struct TransistorReport {
+    bool ok = false;
+    std::string message;               // Italian: the file and what is wrong
+    std::optional<DeviceAtF> q1, q2;   // Zout of Q1, Zin of Q2, S and stability at f
+    std::optional<double> chainGainDb; // both two-ports and a design: GT of the whole chain
+};
+
+// At fMHz; the chain's gain only when a design is given.
+TransistorReport ReportTransistors(const TransistorInputs& in, double fMHz, const Design* design);
+
+} // namespace tarvosel

@@ -1,0 +1,268 @@
+#include "ui/chainpanel.h"
+
+#include "fieldtext/fieldtext.h"
+#include "filewrite/filewrite.h"
+#include "plot/figures.h"
+#include "touchstone/interstage.h"
+#include "ui/analysis.h"
+#include "ui/analysisreport.h"
+#include "ui/controls.h"
+
+#include <QByteArray>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tarvosel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Provider {
+    const void* owner = nullptr;
+    ChainInputsProvider provider;
+};
+Provider& CurrentProvider() {
+    static Provider current;
+    return current;
+}
+
+ChainSavePathChooser& Chooser() {
+    static ChainSavePathChooser chooser;
+    return chooser;
+}
+
+// The band of the analysis over this many points, in the chain's curves and the export.
+constexpr int ChainPoints = 201;
+
+QString Six(double v) {
+    return QString::fromStdString(SixDigits(v));
+}
+
+class ChainPanel : public QWidget {
+public:
+    explicit ChainPanel(QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QString::fromLatin1(ChainPanelName));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        assumptions_ = Label(u"chainAssumptions"_s);
+        atF_ = Label(u"chainAtF"_s);
+        check_ = Label(u"chainCheck"_s);
+        plot_ = new plot::XYPlot(this);
+        plot_->setObjectName(u"chainPlot"_s);
+        plot_->setLabels(u"f [MHz]"_s, u"guadagno [dB]"_s);
+        plot_->setMinimumHeight(160);
+        layout->addWidget(assumptions_);
+        layout->addWidget(atF_);
+        layout->addWidget(plot_, 1);
+        layout->addWidget(check_);
+        auto* exports = new QHBoxLayout;
+        auto* button = new QPushButton(u"Esporta Touchstone…"_s, this);
+        button->setObjectName(u"exportTouchstone"_s);
+        button->setAutoDefault(false);
+        exports->addStretch(1);
+        exports->addWidget(button);
+        layout->addLayout(exports);
+        connect(button, &QPushButton::clicked, this, [this] { exportTouchstone(); });
+    }
+
+    void update(const Design& design, double fLow, double fHigh) {
+        design_ = design;
+        fLow_ = fLow;
+        fHigh_ = fHigh;
+        const Provider& current = CurrentProvider();
+        const ChainInputs in = current.provider ? current.provider(design.f) : ChainInputs{};
+        const bool any = in.q1 || in.q2;
+        assumptions_->setVisible(any);
+        if (any) {
+            QString from;
+            if (in.q1) {
+                from += u"Q1 da «"_s + in.q1Name + u"»"_s;
+            }
+            if (in.q2) {
+                from += (from.isEmpty() ? u""_s : u", "_s) + u"Q2 da «"_s + in.q2Name + u"»"_s;
+            }
+            assumptions_->setText(
+                u"Ipotesi (transistori dai file): "_s + from +
+                u". Nella catena qui sotto le impedenze dei transistori sono quelle dei file a "
+                u"ogni frequenza della banda (interpolate linearmente), con le terminazioni "
+                u"fissate al loro valore a f; i riquadri della finestra principale ne tengono "
+                u"il valore a f."_s);
+        }
+        const bool chain = in.q1 && in.q2 && in.q1->ports == 2 && in.q2->ports == 2;
+        atF_->setVisible(chain);
+        plot_->setVisible(chain);
+        check_->setVisible(chain);
+        if (!chain) {
+            if (any) {
+                atF_->setText(u"La catena si mostra quando Q1 e Q2 vengono entrambi da file a "
+                              u"due porte."_s);
+                atF_->show();
+            }
+            return;
+        }
+        const ChainPoint at =
+            ChainAt(*in.q1, *in.q2, design, in.gammaSource, in.gammaLoad, design.f);
+        if (!at.ok) {
+            atF_->setText(u"A f la catena non ha un valore (f fuori dalla banda di un file)."_s);
+        } else {
+            atF_->setText(u"A f = "_s + Six(design.f) + u" MHz: GT della catena = "_s +
+                          Six(Db(at.gtChain)) + u" dB; GA di Q1 con la sua sorgente = "_s +
+                          Six(Db(at.gaQ1)) + u" dB; GT di Q2 alimentato da Q1 e dalla rete = "_s +
+                          Six(Db(at.gtQ2)) + u" dB. Perdita di ritorno all'uscita di Q1 = "_s +
+                          Six(at.returnLossDb) +
+                          u" dB. I guadagni di trasduzione dei due stadi "
+                          u"non si moltiplicano: GT della catena è "
+                          u"calcolato sull'intera cascata."_s);
+        }
+        const std::vector<ChainPoint> sweep = ChainSweep(*in.q1, *in.q2, design, in.gammaSource,
+                                                         in.gammaLoad, fLow, fHigh, ChainPoints);
+        std::vector<QPointF> gt, ga, gt2;
+        double low = 0, high = 10;
+        for (const ChainPoint& p : sweep) {
+            const double nan = std::nan("");
+            gt.emplace_back(p.fMHz, p.ok ? Db(p.gtChain) : nan);
+            ga.emplace_back(p.fMHz, p.ok ? Db(p.gaQ1) : nan);
+            gt2.emplace_back(p.fMHz, p.ok ? Db(p.gtQ2) : nan);
+            if (p.ok) {
+                for (const double v : {gt.back().y(), ga.back().y(), gt2.back().y()}) {
+                    if (std::isfinite(v)) {
+                        low = std::min(low, std::floor(v / 10) * 10);
+                        high = std::max(high, std::ceil(v / 10) * 10);
+                    }
+                }
+            }
+        }
+        plot_->setXRange(fLow, fHigh);
+        plot_->setYRange(std::max(low, -60.0), std::min(high, 80.0));
+        plot_->setCurves({{gt, QColor(200, 0, 0), u"GT della catena"_s},
+                          {ga, QColor(0, 0, 200), u"GA di Q1"_s},
+                          {gt2, QColor(0, 140, 0), u"GT di Q2"_s}});
+        plot_->setMarker(design.f, u"f"_s);
+        check_->setText(QString::fromStdString(ChainCheckText(sweep)));
+    }
+
+    const std::optional<Design>& design() const { return design_; }
+
+private:
+    QLabel* Label(const QString& name) {
+        auto* label = new QLabel(this);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        return label;
+    }
+
+    // The toolkit's own dialog, in the window's language; the overwrite question comes after,
+    // in Italian.
+    QString AskPath(const QString& suggested) {
+        QFileDialog dialog(this, u"Esporta Touchstone"_s, suggested, u"File Touchstone (*.s2p)"_s);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+        dialog.setDefaultSuffix(u"s2p"_s);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return {};
+        }
+        return dialog.selectedFiles().constFirst();
+    }
+
+    void exportTouchstone() {
+        if (!design_) {
+            return;
+        }
+        const QString suggested = u"interstadio.s2p"_s;
+        const QString path = Chooser() ? Chooser()(this, suggested) : AskPath(suggested);
+        if (path.isEmpty()) {
+            return;
+        }
+        const QFileInfo target(path);
+        if (target.exists() &&
+            QMessageBox::question(this, u"Tarvosel"_s,
+                                  u"Il file «%1» esiste già. Vuoi sostituirlo?"_s.arg(
+                                      QDir::toNativeSeparators(target.fileName())),
+                                  QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes) {
+            return;
+        }
+        const std::string text = InterstageS2p(*design_, fLow_, fHigh_, ChainPoints);
+        const WriteOutcome written =
+            WriteFileSafely(path, QByteArrayView(text.data(), qsizetype(text.size())));
+        if (!written.ok) {
+            ShowMessage(written.message);
+        }
+    }
+
+    QLabel* assumptions_ = nullptr;
+    QLabel* atF_ = nullptr;
+    QLabel* check_ = nullptr;
+    plot::XYPlot* plot_ = nullptr;
+    std::optional<Design> design_;
+    double fLow_ = 0, fHigh_ = 0;
+};
+
+} // namespace
+
+void SetChainInputsProvider(const void* owner, ChainInputsProvider provider) {
+    CurrentProvider() = {owner, std::move(provider)};
+}
+
+void ClearChainInputsProvider(const void* owner) {
+    if (CurrentProvider().owner == owner) {
+        CurrentProvider() = {};
+    }
+}
+
+QWidget* BuildChainPanel(QWidget* parent, AnalysisWindow& window) {
+    auto* panel = new ChainPanel(parent);
+    panel->hide();
+    // The window's span choice, found by what a screen reader calls it: the analysis band.
+    QComboBox* span = nullptr;
+    for (QComboBox* choice : window.findChildren<QComboBox*>()) {
+        if (choice->accessibleName() == u"Intervallo di frequenza"_s) {
+            span = choice;
+        }
+    }
+    const auto follow = [panel, span](const std::optional<Design>& design) {
+        panel->setVisible(design.has_value());
+        if (design) {
+            const int last = int(FrequencySpans.size()) - 1;
+            const int i =
+                span ? std::clamp(span->currentIndex(), 0, last) : int(DefaultFrequencySpan);
+            const double s = FrequencySpans[std::size_t(i)];
+            panel->update(*design, design->f * (1 - s), design->f * (1 + s));
+        }
+    };
+    QObject::connect(&window, &AnalysisWindow::designShown, panel, follow);
+    if (span) {
+        QObject::connect(span, &QComboBox::currentIndexChanged, panel,
+                         [panel, follow] { follow(panel->design()); });
+    }
+    return panel;
+}
+
+void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz) {
+    if (auto* chain = dynamic_cast<ChainPanel*>(panel)) {
+        chain->update(design, fLowMHz, fHighMHz);
+    }
+}
+
+ChainSavePathChooser SetChainSavePathChooser(ChainSavePathChooser chooser) {
+    return std::exchange(Chooser(), std::move(chooser));
+}
+
+} // namespace tarvosel

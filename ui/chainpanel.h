@@ -1,0 +1,44 @@
+#pragma once
+
+#include "calc/response.h"
+#include "touchstone/touchstone.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace tarvosel {
+
+// What the chain needs from the transistors' files, as the main window has them now: each file
+// only while the boxes still hold what "Applica" wrote from it, and the terminations at f.
+struct ChainInputs {
+    const NetworkData* q1 = nullptr;
+    const NetworkData* q2 = nullptr;
+    QString q1Name, q2Name;
+    Complex gammaSource{0, 0}, gammaLoad{0, 0}; // at 50 ohm
+};
+using ChainInputsProvider = std::function<ChainInputs(double fMHz)>;
+
+// The main window's side sets the provider (the last one set is asked); owner identifies it,
+// so that only the one who set it clears it.
+void SetChainInputsProvider(const void* owner, ChainInputsProvider provider);
+void ClearChainInputsProvider(const void* owner);
+
+inline constexpr const char* ChainPanelName = "chainPanel";
+
+class AnalysisWindow;
+
+// The analysis window's panel of the chain Q1 – interstage – Q2 and "Esporta Touchstone…". It
+// follows the window's design and its frequency span.
+QWidget* BuildChainPanel(QWidget* parent, AnalysisWindow& window);
+// What the panel does for each design over the band it covers (MHz); also for tests.
+void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz);
+
+// Where "Esporta Touchstone…" asks for its file name; tests answer in place of the dialog.
+// Returns the previous chooser; empty restores the dialog.
+using ChainSavePathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+ChainSavePathChooser SetChainSavePathChooser(ChainSavePathChooser chooser);
+
+} // namespace tarvosel

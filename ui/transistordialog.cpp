@@ -1,0 +1,349 @@
+#include "ui/transistordialog.h"
+
+#include "fieldtext/fieldtext.h"
+#include "ui/chainpanel.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPoint>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tarvosel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString Six(double v) {
+    return Text(SixDigits(v));
+}
+
+// The main window's f, or nothing when its box does not hold a usable frequency.
+std::optional<double> FrequencyOf(const Form1& form) {
+    const double f = ReadNumber(form.boxText(Control::FrequencyBox));
+    if (!(f > 0) || !std::isfinite(f)) {
+        return std::nullopt;
+    }
+    return f;
+}
+
+QString Describe(const TransistorFile& file) {
+    const NetworkData& d = file.data;
+    return QFileInfo(file.path).fileName() + u" — "_s +
+           (d.ports == 2 ? u"due porte"_s : u"una porta"_s) + u", riferimento "_s +
+           Six(d.referenceOhm) + u" Ω, da "_s + Six(d.fHz.front() / 1e6) + u" a "_s +
+           Six(d.fHz.back() / 1e6) + u" MHz"_s;
+}
+
+} // namespace
+
+LoadOutcome LoadTransistorFile(const QString& path, std::optional<TransistorFile>& into) {
+    const std::string name = path.toStdString();
+    const ReadOutcome r = ReadTouchstoneFile(name);
+    if (!r.ok) {
+        return {false, u"Il file «"_s + QFileInfo(path).fileName() + u"» non è stato letto. "_s +
+                           Text(r.message)};
+    }
+    TransistorFile file{path, {}, r.data};
+    // The bytes once more, for the design file's copy; the reader has checked the size.
+    if (FILE* in = std::fopen(name.c_str(), "rb")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+            file.bytes.append(buffer, n);
+        }
+        std::fclose(in);
+    }
+    into = std::move(file);
+    return {true, {}};
+}
+
+TransistorDialog::TransistorDialog(Form1& form, TransistorState& state, QWidget* parent)
+    : QDialog(parent)
+    , form_(form)
+    , state_(state) {
+    setWindowTitle(u"Transistori da file"_s);
+    auto* layout = new QVBoxLayout(this);
+    frequency_ = new QLabel(this);
+    layout->addWidget(frequency_);
+    layout->addWidget(buildSide(DeviceSide::Q1Output));
+    layout->addWidget(buildSide(DeviceSide::Q2Input));
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* apply = buttons->addButton(u"Applica"_s, QDialogButtonBox::ApplyRole);
+    apply->setObjectName(u"apply"_s);
+    QPushButton* close = buttons->addButton(u"Chiudi"_s, QDialogButtonBox::RejectRole);
+    close->setObjectName(u"close"_s);
+    connect(apply, &QPushButton::clicked, this, &TransistorDialog::apply);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(720, 560);
+    refresh();
+}
+
+QWidget* TransistorDialog::buildSide(DeviceSide which) {
+    const bool q1 = which == DeviceSide::Q1Output;
+    auto* box =
+        new QGroupBox(q1 ? u"Q1: impedenza d'uscita"_s : u"Q2: impedenza d'ingresso"_s, this);
+    auto* grid = new QGridLayout(box);
+    Side& s = side(which);
+    auto* pick = new QPushButton(q1 ? u"File di Q1…"_s : u"File di Q2…"_s, box);
+    pick->setObjectName(q1 ? u"pickQ1"_s : u"pickQ2"_s);
+    s.file = new QLabel(u"nessun file"_s, box);
+    s.file->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    s.termination = new QComboBox(box);
+    s.termination->setObjectName(q1 ? u"sourceQ1"_s : u"loadQ2"_s);
+    s.termination->setAccessibleName(q1 ? u"Sorgente di Q1"_s : u"Carico di Q2"_s);
+    s.termination->addItem(q1 ? u"Sorgente di 50 Ω"_s : u"Carico di 50 Ω"_s);
+    s.termination->addItem(q1 ? u"Sorgente coniugata simultanea"_s
+                              : u"Carico coniugato simultaneo"_s);
+    s.report = new QLabel(box);
+    s.report->setObjectName(q1 ? u"reportQ1"_s : u"reportQ2"_s);
+    s.report->setAccessibleName(q1 ? u"Q1 dal file"_s : u"Q2 dal file"_s);
+    s.report->setTextFormat(Qt::PlainText);
+    s.report->setWordWrap(true);
+    s.report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    s.report->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(pick, 0, 0);
+    grid->addWidget(s.file, 0, 1);
+    grid->addWidget(
+        new QLabel(q1 ? u"Terminazione all'ingresso di Q1:"_s : u"Terminazione all'uscita di Q2:"_s,
+                   box),
+        1, 0);
+    grid->addWidget(s.termination, 1, 1);
+    grid->addWidget(s.report, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    connect(pick, &QPushButton::clicked, this, [this, which] { pickFile(which); });
+    connect(s.termination, &QComboBox::currentIndexChanged, this, [this, which](int index) {
+        if (!updating_) {
+            setConjugate(which, index == 1);
+        }
+    });
+    return box;
+}
+
+void TransistorDialog::pickFile(DeviceSide which) {
+    const QString path = QFileDialog::getOpenFileName(
+        this, which == DeviceSide::Q1Output ? u"File di Q1"_s : u"File di Q2"_s, {},
+        u"File Touchstone (*.s1p *.s2p *.S1P *.S2P);;Tutti i file (*)"_s);
+    if (!path.isEmpty()) {
+        loadFile(which, path);
+    }
+}
+
+bool TransistorDialog::loadFile(DeviceSide which, const QString& path) {
+    std::optional<TransistorFile> file;
+    const LoadOutcome outcome = LoadTransistorFile(path, file);
+    if (!outcome.ok) {
+        ShowMessage(outcome.message);
+        return false;
+    }
+    (which == DeviceSide::Q1Output ? state_.q1 : state_.q2) = std::move(file);
+    refresh();
+    return true;
+}
+
+void TransistorDialog::setConjugate(DeviceSide which, bool conjugate) {
+    Termination& t = which == DeviceSide::Q1Output ? state_.q1Source : state_.q2Load;
+    t.conjugate = conjugate && conjugateOffered(which);
+    refresh();
+}
+
+bool TransistorDialog::conjugateOffered(DeviceSide which) const {
+    const Side& s = side(which);
+    return s.at && s.at->twoPort && s.at->stability.unconditional;
+}
+
+bool TransistorDialog::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        refresh();
+    }
+    return QDialog::event(event);
+}
+
+QString TransistorDialog::reportText(DeviceSide which) const {
+    return side(which).report->text();
+}
+
+void TransistorDialog::refresh() {
+    updating_ = true;
+    fMHz_ = FrequencyOf(form_);
+    frequency_->setText(fMHz_ ? u"f = "_s + Six(*fMHz_) + u" MHz, dal riquadro f della finestra."_s
+                              : u"Scrivi prima la frequenza f in MHz nella finestra principale."_s);
+    for (const DeviceSide which : {DeviceSide::Q1Output, DeviceSide::Q2Input}) {
+        const bool q1 = which == DeviceSide::Q1Output;
+        Side& s = side(which);
+        const std::optional<TransistorFile>& file = q1 ? state_.q1 : state_.q2;
+        Termination& t = q1 ? state_.q1Source : state_.q2Load;
+        s.at.reset();
+        s.file->setText(file ? Describe(*file) : u"nessun file"_s);
+        QString report;
+        if (file && fMHz_) {
+            // Stability first, with a plain termination: the conjugate one exists only where
+            // the device is unconditionally stable.
+            const DeviceAtF plain = DeviceAt(file->data, which, *fMHz_, {false, t.z});
+            s.at = plain;
+            if (t.conjugate && !conjugateOffered(which)) {
+                t.conjugate = false;
+            }
+            if (t.conjugate) {
+                s.at = DeviceAt(file->data, which, *fMHz_, t);
+            }
+            report = Text(DeviceAtText(*s.at, which, *fMHz_));
+            if (plain.ok) {
+                report += u"\n"_s + Text(StabilityVerdict(plain, UnstableRuns(file->data), *fMHz_));
+            }
+            if (s.at->ok) {
+                report += u"\n"_s + (q1 ? u"Nei riquadri di Q1: "_s : u"Nei riquadri di Q2: "_s);
+                if (q1) {
+                    const Q1Model model = form_.q1Model().value_or(Q1Model::Parallel);
+                    const double Ls = ReadNumber(form_.boxText(Control::LsBox));
+                    const Q1Boxes boxes =
+                        Q1BoxesOf({s.at->z.real(), s.at->z.imag()}, model, Ls, *fMHz_);
+                    if (!boxes.ok) {
+                        report += Text(boxes.message);
+                    } else if (model == Q1Model::Series) {
+                        report += u"RL = "_s + Six(boxes.RL) + u" Ω, XL = "_s + Six(boxes.XL) +
+                                  u" Ω (modello serie)."_s;
+                    } else {
+                        report += u"RL = "_s + Six(boxes.RL) + u" Ω, CL = "_s + Six(boxes.CL) +
+                                  u" pF con Ls = "_s + Six(Ls) + u" nH (modello parallelo)."_s;
+                    }
+                } else if (!(s.at->z.real() > 0)) {
+                    report += u"nessun valore: la parte reale dell'impedenza d'ingresso non è "
+                              u"positiva."_s;
+                } else {
+                    report += u"Rin = "_s + Six(s.at->z.real()) + u" Ω, Xin = "_s +
+                              Six(s.at->z.imag()) + u" Ω."_s;
+                }
+            }
+        }
+        s.report->setText(report);
+        s.report->setAccessibleDescription(report); // a named label is read by its description
+        auto* model = qobject_cast<QStandardItemModel*>(s.termination->model());
+        if (QStandardItem* conjugate = model ? model->item(1) : nullptr) {
+            conjugate->setEnabled(conjugateOffered(which));
+        }
+        s.termination->setCurrentIndex(t.conjugate ? 1 : 0);
+    }
+    updating_ = false;
+}
+
+void TransistorDialog::apply() {
+    refresh();
+    if (!fMHz_) {
+        ShowMessage(u"Scrivi prima la frequenza f in MHz nella finestra principale."_s);
+        return;
+    }
+    if (q1_.at && q1_.at->ok) {
+        const Q1Model model = form_.q1Model().value_or(Q1Model::Parallel);
+        const double Ls = ReadNumber(form_.boxText(Control::LsBox));
+        const Q1Boxes boxes = Q1BoxesOf({q1_.at->z.real(), q1_.at->z.imag()}, model, Ls, *fMHz_);
+        if (!boxes.ok) {
+            ShowMessage(Text(boxes.message));
+        } else {
+            const bool series = model == Q1Model::Series;
+            state_.q1Applied = {Six(boxes.RL), Six(series ? boxes.XL : boxes.CL)};
+            state_.q1AppliedModel = model;
+            form_.setBoxText(series ? Control::RLSeriesBox : Control::RLParallelBox,
+                             state_.q1Applied[0]);
+            form_.setBoxText(series ? Control::XLBox : Control::CLBox, state_.q1Applied[1]);
+        }
+    }
+    if (q2_.at && q2_.at->ok) {
+        if (!(q2_.at->z.real() > 0)) {
+            ShowMessage(u"La parte reale dell'impedenza d'ingresso di Q2 non è positiva: Rin e "
+                        u"Xin restano come sono."_s);
+        } else {
+            state_.q2Applied = {Six(q2_.at->z.real()), Six(q2_.at->z.imag())};
+            form_.setBoxText(Control::RinBox, state_.q2Applied[0]);
+            form_.setBoxText(Control::XinBox, state_.q2Applied[1]);
+        }
+    }
+}
+
+TransistorLink::TransistorLink(Form1& form, QWidget* tabAfter)
+    : QObject(&form)
+    , form_(form) {
+    // In the free space left of "Calcola C1 e C2", away from the other commands.
+    auto* button = new QPushButton(u"Transistori da file…"_s, &form);
+    button->setObjectName(u"Command8"_s);
+    button->setGeometry(6600 / UnitsPerPixel, 3720 / UnitsPerPixel, 2400 / UnitsPerPixel,
+                        255 / UnitsPerPixel);
+    button->setFont(FaceFont(Face::Bold));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    QWidget::setTabOrder(tabAfter, button);
+    connect(button, &QPushButton::clicked, this, &TransistorLink::open);
+    // The analysis asks for the files in use and the terminations at the design's f.
+    SetChainInputsProvider(this, [this](double fMHz) {
+        ChainInputs in;
+        const auto termination = [fMHz](const TransistorFile& file, DeviceSide side,
+                                        const Termination& t) {
+            const DeviceAtF at = DeviceAt(file.data, side, fMHz, t);
+            const double r0 = file.data.referenceOhm;
+            return at.ok && at.twoPort ? GammaOf(ImpedanceOf(at.gammaTermination, r0), 50)
+                                       : Complex(0, 0);
+        };
+        if (Q1FromFile(form_, state_)) {
+            in.q1 = &state_.q1->data;
+            in.q1Name = QFileInfo(state_.q1->path).fileName();
+            in.gammaSource = termination(*state_.q1, DeviceSide::Q1Output, state_.q1Source);
+        }
+        if (Q2FromFile(form_, state_)) {
+            in.q2 = &state_.q2->data;
+            in.q2Name = QFileInfo(state_.q2->path).fileName();
+            in.gammaLoad = termination(*state_.q2, DeviceSide::Q2Input, state_.q2Load);
+        }
+        return in;
+    });
+}
+
+TransistorLink::~TransistorLink() {
+    ClearChainInputsProvider(this);
+}
+
+void TransistorLink::open() {
+    if (!dialog_) {
+        // A window of its own beside the main one, not modal: the main window's boxes stay
+        // in reach while the files are compared.
+        dialog_ = new TransistorDialog(form_, state_, &form_);
+        dialog_->setWindowFlag(Qt::Window);
+        dialog_->move(form_.frameGeometry().topRight() + QPoint(8, 0));
+    }
+    dialog_->refresh();
+    dialog_->show();
+    dialog_->raise();
+    dialog_->activateWindow();
+}
+
+bool Q1FromFile(const Form1& form, const TransistorState& state) {
+    if (!state.q1 || !state.q1AppliedModel || form.q1Model() != state.q1AppliedModel) {
+        return false;
+    }
+    const bool series = *state.q1AppliedModel == Q1Model::Series;
+    return form.boxText(series ? Control::RLSeriesBox : Control::RLParallelBox) ==
+               state.q1Applied[0] &&
+           form.boxText(series ? Control::XLBox : Control::CLBox) == state.q1Applied[1];
+}
+
+bool Q2FromFile(const Form1& form, const TransistorState& state) {
+    return state.q2 && !state.q2Applied[0].isEmpty() &&
+           form.boxText(Control::RinBox) == state.q2Applied[0] &&
+           form.boxText(Control::XinBox) == state.q2Applied[1];
+}
+
+} // namespace tarvosel

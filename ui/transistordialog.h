@@ -1,0 +1,112 @@
+#pragma once
+
+#include "touchstone/device.h"
+#include "touchstone/touchstone.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QEvent;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace tarvosel {
+
+class Form1;
+
+// A transistor read from its file: the name, the bytes as read (for the design file) and the
+// data.
+struct TransistorFile {
+    QString path;
+    std::string bytes;
+    NetworkData data;
+};
+
+// What the main window keeps of the transistors' files between openings of the dialog.
+struct TransistorState {
+    std::optional<TransistorFile> q1, q2;
+    Termination q1Source, q2Load;
+    // The texts "Applica" wrote, RL then XL or CL, and Rin then Xin: the design counts as
+    // taken from the files while the boxes still hold them.
+    std::array<QString, 2> q1Applied, q2Applied;
+    std::optional<Q1Model> q1AppliedModel;
+};
+
+// Reads a file for one side; the message is Italian and names the file.
+struct LoadOutcome {
+    bool ok = false;
+    QString message;
+};
+LoadOutcome LoadTransistorFile(const QString& path, std::optional<TransistorFile>& into);
+
+// "Transistori da file…": picks a file for Q1, Q2 or both, shows each at the main window's f
+// with its termination and its stability, and "Applica" fills the boxes.
+class TransistorDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    TransistorDialog(Form1& form, TransistorState& state, QWidget* parent = nullptr);
+
+    // What the file buttons do once a name is chosen; false after the message was shown.
+    bool loadFile(DeviceSide side, const QString& path);
+    void setConjugate(DeviceSide side, bool conjugate);
+    void apply();
+    void refresh(); // after f, the model or Ls changed in the main window
+
+    QString reportText(DeviceSide side) const;
+    bool conjugateOffered(DeviceSide side) const;
+
+protected:
+    bool event(QEvent* event) override; // back in front: f, the model or Ls may have changed
+
+private:
+    struct Side {
+        QLabel* file = nullptr;
+        QComboBox* termination = nullptr;
+        QLabel* report = nullptr;
+        std::optional<DeviceAtF> at;
+    };
+    Side& side(DeviceSide s) { return s == DeviceSide::Q1Output ? q1_ : q2_; }
+    const Side& side(DeviceSide s) const { return s == DeviceSide::Q1Output ? q1_ : q2_; }
+    void pickFile(DeviceSide side);
+    QWidget* buildSide(DeviceSide side);
+
+    Form1& form_;
+    TransistorState& state_;
+    QLabel* frequency_ = nullptr;
+    Side q1_, q2_;
+    std::optional<double> fMHz_;
+    bool updating_ = false;
+};
+
+// The main window's side: its button and the state the dialog edits.
+class TransistorLink : public QObject {
+    Q_OBJECT
+
+public:
+    TransistorLink(Form1& form, QWidget* tabAfter);
+    ~TransistorLink() override;
+    const TransistorState& state() const { return state_; }
+    TransistorState& state() { return state_; }
+    void open();
+    TransistorDialog* dialog() const { return dialog_; }
+
+private:
+    Form1& form_;
+    TransistorState state_;
+    QPointer<TransistorDialog> dialog_;
+};
+
+// True when the boxes hold what "Applica" wrote from Q1's (Q2's) file.
+bool Q1FromFile(const Form1& form, const TransistorState& state);
+bool Q2FromFile(const Form1& form, const TransistorState& state);
+
+} // namespace tarvosel
