@@ -625,17 +625,17 @@ public:
                     return false;
                 }
             } else if (roll < 88) {
-                const bool netlist = text_.chance(50);
-                chosenPath_ = exportPath(QStringLiteral("txt"));
-                announce(QStringLiteral("export %1 to \"%2\"")
-                             .arg(netlist ? QStringLiteral("netlist") : QStringLiteral("CSV"),
-                                  chosenPath_));
-                auto* button = window->findChild<QPushButton*>(
-                    netlist ? QStringLiteral("exportNetlist") : QStringLiteral("exportCsv"));
+                // The netlist and the CSV are texts, the report a PDF.
+                static const std::array<std::pair<const char*, bool>, 3> buttons{
+                    {{"exportNetlist", true}, {"exportCsv", true}, {"exportReport", false}}};
+                const auto& [name, text] = buttons[std::size_t(text_.pick(int(buttons.size())))];
+                chosenPath_ = exportPath(text ? QStringLiteral("txt") : QStringLiteral("pdf"));
+                announce(QStringLiteral("%1 to \"%2\"").arg(QLatin1StringView(name), chosenPath_));
+                auto* button = window->findChild<QPushButton*>(QLatin1StringView(name));
                 bringIntoView(button);
                 QTest::mouseClick(button, Qt::LeftButton);
                 ++exports;
-                if (!checkExport(true)) {
+                if (!checkExport(text)) {
                     return false;
                 }
             } else if (roll < 97) {
