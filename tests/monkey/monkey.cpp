@@ -509,7 +509,12 @@ public:
 
     // "Esci" ends the program: a click on it must make the event loop return.
     bool exitByEsci() {
-        SetWhere(where(QStringLiteral("the click on Esci")));
+        // After both phases: a fault here (or a leak report at exit) replays only whole.
+        SetWhere(QStringLiteral("the click on Esci after all actions of seed %1 (replay: monkey "
+                                "--seed %1 --actions %2 --analysis-actions %3)")
+                     .arg(seed_)
+                     .arg(mainActions_)
+                     .arg(index_));
         exitAllowed_ = true;
         const QPoint at = Centre(commands_[4]);
         QTimer::singleShot(0, this,
