@@ -32,9 +32,12 @@ constexpr std::array<std::string_view, 2> Models{"parallelo", "serie"};
 constexpr std::array<std::string_view, 4> Spans{"5", "10", "20", "50"};
 constexpr std::array<std::string_view, 7> MapSpans{"0.1", "0.2", "0.5", "5", "10", "20", "50"};
 constexpr std::array<std::string_view, 2> Commands{"calcola", "dimensiona"};
+constexpr std::array<std::string_view, 7> SeriesChoices{"nessuna", "E6",  "E12", "E24",
+                                                        "E48",     "E96", "E192"};
 
 constexpr std::string_view Parallel = "parallelo";
 constexpr std::string_view Series = "serie";
+constexpr std::string_view Quality = "Q";
 
 constexpr ValueType Txt = ValueType::Text;
 constexpr ValueType Chc = ValueType::Choice;
@@ -61,6 +64,13 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::C1Max,      {},       "C1max",     Txt,                BoxLimit, true,  "",          {}},
     {DesignKey::C2Min,      {},       "C2min",     Txt,                BoxLimit, true,  "",          {}},
     {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::QRfc,       Quality,  "rfc",       Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::QL,         Quality,  "L",         Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::QC,         Quality,  "C",         Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::QC1,        Quality,  "C1",        Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::QC2,        Quality,  "C2",        Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::QLpar,      Quality,  "Lpar",      Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::Series,     {},       "series",    Chc,                0,        true,  "nessuna",   SeriesChoices},
     {DesignKey::Command,    {},       "command",   Chc,                0,        false, "calcola",   Commands},
     {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        false, "false",     {}},
 }};
@@ -323,9 +333,11 @@ public:
     bool tooDeep = false;
 
 private:
-    static bool IsGroup(std::string_view name) { return name == Parallel || name == Series; }
+    static bool IsGroup(std::string_view name) {
+        return name == Parallel || name == Series || name == Quality;
+    }
     static std::string_view GroupName(std::string_view name) {
-        return name == Parallel ? Parallel : Series;
+        return name == Parallel ? Parallel : name == Series ? Series : Quality;
     }
 
     void refuse(std::string message) {

@@ -43,6 +43,14 @@ enum class DesignKey {
     C1Max,
     C2Min,
     C2Max,
+    // the panel of real parts: each part's unloaded Q, in the object "Q", and the series
+    QRfc,
+    QL,
+    QC,
+    QC1,
+    QC2,
+    QLpar,
+    Series,
     // what the command line computes; the window neither writes nor uses them
     Command,
     Analysis,

@@ -201,6 +201,7 @@ struct AnalysisWindow::Parts {
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
     PartQ losses{}; // taken by every figure
+    QWidget* partsPanel = nullptr;
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -442,7 +443,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
     QWidget* content = grid->parentWidget();
     const std::vector<QWidget*> extras{
         // One line per panel: BuildXxxPanel(content, *this),
-        BuildPartsPanel(content, *this),
+        parts_->partsPanel = BuildPartsPanel(content, *this),
         BuildYieldPanel(content, *this),
         BuildChainPanel(content, *this),
     };
@@ -790,6 +791,7 @@ AnalysisInputs AnalysisWindow::inputs() const {
             in.ranges[t][end] = p.rangeBoxes[t][end]->text();
         }
     }
+    in.parts = PartsPanelInputs(p.partsPanel);
     return in;
 }
 
@@ -809,6 +811,7 @@ void AnalysisWindow::setInputs(const AnalysisInputs& in) {
             p.rangeBoxes[t][end]->setText(in.ranges[t][end]);
         }
     }
+    SetPartsPanelInputs(p.partsPanel, in.parts);
 }
 
 } // namespace tarvosel

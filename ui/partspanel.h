@@ -57,4 +57,9 @@ IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points);
 // The panel, wired to the window: follows its design, sets the losses its figures take.
 QWidget* BuildPartsPanel(QWidget* parent, AnalysisWindow& window);
 
+// What a design file keeps of the panel: the Q boxes' texts and the series, as the file names
+// it ("nessuna", "E6" ... "E192").
+PartsInputs PartsPanelInputs(const QWidget* panel);
+void SetPartsPanelInputs(QWidget* panel, const PartsInputs& inputs);
+
 } // namespace tarvosel

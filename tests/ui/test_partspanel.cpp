@@ -136,6 +136,20 @@ private slots:
         QVERIFY(messages_.isEmpty());
     }
 
+    // What a design file keeps: the boxes' texts and the series, set without applying them.
+    void theDesignFileKeepsTheBoxes() {
+        AnalysisInputs in = window_->inputs();
+        QCOMPARE(in.parts.series, u"nessuna"_s);
+        in.parts.q = {u"100"_s, u""_s, u"1000"_s, u"4e2"_s, u""_s, u"abc"_s};
+        in.parts.series = u"E24"_s;
+        window_->setInputs(in);
+        QCOMPARE(box(u"qC1"_s)->text(), u"4e2"_s);
+        QCOMPARE(window_->inputs().parts.q, in.parts.q);
+        QCOMPARE(window_->inputs().parts.series, u"E24"_s);
+        QVERIFY(messages_.isEmpty()); // nothing checked until applied
+        QVERIFY(text(u"lossyResults"_s).contains(u"ideali"_s));
+    }
+
 private:
     QLineEdit* box(const QString& name) { return window_->findChild<QLineEdit*>(name); }
     QLabel* label(const QString& name) { return window_->findChild<QLabel*>(name); }
