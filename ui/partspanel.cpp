@@ -200,7 +200,7 @@ QString CoverText(double value, double returnLossDb, const TwoSidedTolerance& t,
         covered ? u"ci sta"_s : u"non ci sta"_s);
 }
 
-QStringList StandardLines(const Design& d, const PartsChoice& c, PartsReport& report) {
+QStringList StandardLines(const Design& d, const PartsChoice& c) {
     QStringList lines;
     const ESeries series = *c.series;
     Design lossy = d;
@@ -224,7 +224,6 @@ QStringList StandardLines(const Design& d, const PartsChoice& c, PartsReport& re
         lines << u"C1 e C2 %1: "_s.arg(with) + MatchText(m);
         return lines;
     }
-    report.standardDesign = standard;
     lines << u"C1 e C2 %1: %2, %3 (perdita di ritorno a f %4)."_s.arg(with, Pf(m.C1), Pf(m.C2),
                                                                       DbText(m.returnLossDb));
     if (m.outcome != LossyMatchOutcome::Converged) {
@@ -264,7 +263,7 @@ PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
         report.lossy = LossyLines(AnalyseLossy(d));
     }
     if (choice.series) {
-        report.standard = StandardLines(design, choice, report);
+        report.standard = StandardLines(design, choice);
     }
     return report;
 }

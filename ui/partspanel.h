@@ -38,9 +38,6 @@ struct PartsChoice {
 struct PartsReport {
     QStringList lossy;    // the lossy network at f: one line each
     QStringList standard; // the standard values and what they do; empty without a series
-    // The parts with standard values and the losses as given, C1 and C2 re-solved; none when
-    // no series was chosen or the re-solve found no C1, C2.
-    std::optional<Design> standardDesign;
 };
 PartsReport PartsReportFor(const Design& design, const PartsChoice& choice);
 
