@@ -268,6 +268,21 @@ PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
     return report;
 }
 
+Matches AsBuilt(const Matches& ideal, const PartQ& q) {
+    Matches built = ideal;
+    if (IsIdeal(q)) {
+        return built;
+    }
+    if (built.first) {
+        built.first->losses = q;
+        built.first = Retuned(*built.first);
+    }
+    if (built.second) {
+        built.second->losses = q;
+    }
+    return built;
+}
+
 IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points) {
     design.losses = {};
     IdealCurves curves;

@@ -51,6 +51,11 @@ struct IdealCurves {
 };
 IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points);
 
+// The matches as the window shows them with the parts' losses: each with the losses, the first
+// with C1 and C2 turned to its lossy match (the lossy solve follows the first ideal match).
+// Ideal parts leave them as they are.
+Matches AsBuilt(const Matches& ideal, const PartQ& q);
+
 // The panel, wired to the window: follows its design, sets the losses its figures take.
 QWidget* BuildPartsPanel(QWidget* parent, AnalysisWindow& window);
 

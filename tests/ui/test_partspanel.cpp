@@ -113,6 +113,14 @@ private slots:
         auto* model = window_->findChild<QComboBox*>(u"figuresModel"_s);
         model->setCurrentIndex(1);
         QVERIFY(text(u""_s, u"Banda a 20 dB"_s) != idealBand);
+        // As built: the losses, and the trimmers turned to the lossy match.
+        Design lossy = Example();
+        lossy.losses = TypicalQ;
+        const LossyMatch m = SolveLossy(lossy);
+        const QString header = text(u""_s, u"Progetto analizzato"_s);
+        QVERIFY2(header.contains(ResultText(m.C1)) && header.contains(ResultText(m.C2)),
+                 qPrintable(header));
+        QVERIFY(!text(u""_s, u"Banda a 20 dB"_s).contains(u"nessuna banda"_s));
         model->setCurrentIndex(0);
         QCOMPARE(text(u""_s, u"Banda a 20 dB"_s), idealBand);
     }
