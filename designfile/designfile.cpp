@@ -26,6 +26,10 @@ using namespace std::string_view_literals;
 // What a box of the window may hold in a file; far beyond any number, far below what would
 // make a file slow to open.
 constexpr std::size_t BoxLimit = 1000;
+// A transistor file's name, and its copy: as large as the reader takes, so that a design opens
+// wherever its files would have (two copies stay within the design file's size).
+constexpr std::size_t PathLimit = 4096;
+constexpr std::size_t DataLimit = 32u << 20;
 
 constexpr std::array<std::string_view, 2> Models{"parallelo", "serie"};
 // ± %, as the analysis window offers them.
@@ -44,35 +48,41 @@ constexpr ValueType Chc = ValueType::Choice;
 
 // clang-format off
 constexpr std::array<KeyRow, DesignKeyCount> Keys{{
-    {DesignKey::Version,    {},       "version",   ValueType::Version, 0,        true,  "1",         {}},
-    {DesignKey::Model,      {},       "model",     Chc,                0,        true,  "parallelo", Models},
-    {DesignKey::RLParallel, Parallel, "RL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::CL,         Parallel, "CL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Ls,         Parallel, "Ls",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::RLSeries,   Series,   "RL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::XL,         Series,   "XL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Rin,        {},       "Rin",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Xin,        {},       "Xin",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Frequency,  {},       "f",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Lpar,       {},       "Lpar",      Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Rfc,        {},       "rfc",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::L,          {},       "L",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::C,          {},       "C",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Span,       {},       "span",      Chc,                0,        true,  "20",        Spans},
-    {DesignKey::MapSpan,    {},       "mapSpan",   Chc,                0,        true,  "20",        MapSpans},
-    {DesignKey::C1Min,      {},       "C1min",     Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::C1Max,      {},       "C1max",     Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::C2Min,      {},       "C2min",     Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::QRfc,       Quality,  "rfc",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::QL,         Quality,  "L",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::QC,         Quality,  "C",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::QC1,        Quality,  "C1",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::QC2,        Quality,  "C2",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::QLpar,      Quality,  "Lpar",      Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Series,     {},       "series",    Chc,                0,        true,  "nessuna",   SeriesChoices},
-    {DesignKey::Command,    {},       "command",   Chc,                0,        false, "calcola",   Commands},
-    {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        false, "false",     {}},
+    {DesignKey::Version,    {},       "version",   ValueType::Version, 0,        Always,  "1",         {}},
+    {DesignKey::Model,      {},       "model",     Chc,                0,        Always,  "parallelo", Models},
+    {DesignKey::RLParallel, Parallel, "RL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::CL,         Parallel, "CL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Ls,         Parallel, "Ls",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::RLSeries,   Series,   "RL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::XL,         Series,   "XL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Rin,        {},       "Rin",       Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Xin,        {},       "Xin",       Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Frequency,  {},       "f",         Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Lpar,       {},       "Lpar",      Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Rfc,        {},       "rfc",       Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::L,          {},       "L",         Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C,          {},       "C",         Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Span,       {},       "span",      Chc,                0,        Always,  "20",        Spans},
+    {DesignKey::MapSpan,    {},       "mapSpan",   Chc,                0,        Always,  "20",        MapSpans},
+    {DesignKey::C1Min,      {},       "C1min",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C1Max,      {},       "C1max",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C2Min,      {},       "C2min",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Q1Touchstone,     {}, "q1_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
+    {DesignKey::Q1TouchstoneData, {}, "q1_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
+    {DesignKey::Q1Source,         {}, "q1_source",          Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q2Touchstone,     {}, "q2_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
+    {DesignKey::Q2TouchstoneData, {}, "q2_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
+    {DesignKey::Q2Load,           {}, "q2_load",            Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::QRfc,       Quality,  "rfc",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QL,         Quality,  "L",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QC,         Quality,  "C",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QC1,        Quality,  "C1",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QC2,        Quality,  "C2",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QLpar,      Quality,  "Lpar",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::Series,     {},       "series",    Chc,                0,        WhenGiven, "nessuna",   SeriesChoices},
+    {DesignKey::Command,    {},       "command",   Chc,                0,        Never, "calcola",   Commands},
+    {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        Never, "false",     {}},
 }};
 // clang-format on
 
@@ -539,7 +549,7 @@ DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
         if (handler.seen_[IndexOf(row.key)]) {
             continue;
         }
-        if (source == DesignSource::File && row.written) {
+        if (source == DesignSource::File && row.written == Always) {
             return Refused("Nel progetto manca la chiave " + KeyName(row));
         }
         outcome.design[row.key].assign(row.absent);
@@ -602,7 +612,7 @@ std::string WriteDesign(const DesignTexts& design) {
     std::string_view openGroup;
     bool first = true;
     for (const KeyRow& row : Keys) {
-        if (!row.written) {
+        if (row.written == Never || (row.written == WhenGiven && design[row.key].empty())) {
             continue;
         }
         if (row.group != openGroup) {

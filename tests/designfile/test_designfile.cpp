@@ -53,6 +53,21 @@ DesignTexts Example() {
     return d;
 }
 
+// Ideal parts leave no "Q" object: the file reads as one written before there were any.
+TEST(DesignFile, IdealPartsWriteNoQ) {
+    DesignTexts d = Example();
+    for (const DesignKey key : {DesignKey::QRfc, DesignKey::QL, DesignKey::QC, DesignKey::QC1,
+                                DesignKey::QC2, DesignKey::QLpar}) {
+        d[key] = "";
+    }
+    const std::string bytes = WriteDesign(d);
+    EXPECT_EQ(bytes.find("\"Q\""), std::string::npos) << bytes;
+    const DesignReadOutcome back = ReadDesign(bytes, DesignSource::File);
+    ASSERT_TRUE(back.ok) << back.message;
+    EXPECT_EQ(back.design[DesignKey::QC1], "");
+    EXPECT_EQ(back.design[DesignKey::Series], "E12");
+}
+
 TEST(DesignFile, RoundTripKeepsEveryTextExactly) {
     DesignTexts d = Example();
     // What a user can type or paste, however unlike a number: quotes, escapes, controls, a NUL,
@@ -141,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"not UTF-8", Edited("\"470\"", "\"4\xff\""),
                 NotDesign + "il JSON non è valido, caratteri non in UTF-8 (riga 15, colonna 10)"},
         BadCase{"trailing text", WriteDesign(Example()) + "{}",
-                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 36, "
+                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 34, "
                             "colonna 1)"},
         BadCase{"a list", "[1, 2]", NotDesign + "non contiene un oggetto JSON (riga 1, colonna 2)"},
         BadCase{"a text", "\"serie\"",
@@ -193,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"nesting bomb", "{\"x\": " + std::string(100000, '['),
                 NotDesign + "troppi livelli uno dentro l'altro (riga 1, colonna 40)"},
         BadCase{"NUL after the object", WriteDesign(Example()) + '\0' + "{}",
-                NotDesign + "il JSON non è valido, carattere nullo (riga 36, colonna 1)"}),
+                NotDesign + "il JSON non è valido, carattere nullo (riga 34, colonna 1)"}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.name;
         for (char& c : name) {
