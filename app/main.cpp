@@ -1,7 +1,8 @@
-#include "application.h"
-#include "form1.h"
+#include "ui/application.h"
+#include "ui/form1.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QString>
 #include <QtGlobal>
 
@@ -49,5 +50,10 @@ int main(int argc, char* argv[]) {
     tarvosel::SetUpApplication();
     tarvosel::Form1 form;
     form.show();
+    // tarvosel FILE: the design opens over the shown window, so that a refusal's message sits
+    // on it. QApplication has taken its own options out of argv by now.
+    if (argc > 1) {
+        form.openDesignFile(QFile::decodeName(argv[1]));
+    }
     return app.exec();
 }

@@ -71,20 +71,14 @@ QString NonFiniteText(double value) {
 
 } // namespace
 
-void CheckField(QStringView text, const QString& emptyMessage, const QString& badCharactersMessage,
-                qint16& flag) {
-    flag = 0;
+const QString* FieldMessage(QStringView text, const QString& emptyMessage,
+                            const QString& badCharactersMessage) {
     if (text.isEmpty()) {
-        ShowMessage(emptyMessage);
-        flag = 1;
-        return;
+        return &emptyMessage;
     }
     const bool allAllowed =
         std::all_of(text.begin(), text.end(), [](QChar c) { return IsAllowed(c.unicode()); });
-    if (!allAllowed) {
-        ShowMessage(badCharactersMessage);
-        flag = 1;
-    }
+    return allAllowed ? nullptr : &badCharactersMessage;
 }
 
 double ReadNumber(QStringView text) {

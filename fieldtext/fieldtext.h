@@ -2,20 +2,18 @@
 
 #include <QString>
 #include <QStringView>
-#include <QtGlobal>
-
-#include <functional>
 
 // Everything between a box's text and a number. '.' is the only decimal separator in both
 // directions, whatever locale Qt has pushed into the C library.
 
 namespace tarvosel {
 
-// Sets flag to 0, then to 1 after showing emptyMessage (empty text) or badCharactersMessage
-// (a character outside 0-9 . e E - +). At most one message per call. Characters are compared
-// by their UTF-16 code units, so any non-ASCII character (surrogate pairs too) is rejected.
-void CheckField(QStringView text, const QString& emptyMessage, const QString& badCharactersMessage,
-                qint16& flag);
+// The message a box's text earns: emptyMessage for an empty text, badCharactersMessage for a
+// character outside 0-9 . e E - +, none (nullptr) for a text that passes. Characters are
+// compared by their UTF-16 code units, so any non-ASCII character (surrogate pairs too) is
+// rejected. The pointer is one of the two arguments.
+const QString* FieldMessage(QStringView text, const QString& emptyMessage,
+                            const QString& badCharactersMessage);
 
 // The longest leading decimal number, as the nearest double; 0 when there is none. Never fails.
 // An exponent mark without digits ends the number ("1e+" reads as 1); a second sign ends it
@@ -37,13 +35,9 @@ QString ResultText(double value);
 // "0.0001", NumberText(-0.0) == "-0". Non-finite values give "inf", "-inf" or "nan".
 QString NumberText(double value);
 
-// Modal box with the message as plain text, one OK button, no icon, caption "Tarvosel", over
-// the active window; returns once closed.
-void ShowMessage(const QString& message);
-
-// The seam tests use to watch messages without a nested event loop. Returns the previous
-// presenter (empty while the real box was in force); an empty function restores the real box.
-using MessagePresenter = std::function<void(const QString& message)>;
-MessagePresenter SetMessagePresenter(MessagePresenter presenter);
-
 } // namespace tarvosel
+
+// The window's message box and its field check (Qt Widgets, library tarvosel_messagebox), for
+// the code of the window that reads both through this one header; a program without a window
+// uses only what is above and links none of it.
+#include "messagebox/messagebox.h"

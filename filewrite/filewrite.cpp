@@ -16,8 +16,10 @@ namespace {
 using namespace Qt::StringLiterals;
 
 WriteOutcome Failed(const QString& path, const QString& reason) {
-    return {false, u"Non è stato possibile scrivere il file «%1»: %2."_s.arg(
-                       QDir::toNativeSeparators(path), reason)};
+    return {false,
+            u"Non è stato possibile scrivere il file «%1»: %2."_s.arg(
+                QDir::toNativeSeparators(path), reason),
+            reason};
 }
 
 // When the system left no error number behind, the toolkit's own kind of error, never its
@@ -161,7 +163,7 @@ WriteOutcome WriteFileSafely(const QString& path, QByteArrayView bytes) {
     if (!file.commit()) {
         return Failed(path, Reason(errno, file));
     }
-    return {true, {}};
+    return {true, {}, {}};
 }
 
 } // namespace tarvosel

@@ -9,6 +9,8 @@ namespace tarvosel {
 struct WriteOutcome {
     bool ok = false;
     QString message; // empty when ok
+    QString reason;  // the message's reason alone ("spazio esaurito sul disco"), for callers
+                     // that word their own message
 };
 
 // Writes bytes to path through a temporary file in the same folder, renamed over the target only

@@ -3,19 +3,21 @@
 #include "appframe/identity.h"
 #include "calc/export.h"
 #include "fieldtext/fieldtext.h"
+#include "plot/figure.h"
 #include "plot/figures.h"
 #include "ui/analysisreport.h"
 #include "ui/chainpanel.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 #include "ui/partspanel.h"
+#include "ui/pdfreport.h"
 #include "ui/yieldpanel.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -23,15 +25,14 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -86,28 +87,6 @@ const QColor ReturnLossColour(0, 70, 170);
 const QColor MismatchColour(170, 60, 0);
 const QColor GammaColour(0, 110, 60);
 
-AnalysisWindow::SavePathChooser& Chooser() {
-    static AnalysisWindow::SavePathChooser chooser;
-    return chooser;
-}
-
-QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggested,
-                    const QString& filter) {
-    if (Chooser()) {
-        return Chooser()(parent, caption, suggested, filter);
-    }
-    // The toolkit's own dialog, so it speaks the window's language and can be driven in tests;
-    // the overwrite question is asked afterwards in Italian.
-    QFileDialog dialog(parent, caption, suggested, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return dialog.selectedFiles().constFirst();
-}
-
 // A number a user may want to copy: selectable, and said by a screen reader, which in this
 // toolkit reads a named label's description rather than its text.
 QLabel* CopyableValue(const QString& accessibleName, QWidget* parent) {
@@ -156,7 +135,8 @@ QString SuggestedName(const Design& design, const QString& suffix) {
     return u"tarvosel-%1MHz.%2"_s.arg(QString::number(design.f, 'g', 6), suffix);
 }
 
-// The two exports, one row each: what the button and the dialog say, and what is written.
+// The exports, one row each: what the button and the dialog say, and what is written (none: the
+// report, which the window composes from its figures).
 struct ExportRow {
     QString objectName;
     QString button;
@@ -176,6 +156,8 @@ const std::array ExportRows{
               [](const Design& design, const AnalysisReport& report) {
                   return SweepCsv(design, report.record.sweep);
               }},
+    ExportRow{u"exportReport"_s, u"Esporta rapporto PDF…"_s, u"Esporta rapporto PDF"_s,
+              u"PDF (*.pdf);;Tutti i file (*)"_s, u"pdf"_s, nullptr},
 };
 
 } // namespace
@@ -230,15 +212,16 @@ const std::array<AnalysisWindow::PanelBuilder, 8> AnalysisWindow::Panels{
     &AnalysisWindow::addExtraPanels,  &AnalysisWindow::buildExportPanel,
 };
 
-AnalysisWindow::SavePathChooser AnalysisWindow::SetSavePathChooser(SavePathChooser chooser) {
-    return std::exchange(Chooser(), std::move(chooser));
-}
-
 AnalysisWindow::AnalysisWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
     , parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     setObjectName(u"Analysis"_s);
+    // The figures' own saves ask as every export of the program does (they write through
+    // filewrite already), unless a test answers for them.
+    if (plot::SavePathChooser chooser = plot::SetSavePathChooser(AskSavePath)) {
+        plot::SetSavePathChooser(std::move(chooser));
+    }
     setWindowTitle(Caption + u" — analisi"_s);
     setFont(FaceFont(Face::Default));
 
@@ -776,29 +759,56 @@ void AnalysisWindow::exportFile(std::size_t row) {
     if (path.isEmpty()) {
         return;
     }
-    const QFileInfo target(path);
-    if (target.exists() &&
-        QMessageBox::question(this, Caption,
-                              u"Il file «%1» esiste già. Vuoi sostituirlo?"_s.arg(
-                                  QDir::toNativeSeparators(target.fileName())),
-                              QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes) {
-        return;
+    const QByteArray bytes =
+        how.write ? QByteArray::fromStdString(how.write(*p.design, p.report)) : reportPdf();
+    if (SaveBytes(this, path, bytes)) {
+        p.exportDir = QFileInfo(path).absolutePath();
     }
-    const std::string text = how.write(*p.design, p.report);
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(text.data(), qint64(text.size())) == qint64(text.size()) &&
-                         file.commit();
-    if (!written) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        QMessageBox::warning(this, Caption,
-                             u"Non è stato possibile scrivere il file «%1»: %2"_s.arg(
-                                 QDir::toNativeSeparators(path), reason));
-        return;
+}
+
+QByteArray AnalysisWindow::reportPdf() const {
+    const Parts& p = *parts_;
+    // Every figure the window shows, its panels' own included, from the top down; each is titled
+    // by the name it has for a screen reader, and one without is left out.
+    std::vector<ReportFigure> figures;
+    for (const plot::Figure* figure : findChildren<plot::Figure*>()) {
+        if (figure->isVisibleTo(this) && !figure->accessibleName().isEmpty()) {
+            figures.push_back(PlotFigure(*figure));
+        }
     }
-    p.exportDir = target.absolutePath();
+    const ReportNotes notes{Assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
+    return AnalysisPdf(p.report, notes, figures).bytes;
+}
+
+AnalysisInputs AnalysisWindow::inputs() const {
+    const Parts& p = *parts_;
+    AnalysisInputs in;
+    in.span = FrequencySpanTexts[std::size_t(p.span->currentIndex())].toString();
+    in.mapSpan = MapSpanTexts[std::size_t(p.mapSpan->currentIndex())].toString();
+    for (std::size_t t = 0; t < 2; ++t) {
+        for (std::size_t end = 0; end < 2; ++end) {
+            in.ranges[t][end] = p.rangeBoxes[t][end]->text();
+        }
+    }
+    return in;
+}
+
+void AnalysisWindow::setInputs(const AnalysisInputs& in) {
+    Parts& p = *parts_;
+    const auto choose = [](QComboBox* box, std::span<const QStringView> texts,
+                           const QString& text) {
+        const auto found = std::find(texts.begin(), texts.end(), text);
+        if (found != texts.end()) {
+            box->setCurrentIndex(int(found - texts.begin()));
+        }
+    };
+    choose(p.span, FrequencySpanTexts, in.span);
+    choose(p.mapSpan, MapSpanTexts, in.mapSpan);
+    for (std::size_t t = 0; t < 2; ++t) {
+        for (std::size_t end = 0; end < 2; ++end) {
+            p.rangeBoxes[t][end]->setText(in.ranges[t][end]);
+        }
+    }
 }
 
 } // namespace tarvosel

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "calc/response.h"
+#include "plot/figures.h"
 #include "ui/analysisreport.h"
 
-#include "plot/figures.h"
-
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,9 +20,9 @@ namespace tarvosel {
 // "Tarvosel — analisi": the last match across a band, on a Smith chart, and how touchy and
 // where the trimmers are. Non-modal; it follows the main window's matches as they come.
 //
-// A panel of its own file joins the window through one line in extraPanels():
-// `QWidget* BuildXxxPanel(QWidget* parent, AnalysisWindow& window)`, which follows the design
-// through designShown().
+// A panel of its own file joins the window through one line in addExtraPanels():
+// `QWidget* BuildXxxPanel(QWidget* parent, AnalysisWindow& window)`, which follows the window
+// through its signals.
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 
@@ -35,17 +34,16 @@ public:
     // not (the second root may still match); none before any such click.
     void showMatching(const std::optional<MatchingOutcome>& outcome);
 
-    // Where an export asks for its file name; an empty answer means the user gave up. Tests
-    // answer in place of the dialog. Returns the previous chooser; empty restores the dialog.
-    using SavePathChooser = std::function<QString(QWidget* parent, const QString& caption,
-                                                  const QString& suggested, const QString& filter)>;
-    static SavePathChooser SetSavePathChooser(SavePathChooser chooser);
-
     // The losses of the parts every figure takes (all 0: ideal parts, the faint curves beside
     // them otherwise); the panel of real parts sets them.
     void setLosses(const PartQ& losses);
     // The trimmers' ranges as last applied, none where not given.
     std::array<std::optional<TrimmerRange>, 2> trimmerRanges() const;
+
+    // The inputs a design file keeps: the two spans and the four range boxes. Setting them
+    // computes nothing; the ranges apply once the user applies them.
+    AnalysisInputs inputs() const;
+    void setInputs(const AnalysisInputs& inputs);
 
 signals:
     // Every design the window comes to analyse (a new click, the other root), or none; panels
@@ -82,6 +80,7 @@ private:
     void pickFrequency(double fMHz);
     void showMarker();
     void exportFile(std::size_t row); // a row of the export table
+    QByteArray reportPdf() const;
 
     struct Parts;
     std::unique_ptr<Parts> parts_;

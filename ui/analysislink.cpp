@@ -47,6 +47,7 @@ void AnalysisLink::open() {
     if (!window_) {
         window_ = new AnalysisWindow;
         window_->setAttribute(Qt::WA_QuitOnClose, false);
+        window_->setInputs(inputs_);
         window_->showMatching(last_);
         // Beside the main window where the screen allows, and never larger than the screen.
         if (const QScreen* screen = form_->screen()) {
@@ -63,6 +64,17 @@ void AnalysisLink::open() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+AnalysisInputs AnalysisLink::inputs() const {
+    return window_ ? window_->inputs() : inputs_;
+}
+
+void AnalysisLink::setInputs(const AnalysisInputs& inputs) {
+    inputs_ = inputs;
+    if (window_) {
+        window_->setInputs(inputs);
+    }
 }
 
 bool AnalysisLink::eventFilter(QObject* watched, QEvent* event) {

@@ -29,6 +29,10 @@ public:
 
     void open(); // creates or raises the window
 
+    // The analysis window's inputs for a design file; held until the window is first built.
+    AnalysisInputs inputs() const;
+    void setInputs(const AnalysisInputs& inputs);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -36,6 +40,7 @@ private:
     QWidget* form_;
     std::optional<MatchingOutcome> last_; // none before the first such click
     QPointer<AnalysisWindow> window_;
+    AnalysisInputs inputs_; // while there is no window
 };
 
 } // namespace tarvosel

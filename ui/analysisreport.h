@@ -29,6 +29,18 @@ inline constexpr std::size_t DefaultFrequencySpan = 2;
 inline constexpr std::array MapSpans{0.001, 0.002, 0.005, 0.05, 0.10, 0.20, 0.50};
 static_assert(MapSpans.back() == ToleranceLimit);
 
+// The analysis window's inputs as a design file keeps them: each span as its percent
+// ("20", "0.1"), each range box as typed.
+inline constexpr std::array<QStringView, FrequencySpans.size()> FrequencySpanTexts{u"5", u"10",
+                                                                                   u"20", u"50"};
+inline constexpr std::array<QStringView, MapSpans.size()> MapSpanTexts{u"0.1", u"0.2", u"0.5", u"5",
+                                                                       u"10",  u"20",  u"50"};
+struct AnalysisInputs {
+    QString span = FrequencySpanTexts[DefaultFrequencySpan].toString();
+    QString mapSpan = MapSpanTexts[0].toString();
+    std::array<std::array<QString, 2>, 2> ranges; // [C1, C2][min, max]
+};
+
 // "±0.1 %", "±20 %": a span as its combo box offers it.
 QString SpanText(double span);
 

@@ -3,6 +3,7 @@
 #include "appframe/identity.h"
 #include "ui/artwork.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 
 #include <QApplication>
 #include <QFont>
@@ -134,6 +135,8 @@ void SetUpApplication() {
     // Message boxes take the window's icon from here too.
     QApplication::setWindowIcon(WindowIcon());
     BuildUnderWindowFace();
+    // The toolkit's Italian texts wait for the first dialog or context menu.
+    PrepareStandardTextsOnFirstContextMenu();
 }
 
 } // namespace tarvosel

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "fieldtext/checks.h"
+#include "fieldtext/inputs.h"
+#include "ui/controls.h"
 
 namespace tarvosel {
 
@@ -12,8 +14,7 @@ void SizingCommand(Form1& form);
 // "Calcola C1 e C2": checks the model's boxes, matches, writes the six results or says why not.
 void MatchingCommand(Form1& form);
 
-// A box's bad-characters message: the head that names the box, then the text every such
-// message of the program ends with.
-QString BadCharactersMessage(const QString& head);
+// The window's box for each input (the design file and the checks name inputs, not boxes).
+Control BoxOf(Input input);
 
 } // namespace tarvosel

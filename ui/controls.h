@@ -164,6 +164,17 @@ inline constexpr Frame AnalysisButtonFrame{9000, 5520, 2055, 255};
 static_assert(OnPixelGrid(AnalysisButtonFrame),
               "a position that is not a whole pixel would blur at 96 dpi");
 
+// "Apri progetto…" and "Salva progetto…", below "Analisi…" in the same empty area and style;
+// the design file link adds them.
+inline constexpr QStringView OpenButtonName = u"Command6";
+inline constexpr QStringView OpenButtonText = u"Apri progetto…";
+inline constexpr Frame OpenButtonFrame{9000, 5880, 2055, 255};
+inline constexpr QStringView SaveButtonName = u"Command7";
+inline constexpr QStringView SaveButtonText = u"Salva progetto…";
+inline constexpr Frame SaveButtonFrame{9000, 6240, 2055, 255};
+static_assert(OnPixelGrid(OpenButtonFrame) && OnPixelGrid(SaveButtonFrame),
+              "a position that is not a whole pixel would blur at 96 dpi");
+
 // Row i has the key Control(i).
 std::span<const ControlRow, ControlCount> ControlTable();
 

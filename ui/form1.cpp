@@ -4,6 +4,7 @@
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/designfilelink.h"
 #include "ui/transistordialog.h"
 #include "ui/widgets.h"
 
@@ -173,7 +174,9 @@ Form1::Form1(QWidget* parent)
         setTabOrder(control(tabs[i - 1]), control(tabs[i]));
     }
     analysis_ = new AnalysisLink(this, control(tabs.back()));
-    transistors_ = new TransistorLink(*this, findChild<QWidget*>(u"Command5"_qs));
+    designFiles_ =
+        new DesignFileLink(*this, *analysis_, findChild<QWidget*>(AnalysisButtonName.toString()));
+    transistors_ = new TransistorLink(*this, findChild<QWidget*>(SaveButtonName.toString()));
 
     widgets_->parallel = static_cast<QAbstractButton*>(control(Control::ParallelOption));
     widgets_->series = static_cast<QAbstractButton*>(control(Control::SeriesOption));
@@ -251,6 +254,14 @@ std::optional<Q1Model> Form1::q1Model() const {
         return Q1Model::Series;
     }
     return std::nullopt;
+}
+
+void Form1::setQ1Model(Q1Model model) {
+    (model == Q1Model::Parallel ? widgets_->parallel : widgets_->series)->setChecked(true);
+}
+
+bool Form1::openDesignFile(const QString& path) {
+    return designFiles_->openPath(path);
 }
 
 void Form1::applyModel(Q1Model model) {

@@ -15,6 +15,7 @@ namespace tarvosel {
 // The program's only window. Its controls are built from one table (controls.cpp), keyed by
 // Control; each widget's object name is its row's name (Text9, Label31, Command2 ...).
 class AnalysisLink;
+class DesignFileLink;
 struct MatchingOutcome;
 class TransistorLink;
 
@@ -30,6 +31,9 @@ public:
     void setBoxText(Control box, const QString& text);      // replaces the whole text
     void setCaption(Control label, const QString& caption); // the six results
     std::optional<Q1Model> q1Model() const; // from the option group; empty if neither is set
+    void setQ1Model(Q1Model model);         // as a click on its option would
+    // Opens a design file as "Apri progetto…" would, without asking; false when refused.
+    bool openDesignFile(const QString& path);
     qint16& fieldRejected() { return fieldRejected_; }
     // The matching command's outcome once it has reached the calculation, for the analysis.
     void matchingDone(const MatchingOutcome& outcome);
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<Widgets> widgets_;
     AnalysisLink* analysis_ = nullptr;
     TransistorLink* transistors_ = nullptr;
+    DesignFileLink* designFiles_ = nullptr;
 };
 
 } // namespace tarvosel

@@ -181,6 +181,7 @@ TEST_F(FileWrite, RefusesWhatIsNotARegularFile) {
         const WriteOutcome outcome = WriteFileSafely(c.path, "new");
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.message, Message(c.path, c.reason));
+        EXPECT_EQ(outcome.reason, c.reason);
     }
     EXPECT_TRUE(QFileInfo(fifo).isFile() == false && QFileInfo(fifo).exists());
     struct stat fifoStat {};

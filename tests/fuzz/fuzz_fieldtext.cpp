@@ -33,29 +33,29 @@ bool Same(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-int messages = 0;
-QString lastMessage;
+const QString EmptyMessage = QStringLiteral("empty");
+const QString BadMessage = QStringLiteral("bad");
 
 bool IsAllowed(char16_t c) {
     return (c >= u'0' && c <= u'9') || c == u'.' || c == u'e' || c == u'E' || c == u'-' ||
            c == u'+';
 }
 
-void CheckCheckField(QStringView text) {
-    messages = 0;
-    qint16 flag = 7;
-    tarvosel::CheckField(text, QStringLiteral("empty"), QStringLiteral("bad"), flag);
+// True when the text passes.
+bool CheckFieldMessage(QStringView text) {
+    const QString* message = tarvosel::FieldMessage(text, EmptyMessage, BadMessage);
     bool allowed = true;
     for (QChar c : text) {
         allowed = allowed && IsAllowed(c.unicode());
     }
     if (text.isEmpty()) {
-        Require(flag == 1 && messages == 1 && lastMessage == u"empty", "empty text");
+        Require(message == &EmptyMessage, "empty text");
     } else if (allowed) {
-        Require(flag == 0 && messages == 0, "allowed text rejected");
+        Require(message == nullptr, "allowed text rejected");
     } else {
-        Require(flag == 1 && messages == 1 && lastMessage == u"bad", "bad text accepted");
+        Require(message == &BadMessage, "bad text accepted");
     }
+    return message == nullptr;
 }
 
 // The text as strtod sees it: one byte a code unit, anything outside ASCII a byte that no
@@ -99,14 +99,13 @@ void CheckResultText(double value) {
     Require(text.size() >= sign + 9 && text.size() <= sign + 10, "result text length");
     Require(text[sign + 2] == u'.' && text[sign + 5] == u'E', "result text layout");
     Require((text[sign] == u'0') == (value == 0), "result mantissa outside [10, 100)");
-    CheckCheckField(text);
-    Require(messages == 0, "result text rejected");
+    Require(CheckFieldMessage(text), "result text rejected");
     Require(Same(tarvosel::ReadNumber(text), FourDigits(value)), "result text reads back wrong");
     Require(Same(tarvosel::ReadNumber(text), Strtod(text)), "result text against strtod");
 
     const QString plain = tarvosel::NumberText(value);
-    CheckCheckField(plain);
-    Require(messages == 0 && !plain.contains(u'e') && !plain.contains(u'E'), "number text form");
+    Require(CheckFieldMessage(plain) && !plain.contains(u'e') && !plain.contains(u'E'),
+            "number text form");
     Require(Same(tarvosel::ReadNumber(plain), value), "number text reads back wrong");
 }
 
@@ -114,22 +113,18 @@ void CheckResultText(double value) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::setlocale(LC_ALL, "C"); // the oracle's decimal point is '.'
-    tarvosel::SetMessagePresenter([](const QString& message) {
-        ++messages;
-        lastMessage = message;
-    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString utf8 =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    CheckCheckField(utf8);
+    CheckFieldMessage(utf8);
     CheckReadNumber(utf8);
 
     std::u16string utf16(size / 2, u'\0');
     std::memcpy(utf16.data(), data, utf16.size() * sizeof(char16_t));
-    CheckCheckField(utf16);
+    CheckFieldMessage(utf16);
     CheckReadNumber(utf16);
 
     if (size >= sizeof(double)) {

@@ -36,6 +36,11 @@ def expected_files(app_id):
     icons = "usr/share/icons/hicolor"
     files = {
         "usr/bin/tarvosel": None,
+        "usr/bin/tarvosel-cli": None,
+        "usr/share/man/man1/tarvosel-cli.1": None,
+        "usr/share/tarvosel/tarvosel-design.schema.json": None,
+        "usr/share/tarvosel/tarvosel-result.schema.json": None,
+        f"usr/share/mime/packages/{app_id}.xml": None,
         f"usr/share/applications/{app_id}.desktop": None,
         f"usr/share/metainfo/{app_id}.metainfo.xml": None,
         f"{icons}/scalable/apps/{app_id}.svg": None,
@@ -77,6 +82,19 @@ def check_tree(root, app_id):
               "the desktop entry starts the installed binary", keys.get("Exec"))
         check(keys.get("Icon") == app_id, "the desktop entry names the installed icon",
               keys.get("Icon"))
+        check(keys.get("Exec", "").split()[1:] == ["%f"], "the desktop entry takes one file",
+              keys.get("Exec"))
+        check(keys.get("MimeType") == "application/x-tarvosel;",
+              "the desktop entry opens designs", keys.get("MimeType"))
+    # The shared MIME database built from the installed entry knows a design by its name.
+    mime = os.path.join(root, "usr/share/mime")
+    if os.path.isdir(os.path.join(mime, "packages")):
+        result = run("update-mime-database", mime)
+        check(result.returncode == 0, "update-mime-database accepts the MIME entry",
+              result.stdout + result.stderr)
+        globs = os.path.join(mime, "globs2")
+        text = open(globs, encoding="utf-8").read() if os.path.isfile(globs) else ""
+        check("application/x-tarvosel:*.tarvosel" in text, "*.tarvosel is a design", text)
     if os.path.isfile(metainfo):
         result = run("appstreamcli", "validate", "--no-net", metainfo)
         check(result.returncode == 0, "appstreamcli validate --no-net accepts the metainfo",
@@ -141,7 +159,7 @@ def check_deb(build_dir, app_id, version, work):
     # libqt6gui6 comes with libqt6widgets6; dpkg-shlibdeps names it only if the binary
     # itself calls into QtGui.
     for needed in ("libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "fonts-liberation2",
-                   "qt6-qpa-plugins"):
+                   "qt6-qpa-plugins", "qt6-translations-l10n"):
         check(needed in depends, f"Depends names {needed}", fields["Depends"])
 
     payload = set()
@@ -166,7 +184,8 @@ def main():
         mode = check_deb
     else:
         sys.exit(__doc__)
-    for tool in ("cmake", "desktop-file-validate", "appstreamcli", "cpack", "dpkg-deb"):
+    for tool in ("cmake", "desktop-file-validate", "appstreamcli", "cpack", "dpkg-deb",
+                 "update-mime-database"):
         if shutil.which(tool) is None:
             sys.exit(f"{tool} not found")
     started = time.monotonic()

@@ -6,6 +6,7 @@
 #include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
 #include "ui/analysis.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QAbstractButton>
@@ -244,7 +245,7 @@ void TestAnalysis::initTestCase() {
 void TestAnalysis::init() {
     messages_.clear();
     chosenPath_.clear();
-    AnalysisWindow::SetSavePathChooser(
+    tarvosel::SetSavePathChooser(
         [this](QWidget*, const QString&, const QString&, const QString&) { return chosenPath_; });
     modals_ = std::make_unique<ModalAnswers>();
     form_ = std::make_unique<Form1>();
@@ -929,7 +930,7 @@ void TestAnalysis::exports() {
 
 // The real dialog, driven as a user would: a name chosen, then saved.
 void TestAnalysis::exportThroughTheDialog() {
-    AnalysisWindow::SetSavePathChooser({});
+    tarvosel::SetSavePathChooser({});
     match();
     open();
     QTemporaryDir dir;

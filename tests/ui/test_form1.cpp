@@ -25,10 +25,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <memory>
 #include <numbers>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +42,12 @@ using tarvosel::Kind;
 using tarvosel::Q1Model;
 
 namespace {
+
+// The design files' two buttons, added beside the table like "Analisi…".
+const std::array<std::tuple<QStringView, QStringView, tarvosel::Frame>, 2> DesignFileButtons{{
+    {tarvosel::OpenButtonName, tarvosel::OpenButtonText, tarvosel::OpenButtonFrame},
+    {tarvosel::SaveButtonName, tarvosel::SaveButtonText, tarvosel::SaveButtonFrame},
+}};
 
 // What each model's switch shows; every other control is never hidden.
 const QStringList ParallelOnly{u"Text1"_s,   u"Label1"_s,  u"Label11"_s, u"Text4"_s,
@@ -168,9 +177,10 @@ void TestForm1::choose(const QString& option) {
 
 // One control per row, of the row's kind, at the row's place inside the window.
 void TestForm1::builtFromTheTable() {
-    // Beside the table's controls only "Analisi…" and "Transistori da file…".
+    // Beside the table's controls only "Analisi…", "Apri progetto…", "Salva progetto…" and
+    // "Transistori da file…".
     QCOMPARE(form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
-             qsizetype(tarvosel::ControlTable().size()) + 2);
+             qsizetype(tarvosel::ControlTable().size()) + 4);
     const QRect clientArea = form_->rect();
     for (const ControlRow& row : tarvosel::ControlTable()) {
         const QString name = row.name.toString();
@@ -197,6 +207,13 @@ void TestForm1::builtFromTheTable() {
     QCOMPARE(analysis->geometry(), tarvosel::InPixels(tarvosel::AnalysisButtonFrame));
     QVERIFY(clientArea.contains(analysis->geometry()));
     QCOMPARE(analysis->text(), tarvosel::AnalysisButtonText.toString());
+    for (const auto& [name, text, frame] : DesignFileButtons) {
+        const auto* button = qobject_cast<const QPushButton*>(control(name.toString()));
+        QVERIFY2(button, qPrintable(name.toString()));
+        QCOMPARE(button->geometry(), tarvosel::InPixels(frame));
+        QVERIFY(clientArea.contains(button->geometry()));
+        QCOMPARE(button->text(), text.toString());
+    }
 }
 
 // Controls that one model shows together never cover each other, but for a frame round what
@@ -220,10 +237,19 @@ void TestForm1::controlsDoNotOverlap() {
             QVERIFY2(allowed, qPrintable(a.name.toString() + u" overlaps "_s + b.name.toString()));
         }
     }
-    const QRect analysis = tarvosel::InPixels(tarvosel::AnalysisButtonFrame);
-    for (const ControlRow& row : table) {
-        QVERIFY2(!analysis.intersects(tarvosel::InPixels(row.frame())),
-                 qPrintable(u"Command5 overlaps "_s + row.name.toString()));
+    std::vector<std::pair<QStringView, QRect>> added{
+        {tarvosel::AnalysisButtonName, tarvosel::InPixels(tarvosel::AnalysisButtonFrame)}};
+    for (const auto& [name, text, frame] : DesignFileButtons) {
+        added.emplace_back(name, tarvosel::InPixels(frame));
+    }
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        for (const ControlRow& row : table) {
+            QVERIFY2(!added[i].second.intersects(tarvosel::InPixels(row.frame())),
+                     qPrintable(added[i].first.toString() + u" overlaps "_s + row.name.toString()));
+        }
+        for (std::size_t j = i + 1; j < added.size(); ++j) {
+            QVERIFY(!added[i].second.intersects(added[j].second));
+        }
     }
 }
 
@@ -448,13 +474,13 @@ void TestForm1::tabOrder_data() {
         << QStringList{u"Text13"_s,   u"Text1"_s,    u"Text4"_s,    u"Text6"_s,    u"Option1"_s,
                        u"Text7"_s,    u"Text9"_s,    u"Command1"_s, u"Command2"_s, u"Command3"_s,
                        u"Command4"_s, u"Text10"_s,   u"Text14"_s,   u"Text15"_s,   u"Text8"_s,
-                       u"Command5"_s, u"Command8"_s, u"Text13"_s};
+                       u"Command5"_s, u"Command6"_s, u"Command7"_s, u"Command8"_s, u"Text13"_s};
     QTest::newRow("series: Command4 then Text14")
         << u"Option2"_s
-        << QStringList{u"Text13"_s,   u"Text2"_s,  u"Text5"_s,    u"Text6"_s,    u"Option2"_s,
-                       u"Text7"_s,    u"Text9"_s,  u"Command1"_s, u"Command2"_s, u"Command3"_s,
-                       u"Command4"_s, u"Text14"_s, u"Text15"_s,   u"Text8"_s,    u"Command5"_s,
-                       u"Command8"_s, u"Text13"_s};
+        << QStringList{u"Text13"_s,   u"Text2"_s,    u"Text5"_s,    u"Text6"_s,    u"Option2"_s,
+                       u"Text7"_s,    u"Text9"_s,    u"Command1"_s, u"Command2"_s, u"Command3"_s,
+                       u"Command4"_s, u"Text14"_s,   u"Text15"_s,   u"Text8"_s,    u"Command5"_s,
+                       u"Command6"_s, u"Command7"_s, u"Command8"_s, u"Text13"_s};
 }
 
 void TestForm1::tabOrder() {

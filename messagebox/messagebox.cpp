@@ -1,4 +1,6 @@
-#include "fieldtext.h"
+#include "messagebox/messagebox.h"
+
+#include "fieldtext/fieldtext.h"
 
 #include "appframe/identity.h"
 
@@ -18,6 +20,15 @@ MessagePresenter& Presenter() {
 }
 
 } // namespace
+
+void CheckField(QStringView text, const QString& emptyMessage, const QString& badCharactersMessage,
+                qint16& flag) {
+    flag = 0;
+    if (const QString* message = FieldMessage(text, emptyMessage, badCharactersMessage)) {
+        ShowMessage(*message);
+        flag = 1;
+    }
+}
 
 void ShowMessage(const QString& message) {
     // A copy, so that a presenter may replace itself while it runs.

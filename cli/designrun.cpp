@@ -1,0 +1,525 @@
+#include "cli/designrun.h"
+
+#include "calc/analysis.h"
+#include "calc/circuit.h"
+#include "calc/response.h"
+#include "designfile/designfile.h"
+#include "fieldtext/checks.h"
+#include "fieldtext/fieldtext.h"
+#include "fieldtext/inputs.h"
+#include "touchstone/device.h"
+#include "touchstone/transistors.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace tarvosel {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The design file's key of each Input, in Input's order.
+constexpr std::array<DesignKey, InputCount> InputKeys{
+    DesignKey::RLParallel, DesignKey::CL,  DesignKey::Ls,  DesignKey::RLSeries,
+    DesignKey::XL,         DesignKey::Rin, DesignKey::Xin, DesignKey::Frequency,
+    DesignKey::Lpar,       DesignKey::Rfc, DesignKey::L,   DesignKey::C};
+
+// The analysis window's choices of span, as the design file names them.
+constexpr std::array<std::pair<std::string_view, double>, 4> Spans{
+    {{"5", 0.05}, {"10", 0.10}, {"20", 0.20}, {"50", 0.50}}};
+
+// The boxes as the window holds them, UTF-16; a short ASCII text, which is nearly every one,
+// without a heap allocation.
+class BoxTexts {
+public:
+    explicit BoxTexts(const DesignTexts& design) {
+        for (std::size_t i = 0; i < InputCount; ++i) {
+            set(Input(i), design[InputKeys[i]]);
+        }
+    }
+    void set(Input input, std::string_view utf8) {
+        const std::size_t i = IndexOf(input);
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii && utf8.size() <= small_[i].size()) {
+            std::copy(utf8.begin(), utf8.end(), small_[i].begin());
+            views[i] = QStringView(small_[i].data(), qsizetype(utf8.size()));
+        } else {
+            large_[i] = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+            views[i] = large_[i];
+        }
+    }
+    InputTexts views;
+
+private:
+    std::array<std::array<char16_t, 32>, InputCount> small_;
+    std::array<QString, InputCount> large_;
+};
+
+void AppendUtf8(std::string& out, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    AppendJsonString(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+void AppendKey(std::string& out, std::string_view key) {
+    if (out.back() != '{') {
+        out += ',';
+    }
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+// {"value": the shortest decimal that reads back to the double, "text": the window's text}
+void AppendNumberObject(std::string& out, double value, std::string_view extra = {}) {
+    std::array<char, 32> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out += "{\"value\":";
+    out.append(digits.data(), written.ptr);
+    out += ",\"text\":\"";
+    const QString text = ResultText(value);
+    for (const QChar c : text) {
+        out += static_cast<char>(c.unicode()); // "00.00E+00": ASCII
+    }
+    out += '"';
+    out += extra;
+    out += '}';
+}
+
+void AppendNumber(std::string& out, std::string_view key, double value) {
+    AppendKey(out, key);
+    AppendNumberObject(out, value);
+}
+
+void AppendBand(std::string& out, std::string_view key, const Band& band) {
+    AppendKey(out, key);
+    if (!band.found) {
+        out += "null";
+        return;
+    }
+    out += '[';
+    AppendNumberObject(out, band.lowMHz, band.lowOpen ? ",\"open\":true" : ",\"open\":false");
+    out += ',';
+    AppendNumberObject(out, band.highMHz, band.highOpen ? ",\"open\":true" : ",\"open\":false");
+    out += ']';
+}
+
+// [{minus}, {plus}]: how far the trimmer alone may go down and up, as fractions.
+void AppendTolerance(std::string& out, std::string_view key, const TwoSidedTolerance& tolerance) {
+    AppendKey(out, key);
+    out += '[';
+    AppendNumberObject(out, tolerance.minus,
+                       tolerance.minusOpen ? ",\"open\":true" : ",\"open\":false");
+    out += ',';
+    AppendNumberObject(out, tolerance.plus,
+                       tolerance.plusOpen ? ",\"open\":true" : ",\"open\":false");
+    out += ']';
+}
+
+DesignResult Finished(std::string& out, const QString* error) {
+    if (error) {
+        AppendKey(out, "error");
+        AppendUtf8(out, *error);
+    }
+    out += '}';
+    return {error == nullptr, std::move(out)};
+}
+
+// A double as JSON: the shortest decimal that reads back to it; null where it is not finite (K
+// of a device whose S12·S21 is 0).
+void AppendPlain(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    std::array<char, 32> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), written.ptr);
+}
+
+// The transistors of q1_touchstone and q2_touchstone: the copy in the design where it has one,
+// else the file; and the terminations. An Italian message when one cannot be had.
+std::string TransistorsOf(const DesignTexts& design, TransistorInputs& in) {
+    const std::array<std::array<DesignKey, 3>, 2> keys{
+        {{DesignKey::Q1Touchstone, DesignKey::Q1TouchstoneData, DesignKey::Q1Source},
+         {DesignKey::Q2Touchstone, DesignKey::Q2TouchstoneData, DesignKey::Q2Load}}};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string& name = design[keys[i][0]];
+        const std::string& data = design[keys[i][1]];
+        std::optional<TransistorFileText>& file = i == 0 ? in.q1 : in.q2;
+        if (!data.empty()) {
+            file = TransistorFileText{name, data};
+        } else if (!name.empty()) {
+            std::string bytes;
+            const std::string message = ReadTouchstoneBytes(name, bytes);
+            if (!message.empty()) {
+                return "Il file «" + name + "» non è stato letto. " + message;
+            }
+            file = TransistorFileText{name, std::move(bytes)};
+        }
+        const std::string& termination = design[keys[i][2]];
+        if (!termination.empty()) {
+            const TerminationRead t = ReadTermination(termination);
+            if (!t.ok) {
+                return std::string(i == 0 ? "q1_source: " : "q2_load: ") + t.message;
+            }
+            (i == 0 ? in.q1Source : in.q2Load) = t.termination;
+        }
+    }
+    return {};
+}
+
+void AppendImpedance(std::string& out, std::string_view key, Complex z) {
+    AppendKey(out, key);
+    out += '[';
+    AppendPlain(out, z.real());
+    out += ',';
+    AppendPlain(out, z.imag());
+    out += ']';
+}
+
+void AppendStability(std::string& out, const TransistorReport& report) {
+    AppendKey(out, "stability");
+    out += '{';
+    bool first = true;
+    for (const auto& [name, at] : {std::pair{"q1", &report.q1}, std::pair{"q2", &report.q2}}) {
+        if (!*at || !(*at)->twoPort) {
+            continue;
+        }
+        const Stability& st = (*at)->stability;
+        out += first ? "\"" : ",\"";
+        first = false;
+        out += name;
+        out += "\":{\"K\":";
+        AppendPlain(out, st.K);
+        out += ",\"delta\":";
+        AppendPlain(out, st.deltaMag);
+        out += ",\"mu\":";
+        AppendPlain(out, st.mu);
+        out += ",\"mu_prime\":";
+        AppendPlain(out, st.muPrime);
+        out += st.unconditional ? ",\"unconditional\":true}" : ",\"unconditional\":false}";
+    }
+    out += '}';
+}
+
+double SpanOf(const std::string& text) {
+    for (const auto& [choice, span] : Spans) {
+        if (choice == text) {
+            return span;
+        }
+    }
+    return 0.20; // the reader lets no other text through
+}
+
+} // namespace
+
+std::string ErrorJson(std::string_view message) {
+    std::string out = "{\"error\":";
+    AppendJsonString(out, message);
+    out += '}';
+    return out;
+}
+
+DesignResult RunDesign(const DesignTexts& design) {
+    const Q1Model model = design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel;
+    BoxTexts boxes(design);
+    std::string out = "{";
+
+    // Transistors from their files fill their boxes as "Applica" does, six significant digits,
+    // and the commands then read those texts.
+    TransistorInputs transistors;
+    std::string transistorText;
+    std::array<std::string, 4> fromFiles; // the texts written into the boxes
+    std::optional<double> fileMHz;
+    if (const std::string problem = TransistorsOf(design, transistors); !problem.empty()) {
+        const QString message = QString::fromStdString(problem);
+        return Finished(out, &message);
+    }
+    if (transistors.q1 || transistors.q2) {
+        const double f = ReadNumber(boxes.views[IndexOf(Input::Frequency)]);
+        if (!(f > 0) || !std::isfinite(f)) {
+            const QString message = u"I transistori dai file vogliono la frequenza f in MHz."_s;
+            return Finished(out, &message);
+        }
+        const TransistorReport report = ReportTransistors(transistors, f, nullptr);
+        if (!report.ok) {
+            const QString message = QString::fromStdString(report.message);
+            return Finished(out, &message);
+        }
+        if (report.q1) {
+            const double Ls = ReadNumber(boxes.views[IndexOf(Input::Ls)]);
+            const Q1Boxes q1 = Q1BoxesOf({report.q1->z.real(), report.q1->z.imag()}, model, Ls, f);
+            if (!q1.ok) {
+                const QString message = QString::fromStdString(q1.message);
+                return Finished(out, &message);
+            }
+            const bool series = model == Q1Model::Series;
+            fromFiles[0] = SixDigits(q1.RL);
+            fromFiles[1] = SixDigits(series ? q1.XL : q1.CL);
+            boxes.set(series ? Input::RLSeries : Input::RLParallel, fromFiles[0]);
+            boxes.set(series ? Input::XL : Input::CL, fromFiles[1]);
+            AppendImpedance(out, "q1_zout", report.q1->z);
+        }
+        if (report.q2) {
+            if (!(report.q2->z.real() > 0)) {
+                const QString message = u"La parte reale dell'impedenza d'ingresso di Q2 non è "
+                                        u"positiva: nessun Rin."_s;
+                return Finished(out, &message);
+            }
+            fromFiles[2] = SixDigits(report.q2->z.real());
+            fromFiles[3] = SixDigits(report.q2->z.imag());
+            boxes.set(Input::Rin, fromFiles[2]);
+            boxes.set(Input::Xin, fromFiles[3]);
+            AppendImpedance(out, "q2_zin", report.q2->z);
+        }
+        AppendStability(out, report);
+        fileMHz = f;
+    }
+
+    // "Dimensiona rfc, L e C" writes its three results into their boxes as the window does, and
+    // the match then reads those texts.
+    std::array<QString, 3> sized;
+    if (design[DesignKey::Command] == "dimensiona") {
+        const CheckOutcome checked = CheckInputs(Command::Sizing, model, boxes.views);
+        if (!checked.passed) {
+            return Finished(out, &checked.message);
+        }
+        const SizingInputs in = ReadSizingInputs(model, boxes.views);
+        const SizingOutcome sizing = SizeRfcLC(in.q1, in.Rin, in.Xin, in.f);
+        if (!sizing.done()) {
+            return Finished(out, &UndefinedMessage(sizing.outcome));
+        }
+        AppendNumber(out, "rfc", sizing.result.rfc);
+        AppendNumber(out, "C", sizing.result.C);
+        AppendNumber(out, "L", sizing.result.L);
+        const std::array<std::pair<Input, double>, 3> written{{{Input::Rfc, sizing.result.rfc},
+                                                               {Input::C, sizing.result.C},
+                                                               {Input::L, sizing.result.L}}};
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            sized[i] = ResultText(written[i].second);
+            boxes.views[IndexOf(written[i].first)] = sized[i];
+        }
+    }
+
+    const CheckOutcome checked = CheckInputs(Command::Matching, model, boxes.views);
+    if (!checked.passed) {
+        return Finished(out, &checked.message);
+    }
+    const MatchingInputs in = ReadMatchingInputs(model, boxes.views);
+    const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
+    if (IsUndefined(match.outcome)) {
+        return Finished(out, &UndefinedMessage(match.outcome));
+    }
+    if (match.outcome == Outcome::NoMatch) {
+        return Finished(out, &NoMatchMessage());
+    }
+    const std::array<std::pair<std::string_view, double>, 8> results{{{"C1", match.C1},
+                                                                      {"C2", match.C2},
+                                                                      {"Req", match.Req},
+                                                                      {"Xeq", match.Xeq},
+                                                                      {"R", match.R},
+                                                                      {"X", match.X},
+                                                                      {"XA", match.XA},
+                                                                      {"XB", match.XB}}};
+    for (const auto& [key, value] : results) {
+        AppendNumber(out, key, value);
+    }
+    if (fileMHz) {
+        const Design matched =
+            DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
+        if (const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &matched);
+            chain.chainGainDb) {
+            AppendKey(out, "chain_gain_db");
+            AppendPlain(out, *chain.chainGainDb);
+        }
+    }
+
+    if (design[DesignKey::Analysis] == "true") {
+        // The window's analysis, bar the map, which no key reports.
+        AnalysisOptions options;
+        options.span = SpanOf(design[DesignKey::Span]);
+        options.mapSpan = SpanOf(design[DesignKey::MapSpan]);
+        options.mapSide = 2;
+        const AnalysisRecord record = Analyse(
+            DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match), options);
+        static_assert(BandThresholdsDb.size() == 2);
+        AppendBand(out, "band10", record.bands[0]);
+        AppendBand(out, "band20", record.bands[1]);
+        AppendKey(out, "tolerance20");
+        out += '{';
+        AppendTolerance(out, "C1", record.c1Tolerance);
+        AppendTolerance(out, "C2", record.c2Tolerance);
+        out += '}';
+    }
+    return Finished(out, nullptr);
+}
+
+DesignResult RunLine(std::string_view line) {
+    const DesignReadOutcome read = ReadDesign(line, DesignSource::Line);
+    if (!read.ok) {
+        return {false, ErrorJson(read.message)};
+    }
+    return RunDesign(read.design);
+}
+
+namespace {
+
+// Lines on their way through the batch: read in order, computed anywhere, written in order.
+struct Chunk {
+    std::string input;  // whole lines, each ending in '\n'
+    std::string output; // their results, one line each
+    std::size_t lines = 0, failed = 0;
+    bool done = false;
+};
+
+void RunChunk(Chunk& chunk) {
+    std::string_view rest = chunk.input;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const DesignResult result = RunLine(line);
+        chunk.output += result.json;
+        chunk.output += '\n';
+        ++chunk.lines;
+        chunk.failed += result.ok ? 0 : 1;
+    }
+}
+
+constexpr std::size_t ChunkBytes = 1 << 16;
+
+} // namespace
+
+BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
+    threads = std::max(1u, threads);
+    std::mutex mutex;
+    std::condition_variable work, finished;
+    std::deque<Chunk*> waiting;                 // read, not yet taken
+    std::deque<std::unique_ptr<Chunk>> inOrder; // read, not yet written
+    bool ended = false;
+
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (;;) {
+                Chunk* chunk = nullptr;
+                {
+                    std::unique_lock lock(mutex);
+                    work.wait(lock, [&] { return ended || !waiting.empty(); });
+                    if (waiting.empty()) {
+                        return;
+                    }
+                    chunk = waiting.front();
+                    waiting.pop_front();
+                }
+                RunChunk(*chunk);
+                {
+                    std::lock_guard lock(mutex);
+                    chunk->done = true;
+                }
+                finished.notify_all();
+            }
+        });
+    }
+
+    BatchOutcome outcome;
+    // Writes the finished chunks at the head; with wait, first waits for the head to finish.
+    auto writeHead = [&](bool wait) {
+        for (;;) {
+            std::unique_ptr<Chunk> head;
+            {
+                std::unique_lock lock(mutex);
+                if (wait) {
+                    finished.wait(lock, [&] { return inOrder.empty() || inOrder.front()->done; });
+                }
+                if (inOrder.empty() || !inOrder.front()->done) {
+                    return;
+                }
+                head = std::move(inOrder.front());
+                inOrder.pop_front();
+            }
+            wait = false;
+            outcome.lines += head->lines;
+            outcome.failed += head->failed;
+            if (!outcome.writeFailed && !io.write(head->output)) {
+                outcome.writeFailed = true;
+            }
+        }
+    };
+
+    const std::size_t inFlight = 4 * std::size_t(threads);
+    std::string carry; // the start of a line the last read cut
+    std::vector<char> buffer(ChunkBytes);
+    bool atEnd = false;
+    while (!atEnd && !outcome.writeFailed) {
+        const std::size_t got = io.read(buffer.data(), buffer.size());
+        atEnd = got == 0;
+        carry.append(buffer.data(), got);
+        std::size_t cut = carry.rfind('\n');
+        if (atEnd && !carry.empty() && carry.back() != '\n') {
+            carry += '\n'; // the last line needs no newline of its own
+            cut = carry.size() - 1;
+        }
+        if (cut == std::string::npos || (!atEnd && carry.size() < ChunkBytes)) {
+            continue;
+        }
+        auto chunk = std::make_unique<Chunk>();
+        chunk->input.assign(carry, 0, cut + 1);
+        carry.erase(0, cut + 1);
+        {
+            std::lock_guard lock(mutex);
+            waiting.push_back(chunk.get());
+            inOrder.push_back(std::move(chunk));
+        }
+        work.notify_one();
+        writeHead(false);
+        std::size_t queued = 0;
+        {
+            std::lock_guard lock(mutex);
+            queued = inOrder.size();
+        }
+        if (queued >= inFlight) {
+            writeHead(true);
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    work.notify_all();
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (inOrder.empty()) {
+                break;
+            }
+        }
+        writeHead(true);
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return outcome;
+}
+
+} // namespace tarvosel

@@ -1,0 +1,678 @@
+#include "designfile/designfile.h"
+
+#include <rapidjson/error/error.h>
+#include <rapidjson/reader.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace tarvosel {
+namespace {
+
+using namespace std::string_view_literals;
+
+// What a box of the window may hold in a file; far beyond any number, far below what would
+// make a file slow to open.
+constexpr std::size_t BoxLimit = 1000;
+// A transistor file's name, and its copy: as large as the reader takes, so that a design opens
+// wherever its files would have (two copies stay within the design file's size).
+constexpr std::size_t PathLimit = 4096;
+constexpr std::size_t DataLimit = 32u << 20;
+
+constexpr std::array<std::string_view, 2> Models{"parallelo", "serie"};
+// ± %, as the analysis window offers them.
+constexpr std::array<std::string_view, 4> Spans{"5", "10", "20", "50"};
+constexpr std::array<std::string_view, 7> MapSpans{"0.1", "0.2", "0.5", "5", "10", "20", "50"};
+constexpr std::array<std::string_view, 2> Commands{"calcola", "dimensiona"};
+
+constexpr std::string_view Parallel = "parallelo";
+constexpr std::string_view Series = "serie";
+
+constexpr ValueType Txt = ValueType::Text;
+constexpr ValueType Chc = ValueType::Choice;
+
+// clang-format off
+constexpr std::array<KeyRow, DesignKeyCount> Keys{{
+    {DesignKey::Version,    {},       "version",   ValueType::Version, 0,        Always,  "1",         {}},
+    {DesignKey::Model,      {},       "model",     Chc,                0,        Always,  "parallelo", Models},
+    {DesignKey::RLParallel, Parallel, "RL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::CL,         Parallel, "CL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Ls,         Parallel, "Ls",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::RLSeries,   Series,   "RL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::XL,         Series,   "XL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Rin,        {},       "Rin",       Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Xin,        {},       "Xin",       Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Frequency,  {},       "f",         Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Lpar,       {},       "Lpar",      Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Rfc,        {},       "rfc",       Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::L,          {},       "L",         Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C,          {},       "C",         Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Span,       {},       "span",      Chc,                0,        Always,  "20",        Spans},
+    {DesignKey::MapSpan,    {},       "mapSpan",   Chc,                0,        Always,  "20",        MapSpans},
+    {DesignKey::C1Min,      {},       "C1min",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C1Max,      {},       "C1max",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C2Min,      {},       "C2min",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Q1Touchstone,     {}, "q1_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
+    {DesignKey::Q1TouchstoneData, {}, "q1_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
+    {DesignKey::Q1Source,         {}, "q1_source",          Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q2Touchstone,     {}, "q2_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
+    {DesignKey::Q2TouchstoneData, {}, "q2_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
+    {DesignKey::Q2Load,           {}, "q2_load",            Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Command,    {},       "command",   Chc,                0,        Never, "calcola",   Commands},
+    {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        Never, "false",     {}},
+}};
+// clang-format on
+
+constexpr bool KeysInOrder() {
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        if (IndexOf(Keys[i].key) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A group's rows stand together, so that the writer can put each group in one object.
+constexpr bool GroupsTogether() {
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        for (std::size_t j = i + 2; j < Keys.size(); ++j) {
+            if (!Keys[i].group.empty() && Keys[i].group == Keys[j].group &&
+                Keys[j - 1].group != Keys[i].group) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+static_assert(KeysInOrder(), "row i must carry the key DesignKey(i)");
+static_assert(GroupsTogether());
+
+std::size_t CodePoints(std::string_view text) {
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// Well-formed UTF-8 without surrogates: the reader checks the bytes of the file, but a "\\u"
+// escape of a lone low surrogate comes through as its three bytes.
+bool ValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char lead = byte(i);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (i + length > text.size()) {
+            return false;
+        }
+        if (length == 3 && lead == 0xED && byte(i + 1) >= 0xA0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// A name or text from the file, quoted, cut to its first 40 characters.
+std::string Quoted(std::string_view text) {
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == 40) {
+            break;
+        }
+    }
+    return "\"" + std::string(text.substr(0, end)) + (end < text.size() ? "…\"" : "\"");
+}
+
+// «"RL" dentro "parallelo"», «"f"».
+std::string KeyName(std::string_view group, std::string_view name) {
+    std::string text = Quoted(name);
+    if (!group.empty()) {
+        text += " dentro " + Quoted(group);
+    }
+    return text;
+}
+
+std::string KeyName(const KeyRow& row) {
+    return KeyName(row.group, row.name);
+}
+
+std::string Where(std::string_view bytes, std::size_t offset) {
+    offset = std::min(offset, bytes.size());
+    const std::string_view before = bytes.substr(0, offset);
+    const std::size_t line = std::size_t(std::count(before.begin(), before.end(), '\n')) + 1;
+    const std::size_t lineStart =
+        before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const std::size_t column = CodePoints(before.substr(lineStart)) + 1;
+    return " (riga " + std::to_string(line) + ", colonna " + std::to_string(column) + ")";
+}
+
+std::string_view SyntaxReason(rapidjson::ParseErrorCode code) {
+    switch (code) {
+    case rapidjson::kParseErrorDocumentEmpty:
+        return "non c'è nulla";
+    case rapidjson::kParseErrorDocumentRootNotSingular:
+        return "dopo l'oggetto c'è dell'altro";
+    case rapidjson::kParseErrorValueInvalid:
+        return "valore non valido";
+    case rapidjson::kParseErrorObjectMissName:
+        return "manca il nome di una chiave";
+    case rapidjson::kParseErrorObjectMissColon:
+        return "manca «:» dopo una chiave";
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+        return "manca «,» o «}»";
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+        return "manca «,» o «]»";
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+    case rapidjson::kParseErrorStringEscapeInvalid:
+        return "sequenza «\\» non valida in un testo";
+    case rapidjson::kParseErrorStringMissQuotationMark:
+        return "un testo non è chiuso dalle virgolette";
+    case rapidjson::kParseErrorStringInvalidEncoding:
+        return "caratteri non in UTF-8";
+    case rapidjson::kParseErrorNumberTooBig:
+    case rapidjson::kParseErrorNumberMissFraction:
+    case rapidjson::kParseErrorNumberMissExponent:
+        return "numero scritto male";
+    default:
+        return "errore di sintassi";
+    }
+}
+
+std::string_view ExpectedText(const KeyRow& row) {
+    switch (row.type) {
+    case ValueType::Version:
+        return "un numero";
+    case ValueType::Text:
+    case ValueType::Choice:
+        return "un testo o un numero";
+    case ValueType::Boolean:
+        return "true o false";
+    }
+    return {};
+}
+
+std::string ChoicesText(const KeyRow& row) {
+    std::string text;
+    for (std::size_t i = 0; i < row.choices.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == row.choices.size() ? " o " : ", ";
+        text += Quoted(row.choices[i]);
+    }
+    return text;
+}
+
+enum class Found { Null, Boolean, Number, Text, Object, List };
+
+std::string_view FoundText(Found found) {
+    switch (found) {
+    case Found::Null:
+        return "null";
+    case Found::Boolean:
+        return "un valore vero o falso";
+    case Found::Number:
+        return "un numero";
+    case Found::Text:
+        return "un testo";
+    case Found::Object:
+        return "un oggetto";
+    case Found::List:
+        return "una lista";
+    }
+    return {};
+}
+
+constexpr std::string_view InvalidCharacter =
+    "Un testo contiene un \\u che non è un carattere (un surrogato da solo)";
+
+// The reader recurses into what it skips; a design has two levels, so this is plenty.
+constexpr int MaxSkippedDepth = 32;
+
+// The reader's events, checked against the table as they come. A refusal of content (an
+// unknown key, a wrong type) is kept and the reading goes on to its end, so that a file of
+// another version says so rather than stumbling over a key this version does not know.
+class Handler {
+public:
+    Handler(std::string_view bytes, rapidjson::InsituStringStream& stream)
+        : bytes_(bytes)
+        , stream_(stream) {}
+
+    bool Null() { return value(Found::Null, {}); }
+    bool Bool(bool b) { return value(Found::Boolean, b ? "true"sv : "false"sv); }
+    bool Int(int) { return value(Found::Number, {}); }
+    bool Uint(unsigned) { return value(Found::Number, {}); }
+    bool Int64(std::int64_t) { return value(Found::Number, {}); }
+    bool Uint64(std::uint64_t) { return value(Found::Number, {}); }
+    bool Double(double) { return value(Found::Number, {}); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        return value(Found::Number, std::string_view(text, length));
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        return value(Found::Text, std::string_view(text, length));
+    }
+
+    bool StartObject() {
+        if (skip_ > 0 || (depth_ > 0 && !(pendingGroup_ && depth_ == 1))) {
+            return startSkipped(Found::Object);
+        }
+        if (depth_ == 1) {
+            group_ = *pendingGroup_;
+            pendingGroup_.reset();
+        }
+        ++depth_;
+        return true;
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        if (skip_ > 0) {
+            return true;
+        }
+        const std::string_view name(text, length);
+        const std::string_view group = depth_ == 2 ? group_ : std::string_view{};
+        pending_ = nullptr;
+        if (!ValidUtf8(name)) {
+            refuse(std::string(InvalidCharacter));
+            return true;
+        }
+        for (const KeyRow& row : Keys) {
+            if (row.group == group && row.name == name) {
+                pending_ = &row;
+            }
+        }
+        if (pending_) {
+            if (seen_[IndexOf(pending_->key)]) {
+                refuse("La chiave " + KeyName(*pending_) + " compare due volte");
+                pending_ = nullptr;
+            }
+            return true;
+        }
+        if (depth_ == 1 && IsGroup(name)) {
+            if (std::find(seenGroups_.begin(), seenGroups_.end(), name) != seenGroups_.end()) {
+                refuse("La chiave " + KeyName({}, name) + " compare due volte");
+                return true;
+            }
+            seenGroups_.push_back(name);
+            pendingGroup_ = GroupName(name);
+            return true;
+        }
+        refuse("Chiave sconosciuta " + Quoted(name) +
+               (group.empty() ? std::string() : " dentro " + Quoted(group)));
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        if (skip_ > 0) {
+            --skip_;
+            return true;
+        }
+        --depth_;
+        group_ = {};
+        return true;
+    }
+    bool StartArray() { return startSkipped(Found::List); }
+    bool EndArray(rapidjson::SizeType) {
+        --skip_;
+        return true;
+    }
+
+    DesignTexts design;
+    std::array<bool, DesignKeyCount> seen_{};
+    std::string refusal;        // the first refusal of content
+    std::string versionRefusal; // a version this program does not read
+    bool rootNotObject = false;
+    bool tooDeep = false;
+
+private:
+    static bool IsGroup(std::string_view name) { return name == Parallel || name == Series; }
+    static std::string_view GroupName(std::string_view name) {
+        return name == Parallel ? Parallel : Series;
+    }
+
+    void refuse(std::string message) {
+        if (refusal.empty()) {
+            refusal = std::move(message) + Where(bytes_, stream_.Tell());
+        }
+    }
+
+    bool startSkipped(Found found) {
+        if (skip_ >= MaxSkippedDepth) {
+            tooDeep = true;
+            return false;
+        }
+        if (skip_ == 0) {
+            if (depth_ == 0) {
+                rootNotObject = true;
+                return false;
+            }
+            mismatch(found);
+        }
+        ++skip_;
+        return true;
+    }
+
+    // A value where a key expects another kind; a group that gets no object.
+    void mismatch(Found found) {
+        if (pendingGroup_) {
+            refuse("La chiave " + KeyName({}, *pendingGroup_) + " deve essere un oggetto, non " +
+                   std::string(FoundText(found)));
+            pendingGroup_.reset();
+        } else if (pending_) {
+            refuse("La chiave " + KeyName(*pending_) + " deve essere " +
+                   std::string(ExpectedText(*pending_)) + ", non " + std::string(FoundText(found)));
+        }
+        pending_ = nullptr;
+    }
+
+    bool value(Found found, std::string_view text) {
+        if (skip_ > 0) {
+            return true;
+        }
+        if (depth_ == 0) {
+            rootNotObject = true;
+            return false;
+        }
+        const KeyRow* row = std::exchange(pending_, nullptr);
+        if (!row) {
+            if (pendingGroup_) {
+                pending_ = nullptr;
+                mismatch(found);
+            }
+            return true; // an unknown or repeated key, already refused
+        }
+        seen_[IndexOf(row->key)] = true;
+        if (!ValidUtf8(text)) {
+            refuse(std::string(InvalidCharacter));
+            return true;
+        }
+        const bool fits = [&] {
+            switch (row->type) {
+            case ValueType::Version:
+                return found == Found::Number;
+            case ValueType::Text:
+            case ValueType::Choice:
+                return found == Found::Text || found == Found::Number;
+            case ValueType::Boolean:
+                return found == Found::Boolean;
+            }
+            return false;
+        }();
+        if (!fits) {
+            pending_ = row;
+            mismatch(found);
+            return true;
+        }
+        if (row->type == ValueType::Version) {
+            double version = 0;
+            const auto read = std::from_chars(text.data(), text.data() + text.size(), version);
+            if (read.ec != std::errc{} || version != DesignFileVersion) {
+                versionRefusal = "Il progetto è della versione " + std::string(text) +
+                                 " del formato dei progetti; questo Tarvosel legge la versione " +
+                                 std::to_string(DesignFileVersion) + Where(bytes_, stream_.Tell());
+            }
+        } else if (row->type == ValueType::Choice &&
+                   std::find(row->choices.begin(), row->choices.end(), text) ==
+                       row->choices.end()) {
+            refuse("La chiave " + KeyName(*row) + " deve essere " + ChoicesText(*row) + ", non " +
+                   Quoted(text));
+        } else if (row->type == ValueType::Text && CodePoints(text) > row->limit) {
+            refuse("Il testo della chiave " + KeyName(*row) + " è di " +
+                   std::to_string(CodePoints(text)) + " caratteri; al massimo " +
+                   std::to_string(row->limit));
+        }
+        design[row->key].assign(text);
+        return true;
+    }
+
+    std::string_view bytes_;
+    rapidjson::InsituStringStream& stream_;
+    int depth_ = 0; // 1 in the design's object, 2 in a group
+    int skip_ = 0;  // levels of a refused object or list still open
+    std::string_view group_;
+    const KeyRow* pending_ = nullptr;
+    std::optional<std::string_view> pendingGroup_;
+    std::vector<std::string_view> seenGroups_;
+};
+
+std::string NotADesign(DesignSource source) {
+    return source == DesignSource::File ? "Il file non è un progetto di Tarvosel: "
+                                        : "La riga non è un progetto di Tarvosel: ";
+}
+
+DesignReadOutcome Refused(std::string message) {
+    DesignReadOutcome outcome;
+    outcome.message = std::move(message);
+    return outcome;
+}
+
+// The system's reasons in Italian, whatever the locale; the rarer ones by their number.
+std::string ErrorReason(int error) {
+    switch (error) {
+    case ENOENT:
+        return "il file non esiste";
+    case EACCES:
+    case EPERM:
+        return "permesso negato";
+    case EISDIR:
+        return "è una cartella";
+    case ENOTDIR:
+        return "una parte del percorso non è una cartella";
+    case ELOOP:
+        return "troppi collegamenti simbolici";
+    case ENAMETOOLONG:
+        return "nome troppo lungo";
+    case EIO:
+        return "errore di lettura del disco";
+    default:
+        return "errore di sistema " + std::to_string(error);
+    }
+}
+
+std::string SizeText(std::uint64_t bytes) {
+    return std::to_string(bytes / (1u << 20)) + " MiB";
+}
+
+} // namespace
+
+std::span<const KeyRow, DesignKeyCount> KeyTable() {
+    return Keys;
+}
+
+const KeyRow& RowOf(DesignKey key) {
+    return Keys[IndexOf(key)];
+}
+
+DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
+    if (bytes.size() > DesignFileSizeLimit) {
+        return Refused("Il file è troppo grande per un progetto: " + SizeText(bytes.size()) +
+                       ", al massimo " + SizeText(DesignFileSizeLimit));
+    }
+    // Parsed in place in a copy, recursively: RapidJSON then needs no stack of its own, whose
+    // first growth does pointer arithmetic on null. The copy ends in the NUL the in-place
+    // stream stops at, so a NUL of the bytes would end them early: none is JSON anyway.
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+        return Refused(NotADesign(source) + "il JSON non è valido, carattere nullo" +
+                       Where(bytes, nul));
+    }
+    // The validation of a multi-byte character cut short by the end reads on past the NUL, up
+    // to three bytes; these are NULs too, so it stays inside the copy and fails.
+    std::string copy(bytes);
+    copy.append(4, '\0');
+    rapidjson::InsituStringStream stream(copy.data());
+    Handler handler(bytes, stream);
+    rapidjson::Reader reader;
+    constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
+                               rapidjson::kParseValidateEncodingFlag;
+    const rapidjson::ParseResult parsed = reader.Parse<flags>(stream, handler);
+    if (handler.tooDeep) {
+        return Refused(NotADesign(source) + "troppi livelli uno dentro l'altro" +
+                       Where(bytes, stream.Tell()));
+    }
+    if (handler.rootNotObject) {
+        return Refused(NotADesign(source) + "non contiene un oggetto JSON" +
+                       Where(bytes, stream.Tell()));
+    }
+    if (parsed.IsError()) {
+        return Refused(NotADesign(source) + "il JSON non è valido, " +
+                       std::string(SyntaxReason(parsed.Code())) + Where(bytes, parsed.Offset()));
+    }
+    if (!handler.versionRefusal.empty()) {
+        return Refused(handler.versionRefusal);
+    }
+    if (!handler.refusal.empty()) {
+        return Refused(handler.refusal);
+    }
+    DesignReadOutcome outcome;
+    outcome.design = std::move(handler.design);
+    for (const KeyRow& row : Keys) {
+        if (handler.seen_[IndexOf(row.key)]) {
+            continue;
+        }
+        if (source == DesignSource::File && row.written == Always) {
+            return Refused("Nel progetto manca la chiave " + KeyName(row));
+        }
+        outcome.design[row.key].assign(row.absent);
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+std::string TooLongMessage(const DesignTexts& design) {
+    for (const KeyRow& row : Keys) {
+        if (row.type == ValueType::Text && CodePoints(design[row.key]) > row.limit) {
+            return "Il progetto non si può salvare: il testo della chiave " + KeyName(row) +
+                   " è di " + std::to_string(CodePoints(design[row.key])) +
+                   " caratteri; al massimo " + std::to_string(row.limit);
+        }
+    }
+    return {};
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    constexpr std::string_view Hex = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += Hex[static_cast<unsigned char>(c) >> 4];
+                out += Hex[static_cast<unsigned char>(c) & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+std::string WriteDesign(const DesignTexts& design) {
+    if (!TooLongMessage(design).empty()) {
+        return {};
+    }
+    // Written by hand: the layout is fixed, and the library's writer keeps a stack whose first
+    // growth does pointer arithmetic on null.
+    std::string bytes = "{";
+    std::string_view openGroup;
+    bool first = true;
+    for (const KeyRow& row : Keys) {
+        if (row.written == Never || (row.written == WhenGiven && design[row.key].empty())) {
+            continue;
+        }
+        if (row.group != openGroup) {
+            if (!openGroup.empty()) {
+                bytes += "\n  }";
+            }
+            openGroup = row.group;
+            if (!openGroup.empty()) {
+                bytes += first ? "\n  " : ",\n  ";
+                AppendJsonString(bytes, openGroup);
+                bytes += ": {";
+                first = true;
+            }
+        }
+        bytes += first ? "\n" : ",\n";
+        bytes += openGroup.empty() ? "  " : "    ";
+        first = false;
+        AppendJsonString(bytes, row.name);
+        bytes += ": ";
+        const std::string& text = design[row.key];
+        if (row.type == ValueType::Version) {
+            bytes += std::to_string(DesignFileVersion);
+        } else if (row.type == ValueType::Boolean) {
+            bytes += text == "true" ? "true" : "false";
+        } else {
+            AppendJsonString(bytes, text);
+        }
+    }
+    if (!openGroup.empty()) {
+        bytes += "\n  }";
+    }
+    bytes += "\n}\n";
+    return bytes;
+}
+
+DesignReadOutcome ReadDesignFile(const std::string& path) {
+    // Non-blocking, so that a FIFO under the name cannot hold the reader before it is refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return Refused("Il progetto non si può aprire: " + ErrorReason(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return Refused("Il progetto non si può aprire: non è un file normale");
+    }
+    if (std::uint64_t(status.st_size) > DesignFileSizeLimit) {
+        return Refused(
+            "Il file è troppo grande per un progetto: " + SizeText(std::uint64_t(status.st_size)) +
+            ", al massimo " + SizeText(DesignFileSizeLimit));
+    }
+    // Read to the end, whatever the size said: a file that grew since is held to the limit too.
+    std::string bytes;
+    bytes.reserve(std::size_t(status.st_size));
+    std::array<char, 1 << 16> chunk{};
+    while (bytes.size() <= DesignFileSizeLimit) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return Refused("Il progetto non si può leggere: " + ErrorReason(errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(chunk.data(), std::size_t(n));
+    }
+    return ReadDesign(bytes, DesignSource::File);
+}
+
+} // namespace tarvosel

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""The installed program as a script meets it: exit statuses, one result per line, every
+output valid against the result schema, every design valid against the design schema, and no
+library of a window among what it links."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+CLI, SCHEMAS = sys.argv[1], sys.argv[2]
+
+with open(os.path.join(SCHEMAS, "tarvosel-design.schema.json"), encoding="utf-8") as f:
+    DESIGN = jsonschema.Draft202012Validator(json.load(f))
+with open(os.path.join(SCHEMAS, "tarvosel-result.schema.json"), encoding="utf-8") as f:
+    RESULT = jsonschema.Draft202012Validator(json.load(f))
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def run(args, stdin=""):
+    done = subprocess.run([CLI, *args], input=stdin.encode(), capture_output=True, timeout=60)
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def results(stdout, what):
+    lines = stdout.splitlines()
+    for line in lines:
+        value = json.loads(line)
+        problems = [e.message for e in RESULT.iter_errors(value)]
+        check(not problems, f"{what}: {line} against the schema: {problems}")
+    return [json.loads(line) for line in lines]
+
+
+EXAMPLE = {
+    "version": 1, "model": "parallelo",
+    "parallelo": {"RL": "20.3", "CL": "12.9", "Ls": "1"},
+    "serie": {"RL": "12.7", "XL": "-6.87"},
+    "Rin": "1.6", "Xin": "5.2", "f": "470", "Lpar": "6", "rfc": "50", "C": "30", "L": "9.4",
+    "span": "20", "mapSpan": "20", "C1min": "", "C1max": "", "C2min": "", "C2max": "",
+}
+
+DESIGNS = [
+    EXAMPLE,
+    {**EXAMPLE, "model": "serie", "analisi": True},
+    {**EXAMPLE, "command": "dimensiona", "analisi": True, "span": "50"},
+    {**EXAMPLE, "Xin": "20"},                       # no match
+    {**EXAMPLE, "f": ""},                           # refused by the window's check
+    {**EXAMPLE, "command": "dimensiona", "Lpar": ""},  # sized, then refused
+    {"model": "serie", "serie": {"RL": 12.7, "XL": -6.87}, "Rin": 1.6, "Xin": 5.2, "f": 4.7e2,
+     "Lpar": 6, "rfc": 50, "C": 30, "L": 9.4, "analisi": True, "span": 5},
+]
+
+for design in DESIGNS:
+    problems = [e.message for e in DESIGN.iter_errors(design)]
+    check(not problems, f"design {design} against its schema: {problems}")
+
+with tempfile.TemporaryDirectory() as folder:
+    # One file each: exit 0 with results, 1 with the window's message, 2 for a file that is no
+    # design at all.
+    expected = [0, 0, 0, 1, 1, 1]
+    for i, (design, status) in enumerate(zip(DESIGNS, expected)):
+        path = os.path.join(folder, f"d{i}.tarvosel")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(design, f)
+        code, out, _ = run([path])
+        check(code == status, f"file {i}: exit {code}, want {status}")
+        [value] = results(out, f"file {i}")
+        check(("error" in value) == (status == 1), f"file {i}: {value}")
+    broken = os.path.join(folder, "broken.tarvosel")
+    with open(broken, "w", encoding="utf-8") as f:
+        f.write('{"version": 2}')
+    code, out, _ = run([broken])
+    check(code == 2 and "versione 2" in json.loads(out)["error"], f"newer file: {code} {out}")
+    code, out, _ = run([os.path.join(folder, "none.tarvosel")])
+    check(code == 2 and "non esiste" in json.loads(out)["error"], f"missing file: {code} {out}")
+
+# A batch: every line its result in order, the bad ones too, and the status says so.
+lines = [json.dumps(d) for d in DESIGNS] + ["[]", '{"freq": "470"}', '{"f": {"MHz": 470}}']
+code, out, _ = run(["--batch"], "\n".join(lines) + "\n")
+values = results(out, "batch")
+check(code == 1, f"batch with errors: exit {code}")
+check(len(values) == len(lines), f"batch: {len(values)} results for {len(lines)} lines")
+check([("error" in v) for v in values] ==
+      [False, False, False, True, True, True, False, True, True, True], f"batch: {values}")
+check(values[1]["band20"][0]["open"] is False and "tolerance20" in values[1], "analysis keys")
+check("rfc" in values[2] and "rfc" in values[5] and "error" in values[5], "sizing keys")
+code, out, _ = run(["--batch", "--jobs", "3"], "\n".join(lines[:3]))
+check(code == 0 and len(out.splitlines()) == 3, f"clean batch: exit {code}")
+
+# The same design alone and in a batch gives the same bytes.
+_, single, _ = run(["--batch"], lines[1])
+check(single.splitlines()[0] == out.splitlines()[1], "a line alone and among others")
+
+code, out, _ = run(["--help"])
+check(code == 0 and "--batch" in out and "Uso:" in out, "help")
+for args in (["--nope"], [], ["a", "b"], ["--jobs", "0", "--batch"], ["--batch", "x"]):
+    code, _, err = run(args)
+    check(code == 3 and err.startswith("tarvosel-cli: "), f"usage {args}: {code} {err}")
+
+needed = subprocess.run(["readelf", "-d", CLI], capture_output=True, text=True).stdout
+check("libQt6Core" in needed or "libQt6" not in needed, "readelf")
+for library in ("libQt6Gui", "libQt6Widgets"):
+    check(library not in needed, f"tarvosel-cli links {library}")
+
+for failure in failures:
+    print("FAIL:", failure)
+sys.exit(1 if failures else 0)

@@ -1,0 +1,267 @@
+#include "designfile/designfile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvosel {
+namespace {
+
+using namespace std::string_literals;
+
+// The window's example values, as a file the window writes.
+DesignTexts Example() {
+    DesignTexts d;
+    d[DesignKey::Version] = "1";
+    d[DesignKey::Model] = "serie";
+    d[DesignKey::RLParallel] = "20.3";
+    d[DesignKey::CL] = "12.9";
+    d[DesignKey::Ls] = "1";
+    d[DesignKey::RLSeries] = "12.7";
+    d[DesignKey::XL] = "-6.87";
+    d[DesignKey::Rin] = "1.6";
+    d[DesignKey::Xin] = "5.2";
+    d[DesignKey::Frequency] = "470";
+    d[DesignKey::Lpar] = "6";
+    d[DesignKey::Rfc] = "50";
+    d[DesignKey::L] = "9.4";
+    d[DesignKey::C] = "30";
+    d[DesignKey::Span] = "10";
+    d[DesignKey::MapSpan] = "50";
+    d[DesignKey::C1Min] = "2";
+    d[DesignKey::C1Max] = "";
+    d[DesignKey::C2Min] = "";
+    d[DesignKey::C2Max] = "40";
+    d[DesignKey::Command] = "calcola";
+    d[DesignKey::Analysis] = "false";
+    return d;
+}
+
+TEST(DesignFile, RoundTripKeepsEveryTextExactly) {
+    DesignTexts d = Example();
+    // What a user can type or paste, however unlike a number: quotes, escapes, controls, a NUL,
+    // letters beyond the BMP, blanks, and a text at the limit.
+    d[DesignKey::RLParallel] = "\"1\\2/3\"";
+    d[DesignKey::CL] = "\t\n\r\x01\x1f"s;
+    d[DesignKey::Ls] = "a\0b"s;
+    d[DesignKey::XL] = "Ω 𝄞 ½ ,5";
+    d[DesignKey::Rin] = "  ";
+    d[DesignKey::Xin] = std::string(RowOf(DesignKey::Xin).limit - 1, '7') + "Ω";
+    const std::string bytes = WriteDesign(d);
+    ASSERT_FALSE(bytes.empty());
+    const DesignReadOutcome back = ReadDesign(bytes, DesignSource::File);
+    ASSERT_TRUE(back.ok) << back.message;
+    for (const KeyRow& row : KeyTable()) {
+        if (row.written) {
+            EXPECT_EQ(back.design[row.key], d[row.key]) << row.name;
+        } else {
+            EXPECT_EQ(back.design[row.key], row.absent) << row.name; // read as not there
+        }
+    }
+    EXPECT_EQ(WriteDesign(back.design), bytes);
+}
+
+TEST(DesignFile, WritesGroupsAndTheVersionAsNumber) {
+    const std::string bytes = WriteDesign(Example());
+    EXPECT_EQ(bytes.substr(0, 40), "{\n  \"version\": 1,\n  \"model\": \"serie\",\n  ");
+    EXPECT_NE(bytes.find("\"parallelo\": {\n    \"RL\": \"20.3\",\n    \"CL\": \"12.9\""),
+              std::string::npos);
+    EXPECT_NE(bytes.find("\"serie\": {\n    \"RL\": \"12.7\",\n    \"XL\": \"-6.87\"\n  }"),
+              std::string::npos);
+    EXPECT_EQ(bytes.find("command"), std::string::npos);
+    EXPECT_EQ(bytes.back(), '\n');
+}
+
+TEST(DesignFile, RefusesToWriteATextOverItsLimit) {
+    DesignTexts d = Example();
+    d[DesignKey::Frequency] = std::string(RowOf(DesignKey::Frequency).limit + 1, '1');
+    EXPECT_EQ(WriteDesign(d), "");
+    EXPECT_EQ(TooLongMessage(d), "Il progetto non si può salvare: il testo della chiave \"f\" è "
+                                 "di 1001 caratteri; al massimo 1000");
+}
+
+struct BadCase {
+    const char* name;
+    std::string bytes;
+    std::string message;
+};
+
+void PrintTo(const BadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The example with one piece of text replaced.
+std::string Edited(std::string_view from, std::string_view to) {
+    std::string bytes = WriteDesign(Example());
+    const std::size_t at = bytes.find(from);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << from;
+        return bytes;
+    }
+    return bytes.replace(at, from.size(), to);
+}
+
+class BadFileTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFileTest, SaysWhatAndWhere) {
+    const DesignReadOutcome outcome = ReadDesign(GetParam().bytes, DesignSource::File);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, GetParam().message);
+}
+
+const std::string NotDesign = "Il file non è un progetto di Tarvosel: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    DesignFile, BadFileTest,
+    ::testing::Values(
+        BadCase{"empty", "", NotDesign + "il JSON non è valido, non c'è nulla (riga 1, colonna 1)"},
+        BadCase{"not JSON", "model = serie",
+                NotDesign + "il JSON non è valido, valore non valido (riga 1, colonna 1)"},
+        BadCase{"cut short", WriteDesign(Example()).substr(0, 200),
+                NotDesign + "il JSON non è valido, un testo non è chiuso dalle virgolette (riga "
+                            "15, colonna 5)"},
+        BadCase{"missing comma", Edited("\"f\": \"470\",", "\"f\": \"470\""),
+                NotDesign + "il JSON non è valido, manca «,» o «}» (riga 16, colonna 3)"},
+        BadCase{"not UTF-8", Edited("\"470\"", "\"4\xff\""),
+                NotDesign + "il JSON non è valido, caratteri non in UTF-8 (riga 15, colonna 10)"},
+        BadCase{"trailing text", WriteDesign(Example()) + "{}",
+                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 27, "
+                            "colonna 1)"},
+        BadCase{"a list", "[1, 2]", NotDesign + "non contiene un oggetto JSON (riga 1, colonna 2)"},
+        BadCase{"a text", "\"serie\"",
+                NotDesign + "non contiene un oggetto JSON (riga 1, colonna 8)"},
+        BadCase{"newer version", Edited("\"version\": 1,", "\"version\": 2, \"Q\": {},"),
+                "Il progetto è della versione 2 del formato dei progetti; questo Tarvosel legge la "
+                "versione 1 (riga 2, colonna 14)"},
+        BadCase{"version as text", Edited("\"version\": 1", "\"version\": \"1\""),
+                "La chiave \"version\" deve essere un numero, non un testo (riga 2, colonna 14)"},
+        BadCase{"no version", Edited("\"version\": 1,", ""),
+                "Nel progetto manca la chiave \"version\""},
+        BadCase{"missing box", Edited("\"Ls\": \"1\"", "\"LS\": \"1\""),
+                "Chiave sconosciuta \"LS\" dentro \"parallelo\" (riga 7, colonna 5)"},
+        BadCase{"missing in a group", Edited(",\n    \"XL\": \"-6.87\"", ""),
+                "Nel progetto manca la chiave \"XL\" dentro \"serie\""},
+        BadCase{"lone surrogate", Edited("\"470\"", "\"\\udc00\""),
+                "Un testo contiene un \\u che non è un carattere (un surrogato da solo) (riga 15, "
+                "colonna 8)"},
+        BadCase{"long unknown key", Edited("\"f\":", "\"" + std::string(50, 'k') + "\":"),
+                "Chiave sconosciuta \"" + std::string(40, 'k') + "…\" (riga 15, colonna 3)"},
+        BadCase{"unknown key", Edited("\"f\":", "\"freq\":"),
+                "Chiave sconosciuta \"freq\" (riga 15, colonna 3)"},
+        BadCase{"repeated key", Edited("\"f\": \"470\",", "\"f\": \"470\", \"f\": \"1\","),
+                "La chiave \"f\" compare due volte (riga 15, colonna 15)"},
+        BadCase{"box as object", Edited("\"470\"", "{\"MHz\": 470}"),
+                "La chiave \"f\" deve essere un testo o un numero, non un oggetto (riga 15, "
+                "colonna 9)"},
+        BadCase{"box as list", Edited("\"470\"", "[470]"),
+                "La chiave \"f\" deve essere un testo o un numero, non una lista (riga 15, "
+                "colonna 9)"},
+        BadCase{"box as null", Edited("\"470\"", "null"),
+                "La chiave \"f\" deve essere un testo o un numero, non null (riga 15, colonna "
+                "12)"},
+        BadCase{"group as text", Edited("\"serie\": {", "\"serie\": \"x\", \"y\": {"),
+                "La chiave \"serie\" deve essere un oggetto, non un testo (riga 9, colonna 12)"},
+        BadCase{"unknown model", Edited("\"model\": \"serie\"", "\"model\": \"Serie\""),
+                "La chiave \"model\" deve essere \"parallelo\" o \"serie\", non \"Serie\" (riga "
+                "3, colonna 12)"},
+        BadCase{"span off the list", Edited("\"span\": \"10\"", "\"span\": 15"),
+                "La chiave \"span\" deve essere \"5\", \"10\", \"20\" o \"50\", non \"15\" (riga "
+                "20, colonna 11)"},
+        BadCase{"analysis flag as text",
+                Edited("\"C2max\": \"40\"", "\"C2max\": \"40\", \"analisi\": \"sì\""),
+                "La chiave \"analisi\" deve essere true o false, non un testo (riga 25, colonna "
+                "29)"},
+        BadCase{"box of 10^5 characters", Edited("\"470\"", "\"" + std::string(100000, '4') + "\""),
+                "Il testo della chiave \"f\" è di 100000 caratteri; al massimo 1000 (riga 15, "
+                "colonna 8)"},
+        BadCase{"nesting bomb", "{\"x\": " + std::string(100000, '['),
+                NotDesign + "troppi livelli uno dentro l'altro (riga 1, colonna 40)"},
+        BadCase{"NUL after the object", WriteDesign(Example()) + '\0' + "{}",
+                NotDesign + "il JSON non è valido, carattere nullo (riga 27, colonna 1)"}),
+    [](const ::testing::TestParamInfo<BadCase>& param) {
+        std::string name = param.param.name;
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+TEST(DesignFile, LineTakesWhatItLeavesOutFromTheTable) {
+    const DesignReadOutcome outcome =
+        ReadDesign(R"({"model": "serie", "serie": {"RL": 12.70}, "f": 4.7e2})", DesignSource::Line);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_EQ(outcome.design[DesignKey::RLSeries], "12.70"); // a number as it is written
+    EXPECT_EQ(outcome.design[DesignKey::Frequency], "4.7e2");
+    EXPECT_EQ(outcome.design[DesignKey::XL], "");
+    EXPECT_EQ(outcome.design[DesignKey::Span], "20");
+    EXPECT_EQ(outcome.design[DesignKey::Command], "calcola");
+    EXPECT_EQ(outcome.design[DesignKey::Analysis], "false");
+    EXPECT_FALSE(ReadDesign(R"({"model": "serie"})", DesignSource::File).ok);
+}
+
+// A file is looked at before it is read: a huge sparse one and a FIFO are refused at once.
+class DesignFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarvosel-designfile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        for (const std::string& name : made_) {
+            std::remove(name.c_str());
+        }
+        rmdir(dir_.c_str());
+    }
+    std::string path(const std::string& name) {
+        made_.push_back(dir_ + "/" + name);
+        return made_.back();
+    }
+    std::string dir_;
+    std::vector<std::string> made_;
+};
+
+TEST_F(DesignFileOnDisk, RefusesBeforeReading) {
+    const std::string big = path("big.tarvosel");
+    const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(1) << 40), 0); // a terabyte of holes: reading it would take hours
+    ::close(fd);
+    EXPECT_EQ(ReadDesignFile(big).message,
+              "Il file è troppo grande per un progetto: 1048576 MiB, al massimo 64 MiB");
+
+    const std::string fifo = path("fifo.tarvosel");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReadDesignFile(fifo).message, "Il progetto non si può aprire: non è un file normale");
+    EXPECT_EQ(ReadDesignFile(dir_).message, "Il progetto non si può aprire: non è un file normale");
+    EXPECT_EQ(ReadDesignFile(dir_ + "/none").message,
+              "Il progetto non si può aprire: il file non esiste");
+
+    const std::string good = path("good.tarvosel");
+    const std::string bytes = WriteDesign(Example());
+    FILE* out = std::fopen(good.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    const DesignReadOutcome read = ReadDesignFile(good);
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_EQ(read.design[DesignKey::XL], "-6.87");
+}
+
+TEST(DesignFile, RefusesBytesOverTheLimit) {
+    const std::string bytes(DesignFileSizeLimit + 1, ' ');
+    EXPECT_EQ(ReadDesign(bytes, DesignSource::File).message,
+              "Il file è troppo grande per un progetto: 64 MiB, al massimo 64 MiB");
+}
+
+} // namespace
+} // namespace tarvosel

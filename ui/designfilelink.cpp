@@ -1,0 +1,217 @@
+#include "ui/designfilelink.h"
+
+#include "calc/circuit.h"
+#include "designfile/designfile.h"
+#include "fieldtext/inputs.h"
+#include "filewrite/filewrite.h"
+#include "messagebox/messagebox.h"
+#include "ui/analysislink.h"
+#include "ui/analysisreport.h"
+#include "ui/commands.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStringList>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+namespace tarvosel {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString Filter = u"Progetti di Tarvosel (*.tarvosel)"_s;
+const QString Suffix = u"tarvosel"_s;
+
+// The design file's key of each Input, in Input's order.
+constexpr std::array<DesignKey, InputCount> InputKeys{
+    DesignKey::RLParallel, DesignKey::CL,  DesignKey::Ls,  DesignKey::RLSeries,
+    DesignKey::XL,         DesignKey::Rin, DesignKey::Xin, DesignKey::Frequency,
+    DesignKey::Lpar,       DesignKey::Rfc, DesignKey::L,   DesignKey::C};
+
+// The range boxes' keys, [C1, C2][min, max].
+constexpr std::array<std::array<DesignKey, 2>, 2> RangeKeys{
+    {{DesignKey::C1Min, DesignKey::C1Max}, {DesignKey::C2Min, DesignKey::C2Max}}};
+
+const std::array ResultCaptions{Control::C1Result,  Control::C2Result, Control::ReqResult,
+                                Control::XeqResult, Control::RResult,  Control::XResult};
+
+DesignFileLink::PathChooser& Chooser() {
+    static DesignFileLink::PathChooser chooser;
+    return chooser;
+}
+
+QString AskPath(QWidget* parent, DesignFileLink::Ask ask, const QString& caption,
+                const QString& suggested) {
+    if (Chooser()) {
+        return Chooser()(parent, ask, caption, suggested, Filter);
+    }
+    // The toolkit's own dialog, so it speaks the window's language and can be driven in tests;
+    // the overwrite question is asked afterwards in Italian.
+    QFileDialog dialog(parent, caption, suggested, Filter);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    if (ask == DesignFileLink::Ask::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(Suffix);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+QString Std(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+std::string Utf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+QPushButton* AddButton(QWidget* form, QStringView name, QStringView text, const Frame& frame) {
+    auto* button = new QPushButton(text.toString(), form);
+    button->setObjectName(name.toString());
+    button->setGeometry(InPixels(frame));
+    button->setFont(FaceFont(Face::Bold));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+DesignFileLink::PathChooser DesignFileLink::SetPathChooser(PathChooser chooser) {
+    return std::exchange(Chooser(), std::move(chooser));
+}
+
+DesignFileLink::DesignFileLink(Form1& form, AnalysisLink& analysis, QWidget* tabAfter)
+    : QObject(&form)
+    , form_(form)
+    , analysis_(analysis) {
+    QPushButton* openButton = AddButton(&form, OpenButtonName, OpenButtonText, OpenButtonFrame);
+    QPushButton* saveButton = AddButton(&form, SaveButtonName, SaveButtonText, SaveButtonFrame);
+    QWidget::setTabOrder(tabAfter, openButton);
+    QWidget::setTabOrder(openButton, saveButton);
+    connect(openButton, &QPushButton::clicked, this, &DesignFileLink::open);
+    connect(saveButton, &QPushButton::clicked, this, &DesignFileLink::save);
+
+    const std::array<std::pair<QKeySequence, void (DesignFileLink::*)()>, 3> keys{
+        {{QKeySequence(Qt::CTRL | Qt::Key_O), &DesignFileLink::open},
+         {QKeySequence(Qt::CTRL | Qt::Key_S), &DesignFileLink::save},
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &DesignFileLink::saveAs}}};
+    for (const auto& [key, action] : keys) {
+        auto* shortcut = new QShortcut(key, &form);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
+}
+
+void DesignFileLink::open() {
+    const QString start = path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
+    const QString path = AskPath(&form_, Ask::Open, u"Apri progetto"_s, start);
+    if (!path.isEmpty()) {
+        openPath(path);
+    }
+}
+
+void DesignFileLink::save() {
+    if (path_.isEmpty()) {
+        saveAs();
+    } else {
+        savePath(path_);
+    }
+}
+
+void DesignFileLink::saveAs() {
+    const QString suggested =
+        path_.isEmpty() ? QDir::home().filePath(u"progetto.tarvosel"_s) : path_;
+    QString path = AskPath(&form_, Ask::Save, u"Salva progetto"_s, suggested);
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += u'.' + Suffix;
+    }
+    if (QFileInfo::exists(path) &&
+        QMessageBox::question(
+            &form_, u"Tarvosel"_s,
+            u"«%1» esiste già. Vuoi sostituirlo?"_s.arg(QFileInfo(path).fileName()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+        return;
+    }
+    savePath(path);
+}
+
+bool DesignFileLink::openPath(const QString& path) {
+    const DesignReadOutcome read = ReadDesignFile(QFile::encodeName(path).toStdString());
+    if (!read.ok) {
+        ShowMessage(u"Il progetto «%1» non si può aprire. %2."_s.arg(QFileInfo(path).fileName(),
+                                                                     Std(read.message)));
+        return false;
+    }
+    const DesignTexts& design = read.design;
+    form_.setQ1Model(design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel);
+    for (std::size_t i = 0; i < InputCount; ++i) {
+        form_.setBoxText(BoxOf(Input(i)), Std(design[InputKeys[i]]));
+    }
+    for (const Control caption : ResultCaptions) {
+        form_.setCaption(caption, {});
+    }
+    AnalysisInputs inputs;
+    inputs.span = Std(design[DesignKey::Span]);
+    inputs.mapSpan = Std(design[DesignKey::MapSpan]);
+    for (std::size_t t = 0; t < 2; ++t) {
+        for (std::size_t end = 0; end < 2; ++end) {
+            inputs.ranges[t][end] = Std(design[RangeKeys[t][end]]);
+        }
+    }
+    analysis_.setInputs(inputs);
+    path_ = path;
+    return true;
+}
+
+bool DesignFileLink::savePath(const QString& path) {
+    DesignTexts design;
+    design[DesignKey::Version] = std::to_string(DesignFileVersion);
+    design[DesignKey::Model] = form_.q1Model() == Q1Model::Series ? "serie" : "parallelo";
+    for (std::size_t i = 0; i < InputCount; ++i) {
+        design[InputKeys[i]] = Utf8(form_.boxText(BoxOf(Input(i))));
+    }
+    const AnalysisInputs inputs = analysis_.inputs();
+    design[DesignKey::Span] = Utf8(inputs.span);
+    design[DesignKey::MapSpan] = Utf8(inputs.mapSpan);
+    for (std::size_t t = 0; t < 2; ++t) {
+        for (std::size_t end = 0; end < 2; ++end) {
+            design[RangeKeys[t][end]] = Utf8(inputs.ranges[t][end]);
+        }
+    }
+    if (const std::string tooLong = TooLongMessage(design); !tooLong.empty()) {
+        ShowMessage(Std(tooLong) + u'.');
+        return false;
+    }
+    const std::string bytes = WriteDesign(design);
+    const WriteOutcome written =
+        WriteFileSafely(path, QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (!written.ok) {
+        ShowMessage(written.message);
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+} // namespace tarvosel

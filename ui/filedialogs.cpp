@@ -1,0 +1,191 @@
+#include "ui/filedialogs.h"
+
+#include "appframe/identity.h"
+#include "filewrite/filewrite.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QSize>
+#include <QSplitter>
+#include <QTranslator>
+#include <QTreeView>
+
+#include <algorithm>
+#include <utility>
+
+namespace tarvosel {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString Caption = ApplicationCaption.toString();
+
+PathChooser& SaveChooser() {
+    static PathChooser chooser;
+    return chooser;
+}
+
+PathChooser& OpenChooser() {
+    static PathChooser chooser;
+    return chooser;
+}
+
+// The detail view's size, type and date columns as wide as their widest text, the name taking
+// the rest; the dialog as wide as that needs, within the screen.
+void FitColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(u"treeView"_s);
+    auto* splitter = dialog.findChild<QSplitter*>(u"splitter"_s);
+    if (!view || !splitter) {
+        return;
+    }
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const QFontMetrics metrics(view->font());
+    const QString sampleDate =
+        QLocale().toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    // Sizes ("123,4 KiB") and types ("File csv") run to about twelve characters, the date last.
+    int columns = 0;
+    for (int section = 1; section < header->count(); ++section) {
+        header->setSectionResizeMode(section, QHeaderView::ResizeToContents);
+        const int text = section == header->count() - 1 ? metrics.horizontalAdvance(sampleDate)
+                                                        : 12 * metrics.averageCharWidth();
+        columns +=
+            std::max(header->sectionSizeHint(section), text + 2 * metrics.averageCharWidth());
+    }
+    const int name = 30 * metrics.averageCharWidth();
+    const int sidebar = splitter->count() > 0 ? splitter->widget(0)->sizeHint().width() : 0;
+    const int wanted = sidebar + name + columns + 8 * metrics.averageCharWidth();
+    QSize size(std::max(dialog.sizeHint().width(), wanted),
+               std::max(dialog.sizeHint().height(), 28 * metrics.height()));
+    if (const QScreen* screen = dialog.screen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    dialog.resize(size);
+}
+
+QString RunDialog(QWidget* parent, const QString& caption, const QString& start,
+                  const QString& filter, QFileDialog::AcceptMode mode) {
+    PrepareStandardDialogs();
+    // The toolkit's own dialog, so it speaks the loaded language and can be driven in tests;
+    // the overwrite question is asked afterwards, with the program's own words.
+    QFileDialog dialog(parent, caption, start, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    if (mode == QFileDialog::AcceptSave) {
+        dialog.setDefaultSuffix(QFileInfo(start).suffix());
+    }
+    dialog.setViewMode(QFileDialog::Detail);
+    FitColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+bool ConfirmReplace(QWidget* parent, const QString& path) {
+    PrepareStandardDialogs();
+    QMessageBox box(QMessageBox::Question, Caption,
+                    u"Il file «%1» esiste già. Vuoi sostituirlo?"_s.arg(
+                        QDir::toNativeSeparators(QFileInfo(path).fileName())),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(u"Sì"_s);
+    box.button(QMessageBox::No)->setText(u"No"_s);
+    return box.exec() == QMessageBox::Yes;
+}
+
+// Removes itself once it has seen the first context menu event, before any widget builds its
+// menu.
+class FirstContextMenu : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ContextMenu) {
+            PrepareStandardDialogs();
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void PrepareStandardTextsOnFirstContextMenu() {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->installEventFilter(new FirstContextMenu(application));
+    }
+}
+
+void PrepareStandardDialogs() {
+    static const bool prepared = [] {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(u"qtbase_it"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+        } else {
+            delete translator;
+        }
+        // The file dialog keeps its history in the user's settings, always in the native format.
+        // Their folder becomes a name that can never be a folder: nothing read, nothing written.
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, QSettings::UserScope, u"/dev/null"_s);
+        }
+        return true;
+    }();
+    (void)prepared;
+}
+
+PathChooser SetSavePathChooser(PathChooser chooser) {
+    return std::exchange(SaveChooser(), std::move(chooser));
+}
+
+PathChooser SetOpenPathChooser(PathChooser chooser) {
+    return std::exchange(OpenChooser(), std::move(chooser));
+}
+
+QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggested,
+                    const QString& filter) {
+    const QString path =
+        SaveChooser() ? SaveChooser()(parent, caption, suggested, filter)
+                      : RunDialog(parent, caption, suggested, filter, QFileDialog::AcceptSave);
+    // Only a regular file is replaced; anything else there is refused by the write itself.
+    if (path.isEmpty() || (QFileInfo(path).isFile() && !ConfirmReplace(parent, path))) {
+        return {};
+    }
+    return path;
+}
+
+QString AskOpenPath(QWidget* parent, const QString& caption, const QString& folder,
+                    const QString& filter) {
+    return OpenChooser() ? OpenChooser()(parent, caption, folder, filter)
+                         : RunDialog(parent, caption, folder, filter, QFileDialog::AcceptOpen);
+}
+
+bool SaveBytes(QWidget* parent, const QString& path, QByteArrayView bytes) {
+    const WriteOutcome outcome = WriteFileSafely(path, bytes);
+    if (!outcome.ok) {
+        PrepareStandardDialogs();
+        QMessageBox::warning(parent, Caption, outcome.message);
+    }
+    return outcome.ok;
+}
+
+} // namespace tarvosel
