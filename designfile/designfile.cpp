@@ -37,9 +37,12 @@ constexpr std::array<std::string_view, 2> Models{"parallelo", "serie"};
 constexpr std::array<std::string_view, 4> Spans{"5", "10", "20", "50"};
 constexpr std::array<std::string_view, 7> MapSpans{"0.1", "0.2", "0.5", "5", "10", "20", "50"};
 constexpr std::array<std::string_view, 2> Commands{"calcola", "dimensiona"};
+constexpr std::array<std::string_view, 7> SeriesChoices{"nessuna", "E6",  "E12", "E24",
+                                                        "E48",     "E96", "E192"};
 
 constexpr std::string_view Parallel = "parallelo";
 constexpr std::string_view Series = "serie";
+constexpr std::string_view Quality = "Q";
 
 constexpr ValueType Txt = ValueType::Text;
 constexpr ValueType Chc = ValueType::Choice;
@@ -72,6 +75,13 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::Q2Touchstone,     {}, "q2_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q2TouchstoneData, {}, "q2_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
     {DesignKey::Q2Load,           {}, "q2_load",            Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::QRfc,       Quality,  "rfc",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QL,         Quality,  "L",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QC,         Quality,  "C",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QC1,        Quality,  "C1",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QC2,        Quality,  "C2",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QLpar,      Quality,  "Lpar",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::Series,     {},       "series",    Chc,                0,        WhenGiven, "nessuna",   SeriesChoices},
     {DesignKey::Command,    {},       "command",   Chc,                0,        Never, "calcola",   Commands},
     {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        Never, "false",     {}},
 }};
@@ -334,9 +344,11 @@ public:
     bool tooDeep = false;
 
 private:
-    static bool IsGroup(std::string_view name) { return name == Parallel || name == Series; }
+    static bool IsGroup(std::string_view name) {
+        return name == Parallel || name == Series || name == Quality;
+    }
     static std::string_view GroupName(std::string_view name) {
-        return name == Parallel ? Parallel : Series;
+        return name == Parallel ? Parallel : name == Series ? Series : Quality;
     }
 
     void refuse(std::string message) {

@@ -51,6 +51,14 @@ enum class DesignKey {
     Q2Touchstone,
     Q2TouchstoneData,
     Q2Load,
+    // the panel of real parts: each part's unloaded Q, in the object "Q", and the series
+    QRfc,
+    QL,
+    QC,
+    QC1,
+    QC2,
+    QLpar,
+    Series,
     // what the command line computes; the window neither writes nor uses them
     Command,
     Analysis,

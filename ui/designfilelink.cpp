@@ -41,6 +41,9 @@ constexpr std::array<DesignKey, InputCount> InputKeys{
 // The range boxes' keys, [C1, C2][min, max].
 constexpr std::array<std::array<DesignKey, 2>, 2> RangeKeys{
     {{DesignKey::C1Min, DesignKey::C1Max}, {DesignKey::C2Min, DesignKey::C2Max}}};
+// The Q boxes of the panel of real parts, in its order (rfc, L, C, C1, C2, Lpar).
+constexpr std::array<DesignKey, 6> QKeys{DesignKey::QRfc, DesignKey::QL,  DesignKey::QC,
+                                         DesignKey::QC1,  DesignKey::QC2, DesignKey::QLpar};
 
 const std::array ResultCaptions{Control::C1Result,  Control::C2Result, Control::ReqResult,
                                 Control::XeqResult, Control::RResult,  Control::XResult};
@@ -135,6 +138,10 @@ bool DesignFileLink::openPath(const QString& path) {
             inputs.ranges[t][end] = Std(design[RangeKeys[t][end]]);
         }
     }
+    for (std::size_t i = 0; i < QKeys.size(); ++i) {
+        inputs.parts.q[i] = Std(design[QKeys[i]]);
+    }
+    inputs.parts.series = Std(design[DesignKey::Series]);
     analysis_.setInputs(inputs);
     path_ = path;
     return true;
@@ -155,6 +162,10 @@ bool DesignFileLink::savePath(const QString& path) {
             design[RangeKeys[t][end]] = Utf8(inputs.ranges[t][end]);
         }
     }
+    for (std::size_t i = 0; i < QKeys.size(); ++i) {
+        design[QKeys[i]] = Utf8(inputs.parts.q[i]);
+    }
+    design[DesignKey::Series] = Utf8(inputs.parts.series);
     if (const std::string tooLong = TooLongMessage(design); !tooLong.empty()) {
         ShowMessage(Std(tooLong) + u'.');
         return false;
