@@ -155,7 +155,7 @@ double RoundTop(double value) {
 QString AssumptionsText(const Design& design, const AnalysisRecord& record) {
     const QString head =
         u"Ipotesi: ogni componente mantiene il suo valore al variare della frequenza; "_s;
-    const auto name = [](const ImpedanceSamples& samples) {
+    const auto name = [](const ImpedanceSamples& samples) -> QString {
         return u"«"_s + QString::fromStdString(samples.source) + u"»"_s;
     };
     const ImpedanceSamples* q1 = design.q1Output.get();
