@@ -35,6 +35,8 @@ constexpr std::array<std::string_view, 2> Commands{"calcola", "dimensiona"};
 
 constexpr std::string_view Parallel = "parallelo";
 constexpr std::string_view Series = "serie";
+constexpr std::string_view Yield = "yield";
+constexpr std::string_view Spread = "yield.spread";
 
 constexpr ValueType Txt = ValueType::Text;
 constexpr ValueType Chc = ValueType::Choice;
@@ -61,6 +63,28 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::C1Max,      {},       "C1max",     Txt,                BoxLimit, true,  "",          {}},
     {DesignKey::C2Min,      {},       "C2min",     Txt,                BoxLimit, true,  "",          {}},
     {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::C1Range,    {},       "C1_range",  ValueType::Range,   BoxLimit, false, "",          {}},
+    {DesignKey::C2Range,    {},       "C2_range",  ValueType::Range,   BoxLimit, false, "",          {}},
+    {DesignKey::YieldBoards, Yield,   "N",         Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::YieldSeed,  Yield,    "seed",      Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::YieldDistribution, Yield, "distribution", Txt,         BoxLimit, true,  "",          {}},
+    {DesignKey::YieldTarget, Yield,   "target_db", Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadRfc,  Spread,   "rfc",       Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadC,    Spread,   "C",         Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadL,    Spread,   "L",         Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadLpar, Spread,   "Lpar",      Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadRL,   Spread,   "RL",        Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadCL,   Spread,   "CL",        Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadLs,   Spread,   "Ls",        Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadXL,   Spread,   "XL",        Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadRin,  Spread,   "Rin",       Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadXin,  Spread,   "Xin",       Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadQRfc, Spread,   "Q_rfc",     Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadQL,   Spread,   "Q_L",       Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadQC,   Spread,   "Q_C",       Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadQC1,  Spread,   "Q_C1",      Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadQC2,  Spread,   "Q_C2",      Txt,                BoxLimit, true,  "",          {}},
+    {DesignKey::SpreadQLpar, Spread,  "Q_Lpar",    Txt,                BoxLimit, true,  "",          {}},
     {DesignKey::Command,    {},       "command",   Chc,                0,        false, "calcola",   Commands},
     {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        false, "false",     {}},
 }};
@@ -191,8 +215,34 @@ std::string_view ExpectedText(const KeyRow& row) {
         return "un testo o un numero";
     case ValueType::Boolean:
         return "true o false";
+    case ValueType::Range:
+        return "una lista di due numeri, [minimo, massimo]";
     }
     return {};
+}
+
+// The group called name within parent ("yield" and "spread" give "yield.spread"), as the
+// table spells it; none where no row sits in it.
+std::optional<std::string_view> ChildGroup(std::string_view parent, std::string_view name) {
+    const std::string path =
+        parent.empty() ? std::string(name) : std::string(parent) + "." + std::string(name);
+    for (const KeyRow& row : Keys) {
+        if (row.group == path) {
+            return row.group;
+        }
+    }
+    return std::nullopt;
+}
+
+// The yield's settings came after the first files: a file without them reads with the yield's
+// defaults (empty texts).
+bool OptionalInFile(const KeyRow& row) {
+    return row.group == Yield || row.group == Spread;
+}
+
+std::string_view ParentGroup(std::string_view group) {
+    const std::size_t dot = group.rfind('.');
+    return dot == std::string_view::npos ? std::string_view{} : group.substr(0, dot);
 }
 
 std::string ChoicesText(const KeyRow& row) {
@@ -254,10 +304,10 @@ public:
     }
 
     bool StartObject() {
-        if (skip_ > 0 || (depth_ > 0 && !(pendingGroup_ && depth_ == 1))) {
+        if (skip_ > 0 || range_ || (depth_ > 0 && !pendingGroup_)) {
             return startSkipped(Found::Object);
         }
-        if (depth_ == 1) {
+        if (depth_ > 0) {
             group_ = *pendingGroup_;
             pendingGroup_.reset();
         }
@@ -269,7 +319,7 @@ public:
             return true;
         }
         const std::string_view name(text, length);
-        const std::string_view group = depth_ == 2 ? group_ : std::string_view{};
+        const std::string_view group = depth_ >= 2 ? group_ : std::string_view{};
         pending_ = nullptr;
         if (!ValidUtf8(name)) {
             refuse(std::string(InvalidCharacter));
@@ -287,13 +337,13 @@ public:
             }
             return true;
         }
-        if (depth_ == 1 && IsGroup(name)) {
-            if (std::find(seenGroups_.begin(), seenGroups_.end(), name) != seenGroups_.end()) {
-                refuse("La chiave " + KeyName({}, name) + " compare due volte");
+        if (const std::optional<std::string_view> child = ChildGroup(group, name)) {
+            if (std::find(seenGroups_.begin(), seenGroups_.end(), *child) != seenGroups_.end()) {
+                refuse("La chiave " + KeyName(group, name) + " compare due volte");
                 return true;
             }
-            seenGroups_.push_back(name);
-            pendingGroup_ = GroupName(name);
+            seenGroups_.push_back(*child);
+            pendingGroup_ = child;
             return true;
         }
         refuse("Chiave sconosciuta " + Quoted(name) +
@@ -306,11 +356,28 @@ public:
             return true;
         }
         --depth_;
-        group_ = {};
+        group_ = depth_ >= 2 ? ParentGroup(group_) : std::string_view{};
         return true;
     }
-    bool StartArray() { return startSkipped(Found::List); }
+    bool StartArray() {
+        // A range's list: its two numbers go into the two keys it stands for.
+        if (skip_ == 0 && !range_ && pending_ && pending_->type == ValueType::Range) {
+            range_ = std::exchange(pending_, nullptr);
+            seen_[IndexOf(range_->key)] = true;
+            rangeItems_ = 0;
+            return true;
+        }
+        return startSkipped(Found::List);
+    }
     bool EndArray(rapidjson::SizeType) {
+        if (skip_ == 0 && range_) {
+            if (rangeItems_ != 2) {
+                refuse("La chiave " + KeyName(*range_) + " deve essere " +
+                       std::string(ExpectedText(*range_)));
+            }
+            range_ = nullptr;
+            return true;
+        }
         --skip_;
         return true;
     }
@@ -323,11 +390,6 @@ public:
     bool tooDeep = false;
 
 private:
-    static bool IsGroup(std::string_view name) { return name == Parallel || name == Series; }
-    static std::string_view GroupName(std::string_view name) {
-        return name == Parallel ? Parallel : Series;
-    }
-
     void refuse(std::string message) {
         if (refusal.empty()) {
             refusal = std::move(message) + Where(bytes_, stream_.Tell());
@@ -371,6 +433,16 @@ private:
             rootNotObject = true;
             return false;
         }
+        if (range_) {
+            if (found != Found::Number || !ValidUtf8(text) || rangeItems_ >= 2) {
+                rangeItems_ = 3; // refused at the list's end
+            } else {
+                const DesignKey end = RangeEnds(range_->key)[rangeItems_++];
+                design[end].assign(text);
+                seen_[IndexOf(end)] = true;
+            }
+            return true;
+        }
         const KeyRow* row = std::exchange(pending_, nullptr);
         if (!row) {
             if (pendingGroup_) {
@@ -393,6 +465,8 @@ private:
                 return found == Found::Text || found == Found::Number;
             case ValueType::Boolean:
                 return found == Found::Boolean;
+            case ValueType::Range:
+                return false; // a list, taken by StartArray
             }
             return false;
         }();
@@ -425,10 +499,12 @@ private:
 
     std::string_view bytes_;
     rapidjson::InsituStringStream& stream_;
-    int depth_ = 0; // 1 in the design's object, 2 in a group
+    int depth_ = 0; // 1 in the design's object, 2 in a group, 3 in a group within it
     int skip_ = 0;  // levels of a refused object or list still open
     std::string_view group_;
     const KeyRow* pending_ = nullptr;
+    const KeyRow* range_ = nullptr; // the range whose list is open
+    int rangeItems_ = 0;            // its numbers so far; 3 once one was refused
     std::optional<std::string_view> pendingGroup_;
     std::vector<std::string_view> seenGroups_;
 };
@@ -475,6 +551,11 @@ std::string SizeText(std::uint64_t bytes) {
 
 std::span<const KeyRow, DesignKeyCount> KeyTable() {
     return Keys;
+}
+
+std::array<DesignKey, 2> RangeEnds(DesignKey range) {
+    return range == DesignKey::C2Range ? std::array{DesignKey::C2Min, DesignKey::C2Max}
+                                       : std::array{DesignKey::C1Min, DesignKey::C1Max};
 }
 
 const KeyRow& RowOf(DesignKey key) {
@@ -527,7 +608,7 @@ DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
         if (handler.seen_[IndexOf(row.key)]) {
             continue;
         }
-        if (source == DesignSource::File && row.written) {
+        if (source == DesignSource::File && row.written && !OptionalInFile(row)) {
             return Refused("Nel progetto manca la chiave " + KeyName(row));
         }
         outcome.design[row.key].assign(row.absent);
@@ -585,8 +666,14 @@ std::string WriteDesign(const DesignTexts& design) {
         return {};
     }
     // Written by hand: the layout is fixed, and the library's writer keeps a stack whose first
-    // growth does pointer arithmetic on null.
+    // growth does pointer arithmetic on null. A group within a group ("yield.spread") is an
+    // object within the other's; each level indents two spaces more.
     std::string bytes = "{";
+    auto levels = [](std::string_view group) {
+        return group.empty() ? std::size_t(0)
+                             : std::size_t(std::count(group.begin(), group.end(), '.')) + 1;
+    };
+    auto indent = [&](std::size_t level) { bytes.append(2 * level, ' '); };
     std::string_view openGroup;
     bool first = true;
     for (const KeyRow& row : Keys) {
@@ -594,19 +681,35 @@ std::string WriteDesign(const DesignTexts& design) {
             continue;
         }
         if (row.group != openGroup) {
-            if (!openGroup.empty()) {
-                bytes += "\n  }";
+            // Close the open levels that the row's group does not share, then open its own.
+            std::string_view shared = openGroup;
+            while (!shared.empty() &&
+                   !(row.group == shared || (row.group.size() > shared.size() &&
+                                             row.group.substr(0, shared.size()) == shared &&
+                                             row.group[shared.size()] == '.'))) {
+                bytes += "\n";
+                indent(levels(shared));
+                bytes += "}";
+                first = false;
+                shared = ParentGroup(shared);
             }
-            openGroup = row.group;
-            if (!openGroup.empty()) {
-                bytes += first ? "\n  " : ",\n  ";
-                AppendJsonString(bytes, openGroup);
+            for (std::size_t level = levels(shared); level < levels(row.group); ++level) {
+                std::string_view name = row.group;
+                for (std::size_t cut = levels(row.group); cut > level + 1; --cut) {
+                    name = ParentGroup(name);
+                }
+                name = name.substr(name.rfind('.') == std::string_view::npos ? 0
+                                                                             : name.rfind('.') + 1);
+                bytes += first ? "\n" : ",\n";
+                indent(level + 1);
+                AppendJsonString(bytes, name);
                 bytes += ": {";
                 first = true;
             }
+            openGroup = row.group;
         }
         bytes += first ? "\n" : ",\n";
-        bytes += openGroup.empty() ? "  " : "    ";
+        indent(levels(openGroup) + 1);
         first = false;
         AppendJsonString(bytes, row.name);
         bytes += ": ";
@@ -619,8 +722,10 @@ std::string WriteDesign(const DesignTexts& design) {
             AppendJsonString(bytes, text);
         }
     }
-    if (!openGroup.empty()) {
-        bytes += "\n  }";
+    for (std::string_view group = openGroup; !group.empty(); group = ParentGroup(group)) {
+        bytes += "\n";
+        indent(levels(group));
+        bytes += "}";
     }
     bytes += "\n}\n";
     return bytes;

@@ -43,6 +43,30 @@ enum class DesignKey {
     C1Max,
     C2Min,
     C2Max,
+    // the same ranges as the command line gives them, [min, max] into the four keys above
+    C1Range,
+    C2Range,
+    // the yield's settings, in the object "yield", its spreads (± %) in "spread" within it
+    YieldBoards,
+    YieldSeed,
+    YieldDistribution,
+    YieldTarget,
+    SpreadRfc,
+    SpreadC,
+    SpreadL,
+    SpreadLpar,
+    SpreadRL,
+    SpreadCL,
+    SpreadLs,
+    SpreadXL,
+    SpreadRin,
+    SpreadXin,
+    SpreadQRfc,
+    SpreadQL,
+    SpreadQC,
+    SpreadQC1,
+    SpreadQC2,
+    SpreadQLpar,
     // what the command line computes; the window neither writes nor uses them
     Command,
     Analysis,
@@ -59,11 +83,16 @@ enum class ValueType {
     Text,    // a string, or a number taken as the text it is written with
     Choice,  // a Text that must be one of the row's choices
     Boolean, // true or false, kept as the text "true" or "false"
+    Range,   // a list of two numbers, min and max, kept in the two keys RangeEnds gives
 };
+
+// The keys a Range row fills, min then max.
+std::array<DesignKey, 2> RangeEnds(DesignKey range);
 
 struct KeyRow {
     DesignKey key;
-    std::string_view group; // the object it sits in ("parallelo", "serie"); empty: the top level
+    std::string_view group; // the object it sits in ("parallelo", "yield.spread" for "spread"
+                            // within "yield"); empty: the top level
     std::string_view name;
     ValueType type;
     std::size_t limit;                         // a Text's most characters (code points)

@@ -41,6 +41,12 @@ DesignTexts Example() {
     d[DesignKey::C1Max] = "";
     d[DesignKey::C2Min] = "";
     d[DesignKey::C2Max] = "40";
+    d[DesignKey::YieldBoards] = "10000";
+    d[DesignKey::YieldSeed] = "7";
+    d[DesignKey::YieldDistribution] = "normale";
+    d[DesignKey::YieldTarget] = "20";
+    d[DesignKey::SpreadL] = "5";
+    d[DesignKey::SpreadQC1] = "10";
     d[DesignKey::Command] = "calcola";
     d[DesignKey::Analysis] = "false";
     return d;
@@ -79,6 +85,49 @@ TEST(DesignFile, WritesGroupsAndTheVersionAsNumber) {
               std::string::npos);
     EXPECT_EQ(bytes.find("command"), std::string::npos);
     EXPECT_EQ(bytes.back(), '\n');
+}
+
+// The yield's spreads sit in an object within the yield's; the command line's ranges are lists
+// of two numbers that fill the four range keys.
+TEST(DesignFile, NestedGroupsAndRanges) {
+    const std::string bytes = WriteDesign(Example());
+    EXPECT_NE(bytes.find("  \"yield\": {\n    \"N\": \"10000\",\n    \"seed\": \"7\",\n"
+                         "    \"distribution\": \"normale\",\n    \"target_db\": \"20\",\n"
+                         "    \"spread\": {\n      \"rfc\": \"\",\n"),
+              std::string::npos)
+        << bytes;
+    EXPECT_NE(bytes.find("      \"Q_Lpar\": \"\"\n    }\n  }\n}\n"), std::string::npos) << bytes;
+
+    const DesignReadOutcome line = ReadDesign(
+        R"({"C1_range": [2, 8.5], "C2_range": [1, 40], "yield": {"N": 1000, "spread": {"L": 5}}})",
+        DesignSource::Line);
+    ASSERT_TRUE(line.ok) << line.message;
+    EXPECT_EQ(line.design[DesignKey::C1Min], "2");
+    EXPECT_EQ(line.design[DesignKey::C1Max], "8.5");
+    EXPECT_EQ(line.design[DesignKey::C2Max], "40");
+    EXPECT_EQ(line.design[DesignKey::YieldBoards], "1000");
+    EXPECT_EQ(line.design[DesignKey::SpreadL], "5");
+    EXPECT_EQ(line.design[DesignKey::SpreadC], "");
+
+    for (const auto& [text, message] : {
+             std::pair{R"({"C1_range": [2]})",
+                       "La chiave \"C1_range\" deve essere una lista di due numeri, [minimo, "
+                       "massimo] (riga 1, colonna 17)"},
+             {R"({"C1_range": 2})",
+              "La chiave \"C1_range\" deve essere una lista di due "
+              "numeri, [minimo, massimo], non un numero (riga 1, colonna 14)"},
+             {R"({"yield": {"spread": {"XY": 1}}})",
+              "Chiave sconosciuta \"XY\" dentro \"yield.spread\" (riga 1, colonna 23)"},
+             {R"({"spread": {"L": 1}})", "Chiave sconosciuta \"spread\" (riga 1, colonna 2)"},
+         }) {
+        EXPECT_EQ(ReadDesign(text, DesignSource::Line).message, message) << text;
+    }
+    // A file from before the yield reads with empty yield texts.
+    std::string old = bytes;
+    old.erase(old.find(",\n  \"yield\""), old.find("\n}\n") - old.find(",\n  \"yield\""));
+    const DesignReadOutcome before = ReadDesign(old, DesignSource::File);
+    ASSERT_TRUE(before.ok) << before.message << old;
+    EXPECT_EQ(before.design[DesignKey::YieldSeed], "");
 }
 
 TEST(DesignFile, RefusesToWriteATextOverItsLimit) {
@@ -134,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"not UTF-8", Edited("\"470\"", "\"4\xff\""),
                 NotDesign + "il JSON non è valido, caratteri non in UTF-8 (riga 15, colonna 10)"},
         BadCase{"trailing text", WriteDesign(Example()) + "{}",
-                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 27, "
+                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 51, "
                             "colonna 1)"},
         BadCase{"a list", "[1, 2]", NotDesign + "non contiene un oggetto JSON (riga 1, colonna 2)"},
         BadCase{"a text", "\"serie\"",
@@ -186,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"nesting bomb", "{\"x\": " + std::string(100000, '['),
                 NotDesign + "troppi livelli uno dentro l'altro (riga 1, colonna 40)"},
         BadCase{"NUL after the object", WriteDesign(Example()) + '\0' + "{}",
-                NotDesign + "il JSON non è valido, carattere nullo (riga 27, colonna 1)"}),
+                NotDesign + "il JSON non è valido, carattere nullo (riga 51, colonna 1)"}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.name;
         for (char& c : name) {
