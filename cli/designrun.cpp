@@ -3,6 +3,7 @@
 #include "calc/analysis.h"
 #include "calc/circuit.h"
 #include "calc/response.h"
+#include "calc/yield.h"
 #include "designfile/designfile.h"
 #include "fieldtext/checks.h"
 #include "fieldtext/fieldtext.h"
@@ -15,7 +16,9 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -144,6 +147,91 @@ double SpanOf(const std::string& text) {
     return 0.20; // the reader lets no other text through
 }
 
+// The yield's keys in SpreadPart's order.
+constexpr std::array<DesignKey, SpreadPartCount> SpreadKeys{
+    DesignKey::SpreadRfc, DesignKey::SpreadC,   DesignKey::SpreadL,    DesignKey::SpreadLpar,
+    DesignKey::SpreadRL,  DesignKey::SpreadCL,  DesignKey::SpreadLs,   DesignKey::SpreadXL,
+    DesignKey::SpreadRin, DesignKey::SpreadXin, DesignKey::SpreadQRfc, DesignKey::SpreadQL,
+    DesignKey::SpreadQC,  DesignKey::SpreadQC1, DesignKey::SpreadQC2,  DesignKey::SpreadQLpar};
+
+// A yield object with anything in it asks for the yield.
+bool YieldAsked(const DesignTexts& design) {
+    for (std::size_t i = IndexOf(DesignKey::YieldBoards); i <= IndexOf(DesignKey::SpreadQLpar);
+         ++i) {
+        if (!design.text[i].empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T> bool Whole(const std::string& text, T& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// The yield's settings from their texts (an empty one keeps its default), or why not.
+std::string ReadYield(const DesignTexts& design, YieldInput& in) {
+    for (int i = 0; i < SpreadPartCount; ++i) {
+        const std::string& text = design[SpreadKeys[static_cast<std::size_t>(i)]];
+        double& spread = in.spreadPercent[static_cast<std::size_t>(i)];
+        if (!text.empty() && !Whole(text, spread)) {
+            return "La dispersione di " + std::string(SpreadPartKey(SpreadPart(i))) +
+                   " non è un numero";
+        }
+    }
+    if (const std::string& n = design[DesignKey::YieldBoards]; !n.empty()) {
+        double boards = 0;
+        if (!Whole(n, boards) || boards != std::floor(boards)) {
+            return "Il numero di schede deve essere un numero intero.";
+        }
+        in.boards = !(boards >= 0) ? 0
+                    : boards > static_cast<double>(2 * MaxYieldBoards)
+                        ? MaxYieldBoards + 1
+                        : static_cast<std::int64_t>(boards);
+    }
+    if (const std::string& seed = design[DesignKey::YieldSeed];
+        !seed.empty() && !Whole(seed, in.seed)) {
+        return "Il seme deve essere un numero intero tra 0 e 18446744073709551615, senza segno né "
+               "decimali.";
+    }
+    if (const std::string& d = design[DesignKey::YieldDistribution];
+        !d.empty() && !DistributionOfKey(d, in.distribution)) {
+        return "La distribuzione deve essere \"uniforme\" o \"normale\".";
+    }
+    if (const std::string& t = design[DesignKey::YieldTarget];
+        !t.empty() && !Whole(t, in.targetDb)) {
+        return "La perdita di ritorno richiesta non è un numero.";
+    }
+    std::array<double, 4> ends{};
+    const std::array<DesignKey, 4> endKeys{DesignKey::C1Min, DesignKey::C1Max, DesignKey::C2Min,
+                                           DesignKey::C2Max};
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (!Whole(design[endKeys[i]], ends[i])) {
+            return "Per la resa servono le corse di C1 e di C2 in pF: C1_range e C2_range, "
+                   "[minimo, massimo].";
+        }
+    }
+    in.c1 = {ends[0], ends[1]};
+    in.c2 = {ends[2], ends[3]};
+    return YieldErrorText(CheckYieldInput(in));
+}
+
+void AppendYield(std::string& out, const DesignTexts& design, const Design& nominal, int threads) {
+    YieldInput in;
+    in.nominal = nominal;
+    AppendKey(out, "yield");
+    if (const std::string why = ReadYield(design, in); !why.empty()) {
+        out += "{\"error\":";
+        AppendJsonString(out, why);
+        out += '}';
+        return;
+    }
+    YieldOptions options;
+    options.threads = threads;
+    out += YieldJson(RunYield(in, options).result);
+}
+
 } // namespace
 
 std::string ErrorJson(std::string_view message) {
@@ -153,7 +241,7 @@ std::string ErrorJson(std::string_view message) {
     return out;
 }
 
-DesignResult RunDesign(const DesignTexts& design) {
+DesignResult RunDesign(const DesignTexts& design, int yieldThreads) {
     const Q1Model model = design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel;
     BoxTexts boxes(design);
     std::string out = "{";
@@ -224,15 +312,20 @@ DesignResult RunDesign(const DesignTexts& design) {
         AppendTolerance(out, "C2", record.c2Tolerance);
         out += '}';
     }
+    if (YieldAsked(design)) {
+        AppendYield(out, design,
+                    DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match),
+                    yieldThreads);
+    }
     return Finished(out, nullptr);
 }
 
-DesignResult RunLine(std::string_view line) {
+DesignResult RunLine(std::string_view line, int yieldThreads) {
     const DesignReadOutcome read = ReadDesign(line, DesignSource::Line);
     if (!read.ok) {
         return {false, ErrorJson(read.message)};
     }
-    return RunDesign(read.design);
+    return RunDesign(read.design, yieldThreads);
 }
 
 namespace {
@@ -254,7 +347,8 @@ void RunChunk(Chunk& chunk) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const DesignResult result = RunLine(line);
+        // The batch keeps every core busy with lines already.
+        const DesignResult result = RunLine(line, 1);
         chunk.output += result.json;
         chunk.output += '\n';
         ++chunk.lines;

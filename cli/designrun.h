@@ -17,11 +17,12 @@ struct DesignResult {
     std::string json; // one JSON object, no newline
 };
 
-// The design's results, as the window would compute them from the same texts.
-DesignResult RunDesign(const DesignTexts& design);
+// The design's results, as the window would compute them from the same texts; with a yield
+// object, its yield on yieldThreads threads (0: every core).
+DesignResult RunDesign(const DesignTexts& design, int yieldThreads = 0);
 
 // One line of a batch: a design as in a file, every key optional (DesignSource::Line).
-DesignResult RunLine(std::string_view line);
+DesignResult RunLine(std::string_view line, int yieldThreads = 0);
 
 // The error object for a message.
 std::string ErrorJson(std::string_view message);

@@ -57,6 +57,10 @@ DESIGNS = [
     {**EXAMPLE, "command": "dimensiona", "Lpar": ""},  # sized, then refused
     {"model": "serie", "serie": {"RL": 12.7, "XL": -6.87}, "Rin": 1.6, "Xin": 5.2, "f": 4.7e2,
      "Lpar": 6, "rfc": 50, "C": 30, "L": 9.4, "analisi": True, "span": 5},
+    {**EXAMPLE, "C1_range": [4.6, 5.1], "C2_range": [2.95, 3.25],
+     "yield": {"N": 2000, "seed": 3, "distribution": "normale", "target_db": 30,
+               "spread": {"L": 10, "Xin": 5}}},
+    {**EXAMPLE, "yield": {"N": 100}},               # no travel: the yield's own error
 ]
 
 for design in DESIGNS:
@@ -83,6 +87,17 @@ with tempfile.TemporaryDirectory() as folder:
     code, out, _ = run([os.path.join(folder, "none.tarvosel")])
     check(code == 2 and "non esiste" in json.loads(out)["error"], f"missing file: {code} {out}")
 
+# The yield: its classes add up, its ranking names the spread parts; without a travel it says so
+# and the match stands.
+code, out, _ = run(["--batch"], json.dumps(DESIGNS[-2]) + "\n" + json.dumps(DESIGNS[-1]) + "\n")
+tuned, untravelled = results(out, "yield")
+y = tuned["yield"]
+check(abs(sum(y["classes"].values()) - 1) < 1e-12 and y["classes"]["tunable"] == y["fraction"],
+      f"yield classes: {y}")
+check(y["boards"] == 2000 and [r["part"] for r in y["ranking"]] == ["L", "Xin"], f"ranking: {y}")
+check("C1" in untravelled and "corse di C1 e di C2" in untravelled["yield"]["error"],
+      f"yield without travel: {untravelled}")
+
 # A batch: every line its result in order, the bad ones too, and the status says so.
 lines = [json.dumps(d) for d in DESIGNS] + ["[]", '{"freq": "470"}', '{"f": {"MHz": 470}}']
 code, out, _ = run(["--batch"], "\n".join(lines) + "\n")
@@ -90,7 +105,8 @@ values = results(out, "batch")
 check(code == 1, f"batch with errors: exit {code}")
 check(len(values) == len(lines), f"batch: {len(values)} results for {len(lines)} lines")
 check([("error" in v) for v in values] ==
-      [False, False, False, True, True, True, False, True, True, True], f"batch: {values}")
+      [False, False, False, True, True, True, False, False, False, True, True, True],
+      f"batch: {values}")
 check(values[1]["band20"][0]["open"] is False and "tolerance20" in values[1], "analysis keys")
 check("rfc" in values[2] and "rfc" in values[5] and "error" in values[5], "sizing keys")
 code, out, _ = run(["--batch", "--jobs", "3"], "\n".join(lines[:3]))
