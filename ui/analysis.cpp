@@ -790,6 +790,9 @@ AnalysisInputs AnalysisWindow::inputs() const {
             in.ranges[t][end] = p.rangeBoxes[t][end]->text();
         }
     }
+    if (const auto* yield = findChild<YieldPanel*>()) {
+        in.yield = yield->texts();
+    }
     return in;
 }
 
@@ -808,6 +811,9 @@ void AnalysisWindow::setInputs(const AnalysisInputs& in) {
         for (std::size_t end = 0; end < 2; ++end) {
             p.rangeBoxes[t][end]->setText(in.ranges[t][end]);
         }
+    }
+    if (auto* yield = findChild<YieldPanel*>()) {
+        yield->setTexts(in.yield);
     }
 }
 

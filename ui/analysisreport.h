@@ -35,10 +35,19 @@ inline constexpr std::array<QStringView, FrequencySpans.size()> FrequencySpanTex
                                                                                    u"20", u"50"};
 inline constexpr std::array<QStringView, MapSpans.size()> MapSpanTexts{u"0.1", u"0.2", u"0.5", u"5",
                                                                        u"10",  u"20",  u"50"};
+// The "Resa" panel's boxes as typed; a design file without them leaves these defaults.
+struct YieldTexts {
+    std::array<QString, SpreadPartCount> spread; // SpreadPart order; empty for an exact part
+    QString distribution = QStringLiteral("uniforme");
+    QString boards = QStringLiteral("10000");
+    QString seed = QStringLiteral("1");
+    QString targetDb = QStringLiteral("20");
+};
 struct AnalysisInputs {
     QString span = FrequencySpanTexts[DefaultFrequencySpan].toString();
     QString mapSpan = MapSpanTexts[0].toString();
     std::array<std::array<QString, 2>, 2> ranges; // [C1, C2][min, max]
+    YieldTexts yield;
 };
 
 // "±0.1 %", "±20 %": a span as its combo box offers it.

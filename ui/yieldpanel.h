@@ -2,6 +2,7 @@
 
 #include "calc/response.h"
 #include "calc/yield.h"
+#include "ui/analysisreport.h"
 
 #include <QString>
 #include <QWidget>
@@ -31,13 +32,7 @@ public:
     void setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2);
 
     // The boxes as a design file keeps them, and back into the boxes (nothing is computed).
-    struct Texts {
-        std::array<QString, SpreadPartCount> spread; // SpreadPart order; empty for exact
-        QString distribution = QString::fromLatin1(DistributionKey(Distribution::Uniform));
-        QString boards = QStringLiteral("10000");
-        QString seed = QStringLiteral("1");
-        QString targetDb = QStringLiteral("20");
-    };
+    using Texts = YieldTexts;
     Texts texts() const;
     void setTexts(const Texts& texts);
 
