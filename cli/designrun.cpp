@@ -8,6 +8,8 @@
 #include "fieldtext/checks.h"
 #include "fieldtext/fieldtext.h"
 #include "fieldtext/inputs.h"
+#include "touchstone/device.h"
+#include "touchstone/transistors.h"
 
 #include <QString>
 #include <QStringView>
@@ -23,6 +25,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,6 +33,8 @@
 
 namespace tarvosel {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // The design file's key of each Input, in Input's order.
 constexpr std::array<DesignKey, InputCount> InputKeys{
@@ -136,6 +141,84 @@ DesignResult Finished(std::string& out, const QString* error) {
     }
     out += '}';
     return {error == nullptr, std::move(out)};
+}
+
+// A double as JSON: the shortest decimal that reads back to it; null where it is not finite (K
+// of a device whose S12·S21 is 0).
+void AppendPlain(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    std::array<char, 32> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), written.ptr);
+}
+
+// The transistors of q1_touchstone and q2_touchstone: the copy in the design where it has one,
+// else the file; and the terminations. An Italian message when one cannot be had.
+std::string TransistorsOf(const DesignTexts& design, TransistorInputs& in) {
+    const std::array<std::array<DesignKey, 3>, 2> keys{
+        {{DesignKey::Q1Touchstone, DesignKey::Q1TouchstoneData, DesignKey::Q1Source},
+         {DesignKey::Q2Touchstone, DesignKey::Q2TouchstoneData, DesignKey::Q2Load}}};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string& name = design[keys[i][0]];
+        const std::string& data = design[keys[i][1]];
+        std::optional<TransistorFileText>& file = i == 0 ? in.q1 : in.q2;
+        if (!data.empty()) {
+            file = TransistorFileText{name, data};
+        } else if (!name.empty()) {
+            std::string bytes;
+            const std::string message = ReadTouchstoneBytes(name, bytes);
+            if (!message.empty()) {
+                return "Il file «" + name + "» non è stato letto. " + message;
+            }
+            file = TransistorFileText{name, std::move(bytes)};
+        }
+        const std::string& termination = design[keys[i][2]];
+        if (!termination.empty()) {
+            const TerminationRead t = ReadTermination(termination);
+            if (!t.ok) {
+                return std::string(i == 0 ? "q1_source: " : "q2_load: ") + t.message;
+            }
+            (i == 0 ? in.q1Source : in.q2Load) = t.termination;
+        }
+    }
+    return {};
+}
+
+void AppendImpedance(std::string& out, std::string_view key, Complex z) {
+    AppendKey(out, key);
+    out += '[';
+    AppendPlain(out, z.real());
+    out += ',';
+    AppendPlain(out, z.imag());
+    out += ']';
+}
+
+void AppendStability(std::string& out, const TransistorReport& report) {
+    AppendKey(out, "stability");
+    out += '{';
+    bool first = true;
+    for (const auto& [name, at] : {std::pair{"q1", &report.q1}, std::pair{"q2", &report.q2}}) {
+        if (!*at || !(*at)->twoPort) {
+            continue;
+        }
+        const Stability& st = (*at)->stability;
+        out += first ? "\"" : ",\"";
+        first = false;
+        out += name;
+        out += "\":{\"K\":";
+        AppendPlain(out, st.K);
+        out += ",\"delta\":";
+        AppendPlain(out, st.deltaMag);
+        out += ",\"mu\":";
+        AppendPlain(out, st.mu);
+        out += ",\"mu_prime\":";
+        AppendPlain(out, st.muPrime);
+        out += st.unconditional ? ",\"unconditional\":true}" : ",\"unconditional\":false}";
+    }
+    out += '}';
 }
 
 double SpanOf(const std::string& text) {
@@ -246,6 +329,57 @@ DesignResult RunDesign(const DesignTexts& design, int yieldThreads) {
     BoxTexts boxes(design);
     std::string out = "{";
 
+    // Transistors from their files fill their boxes as "Applica" does, six significant digits,
+    // and the commands then read those texts.
+    TransistorInputs transistors;
+    std::string transistorText;
+    std::array<std::string, 4> fromFiles; // the texts written into the boxes
+    std::optional<double> fileMHz;
+    if (const std::string problem = TransistorsOf(design, transistors); !problem.empty()) {
+        const QString message = QString::fromStdString(problem);
+        return Finished(out, &message);
+    }
+    if (transistors.q1 || transistors.q2) {
+        const double f = ReadNumber(boxes.views[IndexOf(Input::Frequency)]);
+        if (!(f > 0) || !std::isfinite(f)) {
+            const QString message = u"I transistori dai file vogliono la frequenza f in MHz."_s;
+            return Finished(out, &message);
+        }
+        const TransistorReport report = ReportTransistors(transistors, f, nullptr);
+        if (!report.ok) {
+            const QString message = QString::fromStdString(report.message);
+            return Finished(out, &message);
+        }
+        if (report.q1) {
+            const double Ls = ReadNumber(boxes.views[IndexOf(Input::Ls)]);
+            const Q1Boxes q1 = Q1BoxesOf({report.q1->z.real(), report.q1->z.imag()}, model, Ls, f);
+            if (!q1.ok) {
+                const QString message = QString::fromStdString(q1.message);
+                return Finished(out, &message);
+            }
+            const bool series = model == Q1Model::Series;
+            fromFiles[0] = SixDigits(q1.RL);
+            fromFiles[1] = SixDigits(series ? q1.XL : q1.CL);
+            boxes.set(series ? Input::RLSeries : Input::RLParallel, fromFiles[0]);
+            boxes.set(series ? Input::XL : Input::CL, fromFiles[1]);
+            AppendImpedance(out, "q1_zout", report.q1->z);
+        }
+        if (report.q2) {
+            if (!(report.q2->z.real() > 0)) {
+                const QString message = u"La parte reale dell'impedenza d'ingresso di Q2 non è "
+                                        u"positiva: nessun Rin."_s;
+                return Finished(out, &message);
+            }
+            fromFiles[2] = SixDigits(report.q2->z.real());
+            fromFiles[3] = SixDigits(report.q2->z.imag());
+            boxes.set(Input::Rin, fromFiles[2]);
+            boxes.set(Input::Xin, fromFiles[3]);
+            AppendImpedance(out, "q2_zin", report.q2->z);
+        }
+        AppendStability(out, report);
+        fileMHz = f;
+    }
+
     // "Dimensiona rfc, L e C" writes its three results into their boxes as the window does, and
     // the match then reads those texts.
     std::array<QString, 3> sized;
@@ -293,6 +427,15 @@ DesignResult RunDesign(const DesignTexts& design, int yieldThreads) {
                                                                       {"XB", match.XB}}};
     for (const auto& [key, value] : results) {
         AppendNumber(out, key, value);
+    }
+    if (fileMHz) {
+        const Design matched =
+            DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
+        if (const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &matched);
+            chain.chainGainDb) {
+            AppendKey(out, "chain_gain_db");
+            AppendPlain(out, *chain.chainGainDb);
+        }
     }
 
     if (design[DesignKey::Analysis] == "true") {

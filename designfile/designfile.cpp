@@ -26,6 +26,10 @@ using namespace std::string_view_literals;
 // What a box of the window may hold in a file; far beyond any number, far below what would
 // make a file slow to open.
 constexpr std::size_t BoxLimit = 1000;
+// A transistor file's name, and its copy: as large as the reader takes, so that a design opens
+// wherever its files would have (two copies stay within the design file's size).
+constexpr std::size_t PathLimit = 4096;
+constexpr std::size_t DataLimit = 32u << 20;
 
 constexpr std::array<std::string_view, 2> Models{"parallelo", "serie"};
 // ± %, as the analysis window offers them.
@@ -43,50 +47,56 @@ constexpr ValueType Chc = ValueType::Choice;
 
 // clang-format off
 constexpr std::array<KeyRow, DesignKeyCount> Keys{{
-    {DesignKey::Version,    {},       "version",   ValueType::Version, 0,        true,  "1",         {}},
-    {DesignKey::Model,      {},       "model",     Chc,                0,        true,  "parallelo", Models},
-    {DesignKey::RLParallel, Parallel, "RL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::CL,         Parallel, "CL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Ls,         Parallel, "Ls",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::RLSeries,   Series,   "RL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::XL,         Series,   "XL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Rin,        {},       "Rin",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Xin,        {},       "Xin",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Frequency,  {},       "f",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Lpar,       {},       "Lpar",      Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Rfc,        {},       "rfc",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::L,          {},       "L",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::C,          {},       "C",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Span,       {},       "span",      Chc,                0,        true,  "20",        Spans},
-    {DesignKey::MapSpan,    {},       "mapSpan",   Chc,                0,        true,  "20",        MapSpans},
-    {DesignKey::C1Min,      {},       "C1min",     Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::C1Max,      {},       "C1max",     Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::C2Min,      {},       "C2min",     Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::C1Range,    {},       "C1_range",  ValueType::Range,   BoxLimit, false, "",          {}},
-    {DesignKey::C2Range,    {},       "C2_range",  ValueType::Range,   BoxLimit, false, "",          {}},
-    {DesignKey::YieldBoards, Yield,   "N",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::YieldSeed,  Yield,    "seed",      Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::YieldDistribution, Yield, "distribution", Txt,         BoxLimit, true,  "",          {}},
-    {DesignKey::YieldTarget, Yield,   "target_db", Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadRfc,  Spread,   "rfc",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadC,    Spread,   "C",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadL,    Spread,   "L",         Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadLpar, Spread,   "Lpar",      Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadRL,   Spread,   "RL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadCL,   Spread,   "CL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadLs,   Spread,   "Ls",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadXL,   Spread,   "XL",        Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadRin,  Spread,   "Rin",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadXin,  Spread,   "Xin",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadQRfc, Spread,   "Q_rfc",     Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadQL,   Spread,   "Q_L",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadQC,   Spread,   "Q_C",       Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadQC1,  Spread,   "Q_C1",      Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadQC2,  Spread,   "Q_C2",      Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::SpreadQLpar, Spread,  "Q_Lpar",    Txt,                BoxLimit, true,  "",          {}},
-    {DesignKey::Command,    {},       "command",   Chc,                0,        false, "calcola",   Commands},
-    {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        false, "false",     {}},
+    {DesignKey::Version,    {},       "version",   ValueType::Version, 0,        Always,  "1",         {}},
+    {DesignKey::Model,      {},       "model",     Chc,                0,        Always,  "parallelo", Models},
+    {DesignKey::RLParallel, Parallel, "RL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::CL,         Parallel, "CL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Ls,         Parallel, "Ls",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::RLSeries,   Series,   "RL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::XL,         Series,   "XL",        Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Rin,        {},       "Rin",       Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Xin,        {},       "Xin",       Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Frequency,  {},       "f",         Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Lpar,       {},       "Lpar",      Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Rfc,        {},       "rfc",       Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::L,          {},       "L",         Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C,          {},       "C",         Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Span,       {},       "span",      Chc,                0,        Always,  "20",        Spans},
+    {DesignKey::MapSpan,    {},       "mapSpan",   Chc,                0,        Always,  "20",        MapSpans},
+    {DesignKey::C1Min,      {},       "C1min",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C1Max,      {},       "C1max",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C2Min,      {},       "C2min",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, Always,  "",          {}},
+    {DesignKey::Q1Touchstone,     {}, "q1_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
+    {DesignKey::Q1TouchstoneData, {}, "q1_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
+    {DesignKey::Q1Source,         {}, "q1_source",          Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q2Touchstone,     {}, "q2_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
+    {DesignKey::Q2TouchstoneData, {}, "q2_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
+    {DesignKey::Q2Load,           {}, "q2_load",            Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::C1Range,    {},       "C1_range",  ValueType::Range,   BoxLimit, Never,  "",          {}},
+    {DesignKey::C2Range,    {},       "C2_range",  ValueType::Range,   BoxLimit, Never,  "",          {}},
+    {DesignKey::YieldBoards, Yield,   "N",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::YieldSeed,  Yield,    "seed",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::YieldDistribution, Yield, "distribution", Txt,         BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::YieldTarget, Yield,   "target_db", Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadRfc,  Spread,   "rfc",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadC,    Spread,   "C",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadL,    Spread,   "L",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadLpar, Spread,   "Lpar",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadRL,   Spread,   "RL",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadCL,   Spread,   "CL",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadLs,   Spread,   "Ls",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadXL,   Spread,   "XL",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadRin,  Spread,   "Rin",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadXin,  Spread,   "Xin",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQRfc, Spread,   "Q_rfc",     Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQL,   Spread,   "Q_L",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQC,   Spread,   "Q_C",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQC1,  Spread,   "Q_C1",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQC2,  Spread,   "Q_C2",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQLpar, Spread,  "Q_Lpar",    Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::Command,    {},       "command",   Chc,                0,        Never, "calcola",   Commands},
+    {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        Never, "false",     {}},
 }};
 // clang-format on
 
@@ -232,12 +242,6 @@ std::optional<std::string_view> ChildGroup(std::string_view parent, std::string_
         }
     }
     return std::nullopt;
-}
-
-// The yield's settings came after the first files: a file without them reads with the yield's
-// defaults (empty texts).
-bool OptionalInFile(const KeyRow& row) {
-    return row.group == Yield || row.group == Spread;
 }
 
 std::string_view ParentGroup(std::string_view group) {
@@ -608,7 +612,7 @@ DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
         if (handler.seen_[IndexOf(row.key)]) {
             continue;
         }
-        if (source == DesignSource::File && row.written && !OptionalInFile(row)) {
+        if (source == DesignSource::File && row.written == Always) {
             return Refused("Nel progetto manca la chiave " + KeyName(row));
         }
         outcome.design[row.key].assign(row.absent);
@@ -677,7 +681,7 @@ std::string WriteDesign(const DesignTexts& design) {
     std::string_view openGroup;
     bool first = true;
     for (const KeyRow& row : Keys) {
-        if (!row.written) {
+        if (row.written == Never || (row.written == WhenGiven && design[row.key].empty())) {
             continue;
         }
         if (row.group != openGroup) {

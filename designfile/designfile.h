@@ -43,6 +43,14 @@ enum class DesignKey {
     C1Max,
     C2Min,
     C2Max,
+    // the transistors from their files: each file's name and a copy of its bytes, and the
+    // termination of its other port ("coniugato" or "[R, X]"; empty: 50 ohm)
+    Q1Touchstone,
+    Q1TouchstoneData,
+    Q1Source,
+    Q2Touchstone,
+    Q2TouchstoneData,
+    Q2Load,
     // the same ranges as the command line gives them, [min, max] into the four keys above
     C1Range,
     C2Range,
@@ -89,6 +97,11 @@ enum class ValueType {
 // The keys a Range row fills, min then max.
 std::array<DesignKey, 2> RangeEnds(DesignKey range);
 
+// Whether a design file holds a key: always (a file without it is refused), only where it has a
+// text (the transistors' files, which most designs do without), or never (the command line's
+// own keys).
+enum Written : unsigned char { Never, Always, WhenGiven };
+
 struct KeyRow {
     DesignKey key;
     std::string_view group; // the object it sits in ("parallelo", "yield.spread" for "spread"
@@ -96,7 +109,7 @@ struct KeyRow {
     std::string_view name;
     ValueType type;
     std::size_t limit;                         // a Text's most characters (code points)
-    bool written;                              // the window writes it, so a file must hold it
+    Written written;                           // Always: the window writes it, a file must hold it
     std::string_view absent;                   // its text where a command-line design leaves it out
     std::span<const std::string_view> choices; // a Choice's texts
 };

@@ -655,21 +655,29 @@ ReadOutcome ReadTouchstone(std::string_view bytes, int ports) {
     return Reader(bytes, ports).run();
 }
 
-ReadOutcome ReadTouchstoneFile(const std::string& path) {
-    ReadOutcome outcome;
+std::string ReadTouchstoneBytes(const std::string& path, std::string& bytes) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        outcome.message = "Il file non si apre.";
-        return outcome;
+        return "Il file non si apre.";
     }
     if (std::size_t(st.st_size) > MaxFileBytes) {
-        outcome.message = "Il file supera il limite di 32 MiB.";
-        return outcome;
+        return "Il file supera il limite di 32 MiB.";
     }
     std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::size_t(st.st_size), '\0');
+    bytes.assign(std::size_t(st.st_size), '\0');
     if (!in || !in.read(bytes.data(), std::streamsize(bytes.size()))) {
-        outcome.message = "Il file non si legge.";
+        bytes.clear();
+        return "Il file non si legge.";
+    }
+    return {};
+}
+
+ReadOutcome ReadTouchstoneFile(const std::string& path) {
+    std::string bytes;
+    std::string message = ReadTouchstoneBytes(path, bytes);
+    if (!message.empty()) {
+        ReadOutcome outcome;
+        outcome.message = std::move(message);
         return outcome;
     }
     return ReadTouchstone(bytes, PortsFromName(path));

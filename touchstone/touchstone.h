@@ -60,6 +60,8 @@ ReadOutcome ReadTouchstone(std::string_view bytes, int ports);
 // Checks the size first, then reads the whole file and calls ReadTouchstone with the ports of
 // the file's extension.
 ReadOutcome ReadTouchstoneFile(const std::string& path);
+// The bytes alone, the size checked first: an Italian message, or empty when read.
+std::string ReadTouchstoneBytes(const std::string& path, std::string& bytes);
 
 // S at fHz, linear in the real and imaginary parts between the two neighbouring frequencies.
 // Outside the file's band there is no value: the message gives the band.

@@ -91,12 +91,18 @@ TEST(DesignFile, WritesGroupsAndTheVersionAsNumber) {
 // of two numbers that fill the four range keys.
 TEST(DesignFile, NestedGroupsAndRanges) {
     const std::string bytes = WriteDesign(Example());
-    EXPECT_NE(bytes.find("  \"yield\": {\n    \"N\": \"10000\",\n    \"seed\": \"7\",\n"
-                         "    \"distribution\": \"normale\",\n    \"target_db\": \"20\",\n"
-                         "    \"spread\": {\n      \"rfc\": \"\",\n"),
-              std::string::npos)
+    EXPECT_NE(
+        bytes.find(
+            "  \"yield\": {\n    \"N\": \"10000\",\n    \"seed\": \"7\",\n"
+            "    \"distribution\": \"normale\",\n    \"target_db\": \"20\",\n"
+            "    \"spread\": {\n      \"L\": \"5\",\n      \"Q_C1\": \"10\"\n    }\n  }\n}\n"),
+        std::string::npos)
         << bytes;
-    EXPECT_NE(bytes.find("      \"Q_Lpar\": \"\"\n    }\n  }\n}\n"), std::string::npos) << bytes;
+    // An exact part is left out, and so is a group with nothing in it.
+    DesignTexts exact = Example();
+    exact[DesignKey::SpreadL] = exact[DesignKey::SpreadQC1] = "";
+    EXPECT_NE(WriteDesign(exact).find("\"target_db\": \"20\"\n  }\n}\n"), std::string::npos)
+        << WriteDesign(exact);
 
     const DesignReadOutcome line = ReadDesign(
         R"({"C1_range": [2, 8.5], "C2_range": [1, 40], "yield": {"N": 1000, "spread": {"L": 5}}})",
@@ -183,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"not UTF-8", Edited("\"470\"", "\"4\xff\""),
                 NotDesign + "il JSON non è valido, caratteri non in UTF-8 (riga 15, colonna 10)"},
         BadCase{"trailing text", WriteDesign(Example()) + "{}",
-                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 51, "
+                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 37, "
                             "colonna 1)"},
         BadCase{"a list", "[1, 2]", NotDesign + "non contiene un oggetto JSON (riga 1, colonna 2)"},
         BadCase{"a text", "\"serie\"",
@@ -235,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"nesting bomb", "{\"x\": " + std::string(100000, '['),
                 NotDesign + "troppi livelli uno dentro l'altro (riga 1, colonna 40)"},
         BadCase{"NUL after the object", WriteDesign(Example()) + '\0' + "{}",
-                NotDesign + "il JSON non è valido, carattere nullo (riga 51, colonna 1)"}),
+                NotDesign + "il JSON non è valido, carattere nullo (riga 37, colonna 1)"}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.name;
         for (char& c : name) {

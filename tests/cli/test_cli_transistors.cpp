@@ -1,0 +1,164 @@
+// The command line's transistors from files against the window's "Transistori da file…": the
+// same box texts, the same match or message, Zout and Zin, the stability figures and the chain's
+// gain; and the design's copy of a file standing in for the file itself.
+
+#include "../touchstone/devices.h"
+
+#include "cli/designrun.h"
+#include "designfile/designfile.h"
+#include "fieldtext/fieldtext.h"
+#include "touchstone/interstage.h"
+#include "touchstone/transistors.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
+#include "ui/transistordialog.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+
+using namespace tarvosel;
+using namespace tarvosel::testing;
+using namespace Qt::StringLiterals;
+
+class TestCliTransistors : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameAsTheWindow_data();
+    void sameAsTheWindow();
+    void refusals();
+
+private:
+    QTemporaryDir dir_;
+};
+
+namespace {
+
+DesignTexts Example() {
+    DesignTexts d;
+    d[DesignKey::Model] = "parallelo";
+    d[DesignKey::RLParallel] = "20.3";
+    d[DesignKey::CL] = "12.9";
+    d[DesignKey::Ls] = "1";
+    d[DesignKey::RLSeries] = "12.7";
+    d[DesignKey::XL] = "-6.87";
+    d[DesignKey::Rin] = "1.6";
+    d[DesignKey::Xin] = "5.2";
+    d[DesignKey::Frequency] = "470";
+    d[DesignKey::Lpar] = "6";
+    d[DesignKey::Rfc] = "50";
+    d[DesignKey::L] = "9.4";
+    d[DesignKey::C] = "30";
+    d[DesignKey::Command] = "calcola";
+    d[DesignKey::Analysis] = "false";
+    return d;
+}
+
+QJsonObject Run(const DesignTexts& design) {
+    const DesignResult result = RunDesign(design);
+    QJsonParseError error{};
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(result.json), &error).object();
+    if (error.error != QJsonParseError::NoError) {
+        qWarning("not JSON: %s", result.json.c_str());
+    }
+    return json;
+}
+
+} // namespace
+
+void TestCliTransistors::sameAsTheWindow_data() {
+    QTest::addColumn<bool>("series");
+    QTest::addColumn<bool>("conjugate");
+    QTest::newRow("parallel model, 50 ohm") << false << false;
+    QTest::newRow("series model, conjugate terminations") << true << true;
+}
+
+void TestCliTransistors::sameAsTheWindow() {
+    QFETCH(bool, series);
+    QFETCH(bool, conjugate);
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    const QString path = dir_.filePath(u"q.s2p"_s);
+    std::ofstream(path.toStdString()) << file;
+
+    // The window.
+    QStringList shown;
+    const MessagePresenter previous =
+        SetMessagePresenter([&shown](const QString& message) { shown << message; });
+    auto form = std::make_unique<Form1>();
+    form->findChild<QAbstractButton*>(series ? u"Option2"_s : u"Option1"_s)->click();
+    form->transistors().open();
+    TransistorDialog& dialog = *form->transistors().dialog();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, path));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, path));
+    dialog.setConjugate(DeviceSide::Q1Output, conjugate);
+    dialog.setConjugate(DeviceSide::Q2Input, conjugate);
+    dialog.apply();
+    form->findChild<QAbstractButton*>(u"Command2"_s)->click();
+    SetMessagePresenter(previous);
+
+    // The command line.
+    DesignTexts design = Example();
+    design[DesignKey::Model] = series ? "serie" : "parallelo";
+    design[DesignKey::Q1Touchstone] = path.toStdString();
+    design[DesignKey::Q2Touchstone] = path.toStdString();
+    design[DesignKey::Q1Source] = conjugate ? "coniugato" : "[50, 0]";
+    design[DesignKey::Q2Load] = conjugate ? "coniugato" : "";
+    const QJsonObject json = Run(design);
+
+    const Termination t{conjugate, {50, 0}};
+    const NetworkData data = ReadTouchstone(file, 2).data;
+    const DeviceAtF q1 = DeviceAt(data, DeviceSide::Q1Output, 470, t);
+    const DeviceAtF q2 = DeviceAt(data, DeviceSide::Q2Input, 470, t);
+    QCOMPARE(json.value(u"q1_zout"_s).toArray().at(0).toDouble(), q1.z.real());
+    QCOMPARE(json.value(u"q1_zout"_s).toArray().at(1).toDouble(), q1.z.imag());
+    QCOMPARE(json.value(u"q2_zin"_s).toArray().at(0).toDouble(), q2.z.real());
+    const QJsonObject st = json.value(u"stability"_s).toObject().value(u"q1"_s).toObject();
+    QCOMPARE(st.value(u"K"_s).toDouble(), q1.stability.K);
+    QCOMPARE(st.value(u"mu_prime"_s).toDouble(), q1.stability.muPrime);
+    QCOMPARE(st.value(u"unconditional"_s).toBool(), true);
+    if (!shown.isEmpty()) {
+        QCOMPARE(json.value(u"error"_s).toString(), shown.first());
+        return;
+    }
+    const auto* c1 = form->findChild<QLabel*>(RowOf(Control::C1Result).name.toString());
+    QCOMPARE(json.value(u"C1"_s).toObject().value(u"text"_s).toString(), c1->text());
+    QVERIFY(json.contains(u"chain_gain_db"_s));
+
+    // The design's copy stands in for a file that is not there.
+    design[DesignKey::Q1TouchstoneData] = file;
+    design[DesignKey::Q1Touchstone] = "altrove/q.s2p";
+    QCOMPARE(Run(design).value(u"C1"_s), json.value(u"C1"_s));
+}
+
+void TestCliTransistors::refusals() {
+    const QString path = dir_.filePath(u"bad.s2p"_s);
+    std::ofstream(path.toStdString()) << "# MHz\n100 1 2 3\n";
+    DesignTexts design = Example();
+    design[DesignKey::Q2Touchstone] = path.toStdString();
+    QVERIFY2(Run(design).value(u"error"_s).toString().contains(u"riga 2:"_s),
+             qPrintable(Run(design).value(u"error"_s).toString()));
+    design[DesignKey::Q2Touchstone] = dir_.filePath(u"missing.s2p"_s).toStdString();
+    QVERIFY(Run(design).value(u"error"_s).toString().contains(u"non si apre"_s));
+
+    const std::string unstable =
+        TwoPortFile(UnstableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    design[DesignKey::Q2Touchstone] = "u.s2p";
+    design[DesignKey::Q2TouchstoneData] = unstable;
+    design[DesignKey::Q2Load] = "coniugato";
+    QVERIFY(
+        Run(design).value(u"error"_s).toString().contains(u"coniugata simultanea non esiste"_s));
+    design[DesignKey::Q2Load] = "[50]";
+    QVERIFY(Run(design).value(u"error"_s).toString().startsWith(u"q2_load: "_s));
+}
+
+QTEST_MAIN(TestCliTransistors)
+#include "test_cli_transistors.moc"
