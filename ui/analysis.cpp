@@ -732,6 +732,7 @@ void AnalysisWindow::setLosses(const PartQ& losses) {
         p.design->losses = losses;
         refresh();
     }
+    emit lossesSet(losses);
 }
 
 void AnalysisWindow::showPositions() {

@@ -28,6 +28,8 @@ public:
     // The design the boards spread around; none before a match. A new design cancels a run and
     // clears the result, which belonged to the old one.
     void setDesign(const std::optional<Design>& design);
+    // The design's losses, as the window's figures take them (the design otherwise kept).
+    void setLosses(const PartQ& losses);
     // The trimmers' travel, from the window's range boxes; none where a trimmer has none.
     void setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2);
 
