@@ -17,12 +17,11 @@ struct DesignResult {
     std::string json; // one JSON object, no newline
 };
 
-// The design's results, as the window would compute them from the same texts; with a yield
-// object, its yield on yieldThreads threads (0: every core).
-DesignResult RunDesign(const DesignTexts& design, int yieldThreads = 0);
+// The design's results, as the window would compute them from the same texts.
+DesignResult RunDesign(const DesignTexts& design);
 
 // One line of a batch: a design as in a file, every key optional (DesignSource::Line).
-DesignResult RunLine(std::string_view line, int yieldThreads = 0);
+DesignResult RunLine(std::string_view line);
 
 // The error object for a message.
 std::string ErrorJson(std::string_view message);

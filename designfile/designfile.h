@@ -51,6 +51,14 @@ enum class DesignKey {
     Q2Touchstone,
     Q2TouchstoneData,
     Q2Load,
+    // the panel of real parts: each part's unloaded Q, in the object "Q", and the series
+    QRfc,
+    QL,
+    QC,
+    QC1,
+    QC2,
+    QLpar,
+    Series,
     // the same ranges as the command line gives them, [min, max] into the four keys above
     C1Range,
     C2Range,
@@ -137,6 +145,10 @@ struct DesignReadOutcome {
 
 // bytes -> design; reads, never runs anything. Refuses bytes over DesignFileSizeLimit first.
 DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source);
+
+// The reader behind ReadDesign that gives the messages, alone: ReadDesign first tries a quicker
+// one that takes only well-formed designs; both must agree on those (the fuzzer holds them to).
+DesignReadOutcome ReadDesignWithMessages(std::string_view bytes, DesignSource source);
 
 // The design file of the texts: the written keys, in the table's order, two spaces per level.
 // Empty when a text is longer than its limit; TooLongMessage says which.

@@ -201,6 +201,7 @@ struct AnalysisWindow::Parts {
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
     PartQ losses{}; // taken by every figure
+    QWidget* partsPanel = nullptr;
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -442,7 +443,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
     QWidget* content = grid->parentWidget();
     const std::vector<QWidget*> extras{
         // One line per panel: BuildXxxPanel(content, *this),
-        BuildPartsPanel(content, *this),
+        parts_->partsPanel = BuildPartsPanel(content, *this),
         BuildYieldPanel(content, *this),
         BuildChainPanel(content, *this),
     };
@@ -479,10 +480,10 @@ void AnalysisWindow::showMatching(const std::optional<MatchingOutcome>& outcome)
 
 void AnalysisWindow::analyseChosenRoot() {
     Parts& p = *parts_;
-    p.design =
-        p.root->count() > 0 ? p.matches.of(Root(p.root->currentData().toInt())) : std::nullopt;
+    p.design = p.root->count() > 0
+                   ? AsBuilt(p.matches, p.losses).of(Root(p.root->currentData().toInt()))
+                   : std::nullopt;
     if (p.design) {
-        p.design->losses = p.losses;
         const QSignalBlocker quiet(p.mapSpan);
         p.mapSpan->setCurrentIndex(int(FittedMapSpan(*p.design)));
         refresh();
@@ -508,12 +509,7 @@ void AnalysisWindow::refresh() {
     if (!p.design) {
         return;
     }
-    Matches matches = p.matches; // with the losses every figure takes
-    for (std::optional<Design>* m : {&matches.first, &matches.second}) {
-        if (*m) {
-            (*m)->losses = p.losses;
-        }
-    }
+    const Matches matches = AsBuilt(p.matches, p.losses); // as every figure takes them
     p.report =
         ReportFor(matches, {.root = Root(p.root->currentData().toInt()),
                             .span = FrequencySpans[std::size_t(p.span->currentIndex())],
@@ -555,9 +551,10 @@ void AnalysisWindow::showBands() {
     std::vector<plot::Curve> returnLoss{{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}};
     std::vector<plot::Curve> mismatchLoss{
         {r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}};
-    if (!IsIdeal(p.design->losses)) { // the ideal parts' curves, faint, to compare
+    const std::optional<Design>& idealDesign = p.matches.of(Root(p.root->currentData().toInt()));
+    if (!IsIdeal(p.design->losses) && idealDesign) { // the ideal parts' curves, faint, beside
         const IdealCurves ideal =
-            IdealCurvesOf(*p.design, r.record.fLow, r.record.fHigh, SweepPoints);
+            IdealCurvesOf(*idealDesign, r.record.fLow, r.record.fHigh, SweepPoints);
         returnLoss.push_back({ideal.returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
         mismatchLoss.push_back({ideal.mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
     }
@@ -729,8 +726,9 @@ void AnalysisWindow::setLosses(const PartQ& losses) {
     Parts& p = *parts_;
     p.losses = losses;
     if (p.design) {
-        p.design->losses = losses;
+        p.design = AsBuilt(p.matches, p.losses).of(Root(p.root->currentData().toInt()));
         refresh();
+        emit designShown(p.design);
     }
     emit lossesSet(losses);
 }
@@ -791,6 +789,7 @@ AnalysisInputs AnalysisWindow::inputs() const {
             in.ranges[t][end] = p.rangeBoxes[t][end]->text();
         }
     }
+    in.parts = PartsPanelInputs(p.partsPanel);
     if (const auto* yield = findChild<YieldPanel*>()) {
         in.yield = yield->texts();
     }
@@ -813,6 +812,7 @@ void AnalysisWindow::setInputs(const AnalysisInputs& in) {
             p.rangeBoxes[t][end]->setText(in.ranges[t][end]);
         }
     }
+    SetPartsPanelInputs(p.partsPanel, in.parts);
     if (auto* yield = findChild<YieldPanel*>()) {
         yield->setTexts(in.yield);
     }

@@ -35,6 +35,11 @@ inline constexpr std::array<QStringView, FrequencySpans.size()> FrequencySpanTex
                                                                                    u"20", u"50"};
 inline constexpr std::array<QStringView, MapSpans.size()> MapSpanTexts{u"0.1", u"0.2", u"0.5", u"5",
                                                                        u"10",  u"20",  u"50"};
+// The panel of real parts: the Q boxes (rfc, L, C, C1, C2, Lpar) and the series.
+struct PartsInputs {
+    std::array<QString, 6> q;
+    QString series = QStringLiteral("nessuna");
+};
 // The "Resa" panel's boxes as typed; a design file without them leaves these defaults.
 struct YieldTexts {
     std::array<QString, SpreadPartCount> spread; // SpreadPart order; empty for an exact part
@@ -47,6 +52,7 @@ struct AnalysisInputs {
     QString span = FrequencySpanTexts[DefaultFrequencySpan].toString();
     QString mapSpan = MapSpanTexts[0].toString();
     std::array<std::array<QString, 2>, 2> ranges; // [C1, C2][min, max]
+    PartsInputs parts;
     YieldTexts yield;
 };
 

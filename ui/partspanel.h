@@ -38,9 +38,6 @@ struct PartsChoice {
 struct PartsReport {
     QStringList lossy;    // the lossy network at f: one line each
     QStringList standard; // the standard values and what they do; empty without a series
-    // The parts with standard values and the losses as given, C1 and C2 re-solved; none when
-    // no series was chosen or the re-solve found no C1, C2.
-    std::optional<Design> standardDesign;
 };
 PartsReport PartsReportFor(const Design& design, const PartsChoice& choice);
 
@@ -54,7 +51,17 @@ struct IdealCurves {
 };
 IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points);
 
+// The matches as the window shows them with the parts' losses: each with the losses, the first
+// with C1 and C2 turned to its lossy match (the lossy solve follows the first ideal match).
+// Ideal parts leave them as they are.
+Matches AsBuilt(const Matches& ideal, const PartQ& q);
+
 // The panel, wired to the window: follows its design, sets the losses its figures take.
 QWidget* BuildPartsPanel(QWidget* parent, AnalysisWindow& window);
+
+// What a design file keeps of the panel: the Q boxes' texts and the series, as the file names
+// it ("nessuna", "E6" ... "E192").
+PartsInputs PartsPanelInputs(const QWidget* panel);
+void SetPartsPanelInputs(QWidget* panel, const PartsInputs& inputs);
 
 } // namespace tarvosel

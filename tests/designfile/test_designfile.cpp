@@ -41,6 +41,13 @@ DesignTexts Example() {
     d[DesignKey::C1Max] = "";
     d[DesignKey::C2Min] = "";
     d[DesignKey::C2Max] = "40";
+    d[DesignKey::QRfc] = "100";
+    d[DesignKey::QL] = "";
+    d[DesignKey::QC] = "1000";
+    d[DesignKey::QC1] = "4e2";
+    d[DesignKey::QC2] = "400";
+    d[DesignKey::QLpar] = "";
+    d[DesignKey::Series] = "E12";
     d[DesignKey::YieldBoards] = "10000";
     d[DesignKey::YieldSeed] = "7";
     d[DesignKey::YieldDistribution] = "normale";
@@ -50,6 +57,21 @@ DesignTexts Example() {
     d[DesignKey::Command] = "calcola";
     d[DesignKey::Analysis] = "false";
     return d;
+}
+
+// Ideal parts leave no "Q" object: the file reads as one written before there were any.
+TEST(DesignFile, IdealPartsWriteNoQ) {
+    DesignTexts d = Example();
+    for (const DesignKey key : {DesignKey::QRfc, DesignKey::QL, DesignKey::QC, DesignKey::QC1,
+                                DesignKey::QC2, DesignKey::QLpar}) {
+        d[key] = "";
+    }
+    const std::string bytes = WriteDesign(d);
+    EXPECT_EQ(bytes.find("\"Q\""), std::string::npos) << bytes;
+    const DesignReadOutcome back = ReadDesign(bytes, DesignSource::File);
+    ASSERT_TRUE(back.ok) << back.message;
+    EXPECT_EQ(back.design[DesignKey::QC1], "");
+    EXPECT_EQ(back.design[DesignKey::Series], "E12");
 }
 
 TEST(DesignFile, RoundTripKeepsEveryTextExactly) {
@@ -189,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"not UTF-8", Edited("\"470\"", "\"4\xff\""),
                 NotDesign + "il JSON non è valido, caratteri non in UTF-8 (riga 15, colonna 10)"},
         BadCase{"trailing text", WriteDesign(Example()) + "{}",
-                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 37, "
+                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 44, "
                             "colonna 1)"},
         BadCase{"a list", "[1, 2]", NotDesign + "non contiene un oggetto JSON (riga 1, colonna 2)"},
         BadCase{"a text", "\"serie\"",
@@ -241,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"nesting bomb", "{\"x\": " + std::string(100000, '['),
                 NotDesign + "troppi livelli uno dentro l'altro (riga 1, colonna 40)"},
         BadCase{"NUL after the object", WriteDesign(Example()) + '\0' + "{}",
-                NotDesign + "il JSON non è valido, carattere nullo (riga 37, colonna 1)"}),
+                NotDesign + "il JSON non è valido, carattere nullo (riga 44, colonna 1)"}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.name;
         for (char& c : name) {
