@@ -10,6 +10,7 @@
 #include "ui/commands.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
+#include "ui/transistordialog.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -164,6 +165,12 @@ bool DesignFileLink::openPath(const QString& path) {
         return false;
     }
     const DesignTexts& design = read.design;
+    TransistorState transistors;
+    if (const QString bad = ReadTransistors(design, transistors); !bad.isEmpty()) {
+        ShowMessage(
+            u"Il progetto «%1» non si può aprire: %2"_s.arg(QFileInfo(path).fileName(), bad));
+        return false;
+    }
     form_.setQ1Model(design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel);
     for (std::size_t i = 0; i < InputCount; ++i) {
         form_.setBoxText(BoxOf(Input(i)), Std(design[InputKeys[i]]));
@@ -180,6 +187,7 @@ bool DesignFileLink::openPath(const QString& path) {
         }
     }
     analysis_.setInputs(inputs);
+    TakeTransistors(form_, transistors, form_.transistors().state());
     path_ = path;
     return true;
 }
@@ -199,6 +207,7 @@ bool DesignFileLink::savePath(const QString& path) {
             design[RangeKeys[t][end]] = Utf8(inputs.ranges[t][end]);
         }
     }
+    PutTransistors(form_, form_.transistors().state(), design);
     if (const std::string tooLong = TooLongMessage(design); !tooLong.empty()) {
         ShowMessage(Std(tooLong) + u'.');
         return false;
