@@ -66,7 +66,9 @@ PowerBudget PowerAt(const Design& d, double fMHz) {
     const double rin = Lost(vc / Z(in), in);
 
     PowerBudget b;
-    b.delivered = 1 - (r.gammaRe * r.gammaRe + r.gammaIm * r.gammaIm);
+    // From the mismatch loss, which ResponseAt forms so that it keeps its digits (and its
+    // sign) where |Gamma| nears 1; 1 - |Gamma|^2 would round to 0 or below there.
+    b.delivered = std::pow(10.0, -r.mismatchLossDb / 10);
     b.mismatchLossDb = r.mismatchLossDb;
     // Each part's share of what the network takes, times what it takes of the available power.
     const double scale = b.delivered / taken;
@@ -375,7 +377,8 @@ LossyMatch SolveLossy(const Design& d) {
         m.idealC1 = first.C1;
         m.idealC2 = first.C2;
     }
-    if (!net.ok() || IsUndefined(first.outcome)) {
+    // As ResponseAt: no response at f <= 0.
+    if (!(d.f > 0) || !net.ok() || IsUndefined(first.outcome)) {
         m.outcome = LossyMatchOutcome::Undefined;
         return m;
     }
@@ -384,6 +387,14 @@ LossyMatch SolveLossy(const Design& d) {
         m.outcome = outcome;
         m.C1 = std::exp(p.u);
         m.C2 = std::exp(p.v);
+        // A setting beyond the doubles is no setting: the network has no usable response.
+        if (!(m.C1 > 0 && m.C2 > 0 && std::isfinite(m.C1) && std::isfinite(m.C2))) {
+            m = {.outcome = LossyMatchOutcome::Undefined,
+                 .idealC1 = m.idealC1,
+                 .idealC2 = m.idealC2,
+                 .iterations = LossyIterationLimit - budget};
+            return m;
+        }
         m.returnLossDb = ReturnLossAt(d, m.C1, m.C2);
         m.iterations = LossyIterationLimit - budget;
         return m;
@@ -431,6 +442,12 @@ LossyMatch SolveLossy(const Design& d) {
         const Reflection r = ResponseAt(d, d.f);
         const double zs = std::hypot(r.Zs.R, r.Zs.X);
         const double c = 1e6 / (Omega(d.f) * (zs > 0 ? zs : 1));
+        if (!(c > 0) || !std::isfinite(c)) {
+            m.outcome = LossyMatchOutcome::Undefined;
+            m.reason = NoExactMatchReason::None;
+            m.iterations = LossyIterationLimit - budget;
+            return m;
+        }
         centre = Log(c, c);
     }
     const Box box = Around(centre);

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "calc/response.h"
-#include "ui/analysisreport.h"
-
 #include "plot/figures.h"
+#include "ui/analysisreport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,9 +20,9 @@ namespace tarvosel {
 // "Tarvosel — analisi": the last match across a band, on a Smith chart, and how touchy and
 // where the trimmers are. Non-modal; it follows the main window's matches as they come.
 //
-// A panel of its own file joins the window through one line in extraPanels():
-// `QWidget* BuildXxxPanel(QWidget* parent, AnalysisWindow& window)`, which follows the design
-// through designShown().
+// A panel of its own file joins the window through one line in addExtraPanels():
+// `QWidget* BuildXxxPanel(QWidget* parent, AnalysisWindow& window)`, which follows the window
+// through its signals.
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 

@@ -317,16 +317,31 @@ YieldInput YieldPanel::settings() const {
     return in;
 }
 
-void YieldPanel::setSettings(const YieldInput& in) {
+YieldPanel::Texts YieldPanel::texts() const {
+    const Parts& p = *parts_;
+    Texts t;
+    for (std::size_t i = 0; i < SpreadRows.size(); ++i) {
+        t.spread[static_cast<std::size_t>(SpreadRows[i].part)] = p.spreads[i]->text();
+    }
+    t.distribution = QString::fromLatin1(DistributionKey(
+        p.distribution->currentIndex() == 1 ? Distribution::Normal : Distribution::Uniform));
+    t.boards = p.boards->text();
+    t.seed = p.seed->text();
+    t.targetDb = p.target->text();
+    return t;
+}
+
+void YieldPanel::setTexts(const Texts& t) {
     Parts& p = *parts_;
     for (std::size_t i = 0; i < SpreadRows.size(); ++i) {
-        const double s = SpreadPercent(in, SpreadRows[i].part);
-        p.spreads[i]->setText(s == 0 ? QString() : NumberText(s));
+        p.spreads[i]->setText(t.spread[static_cast<std::size_t>(SpreadRows[i].part)]);
     }
-    p.distribution->setCurrentIndex(in.distribution == Distribution::Normal ? 1 : 0);
-    p.boards->setText(QString::number(in.boards));
-    p.seed->setText(QString::number(in.seed));
-    p.target->setText(NumberText(in.targetDb));
+    Distribution d = Distribution::Uniform;
+    DistributionOfKey(t.distribution.toStdString(), d);
+    p.distribution->setCurrentIndex(d == Distribution::Normal ? 1 : 0);
+    p.boards->setText(t.boards);
+    p.seed->setText(t.seed);
+    p.target->setText(t.targetDb);
 }
 
 // Boxes of parts that do not act in this design stay, greyed, so the rows never move.

@@ -3,7 +3,10 @@
 #include "calc/response.h"
 #include "calc/yield.h"
 
+#include <QString>
 #include <QWidget>
+
+#include <array>
 
 #include <memory>
 #include <optional>
@@ -27,10 +30,16 @@ public:
     // The trimmers' travel, from the window's range boxes; none where a trimmer has none.
     void setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2);
 
-    // The boxes' spreads, distribution, N, seed and target (nominal and travel untouched), for
-    // the design file; and back into the boxes.
-    YieldInput settings() const;
-    void setSettings(const YieldInput& settings);
+    // The boxes as a design file keeps them, and back into the boxes (nothing is computed).
+    struct Texts {
+        std::array<QString, SpreadPartCount> spread; // SpreadPart order; empty for exact
+        QString distribution = QString::fromLatin1(DistributionKey(Distribution::Uniform));
+        QString boards = QStringLiteral("10000");
+        QString seed = QStringLiteral("1");
+        QString targetDb = QStringLiteral("20");
+    };
+    Texts texts() const;
+    void setTexts(const Texts& texts);
 
     // The last complete result, if any.
     const std::optional<YieldResult>& result() const;
@@ -45,6 +54,7 @@ signals:
     void runEnded();
 
 private:
+    YieldInput settings() const; // the boxes read as numbers, unchecked
     void poll();
     void finish();
     void showResult();

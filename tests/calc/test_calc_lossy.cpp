@@ -267,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Losses beyond the doubles.
         SolveRow{"QAtTheSmallestDouble", {}, All(Tiny), LossyMatchOutcome::Undefined},
         SolveRow{"NoSource", {.q1 = Series(0, -6.87)}, Typical, LossyMatchOutcome::Undefined},
-        SolveRow{"NoFrequency", {.f = 0}, Typical, LossyMatchOutcome::Undefined}),
+        SolveRow{"NoFrequency", {.f = 0}, Typical, LossyMatchOutcome::Undefined},
+        SolveRow{"NegativeFrequency", {.f = -0.00047}, Typical, LossyMatchOutcome::Undefined}),
     RowName<SolveRow>);
 
 // With Q near infinity the lossy match is the closed form's; as 1/Q grows the trimmers move in

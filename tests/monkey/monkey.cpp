@@ -9,13 +9,15 @@
 //
 // After the main window's actions it opens "Analisi…" and works every control of the analysis
 // window: its choices, the range boxes with hostile text, the pointer over every figure and
-// clicks that set the marker, and the exports into a temporary folder (new files, existing
-// ones, unwritable places, a cancelled dialog), with new matches in the main window between.
+// clicks that set the marker, each figure's menu, and the exports into a temporary folder (new
+// files, existing ones, unwritable places, a cancelled dialog), with new matches in the main
+// window between.
 //
 // Run it on an X server (tests/with-xserver.sh starts one). It fails, naming the seed and the
 // action to replay, when the window crashes, hangs, or a command leaves text a user must
 // never see: "inf", "nan", or a result that is not in the result layout.
 
+#include "plot/figure.h"
 #include "ui/analysis.h"
 #include "ui/controls.h"
 #include "ui/designfilelink.h"
@@ -26,13 +28,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -504,7 +509,12 @@ public:
 
     // "Esci" ends the program: a click on it must make the event loop return.
     bool exitByEsci() {
-        SetWhere(where(QStringLiteral("the click on Esci")));
+        // After both phases: a fault here (or a leak report at exit) replays only whole.
+        SetWhere(QStringLiteral("the click on Esci after all actions of seed %1 (replay: monkey "
+                                "--seed %1 --actions %2 --analysis-actions %3)")
+                     .arg(seed_)
+                     .arg(mainActions_)
+                     .arg(index_));
         exitAllowed_ = true;
         const QPoint at = Centre(commands_[4]);
         QTimer::singleShot(0, this,
@@ -529,6 +539,8 @@ public:
         folder_ = folder.path();
         tarvosel::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
                                             const QString&) { return chosenPath_; });
+        tarvosel::plot::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
+                                                  const QString&) { return chosenPath_; });
         const auto start = Clock::now();
         int exports = 0, hovers = 0, marks = 0, ranges = 0, choices = 0, matches = 0, read = 0;
         const int closedBefore = closed_;
@@ -604,18 +616,31 @@ public:
                     ++hovers;
                 }
                 read += readouts(*window) != before;
+            } else if (roll < 78) {
+                // Its menu: save as PNG or SVG into the folder, copy, or nothing.
+                QWidget* figure = randomOf(figures(*window));
+                bringIntoView(figure);
+                chosenPath_ = exportPath(QStringLiteral("picture"));
+                announce(QStringLiteral("menu of %1, saving to \"%2\"")
+                             .arg(figure->objectName(), chosenPath_));
+                const QPoint at(figure->width() / 2, figure->height() / 2);
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, figure->mapToGlobal(at));
+                QApplication::sendEvent(figure, &event);
+                if (!checkExport(false)) {
+                    return false;
+                }
             } else if (roll < 88) {
-                const bool netlist = text_.chance(50);
-                chosenPath_ = exportPath();
-                announce(QStringLiteral("export %1 to \"%2\"")
-                             .arg(netlist ? QStringLiteral("netlist") : QStringLiteral("CSV"),
-                                  chosenPath_));
-                auto* button = window->findChild<QPushButton*>(
-                    netlist ? QStringLiteral("exportNetlist") : QStringLiteral("exportCsv"));
+                // The netlist and the CSV are texts, the report a PDF.
+                static const std::array<std::pair<const char*, bool>, 3> buttons{
+                    {{"exportNetlist", true}, {"exportCsv", true}, {"exportReport", false}}};
+                const auto& [name, text] = buttons[std::size_t(text_.pick(int(buttons.size())))];
+                chosenPath_ = exportPath(text ? QStringLiteral("txt") : QStringLiteral("pdf"));
+                announce(QStringLiteral("%1 to \"%2\"").arg(QLatin1StringView(name), chosenPath_));
+                auto* button = window->findChild<QPushButton*>(QLatin1StringView(name));
                 bringIntoView(button);
                 QTest::mouseClick(button, Qt::LeftButton);
                 ++exports;
-                if (!checkExport()) {
+                if (!checkExport(text)) {
                     return false;
                 }
             } else if (roll < 97) {
@@ -645,10 +670,12 @@ public:
         const int written = int(QDir(folder_).entryList(QDir::Files).size());
         std::printf("monkey: %d analysis actions in %.1f s: %d choices, %d range checks, %d "
                     "hovers and %d marker clicks (%d changed a readout), %d exports (%d files "
-                    "there), %d new matches; %d message boxes closed\n",
+                    "there), %d new matches, %d entries of a figure's menu; %d message boxes "
+                    "closed\n",
                     actions, Seconds(Clock::now() - start), choices, ranges, hovers, marks, read,
-                    exports, written, matches, closed_ - closedBefore);
+                    exports, written, matches, figureMenus_, closed_ - closedBefore);
         tarvosel::SetSavePathChooser({});
+        tarvosel::plot::SetSavePathChooser({});
         analysisPhase_ = false;
         return true;
     }
@@ -708,14 +735,15 @@ private:
         QTest::mouseClick(commands_[2], Qt::LeftButton);
     }
 
-    // A new name, an existing file, a folder, a place that cannot be written, or a cancel.
-    QString exportPath() {
+    // A new name, an existing file, a folder, a place that cannot be written, or a cancel; texts
+    // and pictures each with names of their own.
+    QString exportPath(const QString& suffix) {
         const QDir dir(folder_);
         switch (text_.pick(6)) {
         case 0:
             return {};
         case 1: {
-            const QString path = dir.filePath(QStringLiteral("old.txt"));
+            const QString path = dir.filePath(QStringLiteral("old.") + suffix);
             QFile old(path);
             if (old.open(QIODevice::WriteOnly)) {
                 old.write("what was there before\n");
@@ -725,14 +753,15 @@ private:
         case 2:
             return folder_;
         case 3:
-            return dir.filePath(QStringLiteral("missing/out.cir"));
+            return dir.filePath(QStringLiteral("missing/out.") + suffix);
         default:
-            return dir.filePath(QStringLiteral("out-%1.txt").arg(index_));
+            return dir.filePath(QStringLiteral("out-%1.").arg(index_) + suffix);
         }
     }
 
-    // A file the export wrote holds a whole text without inf or nan; a refused one is as it was.
-    bool checkExport() {
+    // A file an export wrote is not empty, and a text (not a picture) holds no inf or nan; a
+    // refused one is as it was.
+    bool checkExport(bool text) {
         if (chosenPath_.isEmpty() || QFileInfo(chosenPath_).isDir()) {
             return true;
         }
@@ -743,9 +772,10 @@ private:
         if (!file.open(QIODevice::ReadOnly)) {
             return fail(QStringLiteral("an exported file cannot be read back"), take(), take());
         }
-        const QString text = QString::fromUtf8(file.readAll());
-        if (text.isEmpty() || kInfOrNan.match(text).hasMatch()) {
-            return fail(QStringLiteral("an export wrote \"%1\"").arg(Shorten(text)), take(),
+        const QByteArray bytes = file.readAll();
+        const QString written = QString::fromUtf8(bytes);
+        if (bytes.isEmpty() || (text && kInfOrNan.match(written).hasMatch())) {
+            return fail(QStringLiteral("an export wrote \"%1\"").arg(Shorten(written)), take(),
                         take());
         }
         return true;
@@ -1247,6 +1277,28 @@ private:
     // by its OK button, Enter, Escape or the frame's close button. Clicks on the main window
     // first, which the modal box must swallow.
     void closeModal() {
+        // A figure's menu runs a loop of its own. One of its entries is triggered from that loop,
+        // not from here, so that a message the entry shows is closed as any other; the menu
+        // goes once nothing modal is left.
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            menu && analysisPhase_) {
+            if (menu != handledMenu_) {
+                handledMenu_ = menu;
+                const QList<QAction*> entries = menu->actions();
+                const int pick =
+                    std::uniform_int_distribution<int>(0, int(entries.size()))(closerRng_);
+                if (pick < entries.size()) {
+                    QMetaObject::invokeMethod(entries[pick], &QAction::trigger,
+                                              Qt::QueuedConnection);
+                    ++figureMenus_;
+                    return;
+                }
+            }
+            if (!QApplication::activeModalWidget()) {
+                menu->close();
+                return;
+            }
+        }
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible()) {
             return;
@@ -1338,6 +1390,8 @@ private:
     bool exitAllowed_ = false;
     bool analysisPhase_ = false;
     int mainActions_ = 0;
+    int figureMenus_ = 0;
+    QPointer<QMenu> handledMenu_;
     QString folder_, chosenPath_;
     bool verbose_ = false;
     bool editsMany_ = false; // this action edits several boxes

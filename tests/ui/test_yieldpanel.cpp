@@ -53,6 +53,7 @@ private slots:
     void badEntryIsRefused();
     void needsADesignAndATravel();
     void followsTheAnalysisWindow();
+    void textsGoBackIntoTheBoxes();
 
 private:
     template <class T> T* child(const QString& name) { return panel_->findChild<T*>(name); }
@@ -237,6 +238,27 @@ void TestYieldPanel::followsTheAnalysisWindow() {
     QCOMPARE(panel->result()->fraction, 1.0); // the example's match lies inside that travel
     window.showMatching(std::nullopt);
     QVERIFY(!panel->result().has_value());
+}
+
+// What a design file keeps comes back as it was typed, and a run reads it.
+void TestYieldPanel::textsGoBackIntoTheBoxes() {
+    YieldPanel::Texts t;
+    t.spread[static_cast<std::size_t>(SpreadPart::Xin)] = u"2.5"_s;
+    t.spread[static_cast<std::size_t>(SpreadPart::QC1)] = u"10"_s;
+    t.distribution = u"normale"_s;
+    t.boards = u"700"_s;
+    t.seed = u"99"_s;
+    t.targetDb = u"25"_s;
+    panel_->setTexts(t);
+    const YieldPanel::Texts back = panel_->texts();
+    QCOMPARE(back.spread, t.spread);
+    QCOMPARE(back.distribution, t.distribution);
+    QCOMPARE(back.boards, t.boards);
+    QCOMPARE(back.seed, t.seed);
+    QCOMPARE(back.targetDb, t.targetDb);
+    QCOMPARE(child<QLineEdit>(u"spread_Xin"_s)->text(), u"2.5"_s);
+    QVERIFY(runToEnd());
+    QCOMPARE(panel_->result()->boards, 700);
 }
 
 QTEST_MAIN(TestYieldPanel)
