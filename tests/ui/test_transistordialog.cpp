@@ -218,6 +218,7 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
                                   QString::fromStdString(SixDigits(Db(want.gtChain))) + u" dB"_s),
              qPrintable(atF->text()));
     QVERIFY(!assumptions->isHidden());
+    QVERIFY(!panel->findChild<QWidget*>(u"chainReturnLoss"_s)->isHidden());
     QVERIFY2(assumptions->text().contains(u"Q1 da «q1.s2p», Q2 da «q2.s2p»"_s),
              qPrintable(assumptions->text()));
 
@@ -246,6 +247,7 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     form_->setBoxText(Control::RinBox, u"1.6"_s);
     UpdateChainPanel(panel.get(), d, 376, 490);
     QVERIFY(panel->findChild<QWidget*>(u"chainPlot"_s)->isHidden());
+    QVERIFY(panel->findChild<QWidget*>(u"chainReturnLoss"_s)->isHidden());
     QVERIFY2(!assumptions->text().contains(u"Q2 da"_s), qPrintable(assumptions->text()));
 }
 
