@@ -71,10 +71,10 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, Always,  "",          {}},
     {DesignKey::Q1Touchstone,     {}, "q1_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q1TouchstoneData, {}, "q1_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
-    {DesignKey::Q1Source,         {}, "q1_source",          Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q1Source,         {}, "q1_source",          ValueType::Pair, BoxLimit, WhenGiven, "", {}},
     {DesignKey::Q2Touchstone,     {}, "q2_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q2TouchstoneData, {}, "q2_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
-    {DesignKey::Q2Load,           {}, "q2_load",            Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q2Load,           {}, "q2_load",            ValueType::Pair, BoxLimit, WhenGiven, "", {}},
     {DesignKey::QRfc,       Quality,  "rfc",       Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QL,         Quality,  "L",         Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QC,         Quality,  "C",         Txt,                BoxLimit, WhenGiven, "",          {}},
@@ -212,6 +212,8 @@ std::string_view ExpectedText(const KeyRow& row) {
         return "un testo o un numero";
     case ValueType::Boolean:
         return "true o false";
+    case ValueType::Pair:
+        return "un testo o una lista di due numeri";
     }
     return {};
 }
@@ -330,8 +332,27 @@ public:
         group_ = {};
         return true;
     }
-    bool StartArray() { return startSkipped(Found::List); }
+    bool StartArray() {
+        if (skip_ == 0 && depth_ > 0 && pending_ && pending_->type == ValueType::Pair) {
+            pair_ = std::exchange(pending_, nullptr);
+            pairText_ = "[";
+            pairCount_ = 0;
+            return true;
+        }
+        return startSkipped(Found::List);
+    }
     bool EndArray(rapidjson::SizeType) {
+        if (pair_ && skip_ == 0) {
+            const KeyRow* row = std::exchange(pair_, nullptr);
+            seen_[IndexOf(row->key)] = true;
+            if (pairCount_ != 2) {
+                refuse("La chiave " + KeyName(*row) + " vuole due numeri, [R, X], non " +
+                       std::to_string(pairCount_));
+                return true;
+            }
+            design[row->key] = pairText_ + "]";
+            return true;
+        }
         --skip_;
         return true;
     }
@@ -367,6 +388,11 @@ private:
                 rootNotObject = true;
                 return false;
             }
+            if (pair_) {
+                refuse("La chiave " + KeyName(*pair_) + " vuole due numeri, [R, X], non " +
+                       std::string(FoundText(found)));
+                ++pairCount_;
+            }
             mismatch(found);
         }
         ++skip_;
@@ -388,6 +414,18 @@ private:
 
     bool value(Found found, std::string_view text) {
         if (skip_ > 0) {
+            return true;
+        }
+        if (pair_) {
+            // Inside a pair's list: numbers only, as the text they are written with.
+            if (found != Found::Number || pairCount_ >= 2 || !ValidUtf8(text)) {
+                refuse("La chiave " + KeyName(*pair_) + " vuole due numeri, [R, X], non " +
+                       std::string(FoundText(found)));
+                ++pairCount_;
+                return true;
+            }
+            pairText_ += pairCount_++ == 0 ? "" : ", ";
+            pairText_ += text;
             return true;
         }
         if (depth_ == 0) {
@@ -414,6 +452,8 @@ private:
             case ValueType::Text:
             case ValueType::Choice:
                 return found == Found::Text || found == Found::Number;
+            case ValueType::Pair:
+                return found == Found::Text;
             case ValueType::Boolean:
                 return found == Found::Boolean;
             }
@@ -437,7 +477,8 @@ private:
                        row->choices.end()) {
             refuse("La chiave " + KeyName(*row) + " deve essere " + ChoicesText(*row) + ", non " +
                    Quoted(text));
-        } else if (row->type == ValueType::Text && CodePoints(text) > row->limit) {
+        } else if ((row->type == ValueType::Text || row->type == ValueType::Pair) &&
+                   CodePoints(text) > row->limit) {
             refuse("Il testo della chiave " + KeyName(*row) + " è di " +
                    std::to_string(CodePoints(text)) + " caratteri; al massimo " +
                    std::to_string(row->limit));
@@ -448,8 +489,11 @@ private:
 
     std::string_view bytes_;
     rapidjson::InsituStringStream& stream_;
-    int depth_ = 0; // 1 in the design's object, 2 in a group
-    int skip_ = 0;  // levels of a refused object or list still open
+    int depth_ = 0;                // 1 in the design's object, 2 in a group
+    int skip_ = 0;                 // levels of a refused object or list still open
+    const KeyRow* pair_ = nullptr; // the Pair whose list is open
+    std::string pairText_;
+    int pairCount_ = 0;
     std::string_view group_;
     const KeyRow* pending_ = nullptr;
     std::optional<std::string_view> pendingGroup_;
@@ -640,7 +684,8 @@ private:
         using simdjson::ondemand::json_type;
         std::string_view text;
         if (type == json_type::number) {
-            if (row.type == ValueType::Boolean) {
+            // A termination's number stands only inside its [R, X] list.
+            if (row.type == ValueType::Boolean || row.type == ValueType::Pair) {
                 return false;
             }
             text = TrimmedToken(value.raw_json_token());
@@ -682,7 +727,8 @@ private:
             std::find(row.choices.begin(), row.choices.end(), text) == row.choices.end()) {
             return false;
         }
-        if (row.type == ValueType::Text && CodePoints(text) > row.limit) {
+        if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
+            CodePoints(text) > row.limit) {
             return false;
         }
         (*design_)[row.key].assign(text);
@@ -769,7 +815,8 @@ DesignReadOutcome ReadDesignWithMessages(std::string_view bytes, DesignSource so
 
 std::string TooLongMessage(const DesignTexts& design) {
     for (const KeyRow& row : Keys) {
-        if (row.type == ValueType::Text && CodePoints(design[row.key]) > row.limit) {
+        if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
+            CodePoints(design[row.key]) > row.limit) {
             return "Il progetto non si può salvare: il testo della chiave " + KeyName(row) +
                    " è di " + std::to_string(CodePoints(design[row.key])) +
                    " caratteri; al massimo " + std::to_string(row.limit);

@@ -75,6 +75,7 @@ enum class ValueType {
     Text,    // a string, or a number taken as the text it is written with
     Choice,  // a Text that must be one of the row's choices
     Boolean, // true or false, kept as the text "true" or "false"
+    Pair,    // a Text, or a list of two numbers [a, b], kept as the text "[a, b]"
 };
 
 // Whether a design file holds a key: always (a file without it is refused), only where it has a

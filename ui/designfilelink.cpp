@@ -11,6 +11,7 @@
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
+#include "ui/transistordialog.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -123,6 +124,12 @@ bool DesignFileLink::openPath(const QString& path) {
         return false;
     }
     const DesignTexts& design = read.design;
+    TransistorState transistors;
+    if (const QString bad = ReadTransistors(design, transistors); !bad.isEmpty()) {
+        ShowMessage(
+            u"Il progetto «%1» non si può aprire: %2"_s.arg(QFileInfo(path).fileName(), bad));
+        return false;
+    }
     form_.setQ1Model(design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel);
     for (std::size_t i = 0; i < InputCount; ++i) {
         form_.setBoxText(BoxOf(Input(i)), Std(design[InputKeys[i]]));
@@ -143,6 +150,7 @@ bool DesignFileLink::openPath(const QString& path) {
     }
     inputs.parts.series = Std(design[DesignKey::Series]);
     analysis_.setInputs(inputs);
+    TakeTransistors(form_, transistors, form_.transistors().state());
     path_ = path;
     return true;
 }
@@ -166,6 +174,7 @@ bool DesignFileLink::savePath(const QString& path) {
         design[QKeys[i]] = Utf8(inputs.parts.q[i]);
     }
     design[DesignKey::Series] = Utf8(inputs.parts.series);
+    PutTransistors(form_, form_.transistors().state(), design);
     if (const std::string tooLong = TooLongMessage(design); !tooLong.empty()) {
         ShowMessage(Std(tooLong) + u'.');
         return false;
