@@ -59,7 +59,7 @@ struct ColourMap::State {
 };
 
 ColourMap::ColourMap(QWidget* parent)
-    : Figure(parent)
+    : AxesFigure(parent)
     , d(std::make_shared<State>()) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMouseTracking(true);
@@ -113,13 +113,11 @@ void ColourMap::clear() {
 }
 
 QSize ColourMap::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 56, fm.height() * 24};
+    return textSize(56, 24);
 }
 
 QSize ColourMap::minimumSizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 34, fm.height() * 13};
+    return textSize(34, 13);
 }
 
 namespace {
@@ -305,13 +303,9 @@ Axes ColourMap::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
                           BarReserve(fm, ScaleOf(d->values, d->scale), !d->valueLabel.isEmpty()));
 }
 
-QRectF ColourMap::plotArea() const {
-    return layOut(QRectF(rect()), QFontMetricsF(font(), this)).area;
-}
-
 MapReadout ColourMap::readoutAt(QPointF widgetPos) const {
     MapReadout readout;
-    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    const Axes axes = layOutNow();
     if (d->columns < 1 || d->rows < 1 || !axes.area.contains(widgetPos)) {
         return readout;
     }
@@ -340,15 +334,10 @@ void ColourMap::leaveEvent(QEvent*) {
     }
 }
 
-void ColourMap::paint(QPainter& p, const QRectF& bounds) const {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(detail::FontFor(*this, p.device()));
-    const QFontMetricsF fm(p.font(), p.device());
-    const FigureColours colours = detail::ColoursOf(palette());
+void ColourMap::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                            const FigureColours& colours) const {
     const Range scale = ScaleOf(d->values, d->scale);
     const Axes axes = layOut(bounds, fm);
-    p.fillRect(bounds, colours.background);
     p.fillRect(axes.area, colours.base);
 
     const bool hasGrid = d->columns > 0 && d->rows > 0;
@@ -371,7 +360,6 @@ void ColourMap::paint(QPainter& p, const QRectF& bounds) const {
     p.restore();
     detail::PaintAxesOver(p, axes, colours, d->xLabel, d->yLabel);
     PaintColourBar(p, axes, scale, d->levels, d->valueLabel, colours);
-    p.restore();
 }
 
 } // namespace tarvosel::plot

@@ -47,10 +47,25 @@ struct ShadedBand {
     QColor colour; // usually translucent
 };
 
+// A figure on rectangular axes, laid out the same way at any size and on any painter.
+class AxesFigure : public Figure {
+    Q_OBJECT
+
+public:
+    using Figure::Figure;
+
+    // Where the axes' ranges are drawn, in widget coordinates, at the current size.
+    QRectF plotArea() const;
+
+protected:
+    virtual detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const = 0;
+    detail::Axes layOutNow() const; // at the current size, in the widget's font
+};
+
 // Curves on linear axes, a vertical marker, shaded bands, and the value under the mouse. A
 // click reports the x under the pointer; the caller shows it with setPickedX, on this plot and
 // on any other that shares the axis.
-class XYPlot : public Figure {
+class XYPlot : public AxesFigure {
     Q_OBJECT
 
 public:
@@ -67,13 +82,9 @@ public:
 
     // The data point of the first curve nearest in x to a widget position, if any.
     std::optional<QPointF> valueAt(QPointF widgetPos) const;
-    // Where the axes' ranges are drawn, in widget coordinates, at the current size.
-    QRectF plotArea() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-    void paint(QPainter& p, const QRectF& bounds) const override;
 
 signals:
     // The curve values at the x under the mouse (one per curve, NaN where undefined), or empty
@@ -84,12 +95,14 @@ signals:
     void clicked(double x);
 
 protected:
+    void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                     const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const override;
     std::optional<double> xAt(QPointF widgetPos) const;
 
     struct State;
@@ -144,13 +157,13 @@ public:
     SmithLabelLayout labelLayout() const;
     SmithReadout readoutAt(QPointF widgetPos) const;
 
-    void paint(QPainter& p, const QRectF& bounds) const override;
-
 signals:
     void hovered(const tarvosel::plot::SmithReadout& readout); // inside false: left the chart
     void clicked(std::size_t index); // a left click near the trace: its nearest sample
 
 protected:
+    void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                     const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -178,8 +191,9 @@ struct MapReadout {
 };
 
 // A grid of values as colours over x and y ranges, with contour lines at given levels, a marked
-// point and a colour scale.
-class ColourMap : public Figure {
+// point and a colour scale. Cells are centred on the grid's points, so the plot area reaches
+// half a cell beyond the x and y ranges.
+class ColourMap : public AxesFigure {
     Q_OBJECT
 
 public:
@@ -194,25 +208,22 @@ public:
     void setMarker(std::optional<QPointF> xy);
     void clear();
 
-    // Where the grid is drawn, in widget coordinates, at the current size: cells are centred on
-    // the grid's points, so the area reaches half a cell beyond the x and y ranges.
-    QRectF plotArea() const;
     MapReadout readoutAt(QPointF widgetPos) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    void paint(QPainter& p, const QRectF& bounds) const override;
-
 signals:
     void hovered(const tarvosel::plot::MapReadout& readout); // inside false: left the grid
 
 protected:
+    void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                     const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const override;
 
     struct State;
     std::shared_ptr<State> d;
@@ -236,7 +247,7 @@ struct HistogramReadout {
 };
 
 // Bars of counts over x, with an interval shaded over them (e.g. a trimmer's travel).
-class Histogram : public Figure {
+class Histogram : public AxesFigure {
     Q_OBJECT
 
 public:
@@ -248,23 +259,22 @@ public:
     void setInterval(std::optional<ShadedBand> interval, const QString& label = {});
     void clear();
 
-    QRectF plotArea() const;
     HistogramReadout readoutAt(QPointF widgetPos) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    void paint(QPainter& p, const QRectF& bounds) const override;
-
 signals:
     void hovered(const tarvosel::plot::HistogramReadout& readout); // inside false: left the bars
 
 protected:
+    void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                     const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const override;
 
     struct State;
     std::shared_ptr<State> d;

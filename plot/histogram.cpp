@@ -92,18 +92,16 @@ void PaintBars(QPainter& p, const Axes& axes, const Bins& bins, QColor colour,
 
 void PaintInterval(QPainter& p, const Axes& axes, const ShadedBand& interval, const QString& label,
                    const FigureColours& colours) {
-    const double left = axes.toX(std::min(interval.low, interval.high));
-    const double right = axes.toX(std::max(interval.low, interval.high));
-    if (!std::isfinite(left) || !std::isfinite(right)) {
+    const auto edges = detail::PaintBand(p, axes, interval);
+    if (!edges) {
         return;
     }
-    p.fillRect(QRectF(QPointF(left, axes.area.top()), QPointF(right, axes.area.bottom())),
-               interval.colour);
+    const auto [left, right] = *edges;
     QColor edge = interval.colour;
     edge.setAlphaF(1);
     p.setPen(QPen(edge, 1.5));
     for (const double x : {left, right}) {
-        p.drawLine(QPointF(x, axes.area.top()), QPointF(x, axes.area.bottom()));
+        p.drawLine(axes.verticalAt(x));
     }
     if (!label.isEmpty()) {
         const QFontMetricsF fm(p.font(), p.device());
@@ -119,7 +117,7 @@ void PaintInterval(QPainter& p, const Axes& axes, const ShadedBand& interval, co
 } // namespace
 
 Histogram::Histogram(QWidget* parent)
-    : Figure(parent)
+    : AxesFigure(parent)
     , d(std::make_shared<State>()) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMouseTracking(true);
@@ -153,13 +151,11 @@ void Histogram::clear() {
 }
 
 QSize Histogram::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 50, fm.height() * 16};
+    return textSize(50, 16);
 }
 
 QSize Histogram::minimumSizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 30, fm.height() * 10};
+    return textSize(30, 10);
 }
 
 Axes Histogram::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
@@ -177,13 +173,9 @@ Axes Histogram::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
     return axes;
 }
 
-QRectF Histogram::plotArea() const {
-    return layOut(QRectF(rect()), QFontMetricsF(font(), this)).area;
-}
-
 HistogramReadout Histogram::readoutAt(QPointF widgetPos) const {
     HistogramReadout readout;
-    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    const Axes axes = layOutNow();
     if (d->bins.counts.empty() || !axes.area.contains(widgetPos)) {
         return readout;
     }
@@ -220,14 +212,9 @@ void Histogram::leaveEvent(QEvent*) {
     }
 }
 
-void Histogram::paint(QPainter& p, const QRectF& bounds) const {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(detail::FontFor(*this, p.device()));
-    const QFontMetricsF fm(p.font(), p.device());
-    const FigureColours colours = detail::ColoursOf(palette());
+void Histogram::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                            const FigureColours& colours) const {
     const Axes axes = layOut(bounds, fm);
-    p.fillRect(bounds, colours.background);
     detail::PaintAxesUnder(p, axes, colours);
     p.save();
     p.setClipRect(axes.area);
@@ -239,7 +226,6 @@ void Histogram::paint(QPainter& p, const QRectF& bounds) const {
     }
     p.restore();
     detail::PaintAxesOver(p, axes, colours, d->xLabel, d->yLabel);
-    p.restore();
 }
 
 } // namespace tarvosel::plot

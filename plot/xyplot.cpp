@@ -96,29 +96,24 @@ void PaintLegend(QPainter& p, const std::vector<Curve>& curves, const Axes& axes
     }
 }
 
-void PaintBands(QPainter& p, const Axes& axes, const std::vector<ShadedBand>& bands) {
-    for (const ShadedBand& band : bands) {
-        const double left = axes.toX(std::min(band.low, band.high));
-        const double right = axes.toX(std::max(band.low, band.high));
-        if (std::isfinite(left) && std::isfinite(right)) {
-            p.fillRect(QRectF(QPointF(left, axes.area.top()), QPointF(right, axes.area.bottom())),
-                       band.colour);
-        }
-    }
+// A line's text right of it unless that runs out of the area, then left of it.
+void PaintLineLabel(QPainter& p, const Axes& axes, double px, double top, const QString& text,
+                    const FigureColours& colours) {
+    const QFontMetricsF fm(p.font(), p.device());
+    const double w = fm.horizontalAdvance(text) + 2;
+    const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
+    detail::HaloText(p, QRectF(left, top, w, fm.height()), Qt::AlignLeft | Qt::AlignTop, text,
+                     colours);
 }
 
-// A dashed line the area's height, its label right of it unless that runs out of the area.
+// A dashed line the area's height, its label at the top.
 void PaintMarker(QPainter& p, const Axes& axes, double x, const QString& label,
                  const FigureColours& colours) {
     const double px = axes.toX(x);
     p.setPen(QPen(colours.text, 1, Qt::DashLine));
-    p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+    p.drawLine(axes.verticalAt(px));
     if (!label.isEmpty()) {
-        const QFontMetricsF fm(p.font(), p.device());
-        const double w = fm.horizontalAdvance(label) + 2;
-        const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
-        detail::HaloText(p, QRectF(left, axes.area.top() + 4, w, fm.height()),
-                         Qt::AlignLeft | Qt::AlignTop, label, colours);
+        PaintLineLabel(p, axes, px, axes.area.top() + 4, label, colours);
     }
 }
 
@@ -127,13 +122,10 @@ void PaintMarker(QPainter& p, const Axes& axes, double x, const QString& label,
 void PaintPicked(QPainter& p, const Axes& axes, double x, const FigureColours& colours) {
     const double px = axes.toX(x);
     p.setPen(QPen(colours.text, 1.5));
-    p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
-    const QFontMetricsF fm(p.font(), p.device());
-    const QString text = TickText(x, axes.xStep / 100);
-    const double w = fm.horizontalAdvance(text) + 2;
-    const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
-    detail::HaloText(p, QRectF(left, axes.area.bottom() - 4 - fm.height(), w, fm.height()),
-                     Qt::AlignLeft | Qt::AlignTop, text, colours);
+    p.drawLine(axes.verticalAt(px));
+    const double line = QFontMetricsF(p.font(), p.device()).height();
+    PaintLineLabel(p, axes, px, axes.area.bottom() - 4 - line, TickText(x, axes.xStep / 100),
+                   colours);
 }
 
 void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves, double x,
@@ -142,7 +134,7 @@ void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves,
     QColor hair = colours.text;
     hair.setAlphaF(0.55f);
     p.setPen(QPen(hair, 1, Qt::DotLine));
-    p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+    p.drawLine(axes.verticalAt(px));
     QString readout = TickText(x, axes.xStep / 100);
     for (const Curve& curve : curves) {
         const double value = ValueAt(curve, x);
@@ -170,7 +162,7 @@ void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves,
 } // namespace
 
 XYPlot::XYPlot(QWidget* parent)
-    : Figure(parent)
+    : AxesFigure(parent)
     , d(std::make_shared<State>()) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -223,18 +215,12 @@ void XYPlot::setPickedX(std::optional<double> x) {
     update();
 }
 
-QRectF XYPlot::plotArea() const {
-    return layOut(QRectF(rect()), QFontMetricsF(font(), this)).area;
-}
-
 QSize XYPlot::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 60, fm.height() * 18};
+    return textSize(60, 18);
 }
 
 QSize XYPlot::minimumSizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 30, fm.height() * 10};
+    return textSize(30, 10);
 }
 
 Axes XYPlot::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
@@ -245,7 +231,7 @@ Axes XYPlot::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
 }
 
 std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
-    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    const Axes axes = layOutNow();
     if (d->curves.empty() || !axes.area.contains(widgetPos)) {
         return std::nullopt;
     }
@@ -254,19 +240,16 @@ std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
     return i ? std::optional<QPointF>(points[*i]) : std::nullopt;
 }
 
-void XYPlot::paint(QPainter& p, const QRectF& bounds) const {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(detail::FontFor(*this, p.device()));
-    const QFontMetricsF fm(p.font(), p.device());
-    const FigureColours colours = detail::ColoursOf(palette());
+void XYPlot::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                         const FigureColours& colours) const {
     const Axes axes = layOut(bounds, fm);
-    p.fillRect(bounds, colours.background);
     detail::PaintAxesUnder(p, axes, colours);
 
     p.save();
     p.setClipRect(axes.area);
-    PaintBands(p, axes, d->bands);
+    for (const ShadedBand& band : d->bands) {
+        detail::PaintBand(p, axes, band);
+    }
     for (const Curve& curve : d->curves) {
         p.setPen(QPen(curve.colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
@@ -286,7 +269,6 @@ void XYPlot::paint(QPainter& p, const QRectF& bounds) const {
     if (d->hoverX) {
         PaintHover(p, axes, d->curves, *d->hoverX, colours);
     }
-    p.restore();
 }
 
 void XYPlot::mouseMoveEvent(QMouseEvent* event) {
@@ -312,7 +294,7 @@ std::optional<double> XYPlot::xAt(QPointF widgetPos) const {
     if (const auto sample = valueAt(widgetPos)) {
         return sample->x();
     }
-    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    const Axes axes = layOutNow();
     if (!d->curves.empty() || !axes.area.contains(widgetPos)) {
         return std::nullopt;
     }
