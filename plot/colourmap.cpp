@@ -61,6 +61,7 @@ struct ColourMap::State {
 ColourMap::ColourMap(QWidget* parent)
     : AxesFigure(parent)
     , d(std::make_shared<State>()) {
+    setTextSizeHints({56, 24}, {34, 13});
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMouseTracking(true);
 }
@@ -110,14 +111,6 @@ void ColourMap::clear() {
     d->marker.reset();
     d->image = QImage();
     update();
-}
-
-QSize ColourMap::sizeHint() const {
-    return textSize(56, 24);
-}
-
-QSize ColourMap::minimumSizeHint() const {
-    return textSize(34, 13);
 }
 
 namespace {

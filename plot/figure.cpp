@@ -76,9 +76,23 @@ void Figure::paint(QPainter& p, const QRectF& bounds) const {
     p.restore();
 }
 
-QSize Figure::textSize(int characters, int lines) const {
+void Figure::setTextSizeHints(QSize natural, QSize least) {
+    naturalInText_ = natural;
+    leastInText_ = least;
+    updateGeometry();
+}
+
+QSize Figure::textSize(QSize inText) const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * characters, fm.height() * lines};
+    return {fm.horizontalAdvance(QLatin1Char('0')) * inText.width(), fm.height() * inText.height()};
+}
+
+QSize Figure::sizeHint() const {
+    return textSize(naturalInText_);
+}
+
+QSize Figure::minimumSizeHint() const {
+    return textSize(leastInText_);
 }
 
 void Figure::paintEvent(QPaintEvent*) {

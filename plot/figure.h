@@ -61,14 +61,17 @@ public:
     // The file name the save dialog proposes, without its suffix ("figura" until set).
     void setSuggestedName(const QString& baseName);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     // The figure's own drawing, on a painter that paint() has made antialiased, set in the
     // font for its device (measured by `fm`) and filled with the background over `bounds`;
     // paint() restores the painter's state after it.
     virtual void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
                              const detail::FigureColours& colours) const = 0;
-    // `characters` digit widths by `lines` lines of the widget's font: the size hints.
-    QSize textSize(int characters, int lines) const;
+    // The size hints, in digit widths by lines of the widget's font.
+    void setTextSizeHints(QSize natural, QSize least);
 
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -77,7 +80,10 @@ private:
     void save(const QByteArray& bytes, const QString& suffix, const QString& caption,
               const QString& filter);
 
+    QSize textSize(QSize inText) const;
+
     QString suggestedName_;
+    QSize naturalInText_, leastInText_;
 };
 
 } // namespace tarvosel::plot

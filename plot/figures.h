@@ -83,9 +83,6 @@ public:
     // The data point of the first curve nearest in x to a widget position, if any.
     std::optional<QPointF> valueAt(QPointF widgetPos) const;
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 signals:
     // The curve values at the x under the mouse (one per curve, NaN where undefined), or empty
     // (x NaN) when the mouse leaves the plot area.
@@ -210,9 +207,6 @@ public:
 
     MapReadout readoutAt(QPointF widgetPos) const;
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 signals:
     void hovered(const tarvosel::plot::MapReadout& readout); // inside false: left the grid
 
@@ -260,9 +254,6 @@ public:
     void clear();
 
     HistogramReadout readoutAt(QPointF widgetPos) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 signals:
     void hovered(const tarvosel::plot::HistogramReadout& readout); // inside false: left the bars

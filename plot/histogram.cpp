@@ -119,6 +119,7 @@ void PaintInterval(QPainter& p, const Axes& axes, const ShadedBand& interval, co
 Histogram::Histogram(QWidget* parent)
     : AxesFigure(parent)
     , d(std::make_shared<State>()) {
+    setTextSizeHints({50, 16}, {30, 10});
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMouseTracking(true);
 }
@@ -148,14 +149,6 @@ void Histogram::clear() {
     d->intervalLabel.clear();
     d->hovered.reset();
     update();
-}
-
-QSize Histogram::sizeHint() const {
-    return textSize(50, 16);
-}
-
-QSize Histogram::minimumSizeHint() const {
-    return textSize(30, 10);
 }
 
 Axes Histogram::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {

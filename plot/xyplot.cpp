@@ -164,6 +164,7 @@ void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves,
 XYPlot::XYPlot(QWidget* parent)
     : AxesFigure(parent)
     , d(std::make_shared<State>()) {
+    setTextSizeHints({60, 18}, {30, 10});
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -213,14 +214,6 @@ void XYPlot::clear() {
 void XYPlot::setPickedX(std::optional<double> x) {
     d->pickedX = x;
     update();
-}
-
-QSize XYPlot::sizeHint() const {
-    return textSize(60, 18);
-}
-
-QSize XYPlot::minimumSizeHint() const {
-    return textSize(30, 10);
 }
 
 Axes XYPlot::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
