@@ -404,12 +404,46 @@ void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text,
 
 } // namespace detail
 
+AxesFigure::AxesFigure(QWidget* parent, bool gridLines)
+    : Figure(parent)
+    , gridLines_(gridLines) {}
+
+void AxesFigure::setLabels(const QString& xLabel, const QString& yLabel) {
+    xLabel_ = xLabel;
+    yLabel_ = yLabel;
+    update();
+}
+
 QRectF AxesFigure::plotArea() const {
     return layOutNow().area;
 }
 
 detail::Axes AxesFigure::layOutNow() const {
     return layOut(QRectF(rect()), QFontMetricsF(font(), this));
+}
+
+detail::Axes AxesFigure::layOutAxes(const QRectF& bounds, const QFontMetricsF& fm, detail::Range x,
+                                    detail::Range y, double rightReserve, double topReserve) const {
+    return detail::LayOut(bounds, fm, x, y, !xLabel_.isEmpty(), !yLabel_.isEmpty(), rightReserve,
+                          topReserve);
+}
+
+void AxesFigure::paintAround(QPainter&, const detail::Axes&, const detail::FigureColours&) const {}
+
+void AxesFigure::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                             const detail::FigureColours& colours) const {
+    const detail::Axes axes = layOut(bounds, fm);
+    if (gridLines_) {
+        detail::PaintAxesUnder(p, axes, colours);
+    } else {
+        p.fillRect(axes.area, colours.base);
+    }
+    p.save();
+    p.setClipRect(axes.area);
+    paintInside(p, axes, colours);
+    p.restore();
+    detail::PaintAxesOver(p, axes, colours, xLabel_, yLabel_);
+    paintAround(p, axes, colours);
 }
 
 } // namespace tarvosel::plot

@@ -26,7 +26,8 @@ namespace tarvosel::plot {
 
 namespace detail {
 struct Axes;
-}
+struct Range;
+} // namespace detail
 
 // Round tick positions (1, 2 or 5 times a power of ten apart) inside [low, high], about
 // `target` of them, none more than a step from either end.
@@ -47,19 +48,38 @@ struct ShadedBand {
     QColor colour; // usually translucent
 };
 
-// A figure on rectangular axes, laid out the same way at any size and on any painter.
+// A figure on rectangular axes, laid out the same way at any size and on any painter: the
+// background, the area (with grid lines unless a figure covers it), what the figure draws
+// inside, the frame, ticks and axis labels, then what it draws around the area.
 class AxesFigure : public Figure {
     Q_OBJECT
 
 public:
-    using Figure::Figure;
+    explicit AxesFigure(QWidget* parent = nullptr, bool gridLines = true);
 
+    void setLabels(const QString& xLabel, const QString& yLabel);
     // Where the axes' ranges are drawn, in widget coordinates, at the current size.
     QRectF plotArea() const;
 
 protected:
     virtual detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const = 0;
     detail::Axes layOutNow() const; // at the current size, in the widget's font
+    // detail::LayOut with room for this figure's axis labels.
+    detail::Axes layOutAxes(const QRectF& bounds, const QFontMetricsF& fm, detail::Range x,
+                            detail::Range y, double rightReserve = 0, double topReserve = 0) const;
+    // Clipped to the area.
+    virtual void paintInside(QPainter& p, const detail::Axes& axes,
+                             const detail::FigureColours& colours) const = 0;
+    // Over the frame: legends, scales, readouts.
+    virtual void paintAround(QPainter& p, const detail::Axes& axes,
+                             const detail::FigureColours& colours) const;
+
+private:
+    void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                     const detail::FigureColours& colours) const final;
+
+    bool gridLines_;
+    QString xLabel_, yLabel_;
 };
 
 // Curves on linear axes, a vertical marker, shaded bands, and the value under the mouse. A
@@ -71,7 +91,6 @@ class XYPlot : public AxesFigure {
 public:
     explicit XYPlot(QWidget* parent = nullptr);
 
-    void setLabels(const QString& xLabel, const QString& yLabel);
     void setXRange(double low, double high);
     void setYRange(double low, double high); // fixed; curves are clipped to it
     void setCurves(std::vector<Curve> curves);
@@ -92,7 +111,9 @@ signals:
     void clicked(double x);
 
 protected:
-    void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+    void paintInside(QPainter& p, const detail::Axes& axes,
+                     const detail::FigureColours& colours) const override;
+    void paintAround(QPainter& p, const detail::Axes& axes,
                      const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -211,7 +232,9 @@ signals:
     void hovered(const tarvosel::plot::MapReadout& readout); // inside false: left the grid
 
 protected:
-    void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+    void paintInside(QPainter& p, const detail::Axes& axes,
+                     const detail::FigureColours& colours) const override;
+    void paintAround(QPainter& p, const detail::Axes& axes,
                      const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -248,7 +271,6 @@ public:
     explicit Histogram(QWidget* parent = nullptr);
 
     void setBins(Bins bins, QColor colour);
-    void setLabels(const QString& xLabel, const QString& yLabel);
     // Shaded over the bars and edged, its label at the top; the x axis widens to show it.
     void setInterval(std::optional<ShadedBand> interval, const QString& label = {});
     void clear();
@@ -259,7 +281,7 @@ signals:
     void hovered(const tarvosel::plot::HistogramReadout& readout); // inside false: left the bars
 
 protected:
-    void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+    void paintInside(QPainter& p, const detail::Axes& axes,
                      const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -44,7 +44,6 @@ Bins CountIntoBins(const std::vector<double>& samples, double low, double high, 
 struct Histogram::State {
     Bins bins;
     QColor colour;
-    QString xLabel, yLabel;
     std::optional<ShadedBand> interval;
     QString intervalLabel;
     std::optional<std::size_t> hovered;
@@ -131,12 +130,6 @@ void Histogram::setBins(Bins bins, QColor colour) {
     update();
 }
 
-void Histogram::setLabels(const QString& xLabel, const QString& yLabel) {
-    d->xLabel = xLabel;
-    d->yLabel = yLabel;
-    update();
-}
-
 void Histogram::setInterval(std::optional<ShadedBand> interval, const QString& label) {
     d->interval = interval;
     d->intervalLabel = label;
@@ -152,8 +145,7 @@ void Histogram::clear() {
 }
 
 Axes Histogram::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
-    Axes axes = detail::LayOut(bounds, fm, XRange(d->bins, d->interval), YRange(d->bins),
-                               !d->xLabel.isEmpty(), !d->yLabel.isEmpty());
+    Axes axes = layOutAxes(bounds, fm, XRange(d->bins, d->interval), YRange(d->bins));
     if (axes.yStep < 1) {
         // Counts are whole: no tick between them. Whole ticks are never wider than the
         // fractional ones the margin was measured for.
@@ -205,20 +197,13 @@ void Histogram::leaveEvent(QEvent*) {
     }
 }
 
-void Histogram::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
-                            const FigureColours& colours) const {
-    const Axes axes = layOut(bounds, fm);
-    detail::PaintAxesUnder(p, axes, colours);
-    p.save();
-    p.setClipRect(axes.area);
+void Histogram::paintInside(QPainter& p, const Axes& axes, const FigureColours& colours) const {
     if (!d->bins.counts.empty()) {
         PaintBars(p, axes, d->bins, d->colour, d->hovered, colours);
     }
     if (d->interval) {
         PaintInterval(p, axes, *d->interval, d->intervalLabel, colours);
     }
-    p.restore();
-    detail::PaintAxesOver(p, axes, colours, d->xLabel, d->yLabel);
 }
 
 } // namespace tarvosel::plot

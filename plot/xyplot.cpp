@@ -18,7 +18,6 @@ using detail::FigureColours;
 using detail::Range;
 
 struct XYPlot::State {
-    QString xLabel, yLabel;
     Range x{0, 0}, y{0, 0}; // invalid: follow the data
     std::vector<Curve> curves;
     std::optional<double> marker;
@@ -169,12 +168,6 @@ XYPlot::XYPlot(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void XYPlot::setLabels(const QString& xLabel, const QString& yLabel) {
-    d->xLabel = xLabel;
-    d->yLabel = yLabel;
-    update();
-}
-
 void XYPlot::setXRange(double low, double high) {
     d->x = {low, high};
     update();
@@ -219,8 +212,7 @@ void XYPlot::setPickedX(std::optional<double> x) {
 Axes XYPlot::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
     const Range x = d->x.valid() ? d->x : DataRange(d->curves, true);
     const Range y = d->y.valid() ? d->y : DataRange(d->curves, false);
-    return detail::LayOut(bounds, fm, x, y, !d->xLabel.isEmpty(), !d->yLabel.isEmpty(), 0,
-                          Named(d->curves) ? fm.height() + 4 : 0);
+    return layOutAxes(bounds, fm, x, y, 0, Named(d->curves) ? fm.height() + 4 : 0);
 }
 
 std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
@@ -233,13 +225,7 @@ std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
     return i ? std::optional<QPointF>(points[*i]) : std::nullopt;
 }
 
-void XYPlot::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
-                         const FigureColours& colours) const {
-    const Axes axes = layOut(bounds, fm);
-    detail::PaintAxesUnder(p, axes, colours);
-
-    p.save();
-    p.setClipRect(axes.area);
+void XYPlot::paintInside(QPainter& p, const Axes& axes, const FigureColours& colours) const {
     for (const ShadedBand& band : d->bands) {
         detail::PaintBand(p, axes, band);
     }
@@ -255,9 +241,9 @@ void XYPlot::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF&
     if (d->pickedX && std::isfinite(*d->pickedX)) {
         PaintPicked(p, axes, *d->pickedX, colours);
     }
-    p.restore();
+}
 
-    detail::PaintAxesOver(p, axes, colours, d->xLabel, d->yLabel);
+void XYPlot::paintAround(QPainter& p, const Axes& axes, const FigureColours& colours) const {
     PaintLegend(p, d->curves, axes, colours);
     if (d->hoverX) {
         PaintHover(p, axes, d->curves, *d->hoverX, colours);
