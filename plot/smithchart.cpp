@@ -497,16 +497,11 @@ void SmithChart::leaveEvent(QEvent*) {
     }
 }
 
-void SmithChart::paint(QPainter& p, const QRectF& bounds) const {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(detail::FontFor(*this, p.device()));
-    const QFontMetricsF fm(p.font(), p.device());
-    const FigureColours colours = detail::ColoursOf(palette());
+void SmithChart::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                             const FigureColours& colours) const {
     const Placement placed =
         Place(bounds, fm, d->trace, d->points, d->reference, d->caption, d->picked);
     const Disc& disc = placed.disc;
-    p.fillRect(bounds, colours.background);
     PaintGrid(p, disc, colours);
     p.setPen(colours.text);
     for (const GridLabel& label : placed.grid) {
@@ -553,7 +548,6 @@ void SmithChart::paint(QPainter& p, const QRectF& bounds) const {
             detail::HaloText(p, label->box, Qt::AlignCenter, label->text, colours);
         }
     }
-    p.restore();
 }
 
 } // namespace tarvosel::plot

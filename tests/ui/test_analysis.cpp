@@ -5,6 +5,7 @@
 
 #include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
+#include "tests/ui/analysis_cases.h"
 #include "ui/analysis.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
@@ -392,15 +393,8 @@ void TestAnalysis::outcomesWithoutAMatch() {
 // No click of the main window gives such a design today; the window must still say it plainly.
 void TestAnalysis::undefinedAtFIsOneLine() {
     AnalysisWindow* analysis = open();
-    tarvosel::Design design;
-    design.q1 = {tarvosel::Q1Model::Series, -5, 0, 0, -6.87};
-    design.Lpar = 6;
-    design.f = 470;
-    design.rfc = 50;
-    design.C = 30;
-    design.L = 9.4;
-    design.Rin = 1.6;
-    design.Xin = 5.2;
+    tarvosel::Design design = tarvosel::testing::DesignFrom(tarvosel::testing::SeriesDefaults);
+    design.q1.RL = -5;
     design.C1 = 4.8;
     design.C2 = 3.1;
     analysis->showMatching(tarvosel::MatchingOutcome{design, true});
