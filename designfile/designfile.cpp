@@ -73,10 +73,10 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, Always,  "",          {}},
     {DesignKey::Q1Touchstone,     {}, "q1_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q1TouchstoneData, {}, "q1_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
-    {DesignKey::Q1Source,         {}, "q1_source",          Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q1Source,         {}, "q1_source",          ValueType::Pair, BoxLimit, WhenGiven, "", {}},
     {DesignKey::Q2Touchstone,     {}, "q2_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q2TouchstoneData, {}, "q2_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
-    {DesignKey::Q2Load,           {}, "q2_load",            Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q2Load,           {}, "q2_load",            ValueType::Pair, BoxLimit, WhenGiven, "", {}},
     {DesignKey::QRfc,       Quality,  "rfc",       Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QL,         Quality,  "L",         Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QC,         Quality,  "C",         Txt,                BoxLimit, WhenGiven, "",          {}},
@@ -238,6 +238,8 @@ std::string_view ExpectedText(const KeyRow& row) {
         return "true o false";
     case ValueType::Range:
         return "una lista di due numeri, [minimo, massimo]";
+    case ValueType::Pair:
+        return "un testo o una lista di due numeri";
     }
     return {};
 }
@@ -382,6 +384,12 @@ public:
             rangeItems_ = 0;
             return true;
         }
+        if (skip_ == 0 && depth_ > 0 && pending_ && pending_->type == ValueType::Pair) {
+            pair_ = std::exchange(pending_, nullptr);
+            pairText_ = "[";
+            pairCount_ = 0;
+            return true;
+        }
         return startSkipped(Found::List);
     }
     bool EndArray(rapidjson::SizeType) {
@@ -391,6 +399,17 @@ public:
                        std::string(ExpectedText(*range_)));
             }
             range_ = nullptr;
+            return true;
+        }
+        if (pair_ && skip_ == 0) {
+            const KeyRow* row = std::exchange(pair_, nullptr);
+            seen_[IndexOf(row->key)] = true;
+            if (pairCount_ != 2) {
+                refuse("La chiave " + KeyName(*row) + " vuole due numeri, [R, X], non " +
+                       std::to_string(pairCount_));
+                return true;
+            }
+            design[row->key] = pairText_ + "]";
             return true;
         }
         --skip_;
@@ -421,6 +440,11 @@ private:
                 rootNotObject = true;
                 return false;
             }
+            if (pair_) {
+                refuse("La chiave " + KeyName(*pair_) + " vuole due numeri, [R, X], non " +
+                       std::string(FoundText(found)));
+                ++pairCount_;
+            }
             mismatch(found);
         }
         ++skip_;
@@ -442,6 +466,18 @@ private:
 
     bool value(Found found, std::string_view text) {
         if (skip_ > 0) {
+            return true;
+        }
+        if (pair_) {
+            // Inside a pair's list: numbers only, as the text they are written with.
+            if (found != Found::Number || pairCount_ >= 2 || !ValidUtf8(text)) {
+                refuse("La chiave " + KeyName(*pair_) + " vuole due numeri, [R, X], non " +
+                       std::string(FoundText(found)));
+                ++pairCount_;
+                return true;
+            }
+            pairText_ += pairCount_++ == 0 ? "" : ", ";
+            pairText_ += text;
             return true;
         }
         if (depth_ == 0) {
@@ -478,6 +514,8 @@ private:
             case ValueType::Text:
             case ValueType::Choice:
                 return found == Found::Text || found == Found::Number;
+            case ValueType::Pair:
+                return found == Found::Text;
             case ValueType::Boolean:
                 return found == Found::Boolean;
             case ValueType::Range:
@@ -503,7 +541,8 @@ private:
                        row->choices.end()) {
             refuse("La chiave " + KeyName(*row) + " deve essere " + ChoicesText(*row) + ", non " +
                    Quoted(text));
-        } else if (row->type == ValueType::Text && CodePoints(text) > row->limit) {
+        } else if ((row->type == ValueType::Text || row->type == ValueType::Pair) &&
+                   CodePoints(text) > row->limit) {
             refuse("Il testo della chiave " + KeyName(*row) + " è di " +
                    std::to_string(CodePoints(text)) + " caratteri; al massimo " +
                    std::to_string(row->limit));
@@ -514,8 +553,11 @@ private:
 
     std::string_view bytes_;
     rapidjson::InsituStringStream& stream_;
-    int depth_ = 0; // 1 in the design's object, 2 in a group, 3 in a group within it
-    int skip_ = 0;  // levels of a refused object or list still open
+    int depth_ = 0;                // 1 in the design's object, 2 in a group, 3 within it
+    int skip_ = 0;                 // levels of a refused object or list still open
+    const KeyRow* pair_ = nullptr; // the Pair whose list is open
+    std::string pairText_;
+    int pairCount_ = 0;
     std::string_view group_;
     const KeyRow* pending_ = nullptr;
     const KeyRow* range_ = nullptr; // the range whose list is open
@@ -711,7 +753,8 @@ private:
             return false; // its list, and what is wrong with it, the other reader takes
         }
         if (type == json_type::number) {
-            if (row.type == ValueType::Boolean) {
+            // A termination's number stands only inside its [R, X] list.
+            if (row.type == ValueType::Boolean || row.type == ValueType::Pair) {
                 return false;
             }
             text = TrimmedToken(value.raw_json_token());
@@ -753,7 +796,8 @@ private:
             std::find(row.choices.begin(), row.choices.end(), text) == row.choices.end()) {
             return false;
         }
-        if (row.type == ValueType::Text && CodePoints(text) > row.limit) {
+        if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
+            CodePoints(text) > row.limit) {
             return false;
         }
         (*design_)[row.key].assign(text);
@@ -845,7 +889,8 @@ DesignReadOutcome ReadDesignWithMessages(std::string_view bytes, DesignSource so
 
 std::string TooLongMessage(const DesignTexts& design) {
     for (const KeyRow& row : Keys) {
-        if (row.type == ValueType::Text && CodePoints(design[row.key]) > row.limit) {
+        if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
+            CodePoints(design[row.key]) > row.limit) {
             return "Il progetto non si può salvare: il testo della chiave " + KeyName(row) +
                    " è di " + std::to_string(CodePoints(design[row.key])) +
                    " caratteri; al massimo " + std::to_string(row.limit);

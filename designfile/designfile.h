@@ -100,6 +100,7 @@ enum class ValueType {
     Choice,  // a Text that must be one of the row's choices
     Boolean, // true or false, kept as the text "true" or "false"
     Range,   // a list of two numbers, min and max, kept in the two keys RangeEnds gives
+    Pair,    // a Text, or a list of two numbers [a, b], kept as the text "[a, b]"
 };
 
 // The keys a Range row fills, min then max.

@@ -200,7 +200,8 @@ struct AnalysisWindow::Parts {
     QLabel* shownDigits = nullptr;
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
-    PartQ losses{}; // taken by every figure
+    PartQ losses{};                   // taken by every figure
+    std::optional<IdealCurves> ideal; // with losses: the ideal parts' curves, faint, beside
     QWidget* partsPanel = nullptr;
 };
 
@@ -526,6 +527,12 @@ void AnalysisWindow::refresh() {
     for (std::size_t i = 0; i < p.summaries.size(); ++i) {
         SetValueText(p.summaries[i], p.report.summaries[i]);
     }
+    const std::optional<Design>& idealDesign = p.matches.of(Root(p.root->currentData().toInt()));
+    p.ideal.reset();
+    if (!IsIdeal(p.design->losses) && idealDesign) {
+        p.ideal = IdealCurvesOf(*idealDesign, p.report.record.fLow, p.report.record.fHigh,
+                                SweepPoints, p.report.reference);
+    }
     showBands();
     showSmithChart();
     showHover(0, false);
@@ -551,12 +558,9 @@ void AnalysisWindow::showBands() {
     std::vector<plot::Curve> returnLoss{{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}};
     std::vector<plot::Curve> mismatchLoss{
         {r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}};
-    const std::optional<Design>& idealDesign = p.matches.of(Root(p.root->currentData().toInt()));
-    if (!IsIdeal(p.design->losses) && idealDesign) { // the ideal parts' curves, faint, beside
-        const IdealCurves ideal =
-            IdealCurvesOf(*idealDesign, r.record.fLow, r.record.fHigh, SweepPoints);
-        returnLoss.push_back({ideal.returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
-        mismatchLoss.push_back({ideal.mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
+    if (p.ideal) {
+        returnLoss.push_back({p.ideal->returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
+        mismatchLoss.push_back({p.ideal->mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
     }
     p.returnLoss->setCurves(std::move(returnLoss));
     p.returnLoss->setMarker(p.design->f, fLabel);
@@ -581,6 +585,7 @@ void AnalysisWindow::showSmithChart() {
     const AnalysisReport& r = p.report;
     p.smith->setCaption(r.smithCaption);
     p.smith->setTrace(r.gammas, GammaColour);
+    p.smith->setComparisonTrace(p.ideal ? p.ideal->gammas : std::vector<QPointF>{}, GammaColour);
     std::vector<plot::LabelledPoint> marks;
     if (r.gammaAtF) {
         marks.push_back({*r.gammaAtF, u"f"_s, Qt::red});

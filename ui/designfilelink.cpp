@@ -11,6 +11,7 @@
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
+#include "ui/transistordialog.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -138,6 +139,12 @@ bool DesignFileLink::openPath(const QString& path) {
         return false;
     }
     const DesignTexts& design = read.design;
+    TransistorState transistors;
+    if (const QString bad = ReadTransistors(design, transistors); !bad.isEmpty()) {
+        ShowMessage(
+            u"Il progetto «%1» non si può aprire: %2"_s.arg(QFileInfo(path).fileName(), bad));
+        return false;
+    }
     form_.setQ1Model(design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel);
     for (std::size_t i = 0; i < InputCount; ++i) {
         form_.setBoxText(BoxOf(Input(i)), Std(design[InputKeys[i]]));
@@ -167,6 +174,7 @@ bool DesignFileLink::openPath(const QString& path) {
         }
     }
     analysis_.setInputs(inputs);
+    TakeTransistors(form_, transistors, form_.transistors().state());
     path_ = path;
     return true;
 }
@@ -190,6 +198,7 @@ bool DesignFileLink::savePath(const QString& path) {
         design[QKeys[i]] = Utf8(inputs.parts.q[i]);
     }
     design[DesignKey::Series] = Utf8(inputs.parts.series);
+    PutTransistors(form_, form_.transistors().state(), design);
     for (std::size_t i = 0; i < SpreadKeys.size(); ++i) {
         design[SpreadKeys[i]] = Utf8(inputs.yield.spread[i]);
     }

@@ -342,3 +342,42 @@ TEST(DesignFile, RefusesBytesOverTheLimit) {
 
 } // namespace
 } // namespace tarvosel
+
+namespace tarvosel {
+namespace {
+
+// A termination is a text or a list of two numbers, kept as the text "[R, X]" with the numbers
+// as they are written; anything else in the list is refused and names the key.
+TEST(DesignFile, TerminationsAsTextOrPair) {
+    struct Case {
+        const char* json;
+        bool ok;
+        const char* text; // q1_source when ok, a piece of the message otherwise
+    };
+    for (const Case& c : {Case{R"({"q1_source": [50, -1.5e1]})", true, "[50, -1.5e1]"},
+                          Case{R"({"q1_source": "coniugato"})", true, "coniugato"},
+                          Case{R"({"q1_source": [50]})", false, "q1_source"},
+                          Case{R"({"q1_source": [50, 0, 1]})", false, "due numeri"},
+                          Case{R"({"q1_source": [50, "0"]})", false, "due numeri"},
+                          Case{R"({"q1_source": [50, [0], 1]})", false, "due numeri"},
+                          Case{R"({"q1_source": [50, {}, 1]})", false, "due numeri"},
+                          Case{R"({"q1_source": 50})", false, "una lista di due numeri"}}) {
+        const DesignReadOutcome r = ReadDesign(c.json, DesignSource::Line);
+        EXPECT_EQ(r.ok, c.ok) << c.json << " " << r.message;
+        if (r.ok) {
+            EXPECT_EQ(r.design[DesignKey::Q1Source], c.text) << c.json;
+        } else {
+            EXPECT_NE(r.message.find(c.text), std::string::npos) << c.json << " " << r.message;
+        }
+    }
+    // Written where given, as the text; a file without them opens.
+    DesignTexts d = ReadDesign(R"({"q2_load": [25, 5]})", DesignSource::Line).design;
+    d[DesignKey::Version] = "1";
+    const std::string bytes = WriteDesign(d);
+    EXPECT_NE(bytes.find("\"q2_load\": \"[25, 5]\""), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("q1_source"), std::string::npos);
+    EXPECT_EQ(ReadDesign(bytes, DesignSource::File).design[DesignKey::Q2Load], "[25, 5]");
+}
+
+} // namespace
+} // namespace tarvosel
