@@ -9,6 +9,7 @@
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QByteArray>
@@ -61,6 +62,7 @@ QString AskPath(QWidget* parent, DesignFileLink::Ask ask, const QString& caption
     }
     // The toolkit's own dialog, so it speaks the window's language and can be driven in tests;
     // the overwrite question is asked afterwards in Italian.
+    PrepareStandardDialogs();
     QFileDialog dialog(parent, caption, suggested, Filter);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     if (ask == DesignFileLink::Ask::Save) {
