@@ -4,6 +4,7 @@
 #include "touchstone/transistors.h"
 #include "ui/chainpanel.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QComboBox>
@@ -137,6 +138,7 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
 }
 
 void TransistorDialog::pickFile(DeviceSide which) {
+    PrepareStandardDialogs();
     const QString path = QFileDialog::getOpenFileName(
         this, which == DeviceSide::Q1Output ? u"File di Q1"_s : u"File di Q2"_s, {},
         u"File Touchstone (*.s1p *.s2p *.S1P *.S2P);;Tutti i file (*)"_s);
