@@ -491,6 +491,16 @@ MaxPower MostPowerIntoRin(const Design& d, double C1, double C2) {
     return m;
 }
 
+Design Retuned(const Design& d) {
+    Design tuned = d;
+    const LossyMatch m = SolveLossy(d);
+    if (HasTrimmers(m.outcome)) {
+        tuned.C1 = m.C1;
+        tuned.C2 = m.C2;
+    }
+    return tuned;
+}
+
 StandardParts StandardPartsOf(const Design& d, ESeries series) {
     StandardParts s;
     s.rfc = NearestStandard(d.rfc, series);

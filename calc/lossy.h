@@ -76,6 +76,10 @@ inline constexpr int LossyIterationLimit = 400;
 // anew from its rfc, C and L.
 LossyMatch SolveLossy(const Design& design);
 
+// The design as built with its losses and tuned: C1 and C2 turned to the lossy match (or to the
+// best setting) where the solve gives one, else as they were.
+Design Retuned(const Design& design);
+
 // Whether the outcome comes with C1 and C2 to set (a match, or the best reachable).
 constexpr bool HasTrimmers(LossyMatchOutcome outcome) {
     return outcome == LossyMatchOutcome::Converged || outcome == LossyMatchOutcome::Vanished ||

@@ -2,11 +2,14 @@
 
 #include "calc/analysis.h"
 #include "calc/circuit.h"
+#include "calc/eseries.h"
+#include "calc/lossy.h"
 #include "calc/response.h"
 #include "designfile/designfile.h"
 #include "fieldtext/checks.h"
 #include "fieldtext/fieldtext.h"
 #include "fieldtext/inputs.h"
+#include "fieldtext/partq.h"
 #include "touchstone/device.h"
 #include "touchstone/transistors.h"
 
@@ -93,10 +96,8 @@ void AppendNumberObject(std::string& out, double value, std::string_view extra =
     out += "{\"value\":";
     out.append(digits.data(), written.ptr);
     out += ",\"text\":\"";
-    const QString text = ResultText(value);
-    for (const QChar c : text) {
-        out += static_cast<char>(c.unicode()); // "00.00E+00": ASCII
-    }
+    std::array<char, ResultTextCapacity> text{};
+    out.append(text.data(), WriteResultText(value, text.data()));
     out += '"';
     out += extra;
     out += '}';
@@ -132,13 +133,13 @@ void AppendTolerance(std::string& out, std::string_view key, const TwoSidedToler
     out += ']';
 }
 
-DesignResult Finished(std::string& out, const QString* error) {
+bool Finished(std::string& out, const QString* error) {
     if (error) {
         AppendKey(out, "error");
         AppendUtf8(out, *error);
     }
     out += '}';
-    return {error == nullptr, std::move(out)};
+    return error == nullptr;
 }
 
 // A double as JSON: the shortest decimal that reads back to it; null where it is not finite (K
@@ -219,6 +220,106 @@ void AppendStability(std::string& out, const TransistorReport& report) {
     out += '}';
 }
 
+// The Q boxes' keys, in the panel's order (rfc, L, C, C1, C2, Lpar).
+constexpr std::array<DesignKey, 6> QKeys{DesignKey::QRfc, DesignKey::QL,  DesignKey::QC,
+                                         DesignKey::QC1,  DesignKey::QC2, DesignKey::QLpar};
+
+bool AllIdeal(const PartQ& q) {
+    return q.rfc == 0 && q.L == 0 && q.C == 0 && q.C1 == 0 && q.C2 == 0 && q.Lpar == 0;
+}
+
+void AppendText(std::string& out, std::string_view key, std::string_view text) {
+    AppendKey(out, key);
+    AppendJsonString(out, text);
+}
+
+std::string_view OutcomeName(LossyMatchOutcome outcome) {
+    switch (outcome) {
+    case LossyMatchOutcome::Converged:
+        return "converged";
+    case LossyMatchOutcome::Vanished:
+        return "vanished";
+    case LossyMatchOutcome::NoExactMatch:
+        return "no_exact_match";
+    case LossyMatchOutcome::NoConvergence:
+        return "no_convergence";
+    case LossyMatchOutcome::Undefined:
+        break;
+    }
+    return "undefined";
+}
+
+// How the trimmers were found: the outcome, where the match came from, why there is none.
+void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
+    AppendText(out, "outcome", OutcomeName(m.outcome));
+    if (m.outcome == LossyMatchOutcome::Vanished) {
+        AppendText(out, "from",
+                   m.from == IdealRoot::Second   ? "second"
+                   : m.from == IdealRoot::Search ? "search"
+                                                 : "first");
+    }
+    if (m.outcome == LossyMatchOutcome::NoExactMatch) {
+        constexpr std::array<std::string_view, 4> Reasons{"", "choke_loads_too_much",
+                                                          "matches_vanish", "no_ideal_match"};
+        AppendText(out, "reason", Reasons[std::size_t(m.reason)]);
+    }
+    if (HasTrimmers(m.outcome)) {
+        AppendNumber(out, "C1", m.C1);
+        AppendNumber(out, "C2", m.C2);
+    }
+}
+
+// "lossy": the panel of real parts' figures at f, with C1 and C2 re-solved on the lossy network.
+void AppendLossy(std::string& out, const Design& d) {
+    const LossyAnalysis a = AnalyseLossy(d);
+    AppendKey(out, "lossy");
+    out += '{';
+    AppendMatchOutcome(out, a.match);
+    if (a.idealTrimmersDefined) {
+        AppendNumber(out, "return_loss_ideal_trimmers_db", a.idealTrimmersReturnLossDb);
+    }
+    if (a.budget.defined()) {
+        AppendNumber(out, "transducer_loss_db", a.budget.transducerLossDb);
+        AppendNumber(out, "mismatch_loss_db", a.budget.mismatchLossDb);
+        AppendNumber(out, "network_loss_db", a.budget.networkLossDb);
+        AppendKey(out, "part_loss_percent");
+        out += '{';
+        constexpr std::array<std::string_view, LossyPartCount> Parts{"rfc", "L",  "C",
+                                                                     "C1",  "C2", "Lpar"};
+        for (std::size_t k = 0; k < Parts.size(); ++k) {
+            AppendNumber(out, Parts[k], a.budget.lostPercent[k]);
+        }
+        out += '}';
+    }
+    out += '}';
+}
+
+// "standard": rfc, C and L at the series' values, C1 and C2 re-solved on them (with the losses).
+void AppendStandard(std::string& out, const Design& d, ESeries series) {
+    const StandardParts s = StandardPartsOf(d, series);
+    AppendKey(out, "standard");
+    out += '{';
+    AppendText(out, "series", SeriesName(series));
+    const std::array<std::pair<std::string_view, const StandardValue*>, 3> parts{
+        {{"rfc", &s.rfc}, {"C", &s.C}, {"L", &s.L}}};
+    std::string missing;
+    for (const auto& [name, value] : parts) {
+        if (value->found()) {
+            AppendNumber(out, name, value->value);
+        } else {
+            missing += missing.empty() ? std::string(name) : ", " + std::string(name);
+        }
+    }
+    if (s.allFound) {
+        AppendMatchOutcome(out, s.match);
+    } else {
+        AppendText(out, "message",
+                   "Nessun valore normalizzato per " + missing +
+                       ": un valore nullo o negativo non ne ha; C1 e C2 non si risolvono di nuovo");
+    }
+    out += '}';
+}
+
 double SpanOf(const std::string& text) {
     for (const auto& [choice, span] : Spans) {
         if (choice == text) {
@@ -237,10 +338,26 @@ std::string ErrorJson(std::string_view message) {
     return out;
 }
 
-DesignResult RunDesign(const DesignTexts& design) {
+namespace {
+
+// The design's result object appended to out; whether it has results.
+bool AppendResult(const DesignTexts& design, std::string& out) {
     const Q1Model model = design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel;
     BoxTexts boxes(design);
-    std::string out = "{";
+    out += '{';
+
+    // The real parts' Q, checked as the panel checks them, before anything is computed.
+    std::array<QString, QKeys.size()> qTexts;
+    std::array<QStringView, QKeys.size()> qViews;
+    for (std::size_t i = 0; i < QKeys.size(); ++i) {
+        qTexts[i] = QString::fromStdString(design[QKeys[i]]);
+        qViews[i] = qTexts[i];
+    }
+    const QBoxesOutcome q = CheckQBoxes(qViews);
+    if (!q.passed) {
+        return Finished(out, &q.message);
+    }
+    const std::optional<ESeries> eSeries = SeriesNamed(design[DesignKey::Series]);
 
     // Transistors from their files fill their boxes as "Applica" does, six significant digits,
     // and the commands then read those texts.
@@ -368,15 +485,42 @@ DesignResult RunDesign(const DesignTexts& design) {
         AppendTolerance(out, "C2", record.c2Tolerance);
         out += '}';
     }
+    if (!AllIdeal(q.q) || eSeries) {
+        Design d = DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
+        d.losses = q.q;
+        if (!AllIdeal(q.q)) {
+            AppendLossy(out, d);
+        }
+        if (eSeries) {
+            AppendStandard(out, d, *eSeries);
+        }
+    }
     return Finished(out, nullptr);
 }
 
-DesignResult RunLine(std::string_view line) {
+bool AppendLineResult(std::string_view line, std::string& out) {
     const DesignReadOutcome read = ReadDesign(line, DesignSource::Line);
     if (!read.ok) {
-        return {false, ErrorJson(read.message)};
+        out += ErrorJson(read.message);
+        return false;
     }
-    return RunDesign(read.design);
+    return AppendResult(read.design, out);
+}
+
+} // namespace
+
+DesignResult RunDesign(const DesignTexts& design) {
+    DesignResult result;
+    result.json.reserve(1024);
+    result.ok = AppendResult(design, result.json);
+    return result;
+}
+
+DesignResult RunLine(std::string_view line) {
+    DesignResult result;
+    result.json.reserve(1024);
+    result.ok = AppendLineResult(line, result.json);
+    return result;
 }
 
 namespace {
@@ -390,6 +534,7 @@ struct Chunk {
 };
 
 void RunChunk(Chunk& chunk) {
+    chunk.output.reserve(chunk.input.size() * 4);
     std::string_view rest = chunk.input;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -398,11 +543,10 @@ void RunChunk(Chunk& chunk) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const DesignResult result = RunLine(line);
-        chunk.output += result.json;
+        const bool ok = AppendLineResult(line, chunk.output);
         chunk.output += '\n';
         ++chunk.lines;
-        chunk.failed += result.ok ? 0 : 1;
+        chunk.failed += ok ? 0 : 1;
     }
 }
 

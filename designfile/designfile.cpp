@@ -2,6 +2,7 @@
 
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
+#include <simdjson.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,9 +37,12 @@ constexpr std::array<std::string_view, 2> Models{"parallelo", "serie"};
 constexpr std::array<std::string_view, 4> Spans{"5", "10", "20", "50"};
 constexpr std::array<std::string_view, 7> MapSpans{"0.1", "0.2", "0.5", "5", "10", "20", "50"};
 constexpr std::array<std::string_view, 2> Commands{"calcola", "dimensiona"};
+constexpr std::array<std::string_view, 7> SeriesChoices{"nessuna", "E6",  "E12", "E24",
+                                                        "E48",     "E96", "E192"};
 
 constexpr std::string_view Parallel = "parallelo";
 constexpr std::string_view Series = "serie";
+constexpr std::string_view Quality = "Q";
 
 constexpr ValueType Txt = ValueType::Text;
 constexpr ValueType Chc = ValueType::Choice;
@@ -67,10 +71,17 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, Always,  "",          {}},
     {DesignKey::Q1Touchstone,     {}, "q1_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q1TouchstoneData, {}, "q1_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
-    {DesignKey::Q1Source,         {}, "q1_source",          Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q1Source,         {}, "q1_source",          ValueType::Pair, BoxLimit, WhenGiven, "", {}},
     {DesignKey::Q2Touchstone,     {}, "q2_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q2TouchstoneData, {}, "q2_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
-    {DesignKey::Q2Load,           {}, "q2_load",            Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q2Load,           {}, "q2_load",            ValueType::Pair, BoxLimit, WhenGiven, "", {}},
+    {DesignKey::QRfc,       Quality,  "rfc",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QL,         Quality,  "L",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QC,         Quality,  "C",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QC1,        Quality,  "C1",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QC2,        Quality,  "C2",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::QLpar,      Quality,  "Lpar",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::Series,     {},       "series",    Chc,                0,        WhenGiven, "nessuna",   SeriesChoices},
     {DesignKey::Command,    {},       "command",   Chc,                0,        Never, "calcola",   Commands},
     {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        Never, "false",     {}},
 }};
@@ -178,7 +189,7 @@ std::string_view SyntaxReason(rapidjson::ParseErrorCode code) {
     case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
     case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
     case rapidjson::kParseErrorStringEscapeInvalid:
-        return "sequenza «\\» non valida in un testo";
+        return "sequenza «\\» non valida o carattere di controllo in un testo";
     case rapidjson::kParseErrorStringMissQuotationMark:
         return "un testo non è chiuso dalle virgolette";
     case rapidjson::kParseErrorStringInvalidEncoding:
@@ -201,6 +212,8 @@ std::string_view ExpectedText(const KeyRow& row) {
         return "un testo o un numero";
     case ValueType::Boolean:
         return "true o false";
+    case ValueType::Pair:
+        return "un testo o una lista di due numeri";
     }
     return {};
 }
@@ -319,8 +332,27 @@ public:
         group_ = {};
         return true;
     }
-    bool StartArray() { return startSkipped(Found::List); }
+    bool StartArray() {
+        if (skip_ == 0 && depth_ > 0 && pending_ && pending_->type == ValueType::Pair) {
+            pair_ = std::exchange(pending_, nullptr);
+            pairText_ = "[";
+            pairCount_ = 0;
+            return true;
+        }
+        return startSkipped(Found::List);
+    }
     bool EndArray(rapidjson::SizeType) {
+        if (pair_ && skip_ == 0) {
+            const KeyRow* row = std::exchange(pair_, nullptr);
+            seen_[IndexOf(row->key)] = true;
+            if (pairCount_ != 2) {
+                refuse("La chiave " + KeyName(*row) + " vuole due numeri, [R, X], non " +
+                       std::to_string(pairCount_));
+                return true;
+            }
+            design[row->key] = pairText_ + "]";
+            return true;
+        }
         --skip_;
         return true;
     }
@@ -333,9 +365,11 @@ public:
     bool tooDeep = false;
 
 private:
-    static bool IsGroup(std::string_view name) { return name == Parallel || name == Series; }
+    static bool IsGroup(std::string_view name) {
+        return name == Parallel || name == Series || name == Quality;
+    }
     static std::string_view GroupName(std::string_view name) {
-        return name == Parallel ? Parallel : Series;
+        return name == Parallel ? Parallel : name == Series ? Series : Quality;
     }
 
     void refuse(std::string message) {
@@ -353,6 +387,11 @@ private:
             if (depth_ == 0) {
                 rootNotObject = true;
                 return false;
+            }
+            if (pair_) {
+                refuse("La chiave " + KeyName(*pair_) + " vuole due numeri, [R, X], non " +
+                       std::string(FoundText(found)));
+                ++pairCount_;
             }
             mismatch(found);
         }
@@ -375,6 +414,18 @@ private:
 
     bool value(Found found, std::string_view text) {
         if (skip_ > 0) {
+            return true;
+        }
+        if (pair_) {
+            // Inside a pair's list: numbers only, as the text they are written with.
+            if (found != Found::Number || pairCount_ >= 2 || !ValidUtf8(text)) {
+                refuse("La chiave " + KeyName(*pair_) + " vuole due numeri, [R, X], non " +
+                       std::string(FoundText(found)));
+                ++pairCount_;
+                return true;
+            }
+            pairText_ += pairCount_++ == 0 ? "" : ", ";
+            pairText_ += text;
             return true;
         }
         if (depth_ == 0) {
@@ -401,6 +452,8 @@ private:
             case ValueType::Text:
             case ValueType::Choice:
                 return found == Found::Text || found == Found::Number;
+            case ValueType::Pair:
+                return found == Found::Text;
             case ValueType::Boolean:
                 return found == Found::Boolean;
             }
@@ -424,7 +477,8 @@ private:
                        row->choices.end()) {
             refuse("La chiave " + KeyName(*row) + " deve essere " + ChoicesText(*row) + ", non " +
                    Quoted(text));
-        } else if (row->type == ValueType::Text && CodePoints(text) > row->limit) {
+        } else if ((row->type == ValueType::Text || row->type == ValueType::Pair) &&
+                   CodePoints(text) > row->limit) {
             refuse("Il testo della chiave " + KeyName(*row) + " è di " +
                    std::to_string(CodePoints(text)) + " caratteri; al massimo " +
                    std::to_string(row->limit));
@@ -435,8 +489,11 @@ private:
 
     std::string_view bytes_;
     rapidjson::InsituStringStream& stream_;
-    int depth_ = 0; // 1 in the design's object, 2 in a group
-    int skip_ = 0;  // levels of a refused object or list still open
+    int depth_ = 0;                // 1 in the design's object, 2 in a group
+    int skip_ = 0;                 // levels of a refused object or list still open
+    const KeyRow* pair_ = nullptr; // the Pair whose list is open
+    std::string pairText_;
+    int pairCount_ = 0;
     std::string_view group_;
     const KeyRow* pending_ = nullptr;
     std::optional<std::string_view> pendingGroup_;
@@ -481,21 +538,211 @@ std::string SizeText(std::uint64_t bytes) {
     return std::to_string(bytes / (1u << 20)) + " MiB";
 }
 
-} // namespace
-
-std::span<const KeyRow, DesignKeyCount> KeyTable() {
-    return Keys;
-}
-
-const KeyRow& RowOf(DesignKey key) {
-    return Keys[IndexOf(key)];
-}
-
-DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
-    if (bytes.size() > DesignFileSizeLimit) {
-        return Refused("Il file è troppo grande per un progetto: " + SizeText(bytes.size()) +
-                       ", al massimo " + SizeText(DesignFileSizeLimit));
+// The missing keys: an error in a file, their absent texts in a line. Fills outcome in place,
+// as moving a design's texts about costs as much as reading them.
+void Complete(DesignReadOutcome& outcome, const std::array<bool, DesignKeyCount>& seen,
+              DesignSource source) {
+    for (const KeyRow& row : Keys) {
+        if (seen[IndexOf(row.key)]) {
+            continue;
+        }
+        if (source == DesignSource::File && row.written == Always) {
+            outcome.message = "Nel progetto manca la chiave " + KeyName(row);
+            return;
+        }
+        outcome.design[row.key].assign(row.absent);
     }
+    outcome.ok = true;
+}
+
+// JSON's number grammar, which simdjson leaves to the getters of the value; and within the
+// bounds where RapidJSON never finds a number too big (over 300 digits before the point, or an
+// exponent over 300), so that the two readers take the same numbers.
+bool IsQuickNumber(std::string_view t) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            ++i;
+        }
+        return i - start;
+    };
+    if (i < t.size() && t[i] == '-') {
+        ++i;
+    }
+    if (i < t.size() && t[i] == '0') {
+        ++i;
+    } else if (const std::size_t integer = digits(); integer == 0 || integer > 300) {
+        return false;
+    }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool positive = !(i < t.size() && t[i] == '-');
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+            ++i;
+        }
+        int exponent = 0;
+        const std::size_t start = i;
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+            exponent = std::min(exponent * 10 + (t[i] - '0'), 1000);
+        }
+        if (i == start || (positive && exponent > 300)) {
+            return false;
+        }
+    }
+    return i == t.size();
+}
+
+std::string_view TrimmedToken(std::string_view token) {
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
+                              token.back() == '\r')) {
+        token.remove_suffix(1);
+    }
+    return token;
+}
+
+// The quick way for a well-formed design with known keys of the right types, which is nearly
+// every line of a batch: simdjson's on-demand reader. Anything else (a refusal, a form it has
+// doubts about) gives none, and the reader with the messages reads the bytes again.
+class QuickReader {
+public:
+    // Into design; false for anything it leaves to the other reader (design is then anything).
+    bool read(std::string_view bytes, DesignTexts& design) {
+        design_ = &design;
+        padded_.assign(bytes);
+        padded_.append(simdjson::SIMDJSON_PADDING, ' ');
+        simdjson::ondemand::document doc;
+        if (parser_.iterate(padded_.data(), bytes.size(), padded_.size()).get(doc)) {
+            return false;
+        }
+        simdjson::ondemand::object root;
+        if (doc.get_object().get(root)) {
+            return false;
+        }
+        seen_.fill(false);
+        groupsSeen_ = 0;
+        if (!members(root, {})) {
+            return false;
+        }
+        // Anything after the object is for the other reader to name.
+        if (!doc.current_location().error()) {
+            return false;
+        }
+        return true;
+    }
+    const std::array<bool, DesignKeyCount>& seen() const { return seen_; }
+
+private:
+    bool members(simdjson::ondemand::object& object, std::string_view group) {
+        for (auto field : object) {
+            std::string_view name;
+            simdjson::ondemand::value value;
+            if (field.unescaped_key().get(name) || field.value().get(value) || !ValidUtf8(name)) {
+                return false;
+            }
+            simdjson::ondemand::json_type type{};
+            if (value.type().get(type)) {
+                return false;
+            }
+            if (group.empty() && (name == Parallel || name == Series)) {
+                const unsigned bit = name == Parallel ? 1 : 2;
+                simdjson::ondemand::object inner;
+                if ((groupsSeen_ & bit) || type != simdjson::ondemand::json_type::object ||
+                    value.get_object().get(inner)) {
+                    return false;
+                }
+                groupsSeen_ |= bit;
+                if (!members(inner, name == Parallel ? Parallel : Series)) {
+                    return false;
+                }
+                continue;
+            }
+            const KeyRow* row = nullptr;
+            for (const KeyRow& candidate : Keys) {
+                if (candidate.name.size() == name.size() && candidate.name == name &&
+                    candidate.group == group) {
+                    row = &candidate;
+                    break;
+                }
+            }
+            if (!row || seen_[IndexOf(row->key)] || !take(*row, value, type)) {
+                return false;
+            }
+            seen_[IndexOf(row->key)] = true;
+        }
+        return true;
+    }
+
+    bool take(const KeyRow& row, simdjson::ondemand::value& value,
+              simdjson::ondemand::json_type type) {
+        using simdjson::ondemand::json_type;
+        std::string_view text;
+        if (type == json_type::number) {
+            // A termination's number stands only inside its [R, X] list.
+            if (row.type == ValueType::Boolean || row.type == ValueType::Pair) {
+                return false;
+            }
+            text = TrimmedToken(value.raw_json_token());
+            if (!IsQuickNumber(text)) {
+                return false;
+            }
+            if (row.type == ValueType::Version) {
+                double version = 0;
+                const auto read = std::from_chars(text.data(), text.data() + text.size(), version);
+                if (read.ec != std::errc{} || version != DesignFileVersion) {
+                    return false;
+                }
+            }
+        } else if (type == json_type::string) {
+            if (row.type == ValueType::Version || row.type == ValueType::Boolean) {
+                return false;
+            }
+            const std::string_view raw = value.raw_json_token();
+            if (value.get_string().get(text)) {
+                return false;
+            }
+            // Control characters stand in a JSON text only escaped.
+            const std::string_view quoted = TrimmedToken(raw);
+            if (!ValidUtf8(text) || quoted.size() < 2 ||
+                std::any_of(quoted.begin(), quoted.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+                return false;
+            }
+        } else if (type == json_type::boolean) {
+            bool flag = false;
+            if (row.type != ValueType::Boolean || value.get_bool().get(flag)) {
+                return false;
+            }
+            text = flag ? "true" : "false";
+        } else {
+            return false;
+        }
+        if (row.type == ValueType::Choice &&
+            std::find(row.choices.begin(), row.choices.end(), text) == row.choices.end()) {
+            return false;
+        }
+        if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
+            CodePoints(text) > row.limit) {
+            return false;
+        }
+        (*design_)[row.key].assign(text);
+        return true;
+    }
+
+    simdjson::ondemand::parser parser_;
+    std::string padded_;
+    DesignTexts* design_ = nullptr;
+    std::array<bool, DesignKeyCount> seen_{};
+    unsigned groupsSeen_ = 0;
+};
+
+DesignReadOutcome ReadWithMessages(std::string_view bytes, DesignSource source) {
     // Parsed in place in a copy, recursively: RapidJSON then needs no stack of its own, whose
     // first growth does pointer arithmetic on null. The copy ends in the NUL the in-place
     // stream stops at, so a NUL of the bytes would end them early: none is JSON anyway.
@@ -533,22 +780,43 @@ DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
     }
     DesignReadOutcome outcome;
     outcome.design = std::move(handler.design);
-    for (const KeyRow& row : Keys) {
-        if (handler.seen_[IndexOf(row.key)]) {
-            continue;
-        }
-        if (source == DesignSource::File && row.written == Always) {
-            return Refused("Nel progetto manca la chiave " + KeyName(row));
-        }
-        outcome.design[row.key].assign(row.absent);
-    }
-    outcome.ok = true;
+    Complete(outcome, handler.seen_, source);
     return outcome;
+}
+
+} // namespace
+
+std::span<const KeyRow, DesignKeyCount> KeyTable() {
+    return Keys;
+}
+
+const KeyRow& RowOf(DesignKey key) {
+    return Keys[IndexOf(key)];
+}
+
+DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
+    if (bytes.size() > DesignFileSizeLimit) {
+        return Refused("Il file è troppo grande per un progetto: " + SizeText(bytes.size()) +
+                       ", al massimo " + SizeText(DesignFileSizeLimit));
+    }
+    // One reader a thread, so that its buffers serve every line of a batch.
+    thread_local QuickReader quick;
+    DesignReadOutcome outcome;
+    if (quick.read(bytes, outcome.design)) {
+        Complete(outcome, quick.seen(), source);
+        return outcome;
+    }
+    return ReadWithMessages(bytes, source);
+}
+
+DesignReadOutcome ReadDesignWithMessages(std::string_view bytes, DesignSource source) {
+    return ReadWithMessages(bytes, source);
 }
 
 std::string TooLongMessage(const DesignTexts& design) {
     for (const KeyRow& row : Keys) {
-        if (row.type == ValueType::Text && CodePoints(design[row.key]) > row.limit) {
+        if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
+            CodePoints(design[row.key]) > row.limit) {
             return "Il progetto non si può salvare: il testo della chiave " + KeyName(row) +
                    " è di " + std::to_string(CodePoints(design[row.key])) +
                    " caratteri; al massimo " + std::to_string(row.limit);

@@ -51,6 +51,14 @@ enum class DesignKey {
     Q2Touchstone,
     Q2TouchstoneData,
     Q2Load,
+    // the panel of real parts: each part's unloaded Q, in the object "Q", and the series
+    QRfc,
+    QL,
+    QC,
+    QC1,
+    QC2,
+    QLpar,
+    Series,
     // what the command line computes; the window neither writes nor uses them
     Command,
     Analysis,
@@ -67,6 +75,7 @@ enum class ValueType {
     Text,    // a string, or a number taken as the text it is written with
     Choice,  // a Text that must be one of the row's choices
     Boolean, // true or false, kept as the text "true" or "false"
+    Pair,    // a Text, or a list of two numbers [a, b], kept as the text "[a, b]"
 };
 
 // Whether a design file holds a key: always (a file without it is refused), only where it has a
@@ -108,6 +117,10 @@ struct DesignReadOutcome {
 
 // bytes -> design; reads, never runs anything. Refuses bytes over DesignFileSizeLimit first.
 DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source);
+
+// The reader behind ReadDesign that gives the messages, alone: ReadDesign first tries a quicker
+// one that takes only well-formed designs; both must agree on those (the fuzzer holds them to).
+DesignReadOutcome ReadDesignWithMessages(std::string_view bytes, DesignSource source);
 
 // The design file of the texts: the written keys, in the table's order, two spaces per level.
 // Empty when a text is longer than its limit; TooLongMessage says which.

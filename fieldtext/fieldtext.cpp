@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace tarvosel {
@@ -139,13 +140,17 @@ double ReadNumber(QStringView text) {
     return negative ? -value : value;
 }
 
-QString ResultText(double value) {
+std::size_t WriteResultText(double value, char* text) {
+    const auto copy = [text](std::string_view fixed) {
+        std::copy(fixed.begin(), fixed.end(), text);
+        return fixed.size();
+    };
     if (!std::isfinite(value)) {
         Q_ASSERT_X(false, "ResultText", "a result text needs a finite value");
-        return NonFiniteText(value);
+        return copy(std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
     }
     if (value == 0.0) {
-        return QStringLiteral("00.00E+00");
+        return copy("00.00E+00");
     }
     // to_chars rounds d.ddd correctly from the exact binary value and carries 9.9995 up to
     // 1.000e+01 itself; shifting one digit before the point turns that into dd.dd.
@@ -158,8 +163,7 @@ QString ResultText(double value) {
     std::from_chars(exponentDigits, written.ptr, exponent);
     exponent = (scientific[6] == '-' ? -exponent : exponent) - 1;
 
-    std::array<char, 16> text{};
-    char* out = text.data();
+    char* out = text;
     if (value < 0) {
         *out++ = '-';
     }
@@ -174,8 +178,13 @@ QString ResultText(double value) {
     if (magnitude < 10) {
         *out++ = '0';
     }
-    out = std::to_chars(out, text.data() + text.size(), magnitude).ptr;
-    return QString::fromLatin1(text.data(), out - text.data());
+    out = std::to_chars(out, text + ResultTextCapacity, magnitude).ptr;
+    return std::size_t(out - text);
+}
+
+QString ResultText(double value) {
+    std::array<char, ResultTextCapacity> text{};
+    return QString::fromLatin1(text.data(), qsizetype(WriteResultText(value, text.data())));
 }
 
 QString NumberText(double value) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+
 // Everything between a box's text and a number. '.' is the only decimal separator in both
 // directions, whatever locale Qt has pushed into the C library.
 
@@ -30,6 +32,11 @@ double ReadNumber(QStringView text);
 // Only for finite values: a non-finite one asserts in a debug build and otherwise gives
 // "inf", "-inf" or "nan", texts that CheckField rejects, so they never pass for a number.
 QString ResultText(double value);
+
+// ResultText's characters, all ASCII, into text (room for ResultTextCapacity); returns how many.
+// For a program that writes them out without a QString.
+inline constexpr std::size_t ResultTextCapacity = 16;
+std::size_t WriteResultText(double value, char* text);
 
 // The shortest plain decimal text (no exponent) that reads back exactly; NumberText(0.0001) ==
 // "0.0001", NumberText(-0.0) == "-0". Non-finite values give "inf", "-inf" or "nan".

@@ -150,7 +150,9 @@ struct SmithLabelLayout {
 
 // A normalised impedance Smith chart (resistance and reactance circles) with a trace of
 // reflection coefficients (re, im) inside the unit circle, labelled points, a reference point,
-// a caption saying what the chart is normalised to, and a picked trace sample.
+// a caption saying what the chart is normalised to, and a picked trace sample. A comparison
+// trace (e.g. the ideal network beside the one as built) lies faint under the trace; the
+// readouts and picking stay on the trace.
 class SmithChart : public Figure {
     Q_OBJECT
 
@@ -158,12 +160,15 @@ public:
     explicit SmithChart(QWidget* parent = nullptr);
 
     void setTrace(std::vector<QPointF> gammas, QColor colour);
+    // Drawn thinner, in `colour` blended halfway to the chart's base; empty: none.
+    void setComparisonTrace(std::vector<QPointF> gammas, QColor colour);
+    const std::vector<QPointF>& comparisonTrace() const;
     void setPoints(std::vector<LabelledPoint> points);
     // Drawn as a ring, e.g. the source's conjugate at the design frequency.
     void setReference(std::optional<LabelledPoint> reference);
     void setCaption(const QString& caption); // one line above the chart, e.g. "normalizzato a 50 Ω"
     void setPickedIndex(std::optional<std::size_t> index); // a dot on that trace sample
-    void clear(); // no trace, points, reference or picked sample; the caption stays
+    void clear(); // no traces, points, reference or picked sample; the caption stays
 
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override;

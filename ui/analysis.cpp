@@ -200,7 +200,9 @@ struct AnalysisWindow::Parts {
     QLabel* shownDigits = nullptr;
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
-    PartQ losses{}; // taken by every figure
+    PartQ losses{};                   // taken by every figure
+    std::optional<IdealCurves> ideal; // with losses: the ideal parts' curves, faint, beside
+    QWidget* partsPanel = nullptr;
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -442,7 +444,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
     QWidget* content = grid->parentWidget();
     const std::vector<QWidget*> extras{
         // One line per panel: BuildXxxPanel(content, *this),
-        BuildPartsPanel(content, *this),
+        parts_->partsPanel = BuildPartsPanel(content, *this),
         BuildYieldPanel(content, *this),
         BuildChainPanel(content, *this),
     };
@@ -479,10 +481,10 @@ void AnalysisWindow::showMatching(const std::optional<MatchingOutcome>& outcome)
 
 void AnalysisWindow::analyseChosenRoot() {
     Parts& p = *parts_;
-    p.design =
-        p.root->count() > 0 ? p.matches.of(Root(p.root->currentData().toInt())) : std::nullopt;
+    p.design = p.root->count() > 0
+                   ? AsBuilt(p.matches, p.losses).of(Root(p.root->currentData().toInt()))
+                   : std::nullopt;
     if (p.design) {
-        p.design->losses = p.losses;
         const QSignalBlocker quiet(p.mapSpan);
         p.mapSpan->setCurrentIndex(int(FittedMapSpan(*p.design)));
         refresh();
@@ -508,12 +510,7 @@ void AnalysisWindow::refresh() {
     if (!p.design) {
         return;
     }
-    Matches matches = p.matches; // with the losses every figure takes
-    for (std::optional<Design>* m : {&matches.first, &matches.second}) {
-        if (*m) {
-            (*m)->losses = p.losses;
-        }
-    }
+    const Matches matches = AsBuilt(p.matches, p.losses); // as every figure takes them
     p.report =
         ReportFor(matches, {.root = Root(p.root->currentData().toInt()),
                             .span = FrequencySpans[std::size_t(p.span->currentIndex())],
@@ -529,6 +526,12 @@ void AnalysisWindow::refresh() {
     p.pages->setCurrentWidget(p.scroll);
     for (std::size_t i = 0; i < p.summaries.size(); ++i) {
         SetValueText(p.summaries[i], p.report.summaries[i]);
+    }
+    const std::optional<Design>& idealDesign = p.matches.of(Root(p.root->currentData().toInt()));
+    p.ideal.reset();
+    if (!IsIdeal(p.design->losses) && idealDesign) {
+        p.ideal = IdealCurvesOf(*idealDesign, p.report.record.fLow, p.report.record.fHigh,
+                                SweepPoints, p.report.reference);
     }
     showBands();
     showSmithChart();
@@ -555,11 +558,9 @@ void AnalysisWindow::showBands() {
     std::vector<plot::Curve> returnLoss{{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}};
     std::vector<plot::Curve> mismatchLoss{
         {r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}};
-    if (!IsIdeal(p.design->losses)) { // the ideal parts' curves, faint, to compare
-        const IdealCurves ideal =
-            IdealCurvesOf(*p.design, r.record.fLow, r.record.fHigh, SweepPoints);
-        returnLoss.push_back({ideal.returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
-        mismatchLoss.push_back({ideal.mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
+    if (p.ideal) {
+        returnLoss.push_back({p.ideal->returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
+        mismatchLoss.push_back({p.ideal->mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
     }
     p.returnLoss->setCurves(std::move(returnLoss));
     p.returnLoss->setMarker(p.design->f, fLabel);
@@ -584,6 +585,7 @@ void AnalysisWindow::showSmithChart() {
     const AnalysisReport& r = p.report;
     p.smith->setCaption(r.smithCaption);
     p.smith->setTrace(r.gammas, GammaColour);
+    p.smith->setComparisonTrace(p.ideal ? p.ideal->gammas : std::vector<QPointF>{}, GammaColour);
     std::vector<plot::LabelledPoint> marks;
     if (r.gammaAtF) {
         marks.push_back({*r.gammaAtF, u"f"_s, Qt::red});
@@ -729,8 +731,9 @@ void AnalysisWindow::setLosses(const PartQ& losses) {
     Parts& p = *parts_;
     p.losses = losses;
     if (p.design) {
-        p.design->losses = losses;
+        p.design = AsBuilt(p.matches, p.losses).of(Root(p.root->currentData().toInt()));
         refresh();
+        emit designShown(p.design);
     }
 }
 
@@ -790,6 +793,7 @@ AnalysisInputs AnalysisWindow::inputs() const {
             in.ranges[t][end] = p.rangeBoxes[t][end]->text();
         }
     }
+    in.parts = PartsPanelInputs(p.partsPanel);
     return in;
 }
 
@@ -809,6 +813,7 @@ void AnalysisWindow::setInputs(const AnalysisInputs& in) {
             p.rangeBoxes[t][end]->setText(in.ranges[t][end]);
         }
     }
+    SetPartsPanelInputs(p.partsPanel, in.parts);
 }
 
 } // namespace tarvosel

@@ -35,10 +35,16 @@ inline constexpr std::array<QStringView, FrequencySpans.size()> FrequencySpanTex
                                                                                    u"20", u"50"};
 inline constexpr std::array<QStringView, MapSpans.size()> MapSpanTexts{u"0.1", u"0.2", u"0.5", u"5",
                                                                        u"10",  u"20",  u"50"};
+// The panel of real parts: the Q boxes (rfc, L, C, C1, C2, Lpar) and the series.
+struct PartsInputs {
+    std::array<QString, 6> q;
+    QString series = QStringLiteral("nessuna");
+};
 struct AnalysisInputs {
     QString span = FrequencySpanTexts[DefaultFrequencySpan].toString();
     QString mapSpan = MapSpanTexts[0].toString();
     std::array<std::array<QString, 2>, 2> ranges; // [C1, C2][min, max]
+    PartsInputs parts;
 };
 
 // "±0.1 %", "±20 %": a span as its combo box offers it.

@@ -9,19 +9,17 @@
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
+#include "ui/transistordialog.h"
 
 #include <QByteArray>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStringList>
 
 #include <array>
 #include <cstddef>
@@ -34,7 +32,6 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString Filter = u"Progetti di Tarvosel (*.tarvosel)"_s;
-const QString Suffix = u"tarvosel"_s;
 
 // The design file's key of each Input, in Input's order.
 constexpr std::array<DesignKey, InputCount> InputKeys{
@@ -45,35 +42,12 @@ constexpr std::array<DesignKey, InputCount> InputKeys{
 // The range boxes' keys, [C1, C2][min, max].
 constexpr std::array<std::array<DesignKey, 2>, 2> RangeKeys{
     {{DesignKey::C1Min, DesignKey::C1Max}, {DesignKey::C2Min, DesignKey::C2Max}}};
+// The Q boxes of the panel of real parts, in its order (rfc, L, C, C1, C2, Lpar).
+constexpr std::array<DesignKey, 6> QKeys{DesignKey::QRfc, DesignKey::QL,  DesignKey::QC,
+                                         DesignKey::QC1,  DesignKey::QC2, DesignKey::QLpar};
 
 const std::array ResultCaptions{Control::C1Result,  Control::C2Result, Control::ReqResult,
                                 Control::XeqResult, Control::RResult,  Control::XResult};
-
-DesignFileLink::PathChooser& Chooser() {
-    static DesignFileLink::PathChooser chooser;
-    return chooser;
-}
-
-QString AskPath(QWidget* parent, DesignFileLink::Ask ask, const QString& caption,
-                const QString& suggested) {
-    if (Chooser()) {
-        return Chooser()(parent, ask, caption, suggested, Filter);
-    }
-    // The toolkit's own dialog, so it speaks the window's language and can be driven in tests;
-    // the overwrite question is asked afterwards in Italian.
-    QFileDialog dialog(parent, caption, suggested, Filter);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    if (ask == DesignFileLink::Ask::Save) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(Suffix);
-    } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return dialog.selectedFiles().constFirst();
-}
 
 QString Std(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
@@ -94,10 +68,6 @@ QPushButton* AddButton(QWidget* form, QStringView name, QStringView text, const 
 }
 
 } // namespace
-
-DesignFileLink::PathChooser DesignFileLink::SetPathChooser(PathChooser chooser) {
-    return std::exchange(Chooser(), std::move(chooser));
-}
 
 DesignFileLink::DesignFileLink(Form1& form, AnalysisLink& analysis, QWidget* tabAfter)
     : QObject(&form)
@@ -122,7 +92,7 @@ DesignFileLink::DesignFileLink(Form1& form, AnalysisLink& analysis, QWidget* tab
 
 void DesignFileLink::open() {
     const QString start = path_.isEmpty() ? QDir::homePath() : QFileInfo(path_).absolutePath();
-    const QString path = AskPath(&form_, Ask::Open, u"Apri progetto"_s, start);
+    const QString path = AskOpenPath(&form_, u"Apri progetto"_s, start, Filter);
     if (!path.isEmpty()) {
         openPath(path);
     }
@@ -139,21 +109,11 @@ void DesignFileLink::save() {
 void DesignFileLink::saveAs() {
     const QString suggested =
         path_.isEmpty() ? QDir::home().filePath(u"progetto.tarvosel"_s) : path_;
-    QString path = AskPath(&form_, Ask::Save, u"Salva progetto"_s, suggested);
-    if (path.isEmpty()) {
-        return;
+    // The dialog adds the suffix to a name without one, and asks before replacing a file.
+    const QString path = AskSavePath(&form_, u"Salva progetto"_s, suggested, Filter);
+    if (!path.isEmpty()) {
+        savePath(path);
     }
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += u'.' + Suffix;
-    }
-    if (QFileInfo::exists(path) &&
-        QMessageBox::question(
-            &form_, u"Tarvosel"_s,
-            u"«%1» esiste già. Vuoi sostituirlo?"_s.arg(QFileInfo(path).fileName()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
-        return;
-    }
-    savePath(path);
 }
 
 bool DesignFileLink::openPath(const QString& path) {
@@ -164,6 +124,12 @@ bool DesignFileLink::openPath(const QString& path) {
         return false;
     }
     const DesignTexts& design = read.design;
+    TransistorState transistors;
+    if (const QString bad = ReadTransistors(design, transistors); !bad.isEmpty()) {
+        ShowMessage(
+            u"Il progetto «%1» non si può aprire: %2"_s.arg(QFileInfo(path).fileName(), bad));
+        return false;
+    }
     form_.setQ1Model(design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel);
     for (std::size_t i = 0; i < InputCount; ++i) {
         form_.setBoxText(BoxOf(Input(i)), Std(design[InputKeys[i]]));
@@ -179,7 +145,12 @@ bool DesignFileLink::openPath(const QString& path) {
             inputs.ranges[t][end] = Std(design[RangeKeys[t][end]]);
         }
     }
+    for (std::size_t i = 0; i < QKeys.size(); ++i) {
+        inputs.parts.q[i] = Std(design[QKeys[i]]);
+    }
+    inputs.parts.series = Std(design[DesignKey::Series]);
     analysis_.setInputs(inputs);
+    TakeTransistors(form_, transistors, form_.transistors().state());
     path_ = path;
     return true;
 }
@@ -199,6 +170,11 @@ bool DesignFileLink::savePath(const QString& path) {
             design[RangeKeys[t][end]] = Utf8(inputs.ranges[t][end]);
         }
     }
+    for (std::size_t i = 0; i < QKeys.size(); ++i) {
+        design[QKeys[i]] = Utf8(inputs.parts.q[i]);
+    }
+    design[DesignKey::Series] = Utf8(inputs.parts.series);
+    PutTransistors(form_, form_.transistors().state(), design);
     if (const std::string tooLong = TooLongMessage(design); !tooLong.empty()) {
         ShowMessage(Std(tooLong) + u'.');
         return false;

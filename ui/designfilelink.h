@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class QWidget;
 
 namespace tarvosel {
@@ -22,6 +20,7 @@ public:
     // Adds the two buttons to form, their Tab stops right after tabAfter.
     DesignFileLink(Form1& form, AnalysisLink& analysis, QWidget* tabAfter);
 
+    // The names come from ui/filedialogs' AskOpenPath and AskSavePath (their choosers in tests).
     void open();   // asks for a file and opens it
     void save();   // into the file last opened or saved, else as saveAs()
     void saveAs(); // asks for a new name
@@ -31,13 +30,6 @@ public:
     bool openPath(const QString& path);
     // Writes the design to path; an error gets a message. Returns whether it was written.
     bool savePath(const QString& path);
-
-    // Where open and save ask for a file name; an empty answer means the user gave up. Tests
-    // answer in place of the dialog. Returns the previous chooser; empty restores the dialog.
-    enum class Ask { Open, Save };
-    using PathChooser = std::function<QString(QWidget* parent, Ask ask, const QString& caption,
-                                              const QString& suggested, const QString& filter)>;
-    static PathChooser SetPathChooser(PathChooser chooser);
 
 private:
     Form1& form_;

@@ -6,6 +6,7 @@
 #include "calc/lossy.h"
 #include "calc/response.h"
 #include "fieldtext/fieldtext.h"
+#include "fieldtext/partq.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
@@ -199,7 +200,7 @@ QString CoverText(double value, double returnLossDb, const TwoSidedTolerance& t,
         covered ? u"ci sta"_s : u"non ci sta"_s);
 }
 
-QStringList StandardLines(const Design& d, const PartsChoice& c, PartsReport& report) {
+QStringList StandardLines(const Design& d, const PartsChoice& c) {
     QStringList lines;
     const ESeries series = *c.series;
     Design lossy = d;
@@ -223,7 +224,6 @@ QStringList StandardLines(const Design& d, const PartsChoice& c, PartsReport& re
         lines << u"C1 e C2 %1: "_s.arg(with) + MatchText(m);
         return lines;
     }
-    report.standardDesign = standard;
     lines << u"C1 e C2 %1: %2, %3 (perdita di ritorno a f %4)."_s.arg(with, Pf(m.C1), Pf(m.C2),
                                                                       DbText(m.returnLossDb));
     if (m.outcome != LossyMatchOutcome::Converged) {
@@ -263,18 +263,35 @@ PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
         report.lossy = LossyLines(AnalyseLossy(d));
     }
     if (choice.series) {
-        report.standard = StandardLines(design, choice, report);
+        report.standard = StandardLines(design, choice);
     }
     return report;
 }
 
-IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points) {
+Matches AsBuilt(const Matches& ideal, const PartQ& q) {
+    Matches built = ideal;
+    if (IsIdeal(q)) {
+        return built;
+    }
+    if (built.first) {
+        built.first->losses = q;
+        built.first = Retuned(*built.first);
+    }
+    if (built.second) {
+        built.second->losses = q;
+    }
+    return built;
+}
+
+IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points,
+                          Impedance reference) {
     design.losses = {};
     IdealCurves curves;
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     for (const Reflection& r : Sweep(design, fLow, fHigh, points)) {
         curves.returnLoss.emplace_back(r.fMHz, r.defined() ? r.returnLossDb : NaN);
         curves.mismatchLoss.emplace_back(r.fMHz, r.defined() ? r.mismatchLossDb : NaN);
+        curves.gammas.push_back(r.defined() ? GammaAgainst(r.ZL, reference) : QPointF(NaN, NaN));
     }
     return curves;
 }
@@ -386,42 +403,42 @@ private:
     // Checked like the window's other boxes; the first complaint ends the check and keeps the
     // Q in force.
     void applyQ() {
-        PartQ q;
+        std::array<QString, QBoxes.size()> texts;
+        std::array<QStringView, QBoxes.size()> views;
         for (std::size_t i = 0; i < QBoxes.size(); ++i) {
-            const QString text = boxes_[i]->text();
-            if (text.isEmpty()) {
-                continue;
-            }
-            const QString what = u"il Q di "_s + QString::fromUtf16(QBoxes[i].part);
-            qint16 rejected = 0;
-            CheckField(text, {},
-                       BadCharactersMessage(u"Errore di inserimento dati per "_s + what + u"."_s),
-                       rejected);
-            if (rejected == 1) {
-                return;
-            }
-            const std::optional<double> value = WholeNumber(text);
-            if (!value) {
-                ShowMessage(u"Errore di inserimento dati per %1: «%2» non si legge come un "
-                            u"numero solo."_s.arg(what, text));
-                return;
-            }
-            if (!std::isfinite(*value)) {
-                ShowMessage(u"Il valore scritto per %1 è fuori scala"_s.arg(what));
-                return;
-            }
-            if (*value <= 0) {
-                ShowMessage(u"%1 deve essere maggiore di zero; lascia vuoto per un componente "
-                            u"ideale"_s.arg(u"Il Q di "_s + QString::fromUtf16(QBoxes[i].part)));
-                return;
-            }
-            q.*QBoxes[i].field = *value;
+            texts[i] = boxes_[i]->text();
+            views[i] = texts[i];
         }
-        q_ = q;
+        const QBoxesOutcome checked = CheckQBoxes(views);
+        if (!checked.passed) {
+            ShowMessage(checked.message);
+            return;
+        }
+        q_ = checked.q;
         pushLosses();
         showResults();
     }
 
+public:
+    PartsInputs inputs() const {
+        PartsInputs in;
+        for (std::size_t i = 0; i < QBoxes.size(); ++i) {
+            in.q[i] = boxes_[i]->text();
+        }
+        in.series = series_->currentIndex() > 0 ? series_->currentText() : u"nessuna"_s;
+        return in;
+    }
+
+    // The texts only: the Q apply once the user applies them, as the ranges do.
+    void setInputs(const PartsInputs& in) {
+        for (std::size_t i = 0; i < QBoxes.size(); ++i) {
+            boxes_[i]->setText(in.q[i]);
+        }
+        const int found = series_->findText(in.series);
+        series_->setCurrentIndex(found > 0 ? found : 0);
+    }
+
+private:
     void typical() {
         for (std::size_t i = 0; i < QBoxes.size(); ++i) {
             boxes_[i]->setText(FixedText(TypicalQ.*QBoxes[i].field, 0));
@@ -461,6 +478,17 @@ private:
 
 QWidget* BuildPartsPanel(QWidget* parent, AnalysisWindow& window) {
     return new PartsPanel(parent, window);
+}
+
+PartsInputs PartsPanelInputs(const QWidget* panel) {
+    const auto* parts = dynamic_cast<const PartsPanel*>(panel);
+    return parts ? parts->inputs() : PartsInputs{};
+}
+
+void SetPartsPanelInputs(QWidget* panel, const PartsInputs& inputs) {
+    if (auto* parts = dynamic_cast<PartsPanel*>(panel)) {
+        parts->setInputs(inputs);
+    }
 }
 
 } // namespace tarvosel

@@ -38,23 +38,31 @@ struct PartsChoice {
 struct PartsReport {
     QStringList lossy;    // the lossy network at f: one line each
     QStringList standard; // the standard values and what they do; empty without a series
-    // The parts with standard values and the losses as given, C1 and C2 re-solved; none when
-    // no series was chosen or the re-solve found no C1, C2.
-    std::optional<Design> standardDesign;
 };
 PartsReport PartsReportFor(const Design& design, const PartsChoice& choice);
 
 // "Ipotesi" of the window with losses: how the Q of a part is taken.
 extern const QString LossAssumption;
 
-// The ideal network's return loss and mismatch loss across [fLow, fHigh], for the faint curves
-// beside the lossy ones; NaN where undefined.
+// The ideal network's return loss, mismatch loss and Gamma against the Smith chart's reference
+// across [fLow, fHigh], for the faint curves beside the lossy ones; NaN where undefined.
 struct IdealCurves {
-    std::vector<QPointF> returnLoss, mismatchLoss;
+    std::vector<QPointF> returnLoss, mismatchLoss, gammas;
 };
-IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points);
+IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points,
+                          Impedance reference);
+
+// The matches as the window shows them with the parts' losses: each with the losses, the first
+// with C1 and C2 turned to its lossy match (the lossy solve follows the first ideal match).
+// Ideal parts leave them as they are.
+Matches AsBuilt(const Matches& ideal, const PartQ& q);
 
 // The panel, wired to the window: follows its design, sets the losses its figures take.
 QWidget* BuildPartsPanel(QWidget* parent, AnalysisWindow& window);
+
+// What a design file keeps of the panel: the Q boxes' texts and the series, as the file names
+// it ("nessuna", "E6" ... "E192").
+PartsInputs PartsPanelInputs(const QWidget* panel);
+void SetPartsPanelInputs(QWidget* panel, const PartsInputs& inputs);
 
 } // namespace tarvosel

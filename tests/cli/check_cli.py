@@ -46,6 +46,7 @@ EXAMPLE = {
     "serie": {"RL": "12.7", "XL": "-6.87"},
     "Rin": "1.6", "Xin": "5.2", "f": "470", "Lpar": "6", "rfc": "50", "C": "30", "L": "9.4",
     "span": "20", "mapSpan": "20", "C1min": "", "C1max": "", "C2min": "", "C2max": "",
+    "Q": {"rfc": "", "L": "", "C": "", "C1": "", "C2": "", "Lpar": ""}, "series": "nessuna",
 }
 
 DESIGNS = [
@@ -57,6 +58,12 @@ DESIGNS = [
     {**EXAMPLE, "command": "dimensiona", "Lpar": ""},  # sized, then refused
     {"model": "serie", "serie": {"RL": 12.7, "XL": -6.87}, "Rin": 1.6, "Xin": 5.2, "f": 4.7e2,
      "Lpar": 6, "rfc": 50, "C": 30, "L": 9.4, "analisi": True, "span": 5},
+    # Real parts: typical Q with a series, heavy losses, a refused Q.
+    {**EXAMPLE, "Q": {"rfc": "100", "L": "100", "C": "1000", "C1": "400", "C2": "400",
+                      "Lpar": "100"}, "series": "E12"},
+    {**EXAMPLE, "model": "serie", "Q": {"rfc": "2", "L": "2", "C": "2", "C1": "2", "C2": "2",
+                                        "Lpar": "2"}, "series": "E192"},
+    {**EXAMPLE, "Q": {"rfc": "", "L": "0", "C": "", "C1": "", "C2": "", "Lpar": ""}},
 ]
 
 for design in DESIGNS:
@@ -90,7 +97,12 @@ values = results(out, "batch")
 check(code == 1, f"batch with errors: exit {code}")
 check(len(values) == len(lines), f"batch: {len(values)} results for {len(lines)} lines")
 check([("error" in v) for v in values] ==
-      [False, False, False, True, True, True, False, True, True, True], f"batch: {values}")
+      [False, False, False, True, True, True, False, False, False, True, True, True, True],
+      f"batch: {values}")
+check(values[7]["lossy"]["outcome"] == "converged" and
+      values[7]["standard"]["rfc"]["value"] == 47, f"real parts: {values[7]}")
+check(values[8]["lossy"]["reason"] == "matches_vanish", f"heavy losses: {values[8]}")
+check("maggiore di zero" in values[9]["error"], f"refused Q: {values[9]}")
 check(values[1]["band20"][0]["open"] is False and "tolerance20" in values[1], "analysis keys")
 check("rfc" in values[2] and "rfc" in values[5] and "error" in values[5], "sizing keys")
 code, out, _ = run(["--batch", "--jobs", "3"], "\n".join(lines[:3]))

@@ -41,9 +41,31 @@ DesignTexts Example() {
     d[DesignKey::C1Max] = "";
     d[DesignKey::C2Min] = "";
     d[DesignKey::C2Max] = "40";
+    d[DesignKey::QRfc] = "100";
+    d[DesignKey::QL] = "";
+    d[DesignKey::QC] = "1000";
+    d[DesignKey::QC1] = "4e2";
+    d[DesignKey::QC2] = "400";
+    d[DesignKey::QLpar] = "";
+    d[DesignKey::Series] = "E12";
     d[DesignKey::Command] = "calcola";
     d[DesignKey::Analysis] = "false";
     return d;
+}
+
+// Ideal parts leave no "Q" object: the file reads as one written before there were any.
+TEST(DesignFile, IdealPartsWriteNoQ) {
+    DesignTexts d = Example();
+    for (const DesignKey key : {DesignKey::QRfc, DesignKey::QL, DesignKey::QC, DesignKey::QC1,
+                                DesignKey::QC2, DesignKey::QLpar}) {
+        d[key] = "";
+    }
+    const std::string bytes = WriteDesign(d);
+    EXPECT_EQ(bytes.find("\"Q\""), std::string::npos) << bytes;
+    const DesignReadOutcome back = ReadDesign(bytes, DesignSource::File);
+    ASSERT_TRUE(back.ok) << back.message;
+    EXPECT_EQ(back.design[DesignKey::QC1], "");
+    EXPECT_EQ(back.design[DesignKey::Series], "E12");
 }
 
 TEST(DesignFile, RoundTripKeepsEveryTextExactly) {
@@ -134,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"not UTF-8", Edited("\"470\"", "\"4\xff\""),
                 NotDesign + "il JSON non è valido, caratteri non in UTF-8 (riga 15, colonna 10)"},
         BadCase{"trailing text", WriteDesign(Example()) + "{}",
-                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 27, "
+                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 34, "
                             "colonna 1)"},
         BadCase{"a list", "[1, 2]", NotDesign + "non contiene un oggetto JSON (riga 1, colonna 2)"},
         BadCase{"a text", "\"serie\"",
@@ -186,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"nesting bomb", "{\"x\": " + std::string(100000, '['),
                 NotDesign + "troppi livelli uno dentro l'altro (riga 1, colonna 40)"},
         BadCase{"NUL after the object", WriteDesign(Example()) + '\0' + "{}",
-                NotDesign + "il JSON non è valido, carattere nullo (riga 27, colonna 1)"}),
+                NotDesign + "il JSON non è valido, carattere nullo (riga 34, colonna 1)"}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.name;
         for (char& c : name) {
@@ -261,6 +283,45 @@ TEST(DesignFile, RefusesBytesOverTheLimit) {
     const std::string bytes(DesignFileSizeLimit + 1, ' ');
     EXPECT_EQ(ReadDesign(bytes, DesignSource::File).message,
               "Il file è troppo grande per un progetto: 64 MiB, al massimo 64 MiB");
+}
+
+} // namespace
+} // namespace tarvosel
+
+namespace tarvosel {
+namespace {
+
+// A termination is a text or a list of two numbers, kept as the text "[R, X]" with the numbers
+// as they are written; anything else in the list is refused and names the key.
+TEST(DesignFile, TerminationsAsTextOrPair) {
+    struct Case {
+        const char* json;
+        bool ok;
+        const char* text; // q1_source when ok, a piece of the message otherwise
+    };
+    for (const Case& c : {Case{R"({"q1_source": [50, -1.5e1]})", true, "[50, -1.5e1]"},
+                          Case{R"({"q1_source": "coniugato"})", true, "coniugato"},
+                          Case{R"({"q1_source": [50]})", false, "q1_source"},
+                          Case{R"({"q1_source": [50, 0, 1]})", false, "due numeri"},
+                          Case{R"({"q1_source": [50, "0"]})", false, "due numeri"},
+                          Case{R"({"q1_source": [50, [0], 1]})", false, "due numeri"},
+                          Case{R"({"q1_source": [50, {}, 1]})", false, "due numeri"},
+                          Case{R"({"q1_source": 50})", false, "una lista di due numeri"}}) {
+        const DesignReadOutcome r = ReadDesign(c.json, DesignSource::Line);
+        EXPECT_EQ(r.ok, c.ok) << c.json << " " << r.message;
+        if (r.ok) {
+            EXPECT_EQ(r.design[DesignKey::Q1Source], c.text) << c.json;
+        } else {
+            EXPECT_NE(r.message.find(c.text), std::string::npos) << c.json << " " << r.message;
+        }
+    }
+    // Written where given, as the text; a file without them opens.
+    DesignTexts d = ReadDesign(R"({"q2_load": [25, 5]})", DesignSource::Line).design;
+    d[DesignKey::Version] = "1";
+    const std::string bytes = WriteDesign(d);
+    EXPECT_NE(bytes.find("\"q2_load\": \"[25, 5]\""), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("q1_source"), std::string::npos);
+    EXPECT_EQ(ReadDesign(bytes, DesignSource::File).design[DesignKey::Q2Load], "[25, 5]");
 }
 
 } // namespace

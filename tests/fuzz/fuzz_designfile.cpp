@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the design reader, as a file and as a command-line line. Whatever it
-// accepts must come back unchanged through the writer; whatever it refuses must say something.
+// Feeds arbitrary bytes to the design reader, as a file and as a command-line line. Its quick
+// path must agree with the reader of the messages; whatever it accepts must come back unchanged
+// through the writer; whatever it refuses must say something.
 
 #include "designfile/designfile.h"
 
@@ -21,6 +22,14 @@ void Require(bool condition, const char* what) {
 
 void Check(std::string_view bytes, tarvosel::DesignSource source) {
     const tarvosel::DesignReadOutcome outcome = tarvosel::ReadDesign(bytes, source);
+    // The quick reader and the one with the messages take the same designs, text for text.
+    const tarvosel::DesignReadOutcome careful = tarvosel::ReadDesignWithMessages(bytes, source);
+    Require(outcome.ok == careful.ok, "the two readers disagree");
+    Require(outcome.message == careful.message, "the two readers' messages differ");
+    for (const tarvosel::KeyRow& row : tarvosel::KeyTable()) {
+        Require(!outcome.ok || outcome.design[row.key] == careful.design[row.key],
+                "the two readers read a text differently");
+    }
     if (!outcome.ok) {
         Require(!outcome.message.empty(), "a refusal without a message");
         return;

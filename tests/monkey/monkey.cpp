@@ -20,7 +20,6 @@
 #include "plot/figure.h"
 #include "ui/analysis.h"
 #include "ui/controls.h"
-#include "ui/designfilelink.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
 
@@ -537,8 +536,9 @@ public:
             return false;
         }
         folder_ = folder.path();
-        tarvosel::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
-                                            const QString&) { return chosenPath_; });
+        tarvosel::PathChooser mainChooser =
+            tarvosel::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
+                                                const QString&) { return chosenPath_; });
         tarvosel::plot::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
                                                   const QString&) { return chosenPath_; });
         const auto start = Clock::now();
@@ -674,7 +674,7 @@ public:
                     "closed\n",
                     actions, Seconds(Clock::now() - start), choices, ranges, hovers, marks, read,
                     exports, written, matches, figureMenus_, closed_ - closedBefore);
-        tarvosel::SetSavePathChooser({});
+        tarvosel::SetSavePathChooser(std::move(mainChooser));
         tarvosel::plot::SetSavePathChooser({});
         analysisPhase_ = false;
         return true;
@@ -1457,9 +1457,11 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     // Opening and saving designs is tested on its own; here a dialog would only stall the run.
-    tarvosel::DesignFileLink::SetPathChooser([](QWidget*, tarvosel::DesignFileLink::Ask,
-                                                const QString&, const QString&,
-                                                const QString&) { return QString(); });
+    const auto giveUp = [](QWidget*, const QString&, const QString&, const QString&) {
+        return QString();
+    };
+    tarvosel::SetOpenPathChooser(giveUp);
+    tarvosel::SetSavePathChooser(giveUp);
     tarvosel::Form1 form;
     form.show();
     form.activateWindow();

@@ -4,7 +4,7 @@
 
 #include "fieldtext/fieldtext.h"
 #include "ui/controls.h"
-#include "ui/designfilelink.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QAbstractButton>
@@ -63,8 +63,8 @@ private:
     std::unique_ptr<Form1> form_;
     std::unique_ptr<QTemporaryDir> dir_;
     QStringList shown_;
-    QList<DesignFileLink::Ask> asked_;
-    QString answer_; // what the chooser answers
+    QStringList asked_; // "open" or "save", one per question for a name
+    QString answer_;    // what the chooser answers
 };
 
 QString TestDesignFiles::text(const QString& name) const {
@@ -108,11 +108,14 @@ void TestDesignFiles::init() {
     asked_.clear();
     answer_.clear();
     SetMessagePresenter([this](const QString& message) { shown_ << message; });
-    DesignFileLink::SetPathChooser(
-        [this](QWidget*, DesignFileLink::Ask ask, const QString&, const QString&, const QString&) {
-            asked_ << ask;
-            return answer_;
-        });
+    SetOpenPathChooser([this](QWidget*, const QString&, const QString&, const QString&) {
+        asked_ << u"open"_s;
+        return answer_;
+    });
+    SetSavePathChooser([this](QWidget*, const QString&, const QString&, const QString&) {
+        asked_ << u"save"_s;
+        return answer_;
+    });
     form_ = std::make_unique<Form1>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -120,7 +123,8 @@ void TestDesignFiles::init() {
 
 void TestDesignFiles::cleanup() {
     form_.reset();
-    DesignFileLink::SetPathChooser({});
+    SetOpenPathChooser({});
+    SetSavePathChooser({});
     SetMessagePresenter({});
 }
 
@@ -150,15 +154,14 @@ void TestDesignFiles::roundTripPutsBackWhatWasTyped() {
     analysis->findChild<QLineEdit*>(u"C2Max"_s)->setText(u"40"_s);
     const QString saved = snapshot().join(u'|');
 
-    answer_ = dir_->filePath(u"tondo"_s); // the suffix comes by itself
+    answer_ = dir_->filePath(u"tondo.tarvosel"_s);
     QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(shown_, QStringList());
-    QVERIFY(QFile::exists(answer_ + u".tarvosel"_s));
+    QVERIFY(QFile::exists(answer_));
 
     click(u"Command3"_s); // Azzera
     click(u"Option1"_s);
     analysis->findChild<QLineEdit*>(u"C1Min"_s)->clear();
-    answer_ += u".tarvosel"_s;
     QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(shown_, QStringList());
     QCOMPARE(snapshot().join(u'|'), saved);
@@ -185,9 +188,8 @@ void TestDesignFiles::roundTripPutsBackWhatWasTyped() {
 // Ctrl+S and "Salva progetto…" ask for a name only the first time; Ctrl+Maiusc+S always; an
 // answer left empty writes nothing.
 void TestDesignFiles::keysAndButtonsAskWhatTheyShould() {
-    using Ask = DesignFileLink::Ask;
     click(u"Command7"_s);
-    QCOMPARE(asked_, QList<Ask>{Ask::Save});
+    QCOMPARE(asked_, QStringList{u"save"_s});
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList());
 
     answer_ = dir_->filePath(u"a.tarvosel"_s);
@@ -198,14 +200,14 @@ void TestDesignFiles::keysAndButtonsAskWhatTheyShould() {
     answer_ = dir_->filePath(u"b.tarvosel"_s);
     QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(asked_.size(), 3);
-    QCOMPARE(asked_.last(), Ask::Save);
+    QCOMPARE(asked_.last(), u"save"_s);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files),
              (QStringList{u"a.tarvosel"_s, u"b.tarvosel"_s}));
 
     setText(u"Text9"_s, u"1"_s);
     answer_ = dir_->filePath(u"a.tarvosel"_s);
     click(u"Command6"_s);
-    QCOMPARE(asked_.last(), Ask::Open);
+    QCOMPARE(asked_.last(), u"open"_s);
     QCOMPARE(text(u"Text9"_s), u"471"_s);
     QCOMPARE(shown_, QStringList());
 }
@@ -242,7 +244,7 @@ void TestDesignFiles::badFileChangesNothing() {
     // A later Ctrl+S still asks: the refused file did not become the window's file.
     answer_.clear();
     QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(asked_.last(), DesignFileLink::Ask::Save);
+    QCOMPARE(asked_.last(), u"save"_s);
 }
 
 // A folder that does not exist: the message names why, and nothing is left behind.
@@ -270,7 +272,7 @@ void TestDesignFiles::replacingAFileIsAsked() {
         });
         QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(asked_.size(), kept ? 1 : 2);
-        QCOMPARE(question, u"«c.tarvosel» esiste già. Vuoi sostituirlo?"_s);
+        QCOMPARE(question, u"Il file «c.tarvosel» esiste già. Vuoi sostituirlo?"_s);
         QFile file(answer_);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll() == "old", kept);

@@ -113,6 +113,14 @@ private slots:
         auto* model = window_->findChild<QComboBox*>(u"figuresModel"_s);
         model->setCurrentIndex(1);
         QVERIFY(text(u""_s, u"Banda a 20 dB"_s) != idealBand);
+        // As built: the losses, and the trimmers turned to the lossy match.
+        Design lossy = Example();
+        lossy.losses = TypicalQ;
+        const LossyMatch m = SolveLossy(lossy);
+        const QString header = text(u""_s, u"Progetto analizzato"_s);
+        QVERIFY2(header.contains(ResultText(m.C1)) && header.contains(ResultText(m.C2)),
+                 qPrintable(header));
+        QVERIFY(!text(u""_s, u"Banda a 20 dB"_s).contains(u"nessuna banda"_s));
         model->setCurrentIndex(0);
         QCOMPARE(text(u""_s, u"Banda a 20 dB"_s), idealBand);
     }
@@ -134,6 +142,20 @@ private slots:
         QVERIFY(t.contains(u"non ci sta nella corsa"_s)); // C2's narrow one, or it is outside
         QVERIFY(t.contains(u"Banda a 10 dB: "_s));
         QVERIFY(messages_.isEmpty());
+    }
+
+    // What a design file keeps: the boxes' texts and the series, set without applying them.
+    void theDesignFileKeepsTheBoxes() {
+        AnalysisInputs in = window_->inputs();
+        QCOMPARE(in.parts.series, u"nessuna"_s);
+        in.parts.q = {u"100"_s, u""_s, u"1000"_s, u"4e2"_s, u""_s, u"abc"_s};
+        in.parts.series = u"E24"_s;
+        window_->setInputs(in);
+        QCOMPARE(box(u"qC1"_s)->text(), u"4e2"_s);
+        QCOMPARE(window_->inputs().parts.q, in.parts.q);
+        QCOMPARE(window_->inputs().parts.series, u"E24"_s);
+        QVERIFY(messages_.isEmpty()); // nothing checked until applied
+        QVERIFY(text(u"lossyResults"_s).contains(u"ideali"_s));
     }
 
 private:
