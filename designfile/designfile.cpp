@@ -43,6 +43,8 @@ constexpr std::array<std::string_view, 7> SeriesChoices{"nessuna", "E6",  "E12",
 constexpr std::string_view Parallel = "parallelo";
 constexpr std::string_view Series = "serie";
 constexpr std::string_view Quality = "Q";
+constexpr std::string_view Yield = "yield";
+constexpr std::string_view Spread = "yield.spread";
 
 constexpr ValueType Txt = ValueType::Text;
 constexpr ValueType Chc = ValueType::Choice;
@@ -71,10 +73,10 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::C2Max,      {},       "C2max",     Txt,                BoxLimit, Always,  "",          {}},
     {DesignKey::Q1Touchstone,     {}, "q1_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q1TouchstoneData, {}, "q1_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
-    {DesignKey::Q1Source,         {}, "q1_source",          Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q1Source,         {}, "q1_source",          ValueType::Pair, BoxLimit, WhenGiven, "", {}},
     {DesignKey::Q2Touchstone,     {}, "q2_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q2TouchstoneData, {}, "q2_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
-    {DesignKey::Q2Load,           {}, "q2_load",            Txt, BoxLimit,  WhenGiven, "", {}},
+    {DesignKey::Q2Load,           {}, "q2_load",            ValueType::Pair, BoxLimit, WhenGiven, "", {}},
     {DesignKey::QRfc,       Quality,  "rfc",       Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QL,         Quality,  "L",         Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QC,         Quality,  "C",         Txt,                BoxLimit, WhenGiven, "",          {}},
@@ -82,6 +84,28 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::QC2,        Quality,  "C2",        Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QLpar,      Quality,  "Lpar",      Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::Series,     {},       "series",    Chc,                0,        WhenGiven, "nessuna",   SeriesChoices},
+    {DesignKey::C1Range,    {},       "C1_range",  ValueType::Range,   BoxLimit, Never,  "",          {}},
+    {DesignKey::C2Range,    {},       "C2_range",  ValueType::Range,   BoxLimit, Never,  "",          {}},
+    {DesignKey::YieldBoards, Yield,   "N",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::YieldSeed,  Yield,    "seed",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::YieldDistribution, Yield, "distribution", Txt,         BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::YieldTarget, Yield,   "target_db", Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadRfc,  Spread,   "rfc",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadC,    Spread,   "C",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadL,    Spread,   "L",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadLpar, Spread,   "Lpar",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadRL,   Spread,   "RL",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadCL,   Spread,   "CL",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadLs,   Spread,   "Ls",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadXL,   Spread,   "XL",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadRin,  Spread,   "Rin",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadXin,  Spread,   "Xin",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQRfc, Spread,   "Q_rfc",     Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQL,   Spread,   "Q_L",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQC,   Spread,   "Q_C",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQC1,  Spread,   "Q_C1",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQC2,  Spread,   "Q_C2",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQLpar, Spread,  "Q_Lpar",    Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::Command,    {},       "command",   Chc,                0,        Never, "calcola",   Commands},
     {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        Never, "false",     {}},
 }};
@@ -212,8 +236,30 @@ std::string_view ExpectedText(const KeyRow& row) {
         return "un testo o un numero";
     case ValueType::Boolean:
         return "true o false";
+    case ValueType::Range:
+        return "una lista di due numeri, [minimo, massimo]";
+    case ValueType::Pair:
+        return "un testo o una lista di due numeri";
     }
     return {};
+}
+
+// The group called name within parent ("yield" and "spread" give "yield.spread"), as the
+// table spells it; none where no row sits in it.
+std::optional<std::string_view> ChildGroup(std::string_view parent, std::string_view name) {
+    const std::string path =
+        parent.empty() ? std::string(name) : std::string(parent) + "." + std::string(name);
+    for (const KeyRow& row : Keys) {
+        if (row.group == path) {
+            return row.group;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view ParentGroup(std::string_view group) {
+    const std::size_t dot = group.rfind('.');
+    return dot == std::string_view::npos ? std::string_view{} : group.substr(0, dot);
 }
 
 std::string ChoicesText(const KeyRow& row) {
@@ -275,10 +321,10 @@ public:
     }
 
     bool StartObject() {
-        if (skip_ > 0 || (depth_ > 0 && !(pendingGroup_ && depth_ == 1))) {
+        if (skip_ > 0 || range_ || (depth_ > 0 && !pendingGroup_)) {
             return startSkipped(Found::Object);
         }
-        if (depth_ == 1) {
+        if (depth_ > 0) {
             group_ = *pendingGroup_;
             pendingGroup_.reset();
         }
@@ -290,7 +336,7 @@ public:
             return true;
         }
         const std::string_view name(text, length);
-        const std::string_view group = depth_ == 2 ? group_ : std::string_view{};
+        const std::string_view group = depth_ >= 2 ? group_ : std::string_view{};
         pending_ = nullptr;
         if (!ValidUtf8(name)) {
             refuse(std::string(InvalidCharacter));
@@ -308,13 +354,13 @@ public:
             }
             return true;
         }
-        if (depth_ == 1 && IsGroup(name)) {
-            if (std::find(seenGroups_.begin(), seenGroups_.end(), name) != seenGroups_.end()) {
-                refuse("La chiave " + KeyName({}, name) + " compare due volte");
+        if (const std::optional<std::string_view> child = ChildGroup(group, name)) {
+            if (std::find(seenGroups_.begin(), seenGroups_.end(), *child) != seenGroups_.end()) {
+                refuse("La chiave " + KeyName(group, name) + " compare due volte");
                 return true;
             }
-            seenGroups_.push_back(name);
-            pendingGroup_ = GroupName(name);
+            seenGroups_.push_back(*child);
+            pendingGroup_ = child;
             return true;
         }
         refuse("Chiave sconosciuta " + Quoted(name) +
@@ -327,11 +373,45 @@ public:
             return true;
         }
         --depth_;
-        group_ = {};
+        group_ = depth_ >= 2 ? ParentGroup(group_) : std::string_view{};
         return true;
     }
-    bool StartArray() { return startSkipped(Found::List); }
+    bool StartArray() {
+        // A range's list: its two numbers go into the two keys it stands for.
+        if (skip_ == 0 && !range_ && pending_ && pending_->type == ValueType::Range) {
+            range_ = std::exchange(pending_, nullptr);
+            seen_[IndexOf(range_->key)] = true;
+            rangeItems_ = 0;
+            return true;
+        }
+        if (skip_ == 0 && depth_ > 0 && pending_ && pending_->type == ValueType::Pair) {
+            pair_ = std::exchange(pending_, nullptr);
+            pairText_ = "[";
+            pairCount_ = 0;
+            return true;
+        }
+        return startSkipped(Found::List);
+    }
     bool EndArray(rapidjson::SizeType) {
+        if (skip_ == 0 && range_) {
+            if (rangeItems_ != 2) {
+                refuse("La chiave " + KeyName(*range_) + " deve essere " +
+                       std::string(ExpectedText(*range_)));
+            }
+            range_ = nullptr;
+            return true;
+        }
+        if (pair_ && skip_ == 0) {
+            const KeyRow* row = std::exchange(pair_, nullptr);
+            seen_[IndexOf(row->key)] = true;
+            if (pairCount_ != 2) {
+                refuse("La chiave " + KeyName(*row) + " vuole due numeri, [R, X], non " +
+                       std::to_string(pairCount_));
+                return true;
+            }
+            design[row->key] = pairText_ + "]";
+            return true;
+        }
         --skip_;
         return true;
     }
@@ -344,13 +424,6 @@ public:
     bool tooDeep = false;
 
 private:
-    static bool IsGroup(std::string_view name) {
-        return name == Parallel || name == Series || name == Quality;
-    }
-    static std::string_view GroupName(std::string_view name) {
-        return name == Parallel ? Parallel : name == Series ? Series : Quality;
-    }
-
     void refuse(std::string message) {
         if (refusal.empty()) {
             refusal = std::move(message) + Where(bytes_, stream_.Tell());
@@ -366,6 +439,11 @@ private:
             if (depth_ == 0) {
                 rootNotObject = true;
                 return false;
+            }
+            if (pair_) {
+                refuse("La chiave " + KeyName(*pair_) + " vuole due numeri, [R, X], non " +
+                       std::string(FoundText(found)));
+                ++pairCount_;
             }
             mismatch(found);
         }
@@ -390,9 +468,31 @@ private:
         if (skip_ > 0) {
             return true;
         }
+        if (pair_) {
+            // Inside a pair's list: numbers only, as the text they are written with.
+            if (found != Found::Number || pairCount_ >= 2 || !ValidUtf8(text)) {
+                refuse("La chiave " + KeyName(*pair_) + " vuole due numeri, [R, X], non " +
+                       std::string(FoundText(found)));
+                ++pairCount_;
+                return true;
+            }
+            pairText_ += pairCount_++ == 0 ? "" : ", ";
+            pairText_ += text;
+            return true;
+        }
         if (depth_ == 0) {
             rootNotObject = true;
             return false;
+        }
+        if (range_) {
+            if (found != Found::Number || !ValidUtf8(text) || rangeItems_ >= 2) {
+                rangeItems_ = 3; // refused at the list's end
+            } else {
+                const DesignKey end = RangeEnds(range_->key)[rangeItems_++];
+                design[end].assign(text);
+                seen_[IndexOf(end)] = true;
+            }
+            return true;
         }
         const KeyRow* row = std::exchange(pending_, nullptr);
         if (!row) {
@@ -414,8 +514,12 @@ private:
             case ValueType::Text:
             case ValueType::Choice:
                 return found == Found::Text || found == Found::Number;
+            case ValueType::Pair:
+                return found == Found::Text;
             case ValueType::Boolean:
                 return found == Found::Boolean;
+            case ValueType::Range:
+                return false; // a list, taken by StartArray
             }
             return false;
         }();
@@ -437,7 +541,8 @@ private:
                        row->choices.end()) {
             refuse("La chiave " + KeyName(*row) + " deve essere " + ChoicesText(*row) + ", non " +
                    Quoted(text));
-        } else if (row->type == ValueType::Text && CodePoints(text) > row->limit) {
+        } else if ((row->type == ValueType::Text || row->type == ValueType::Pair) &&
+                   CodePoints(text) > row->limit) {
             refuse("Il testo della chiave " + KeyName(*row) + " è di " +
                    std::to_string(CodePoints(text)) + " caratteri; al massimo " +
                    std::to_string(row->limit));
@@ -448,10 +553,15 @@ private:
 
     std::string_view bytes_;
     rapidjson::InsituStringStream& stream_;
-    int depth_ = 0; // 1 in the design's object, 2 in a group
-    int skip_ = 0;  // levels of a refused object or list still open
+    int depth_ = 0;                // 1 in the design's object, 2 in a group, 3 within it
+    int skip_ = 0;                 // levels of a refused object or list still open
+    const KeyRow* pair_ = nullptr; // the Pair whose list is open
+    std::string pairText_;
+    int pairCount_ = 0;
     std::string_view group_;
     const KeyRow* pending_ = nullptr;
+    const KeyRow* range_ = nullptr; // the range whose list is open
+    int rangeItems_ = 0;            // its numbers so far; 3 once one was refused
     std::optional<std::string_view> pendingGroup_;
     std::vector<std::string_view> seenGroups_;
 };
@@ -639,8 +749,12 @@ private:
               simdjson::ondemand::json_type type) {
         using simdjson::ondemand::json_type;
         std::string_view text;
+        if (row.type == ValueType::Range) {
+            return false; // its list, and what is wrong with it, the other reader takes
+        }
         if (type == json_type::number) {
-            if (row.type == ValueType::Boolean) {
+            // A termination's number stands only inside its [R, X] list.
+            if (row.type == ValueType::Boolean || row.type == ValueType::Pair) {
                 return false;
             }
             text = TrimmedToken(value.raw_json_token());
@@ -682,7 +796,8 @@ private:
             std::find(row.choices.begin(), row.choices.end(), text) == row.choices.end()) {
             return false;
         }
-        if (row.type == ValueType::Text && CodePoints(text) > row.limit) {
+        if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
+            CodePoints(text) > row.limit) {
             return false;
         }
         (*design_)[row.key].assign(text);
@@ -744,6 +859,11 @@ std::span<const KeyRow, DesignKeyCount> KeyTable() {
     return Keys;
 }
 
+std::array<DesignKey, 2> RangeEnds(DesignKey range) {
+    return range == DesignKey::C2Range ? std::array{DesignKey::C2Min, DesignKey::C2Max}
+                                       : std::array{DesignKey::C1Min, DesignKey::C1Max};
+}
+
 const KeyRow& RowOf(DesignKey key) {
     return Keys[IndexOf(key)];
 }
@@ -769,7 +889,8 @@ DesignReadOutcome ReadDesignWithMessages(std::string_view bytes, DesignSource so
 
 std::string TooLongMessage(const DesignTexts& design) {
     for (const KeyRow& row : Keys) {
-        if (row.type == ValueType::Text && CodePoints(design[row.key]) > row.limit) {
+        if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
+            CodePoints(design[row.key]) > row.limit) {
             return "Il progetto non si può salvare: il testo della chiave " + KeyName(row) +
                    " è di " + std::to_string(CodePoints(design[row.key])) +
                    " caratteri; al massimo " + std::to_string(row.limit);
@@ -816,8 +937,14 @@ std::string WriteDesign(const DesignTexts& design) {
         return {};
     }
     // Written by hand: the layout is fixed, and the library's writer keeps a stack whose first
-    // growth does pointer arithmetic on null.
+    // growth does pointer arithmetic on null. A group within a group ("yield.spread") is an
+    // object within the other's; each level indents two spaces more.
     std::string bytes = "{";
+    auto levels = [](std::string_view group) {
+        return group.empty() ? std::size_t(0)
+                             : std::size_t(std::count(group.begin(), group.end(), '.')) + 1;
+    };
+    auto indent = [&](std::size_t level) { bytes.append(2 * level, ' '); };
     std::string_view openGroup;
     bool first = true;
     for (const KeyRow& row : Keys) {
@@ -825,19 +952,35 @@ std::string WriteDesign(const DesignTexts& design) {
             continue;
         }
         if (row.group != openGroup) {
-            if (!openGroup.empty()) {
-                bytes += "\n  }";
+            // Close the open levels that the row's group does not share, then open its own.
+            std::string_view shared = openGroup;
+            while (!shared.empty() &&
+                   !(row.group == shared || (row.group.size() > shared.size() &&
+                                             row.group.substr(0, shared.size()) == shared &&
+                                             row.group[shared.size()] == '.'))) {
+                bytes += "\n";
+                indent(levels(shared));
+                bytes += "}";
+                first = false;
+                shared = ParentGroup(shared);
             }
-            openGroup = row.group;
-            if (!openGroup.empty()) {
-                bytes += first ? "\n  " : ",\n  ";
-                AppendJsonString(bytes, openGroup);
+            for (std::size_t level = levels(shared); level < levels(row.group); ++level) {
+                std::string_view name = row.group;
+                for (std::size_t cut = levels(row.group); cut > level + 1; --cut) {
+                    name = ParentGroup(name);
+                }
+                name = name.substr(name.rfind('.') == std::string_view::npos ? 0
+                                                                             : name.rfind('.') + 1);
+                bytes += first ? "\n" : ",\n";
+                indent(level + 1);
+                AppendJsonString(bytes, name);
                 bytes += ": {";
                 first = true;
             }
+            openGroup = row.group;
         }
         bytes += first ? "\n" : ",\n";
-        bytes += openGroup.empty() ? "  " : "    ";
+        indent(levels(openGroup) + 1);
         first = false;
         AppendJsonString(bytes, row.name);
         bytes += ": ";
@@ -850,8 +993,10 @@ std::string WriteDesign(const DesignTexts& design) {
             AppendJsonString(bytes, text);
         }
     }
-    if (!openGroup.empty()) {
-        bytes += "\n  }";
+    for (std::string_view group = openGroup; !group.empty(); group = ParentGroup(group)) {
+        bytes += "\n";
+        indent(levels(group));
+        bytes += "}";
     }
     bytes += "\n}\n";
     return bytes;

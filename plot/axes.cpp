@@ -315,8 +315,7 @@ void PaintAxesUnder(QPainter& p, const Axes& axes, const FigureColours& colours)
     p.fillRect(axes.area, colours.base);
     p.setPen(QPen(colours.grid, 1));
     for (const double tick : axes.xTicks) {
-        const double px = axes.toX(tick);
-        p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+        p.drawLine(axes.verticalAt(axes.toX(tick)));
     }
     for (const double tick : axes.yTicks) {
         const double py = axes.toY(tick);
@@ -363,6 +362,18 @@ void PaintAxesOver(QPainter& p, const Axes& axes, const FigureColours& colours,
     }
 }
 
+std::optional<std::pair<double, double>> PaintBand(QPainter& p, const Axes& axes,
+                                                   const ShadedBand& band) {
+    const double left = axes.toX(std::min(band.low, band.high));
+    const double right = axes.toX(std::max(band.low, band.high));
+    if (!std::isfinite(left) || !std::isfinite(right)) {
+        return std::nullopt;
+    }
+    p.fillRect(QRectF(QPointF(left, axes.area.top()), QPointF(right, axes.area.bottom())),
+               band.colour);
+    return std::pair{left, right};
+}
+
 std::vector<QRectF> TickTextRects(const Axes& axes, const QFontMetricsF& fm) {
     std::vector<QRectF> rects;
     const double line = fm.height();
@@ -392,4 +403,47 @@ void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text,
 }
 
 } // namespace detail
+
+AxesFigure::AxesFigure(QWidget* parent, bool gridLines)
+    : Figure(parent)
+    , gridLines_(gridLines) {}
+
+void AxesFigure::setLabels(const QString& xLabel, const QString& yLabel) {
+    xLabel_ = xLabel;
+    yLabel_ = yLabel;
+    update();
+}
+
+QRectF AxesFigure::plotArea() const {
+    return layOutNow().area;
+}
+
+detail::Axes AxesFigure::layOutNow() const {
+    return layOut(QRectF(rect()), QFontMetricsF(font(), this));
+}
+
+detail::Axes AxesFigure::layOutAxes(const QRectF& bounds, const QFontMetricsF& fm, detail::Range x,
+                                    detail::Range y, double rightReserve, double topReserve) const {
+    return detail::LayOut(bounds, fm, x, y, !xLabel_.isEmpty(), !yLabel_.isEmpty(), rightReserve,
+                          topReserve);
+}
+
+void AxesFigure::paintAround(QPainter&, const detail::Axes&, const detail::FigureColours&) const {}
+
+void AxesFigure::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                             const detail::FigureColours& colours) const {
+    const detail::Axes axes = layOut(bounds, fm);
+    if (gridLines_) {
+        detail::PaintAxesUnder(p, axes, colours);
+    } else {
+        p.fillRect(axes.area, colours.base);
+    }
+    p.save();
+    p.setClipRect(axes.area);
+    paintInside(p, axes, colours);
+    p.restore();
+    detail::PaintAxesOver(p, axes, colours, xLabel_, yLabel_);
+    paintAround(p, axes, colours);
+}
+
 } // namespace tarvosel::plot

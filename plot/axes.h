@@ -2,12 +2,15 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPalette>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QFont;
@@ -15,6 +18,10 @@ class QPaintDevice;
 class QPainter;
 class QPainterPath;
 class QWidget;
+
+namespace tarvosel::plot {
+struct ShadedBand;
+}
 
 // The frame shared by the rectangular figures: ranges, ticks, the area they are drawn in, and
 // the mapping between data and widget coordinates.
@@ -57,6 +64,7 @@ struct Axes {
     double fromX(double px) const;
     double fromY(double py) const;
     QTransform transform() const; // data to widget coordinates
+    QLineF verticalAt(double px) const { return {px, area.top(), px, area.bottom()}; }
 };
 
 // Runs of finite points as separate subpaths: an undefined point breaks the line. Segments are
@@ -75,6 +83,11 @@ Axes LayOut(const QRectF& bounds, const QFontMetricsF& fm, Range x, Range y, boo
 void PaintAxesUnder(QPainter& p, const Axes& axes, const FigureColours& colours);
 void PaintAxesOver(QPainter& p, const Axes& axes, const FigureColours& colours,
                    const QString& xLabel, const QString& yLabel);
+
+// Fills `band` the area's height; returns its left and right edges in pixels, or nothing
+// (and fills nothing) where either end does not map to a finite pixel.
+std::optional<std::pair<double, double>> PaintBand(QPainter& p, const Axes& axes,
+                                                   const ShadedBand& band);
 
 // Where PaintAxesOver writes the tick texts, for figures that keep their own labels off them.
 std::vector<QRectF> TickTextRects(const Axes& axes, const QFontMetricsF& fm);

@@ -51,7 +51,7 @@ struct ColourMap::State {
     int columns = 0, rows = 0;
     Range x{0, 1}, y{0, 1};
     Range scale{0, 0}; // invalid: follow the grid
-    QString xLabel, yLabel, valueLabel;
+    QString valueLabel;
     std::vector<double> levels;
     std::optional<QPointF> marker;
     QImage image;
@@ -59,8 +59,9 @@ struct ColourMap::State {
 };
 
 ColourMap::ColourMap(QWidget* parent)
-    : Figure(parent)
+    : AxesFigure(parent, false) // the cells cover the area
     , d(std::make_shared<State>()) {
+    setTextSizeHints({56, 24}, {34, 13});
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMouseTracking(true);
 }
@@ -87,10 +88,8 @@ void ColourMap::setValueRange(double low, double high) {
 }
 
 void ColourMap::setLabels(const QString& xLabel, const QString& yLabel, const QString& valueLabel) {
-    d->xLabel = xLabel;
-    d->yLabel = yLabel;
     d->valueLabel = valueLabel;
-    update();
+    AxesFigure::setLabels(xLabel, yLabel);
 }
 
 void ColourMap::setContours(std::vector<double> levels) {
@@ -110,16 +109,6 @@ void ColourMap::clear() {
     d->marker.reset();
     d->image = QImage();
     update();
-}
-
-QSize ColourMap::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 56, fm.height() * 24};
-}
-
-QSize ColourMap::minimumSizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 34, fm.height() * 13};
 }
 
 namespace {
@@ -300,18 +289,13 @@ void PaintColourBar(QPainter& p, const Axes& axes, Range scale, const std::vecto
 } // namespace
 
 Axes ColourMap::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
-    return detail::LayOut(bounds, fm, CellEdges(d->x, d->columns), CellEdges(d->y, d->rows),
-                          !d->xLabel.isEmpty(), !d->yLabel.isEmpty(),
-                          BarReserve(fm, ScaleOf(d->values, d->scale), !d->valueLabel.isEmpty()));
-}
-
-QRectF ColourMap::plotArea() const {
-    return layOut(QRectF(rect()), QFontMetricsF(font(), this)).area;
+    return layOutAxes(bounds, fm, CellEdges(d->x, d->columns), CellEdges(d->y, d->rows),
+                      BarReserve(fm, ScaleOf(d->values, d->scale), !d->valueLabel.isEmpty()));
 }
 
 MapReadout ColourMap::readoutAt(QPointF widgetPos) const {
     MapReadout readout;
-    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    const Axes axes = layOutNow();
     if (d->columns < 1 || d->rows < 1 || !axes.area.contains(widgetPos)) {
         return readout;
     }
@@ -340,24 +324,11 @@ void ColourMap::leaveEvent(QEvent*) {
     }
 }
 
-void ColourMap::paint(QPainter& p, const QRectF& bounds) const {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(detail::FontFor(*this, p.device()));
-    const QFontMetricsF fm(p.font(), p.device());
-    const FigureColours colours = detail::ColoursOf(palette());
-    const Range scale = ScaleOf(d->values, d->scale);
-    const Axes axes = layOut(bounds, fm);
-    p.fillRect(bounds, colours.background);
-    p.fillRect(axes.area, colours.base);
-
-    const bool hasGrid = d->columns > 0 && d->rows > 0;
-    if (hasGrid && d->image.isNull()) {
-        d->image = CellImage(d->values, d->columns, d->rows, scale);
-    }
-    p.save();
-    p.setClipRect(axes.area);
-    if (hasGrid) {
+void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& colours) const {
+    if (d->columns > 0 && d->rows > 0) {
+        if (d->image.isNull()) {
+            d->image = CellImage(d->values, d->columns, d->rows, ScaleOf(d->values, d->scale));
+        }
         // Cells scaled without smoothing: their edges stay where the values change.
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(axes.area, d->image);
@@ -368,10 +339,10 @@ void ColourMap::paint(QPainter& p, const QRectF& bounds) const {
     if (d->marker && std::isfinite(d->marker->x()) && std::isfinite(d->marker->y())) {
         PaintCross(p, axes.to(d->marker->x(), d->marker->y()));
     }
-    p.restore();
-    detail::PaintAxesOver(p, axes, colours, d->xLabel, d->yLabel);
-    PaintColourBar(p, axes, scale, d->levels, d->valueLabel, colours);
-    p.restore();
+}
+
+void ColourMap::paintAround(QPainter& p, const Axes& axes, const FigureColours& colours) const {
+    PaintColourBar(p, axes, ScaleOf(d->values, d->scale), d->levels, d->valueLabel, colours);
 }
 
 } // namespace tarvosel::plot

@@ -1,5 +1,7 @@
 #include "plot/figure.h"
 
+#include "plot/axes.h"
+
 #include "fieldtext/fieldtext.h"
 #include "filewrite/filewrite.h"
 
@@ -10,6 +12,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -60,6 +64,36 @@ SavePathChooser SetSavePathChooser(SavePathChooser chooser) {
 Figure::Figure(QWidget* parent)
     : QWidget(parent)
     , suggestedName_(QStringLiteral("figura")) {}
+
+void Figure::paint(QPainter& p, const QRectF& bounds) const {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(detail::FontFor(*this, p.device()));
+    const QFontMetricsF fm(p.font(), p.device());
+    const detail::FigureColours colours = detail::ColoursOf(palette());
+    p.fillRect(bounds, colours.background);
+    paintFigure(p, bounds, fm, colours);
+    p.restore();
+}
+
+void Figure::setTextSizeHints(QSize natural, QSize least) {
+    naturalInText_ = natural;
+    leastInText_ = least;
+    updateGeometry();
+}
+
+QSize Figure::textSize(QSize inText) const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(QLatin1Char('0')) * inText.width(), fm.height() * inText.height()};
+}
+
+QSize Figure::sizeHint() const {
+    return textSize(naturalInText_);
+}
+
+QSize Figure::minimumSizeHint() const {
+    return textSize(leastInText_);
+}
 
 void Figure::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -3,16 +3,22 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
 class QContextMenuEvent;
+class QFontMetricsF;
 class QPainter;
 class QPaintEvent;
 
 namespace tarvosel::plot {
+
+namespace detail {
+struct FigureColours;
+}
 
 // Writes `bytes` as the file at `path`; returns an Italian message that names the file and the
 // reason on failure, empty on success.
@@ -38,7 +44,7 @@ public:
     // The figure laid out in `bounds` (logical pixels), as on screen, on any painter. On a
     // device with other dots per inch (a PDF), scale the painter by its dots per inch over the
     // widget's logicalDpiY() first: the drawing is then the screen's, texts included.
-    virtual void paint(QPainter& p, const QRectF& bounds) const = 0;
+    void paint(QPainter& p, const QRectF& bounds) const;
 
     // At the current size: a bitmap at `ratio` device pixels per logical pixel, an SVG document
     // (vector, titled with the accessible name) and a PNG at twice the logical size.
@@ -55,7 +61,18 @@ public:
     // The file name the save dialog proposes, without its suffix ("figura" until set).
     void setSuggestedName(const QString& baseName);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    // The figure's own drawing, on a painter that paint() has made antialiased, set in the
+    // font for its device (measured by `fm`) and filled with the background over `bounds`;
+    // paint() restores the painter's state after it.
+    virtual void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                             const detail::FigureColours& colours) const = 0;
+    // The size hints, in digit widths by lines of the widget's font.
+    void setTextSizeHints(QSize natural, QSize least);
+
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -63,7 +80,10 @@ private:
     void save(const QByteArray& bytes, const QString& suffix, const QString& caption,
               const QString& filter);
 
+    QSize textSize(QSize inText) const;
+
     QString suggestedName_;
+    QSize naturalInText_, leastInText_;
 };
 
 } // namespace tarvosel::plot

@@ -26,7 +26,8 @@ namespace tarvosel::plot {
 
 namespace detail {
 struct Axes;
-}
+struct Range;
+} // namespace detail
 
 // Round tick positions (1, 2 or 5 times a power of ten apart) inside [low, high], about
 // `target` of them, none more than a step from either end.
@@ -47,16 +48,49 @@ struct ShadedBand {
     QColor colour; // usually translucent
 };
 
+// A figure on rectangular axes, laid out the same way at any size and on any painter: the
+// background, the area (with grid lines unless a figure covers it), what the figure draws
+// inside, the frame, ticks and axis labels, then what it draws around the area.
+class AxesFigure : public Figure {
+    Q_OBJECT
+
+public:
+    explicit AxesFigure(QWidget* parent = nullptr, bool gridLines = true);
+
+    void setLabels(const QString& xLabel, const QString& yLabel);
+    // Where the axes' ranges are drawn, in widget coordinates, at the current size.
+    QRectF plotArea() const;
+
+protected:
+    virtual detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const = 0;
+    detail::Axes layOutNow() const; // at the current size, in the widget's font
+    // detail::LayOut with room for this figure's axis labels.
+    detail::Axes layOutAxes(const QRectF& bounds, const QFontMetricsF& fm, detail::Range x,
+                            detail::Range y, double rightReserve = 0, double topReserve = 0) const;
+    // Clipped to the area.
+    virtual void paintInside(QPainter& p, const detail::Axes& axes,
+                             const detail::FigureColours& colours) const = 0;
+    // Over the frame: legends, scales, readouts.
+    virtual void paintAround(QPainter& p, const detail::Axes& axes,
+                             const detail::FigureColours& colours) const;
+
+private:
+    void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                     const detail::FigureColours& colours) const final;
+
+    bool gridLines_;
+    QString xLabel_, yLabel_;
+};
+
 // Curves on linear axes, a vertical marker, shaded bands, and the value under the mouse. A
 // click reports the x under the pointer; the caller shows it with setPickedX, on this plot and
 // on any other that shares the axis.
-class XYPlot : public Figure {
+class XYPlot : public AxesFigure {
     Q_OBJECT
 
 public:
     explicit XYPlot(QWidget* parent = nullptr);
 
-    void setLabels(const QString& xLabel, const QString& yLabel);
     void setXRange(double low, double high);
     void setYRange(double low, double high); // fixed; curves are clipped to it
     void setCurves(std::vector<Curve> curves);
@@ -67,13 +101,6 @@ public:
 
     // The data point of the first curve nearest in x to a widget position, if any.
     std::optional<QPointF> valueAt(QPointF widgetPos) const;
-    // Where the axes' ranges are drawn, in widget coordinates, at the current size.
-    QRectF plotArea() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-    void paint(QPainter& p, const QRectF& bounds) const override;
 
 signals:
     // The curve values at the x under the mouse (one per curve, NaN where undefined), or empty
@@ -84,12 +111,16 @@ signals:
     void clicked(double x);
 
 protected:
+    void paintInside(QPainter& p, const detail::Axes& axes,
+                     const detail::FigureColours& colours) const override;
+    void paintAround(QPainter& p, const detail::Axes& axes,
+                     const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const override;
     std::optional<double> xAt(QPointF widgetPos) const;
 
     struct State;
@@ -119,7 +150,9 @@ struct SmithLabelLayout {
 
 // A normalised impedance Smith chart (resistance and reactance circles) with a trace of
 // reflection coefficients (re, im) inside the unit circle, labelled points, a reference point,
-// a caption saying what the chart is normalised to, and a picked trace sample.
+// a caption saying what the chart is normalised to, and a picked trace sample. A comparison
+// trace (e.g. the ideal network beside the one as built) lies faint under the trace; the
+// readouts and picking stay on the trace.
 class SmithChart : public Figure {
     Q_OBJECT
 
@@ -127,12 +160,15 @@ public:
     explicit SmithChart(QWidget* parent = nullptr);
 
     void setTrace(std::vector<QPointF> gammas, QColor colour);
+    // Drawn thinner, in `colour` blended halfway to the chart's base; empty: none.
+    void setComparisonTrace(std::vector<QPointF> gammas, QColor colour);
+    const std::vector<QPointF>& comparisonTrace() const;
     void setPoints(std::vector<LabelledPoint> points);
     // Drawn as a ring, e.g. the source's conjugate at the design frequency.
     void setReference(std::optional<LabelledPoint> reference);
     void setCaption(const QString& caption); // one line above the chart, e.g. "normalizzato a 50 Ω"
     void setPickedIndex(std::optional<std::size_t> index); // a dot on that trace sample
-    void clear(); // no trace, points, reference or picked sample; the caption stays
+    void clear(); // no traces, points, reference or picked sample; the caption stays
 
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override;
@@ -144,13 +180,13 @@ public:
     SmithLabelLayout labelLayout() const;
     SmithReadout readoutAt(QPointF widgetPos) const;
 
-    void paint(QPainter& p, const QRectF& bounds) const override;
-
 signals:
     void hovered(const tarvosel::plot::SmithReadout& readout); // inside false: left the chart
     void clicked(std::size_t index); // a left click near the trace: its nearest sample
 
 protected:
+    void paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                     const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -178,8 +214,9 @@ struct MapReadout {
 };
 
 // A grid of values as colours over x and y ranges, with contour lines at given levels, a marked
-// point and a colour scale.
-class ColourMap : public Figure {
+// point and a colour scale. Cells are centred on the grid's points, so the plot area reaches
+// half a cell beyond the x and y ranges.
+class ColourMap : public AxesFigure {
     Q_OBJECT
 
 public:
@@ -194,25 +231,21 @@ public:
     void setMarker(std::optional<QPointF> xy);
     void clear();
 
-    // Where the grid is drawn, in widget coordinates, at the current size: cells are centred on
-    // the grid's points, so the area reaches half a cell beyond the x and y ranges.
-    QRectF plotArea() const;
     MapReadout readoutAt(QPointF widgetPos) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-    void paint(QPainter& p, const QRectF& bounds) const override;
 
 signals:
     void hovered(const tarvosel::plot::MapReadout& readout); // inside false: left the grid
 
 protected:
+    void paintInside(QPainter& p, const detail::Axes& axes,
+                     const detail::FigureColours& colours) const override;
+    void paintAround(QPainter& p, const detail::Axes& axes,
+                     const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const override;
 
     struct State;
     std::shared_ptr<State> d;
@@ -236,35 +269,30 @@ struct HistogramReadout {
 };
 
 // Bars of counts over x, with an interval shaded over them (e.g. a trimmer's travel).
-class Histogram : public Figure {
+class Histogram : public AxesFigure {
     Q_OBJECT
 
 public:
     explicit Histogram(QWidget* parent = nullptr);
 
     void setBins(Bins bins, QColor colour);
-    void setLabels(const QString& xLabel, const QString& yLabel);
     // Shaded over the bars and edged, its label at the top; the x axis widens to show it.
     void setInterval(std::optional<ShadedBand> interval, const QString& label = {});
     void clear();
 
-    QRectF plotArea() const;
     HistogramReadout readoutAt(QPointF widgetPos) const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-    void paint(QPainter& p, const QRectF& bounds) const override;
 
 signals:
     void hovered(const tarvosel::plot::HistogramReadout& readout); // inside false: left the bars
 
 protected:
+    void paintInside(QPainter& p, const detail::Axes& axes,
+                     const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const;
+    detail::Axes layOut(const QRectF& bounds, const QFontMetricsF& fm) const override;
 
     struct State;
     std::shared_ptr<State> d;

@@ -44,7 +44,6 @@ Bins CountIntoBins(const std::vector<double>& samples, double low, double high, 
 struct Histogram::State {
     Bins bins;
     QColor colour;
-    QString xLabel, yLabel;
     std::optional<ShadedBand> interval;
     QString intervalLabel;
     std::optional<std::size_t> hovered;
@@ -92,18 +91,16 @@ void PaintBars(QPainter& p, const Axes& axes, const Bins& bins, QColor colour,
 
 void PaintInterval(QPainter& p, const Axes& axes, const ShadedBand& interval, const QString& label,
                    const FigureColours& colours) {
-    const double left = axes.toX(std::min(interval.low, interval.high));
-    const double right = axes.toX(std::max(interval.low, interval.high));
-    if (!std::isfinite(left) || !std::isfinite(right)) {
+    const auto edges = detail::PaintBand(p, axes, interval);
+    if (!edges) {
         return;
     }
-    p.fillRect(QRectF(QPointF(left, axes.area.top()), QPointF(right, axes.area.bottom())),
-               interval.colour);
+    const auto [left, right] = *edges;
     QColor edge = interval.colour;
     edge.setAlphaF(1);
     p.setPen(QPen(edge, 1.5));
     for (const double x : {left, right}) {
-        p.drawLine(QPointF(x, axes.area.top()), QPointF(x, axes.area.bottom()));
+        p.drawLine(axes.verticalAt(x));
     }
     if (!label.isEmpty()) {
         const QFontMetricsF fm(p.font(), p.device());
@@ -119,8 +116,9 @@ void PaintInterval(QPainter& p, const Axes& axes, const ShadedBand& interval, co
 } // namespace
 
 Histogram::Histogram(QWidget* parent)
-    : Figure(parent)
+    : AxesFigure(parent)
     , d(std::make_shared<State>()) {
+    setTextSizeHints({50, 16}, {30, 10});
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMouseTracking(true);
 }
@@ -129,12 +127,6 @@ void Histogram::setBins(Bins bins, QColor colour) {
     d->bins = std::move(bins);
     d->colour = colour;
     d->hovered.reset();
-    update();
-}
-
-void Histogram::setLabels(const QString& xLabel, const QString& yLabel) {
-    d->xLabel = xLabel;
-    d->yLabel = yLabel;
     update();
 }
 
@@ -152,19 +144,8 @@ void Histogram::clear() {
     update();
 }
 
-QSize Histogram::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 50, fm.height() * 16};
-}
-
-QSize Histogram::minimumSizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 30, fm.height() * 10};
-}
-
 Axes Histogram::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
-    Axes axes = detail::LayOut(bounds, fm, XRange(d->bins, d->interval), YRange(d->bins),
-                               !d->xLabel.isEmpty(), !d->yLabel.isEmpty());
+    Axes axes = layOutAxes(bounds, fm, XRange(d->bins, d->interval), YRange(d->bins));
     if (axes.yStep < 1) {
         // Counts are whole: no tick between them. Whole ticks are never wider than the
         // fractional ones the margin was measured for.
@@ -177,13 +158,9 @@ Axes Histogram::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
     return axes;
 }
 
-QRectF Histogram::plotArea() const {
-    return layOut(QRectF(rect()), QFontMetricsF(font(), this)).area;
-}
-
 HistogramReadout Histogram::readoutAt(QPointF widgetPos) const {
     HistogramReadout readout;
-    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    const Axes axes = layOutNow();
     if (d->bins.counts.empty() || !axes.area.contains(widgetPos)) {
         return readout;
     }
@@ -220,26 +197,13 @@ void Histogram::leaveEvent(QEvent*) {
     }
 }
 
-void Histogram::paint(QPainter& p, const QRectF& bounds) const {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(detail::FontFor(*this, p.device()));
-    const QFontMetricsF fm(p.font(), p.device());
-    const FigureColours colours = detail::ColoursOf(palette());
-    const Axes axes = layOut(bounds, fm);
-    p.fillRect(bounds, colours.background);
-    detail::PaintAxesUnder(p, axes, colours);
-    p.save();
-    p.setClipRect(axes.area);
+void Histogram::paintInside(QPainter& p, const Axes& axes, const FigureColours& colours) const {
     if (!d->bins.counts.empty()) {
         PaintBars(p, axes, d->bins, d->colour, d->hovered, colours);
     }
     if (d->interval) {
         PaintInterval(p, axes, *d->interval, d->intervalLabel, colours);
     }
-    p.restore();
-    detail::PaintAxesOver(p, axes, colours, d->xLabel, d->yLabel);
-    p.restore();
 }
 
 } // namespace tarvosel::plot

@@ -17,6 +17,8 @@ namespace tarvosel::plot {
 struct SmithChart::State {
     std::vector<QPointF> trace;
     QColor traceColour;
+    std::vector<QPointF> comparison;
+    QColor comparisonColour;
     std::vector<LabelledPoint> points;
     std::optional<LabelledPoint> reference;
     QString caption;
@@ -350,6 +352,16 @@ void SmithChart::setTrace(std::vector<QPointF> gammas, QColor colour) {
     update();
 }
 
+void SmithChart::setComparisonTrace(std::vector<QPointF> gammas, QColor colour) {
+    d->comparison = std::move(gammas);
+    d->comparisonColour = colour;
+    update();
+}
+
+const std::vector<QPointF>& SmithChart::comparisonTrace() const {
+    return d->comparison;
+}
+
 void SmithChart::setPoints(std::vector<LabelledPoint> points) {
     d->points = std::move(points);
     update();
@@ -372,6 +384,7 @@ void SmithChart::setPickedIndex(std::optional<std::size_t> index) {
 
 void SmithChart::clear() {
     d->trace.clear();
+    d->comparison.clear();
     d->points.clear();
     d->reference.reset();
     d->picked.reset();
@@ -484,16 +497,11 @@ void SmithChart::leaveEvent(QEvent*) {
     }
 }
 
-void SmithChart::paint(QPainter& p, const QRectF& bounds) const {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(detail::FontFor(*this, p.device()));
-    const QFontMetricsF fm(p.font(), p.device());
-    const FigureColours colours = detail::ColoursOf(palette());
+void SmithChart::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                             const FigureColours& colours) const {
     const Placement placed =
         Place(bounds, fm, d->trace, d->points, d->reference, d->caption, d->picked);
     const Disc& disc = placed.disc;
-    p.fillRect(bounds, colours.background);
     PaintGrid(p, disc, colours);
     p.setPen(colours.text);
     for (const GridLabel& label : placed.grid) {
@@ -502,11 +510,15 @@ void SmithChart::paint(QPainter& p, const QRectF& bounds) const {
     if (!placed.caption.isEmpty()) {
         p.drawText(placed.captionBox, Qt::AlignLeft | Qt::AlignVCenter, placed.caption);
     }
-    p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QTransform toWidget(disc.radius, 0, 0, -disc.radius, disc.centre.x(), disc.centre.y());
     p.setBrush(Qt::NoBrush);
-    p.drawPath(detail::BrokenLine(
-        d->trace, QTransform(disc.radius, 0, 0, -disc.radius, disc.centre.x(), disc.centre.y()),
-        bounds));
+    if (!d->comparison.empty()) {
+        p.setPen(QPen(detail::Blend(d->comparisonColour, colours.base, 0.5), 1.5, Qt::SolidLine,
+                      Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(detail::BrokenLine(d->comparison, toWidget, bounds));
+    }
+    p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(detail::BrokenLine(d->trace, toWidget, bounds));
     if (d->hovered && *d->hovered < d->trace.size()) {
         p.setPen(QPen(d->traceColour, 1.5));
         p.setBrush(Qt::NoBrush);
@@ -536,7 +548,6 @@ void SmithChart::paint(QPainter& p, const QRectF& bounds) const {
             detail::HaloText(p, label->box, Qt::AlignCenter, label->text, colours);
         }
     }
-    p.restore();
 }
 
 } // namespace tarvosel::plot

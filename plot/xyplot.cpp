@@ -18,7 +18,6 @@ using detail::FigureColours;
 using detail::Range;
 
 struct XYPlot::State {
-    QString xLabel, yLabel;
     Range x{0, 0}, y{0, 0}; // invalid: follow the data
     std::vector<Curve> curves;
     std::optional<double> marker;
@@ -96,29 +95,24 @@ void PaintLegend(QPainter& p, const std::vector<Curve>& curves, const Axes& axes
     }
 }
 
-void PaintBands(QPainter& p, const Axes& axes, const std::vector<ShadedBand>& bands) {
-    for (const ShadedBand& band : bands) {
-        const double left = axes.toX(std::min(band.low, band.high));
-        const double right = axes.toX(std::max(band.low, band.high));
-        if (std::isfinite(left) && std::isfinite(right)) {
-            p.fillRect(QRectF(QPointF(left, axes.area.top()), QPointF(right, axes.area.bottom())),
-                       band.colour);
-        }
-    }
+// A line's text right of it unless that runs out of the area, then left of it.
+void PaintLineLabel(QPainter& p, const Axes& axes, double px, double top, const QString& text,
+                    const FigureColours& colours) {
+    const QFontMetricsF fm(p.font(), p.device());
+    const double w = fm.horizontalAdvance(text) + 2;
+    const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
+    detail::HaloText(p, QRectF(left, top, w, fm.height()), Qt::AlignLeft | Qt::AlignTop, text,
+                     colours);
 }
 
-// A dashed line the area's height, its label right of it unless that runs out of the area.
+// A dashed line the area's height, its label at the top.
 void PaintMarker(QPainter& p, const Axes& axes, double x, const QString& label,
                  const FigureColours& colours) {
     const double px = axes.toX(x);
     p.setPen(QPen(colours.text, 1, Qt::DashLine));
-    p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+    p.drawLine(axes.verticalAt(px));
     if (!label.isEmpty()) {
-        const QFontMetricsF fm(p.font(), p.device());
-        const double w = fm.horizontalAdvance(label) + 2;
-        const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
-        detail::HaloText(p, QRectF(left, axes.area.top() + 4, w, fm.height()),
-                         Qt::AlignLeft | Qt::AlignTop, label, colours);
+        PaintLineLabel(p, axes, px, axes.area.top() + 4, label, colours);
     }
 }
 
@@ -127,13 +121,10 @@ void PaintMarker(QPainter& p, const Axes& axes, double x, const QString& label,
 void PaintPicked(QPainter& p, const Axes& axes, double x, const FigureColours& colours) {
     const double px = axes.toX(x);
     p.setPen(QPen(colours.text, 1.5));
-    p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
-    const QFontMetricsF fm(p.font(), p.device());
-    const QString text = TickText(x, axes.xStep / 100);
-    const double w = fm.horizontalAdvance(text) + 2;
-    const double left = px + 4 + w > axes.area.right() - 2 ? px - 4 - w : px + 4;
-    detail::HaloText(p, QRectF(left, axes.area.bottom() - 4 - fm.height(), w, fm.height()),
-                     Qt::AlignLeft | Qt::AlignTop, text, colours);
+    p.drawLine(axes.verticalAt(px));
+    const double line = QFontMetricsF(p.font(), p.device()).height();
+    PaintLineLabel(p, axes, px, axes.area.bottom() - 4 - line, TickText(x, axes.xStep / 100),
+                   colours);
 }
 
 void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves, double x,
@@ -142,7 +133,7 @@ void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves,
     QColor hair = colours.text;
     hair.setAlphaF(0.55f);
     p.setPen(QPen(hair, 1, Qt::DotLine));
-    p.drawLine(QPointF(px, axes.area.top()), QPointF(px, axes.area.bottom()));
+    p.drawLine(axes.verticalAt(px));
     QString readout = TickText(x, axes.xStep / 100);
     for (const Curve& curve : curves) {
         const double value = ValueAt(curve, x);
@@ -170,16 +161,11 @@ void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves,
 } // namespace
 
 XYPlot::XYPlot(QWidget* parent)
-    : Figure(parent)
+    : AxesFigure(parent)
     , d(std::make_shared<State>()) {
+    setTextSizeHints({60, 18}, {30, 10});
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-void XYPlot::setLabels(const QString& xLabel, const QString& yLabel) {
-    d->xLabel = xLabel;
-    d->yLabel = yLabel;
-    update();
 }
 
 void XYPlot::setXRange(double low, double high) {
@@ -223,29 +209,14 @@ void XYPlot::setPickedX(std::optional<double> x) {
     update();
 }
 
-QRectF XYPlot::plotArea() const {
-    return layOut(QRectF(rect()), QFontMetricsF(font(), this)).area;
-}
-
-QSize XYPlot::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 60, fm.height() * 18};
-}
-
-QSize XYPlot::minimumSizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QLatin1Char('0')) * 30, fm.height() * 10};
-}
-
 Axes XYPlot::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
     const Range x = d->x.valid() ? d->x : DataRange(d->curves, true);
     const Range y = d->y.valid() ? d->y : DataRange(d->curves, false);
-    return detail::LayOut(bounds, fm, x, y, !d->xLabel.isEmpty(), !d->yLabel.isEmpty(), 0,
-                          Named(d->curves) ? fm.height() + 4 : 0);
+    return layOutAxes(bounds, fm, x, y, 0, Named(d->curves) ? fm.height() + 4 : 0);
 }
 
 std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
-    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    const Axes axes = layOutNow();
     if (d->curves.empty() || !axes.area.contains(widgetPos)) {
         return std::nullopt;
     }
@@ -254,19 +225,10 @@ std::optional<QPointF> XYPlot::valueAt(QPointF widgetPos) const {
     return i ? std::optional<QPointF>(points[*i]) : std::nullopt;
 }
 
-void XYPlot::paint(QPainter& p, const QRectF& bounds) const {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setFont(detail::FontFor(*this, p.device()));
-    const QFontMetricsF fm(p.font(), p.device());
-    const FigureColours colours = detail::ColoursOf(palette());
-    const Axes axes = layOut(bounds, fm);
-    p.fillRect(bounds, colours.background);
-    detail::PaintAxesUnder(p, axes, colours);
-
-    p.save();
-    p.setClipRect(axes.area);
-    PaintBands(p, axes, d->bands);
+void XYPlot::paintInside(QPainter& p, const Axes& axes, const FigureColours& colours) const {
+    for (const ShadedBand& band : d->bands) {
+        detail::PaintBand(p, axes, band);
+    }
     for (const Curve& curve : d->curves) {
         p.setPen(QPen(curve.colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
@@ -279,14 +241,13 @@ void XYPlot::paint(QPainter& p, const QRectF& bounds) const {
     if (d->pickedX && std::isfinite(*d->pickedX)) {
         PaintPicked(p, axes, *d->pickedX, colours);
     }
-    p.restore();
+}
 
-    detail::PaintAxesOver(p, axes, colours, d->xLabel, d->yLabel);
+void XYPlot::paintAround(QPainter& p, const Axes& axes, const FigureColours& colours) const {
     PaintLegend(p, d->curves, axes, colours);
     if (d->hoverX) {
         PaintHover(p, axes, d->curves, *d->hoverX, colours);
     }
-    p.restore();
 }
 
 void XYPlot::mouseMoveEvent(QMouseEvent* event) {
@@ -312,7 +273,7 @@ std::optional<double> XYPlot::xAt(QPointF widgetPos) const {
     if (const auto sample = valueAt(widgetPos)) {
         return sample->x();
     }
-    const Axes axes = layOut(QRectF(rect()), QFontMetricsF(font(), this));
+    const Axes axes = layOutNow();
     if (!d->curves.empty() || !axes.area.contains(widgetPos)) {
         return std::nullopt;
     }

@@ -196,7 +196,8 @@ struct AnalysisWindow::Parts {
     QLabel* shownDigits = nullptr;
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
-    PartQ losses{}; // taken by every figure
+    PartQ losses{};                   // taken by every figure
+    std::optional<IdealCurves> ideal; // with losses: the ideal parts' curves, faint, beside
     QWidget* partsPanel = nullptr;
 };
 
@@ -523,6 +524,12 @@ void AnalysisWindow::refresh() {
     for (std::size_t i = 0; i < p.summaries.size(); ++i) {
         SetValueText(p.summaries[i], p.report.summaries[i]);
     }
+    const std::optional<Design>& idealDesign = p.matches.of(Root(p.root->currentData().toInt()));
+    p.ideal.reset();
+    if (!IsIdeal(p.design->losses) && idealDesign) {
+        p.ideal = IdealCurvesOf(*idealDesign, p.report.record.fLow, p.report.record.fHigh,
+                                SweepPoints, p.report.reference);
+    }
     showBands();
     showSmithChart();
     showHover(0, false);
@@ -548,12 +555,9 @@ void AnalysisWindow::showBands() {
     std::vector<plot::Curve> returnLoss{{r.returnLoss, ReturnLossColour, u"perdita di ritorno"_s}};
     std::vector<plot::Curve> mismatchLoss{
         {r.mismatchLoss, MismatchColour, u"perdita di disadattamento"_s}};
-    const std::optional<Design>& idealDesign = p.matches.of(Root(p.root->currentData().toInt()));
-    if (!IsIdeal(p.design->losses) && idealDesign) { // the ideal parts' curves, faint, beside
-        const IdealCurves ideal =
-            IdealCurvesOf(*idealDesign, r.record.fLow, r.record.fHigh, SweepPoints);
-        returnLoss.push_back({ideal.returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
-        mismatchLoss.push_back({ideal.mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
+    if (p.ideal) {
+        returnLoss.push_back({p.ideal->returnLoss, ReturnLossColour.lighter(170), u"ideale"_s});
+        mismatchLoss.push_back({p.ideal->mismatchLoss, MismatchColour.lighter(170), u"ideale"_s});
     }
     p.returnLoss->setCurves(std::move(returnLoss));
     p.returnLoss->setMarker(p.design->f, fLabel);
@@ -578,6 +582,7 @@ void AnalysisWindow::showSmithChart() {
     const AnalysisReport& r = p.report;
     p.smith->setCaption(r.smithCaption);
     p.smith->setTrace(r.gammas, GammaColour);
+    p.smith->setComparisonTrace(p.ideal ? p.ideal->gammas : std::vector<QPointF>{}, GammaColour);
     std::vector<plot::LabelledPoint> marks;
     if (r.gammaAtF) {
         marks.push_back({*r.gammaAtF, u"f"_s, Qt::red});
@@ -727,6 +732,7 @@ void AnalysisWindow::setLosses(const PartQ& losses) {
         refresh();
         emit designShown(p.design);
     }
+    emit lossesSet(losses);
 }
 
 void AnalysisWindow::showPositions() {
@@ -786,6 +792,9 @@ AnalysisInputs AnalysisWindow::inputs() const {
         }
     }
     in.parts = PartsPanelInputs(p.partsPanel);
+    if (const auto* yield = findChild<YieldPanel*>()) {
+        in.yield = yield->texts();
+    }
     return in;
 }
 
@@ -806,6 +815,9 @@ void AnalysisWindow::setInputs(const AnalysisInputs& in) {
         }
     }
     SetPartsPanelInputs(p.partsPanel, in.parts);
+    if (auto* yield = findChild<YieldPanel*>()) {
+        yield->setTexts(in.yield);
+    }
 }
 
 } // namespace tarvosel

@@ -7,6 +7,7 @@
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 
 #include <QByteArray>
 #include <QComboBox>
@@ -66,9 +67,16 @@ public:
         plot_->setObjectName(u"chainPlot"_s);
         plot_->setLabels(u"f [MHz]"_s, u"guadagno [dB]"_s);
         plot_->setMinimumHeight(160);
+        returnLoss_ = new plot::XYPlot(this);
+        returnLoss_->setObjectName(u"chainReturnLoss"_s);
+        returnLoss_->setLabels(u"f [MHz]"_s, u"perdita di ritorno dai file [dB]"_s);
+        returnLoss_->setMinimumHeight(160);
+        auto* figures = new QHBoxLayout;
+        figures->addWidget(plot_, 1);
+        figures->addWidget(returnLoss_, 1);
         layout->addWidget(assumptions_);
         layout->addWidget(atF_);
-        layout->addWidget(plot_, 1);
+        layout->addLayout(figures, 1);
         layout->addWidget(check_);
         auto* exports = new QHBoxLayout;
         auto* button = new QPushButton(u"Esporta Touchstone…"_s, this);
@@ -106,6 +114,7 @@ public:
         const bool chain = in.q1 && in.q2 && in.q1->ports == 2 && in.q2->ports == 2;
         atF_->setVisible(chain);
         plot_->setVisible(chain);
+        returnLoss_->setVisible(chain);
         check_->setVisible(chain);
         if (!chain) {
             if (any) {
@@ -131,13 +140,14 @@ public:
         }
         const std::vector<ChainPoint> sweep = ChainSweep(*in.q1, *in.q2, design, in.gammaSource,
                                                          in.gammaLoad, fLow, fHigh, ChainPoints);
-        std::vector<QPointF> gt, ga, gt2;
+        std::vector<QPointF> gt, ga, gt2, rl;
         double low = 0, high = 10;
         for (const ChainPoint& p : sweep) {
             const double nan = std::nan("");
             gt.emplace_back(p.fMHz, p.ok ? Db(p.gtChain) : nan);
             ga.emplace_back(p.fMHz, p.ok ? Db(p.gaQ1) : nan);
             gt2.emplace_back(p.fMHz, p.ok ? Db(p.gtQ2) : nan);
+            rl.emplace_back(p.fMHz, p.ok ? p.returnLossDb : nan);
             if (p.ok) {
                 for (const double v : {gt.back().y(), ga.back().y(), gt2.back().y()}) {
                     if (std::isfinite(v)) {
@@ -153,6 +163,10 @@ public:
                           {ga, QColor(0, 0, 200), u"GA di Q1"_s},
                           {gt2, QColor(0, 140, 0), u"GT di Q2"_s}});
         plot_->setMarker(design.f, u"f"_s);
+        returnLoss_->setXRange(fLow, fHigh);
+        returnLoss_->setYRange(0, 50);
+        returnLoss_->setCurves({{rl, QColor(0, 70, 170), u"all'uscita di Q1"_s}});
+        returnLoss_->setMarker(design.f, u"f"_s);
         check_->setText(QString::fromStdString(ChainCheckText(sweep)));
     }
 
@@ -171,6 +185,7 @@ private:
     // The toolkit's own dialog, in the window's language; the overwrite question comes after,
     // in Italian.
     QString AskPath(const QString& suggested) {
+        PrepareStandardDialogs();
         QFileDialog dialog(this, u"Esporta Touchstone"_s, suggested, u"File Touchstone (*.s2p)"_s);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
@@ -211,6 +226,7 @@ private:
     QLabel* atF_ = nullptr;
     QLabel* check_ = nullptr;
     plot::XYPlot* plot_ = nullptr;
+    plot::XYPlot* returnLoss_ = nullptr;
     std::optional<Design> design_;
     double fLow_ = 0, fHigh_ = 0;
 };

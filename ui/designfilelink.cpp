@@ -11,6 +11,7 @@
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
+#include "ui/transistordialog.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -44,6 +45,21 @@ constexpr std::array<std::array<DesignKey, 2>, 2> RangeKeys{
 // The Q boxes of the panel of real parts, in its order (rfc, L, C, C1, C2, Lpar).
 constexpr std::array<DesignKey, 6> QKeys{DesignKey::QRfc, DesignKey::QL,  DesignKey::QC,
                                          DesignKey::QC1,  DesignKey::QC2, DesignKey::QLpar};
+
+// The yield's keys in SpreadPart's order, then its settings.
+constexpr std::array<DesignKey, SpreadPartCount> SpreadKeys{
+    DesignKey::SpreadRfc, DesignKey::SpreadC,   DesignKey::SpreadL,    DesignKey::SpreadLpar,
+    DesignKey::SpreadRL,  DesignKey::SpreadCL,  DesignKey::SpreadLs,   DesignKey::SpreadXL,
+    DesignKey::SpreadRin, DesignKey::SpreadXin, DesignKey::SpreadQRfc, DesignKey::SpreadQL,
+    DesignKey::SpreadQC,  DesignKey::SpreadQC1, DesignKey::SpreadQC2,  DesignKey::SpreadQLpar};
+
+// The yield's settings beside their texts in the panel.
+std::array<std::pair<DesignKey, QString YieldTexts::*>, 4> YieldSettingKeys() {
+    return {{{DesignKey::YieldBoards, &YieldTexts::boards},
+             {DesignKey::YieldSeed, &YieldTexts::seed},
+             {DesignKey::YieldDistribution, &YieldTexts::distribution},
+             {DesignKey::YieldTarget, &YieldTexts::targetDb}}};
+}
 
 const std::array ResultCaptions{Control::C1Result,  Control::C2Result, Control::ReqResult,
                                 Control::XeqResult, Control::RResult,  Control::XResult};
@@ -123,6 +139,12 @@ bool DesignFileLink::openPath(const QString& path) {
         return false;
     }
     const DesignTexts& design = read.design;
+    TransistorState transistors;
+    if (const QString bad = ReadTransistors(design, transistors); !bad.isEmpty()) {
+        ShowMessage(
+            u"Il progetto «%1» non si può aprire: %2"_s.arg(QFileInfo(path).fileName(), bad));
+        return false;
+    }
     form_.setQ1Model(design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel);
     for (std::size_t i = 0; i < InputCount; ++i) {
         form_.setBoxText(BoxOf(Input(i)), Std(design[InputKeys[i]]));
@@ -142,7 +164,17 @@ bool DesignFileLink::openPath(const QString& path) {
         inputs.parts.q[i] = Std(design[QKeys[i]]);
     }
     inputs.parts.series = Std(design[DesignKey::Series]);
+    for (std::size_t i = 0; i < SpreadKeys.size(); ++i) {
+        inputs.yield.spread[i] = Std(design[SpreadKeys[i]]);
+    }
+    // A file from before the yield keeps the panel's defaults.
+    for (const auto& [key, text] : YieldSettingKeys()) {
+        if (!design[key].empty()) {
+            inputs.yield.*text = Std(design[key]);
+        }
+    }
     analysis_.setInputs(inputs);
+    TakeTransistors(form_, transistors, form_.transistors().state());
     path_ = path;
     return true;
 }
@@ -166,6 +198,13 @@ bool DesignFileLink::savePath(const QString& path) {
         design[QKeys[i]] = Utf8(inputs.parts.q[i]);
     }
     design[DesignKey::Series] = Utf8(inputs.parts.series);
+    PutTransistors(form_, form_.transistors().state(), design);
+    for (std::size_t i = 0; i < SpreadKeys.size(); ++i) {
+        design[SpreadKeys[i]] = Utf8(inputs.yield.spread[i]);
+    }
+    for (const auto& [key, text] : YieldSettingKeys()) {
+        design[key] = Utf8(inputs.yield.*text);
+    }
     if (const std::string tooLong = TooLongMessage(design); !tooLong.empty()) {
         ShowMessage(Std(tooLong) + u'.');
         return false;

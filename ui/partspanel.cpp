@@ -283,13 +283,15 @@ Matches AsBuilt(const Matches& ideal, const PartQ& q) {
     return built;
 }
 
-IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points) {
+IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points,
+                          Impedance reference) {
     design.losses = {};
     IdealCurves curves;
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     for (const Reflection& r : Sweep(design, fLow, fHigh, points)) {
         curves.returnLoss.emplace_back(r.fMHz, r.defined() ? r.returnLossDb : NaN);
         curves.mismatchLoss.emplace_back(r.fMHz, r.defined() ? r.mismatchLossDb : NaN);
+        curves.gammas.push_back(r.defined() ? GammaAgainst(r.ZL, reference) : QPointF(NaN, NaN));
     }
     return curves;
 }

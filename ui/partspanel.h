@@ -44,12 +44,13 @@ PartsReport PartsReportFor(const Design& design, const PartsChoice& choice);
 // "Ipotesi" of the window with losses: how the Q of a part is taken.
 extern const QString LossAssumption;
 
-// The ideal network's return loss and mismatch loss across [fLow, fHigh], for the faint curves
-// beside the lossy ones; NaN where undefined.
+// The ideal network's return loss, mismatch loss and Gamma against the Smith chart's reference
+// across [fLow, fHigh], for the faint curves beside the lossy ones; NaN where undefined.
 struct IdealCurves {
-    std::vector<QPointF> returnLoss, mismatchLoss;
+    std::vector<QPointF> returnLoss, mismatchLoss, gammas;
 };
-IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points);
+IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points,
+                          Impedance reference);
 
 // The matches as the window shows them with the parts' losses: each with the losses, the first
 // with C1 and C2 turned to its lossy match (the lossy solve follows the first ideal match).

@@ -1,8 +1,10 @@
 #include "ui/transistordialog.h"
 
 #include "fieldtext/fieldtext.h"
+#include "touchstone/transistors.h"
 #include "ui/chainpanel.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QComboBox>
@@ -137,6 +139,7 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
 }
 
 void TransistorDialog::pickFile(DeviceSide which) {
+    PrepareStandardDialogs();
     const QString path = QFileDialog::getOpenFileName(
         this, which == DeviceSide::Q1Output ? u"File di Q1"_s : u"File di Q2"_s, {},
         u"File Touchstone (*.s1p *.s2p *.S1P *.S2P);;Tutti i file (*)"_s);
@@ -329,6 +332,78 @@ void TransistorLink::open() {
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
+}
+
+namespace {
+
+// A copy fit for the design file's JSON text: the bytes as they are where they are UTF-8 (as
+// every Touchstone file in ASCII is), else read as Latin-1, which only comments can tell apart.
+std::string Utf8Copy(const std::string& bytes) {
+    const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    const QByteArray back = text.toUtf8();
+    if (std::string_view(back.constData(), std::size_t(back.size())) == bytes) {
+        return bytes;
+    }
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size())).toUtf8().toStdString();
+}
+
+} // namespace
+
+void PutTransistors(const Form1& form, const TransistorState& state, DesignTexts& design) {
+    if (Q1FromFile(form, state)) {
+        design[DesignKey::Q1Touchstone] = state.q1->path.toStdString();
+        design[DesignKey::Q1TouchstoneData] = Utf8Copy(state.q1->bytes);
+        design[DesignKey::Q1Source] = TerminationText(state.q1Source);
+    }
+    if (Q2FromFile(form, state)) {
+        design[DesignKey::Q2Touchstone] = state.q2->path.toStdString();
+        design[DesignKey::Q2TouchstoneData] = Utf8Copy(state.q2->bytes);
+        design[DesignKey::Q2Load] = TerminationText(state.q2Load);
+    }
+}
+
+QString ReadTransistors(const DesignTexts& design, TransistorState& into) {
+    const std::array<std::array<DesignKey, 3>, 2> keys{
+        {{DesignKey::Q1Touchstone, DesignKey::Q1TouchstoneData, DesignKey::Q1Source},
+         {DesignKey::Q2Touchstone, DesignKey::Q2TouchstoneData, DesignKey::Q2Load}}};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string& name = design[keys[i][0]];
+        const std::string& bytes = design[keys[i][1]];
+        if (bytes.empty()) {
+            continue;
+        }
+        const ReadOutcome r = ReadTouchstone(bytes, PortsFromName(name));
+        const QString shown = QFileInfo(QString::fromStdString(name)).fileName();
+        if (!r.ok) {
+            return u"la copia di «"_s + shown + u"» non si legge: "_s + Text(r.message);
+        }
+        Termination t;
+        if (!design[keys[i][2]].empty()) {
+            const TerminationRead read = ReadTermination(design[keys[i][2]]);
+            if (!read.ok) {
+                return Text(read.message);
+            }
+            t = read.termination;
+        }
+        (i == 0 ? into.q1 : into.q2) = TransistorFile{QString::fromStdString(name), bytes, r.data};
+        (i == 0 ? into.q1Source : into.q2Load) = t;
+    }
+    return {};
+}
+
+void TakeTransistors(const Form1& form, TransistorState& read, TransistorState& state) {
+    // The design's boxes were written from the files: they count as taken from them.
+    if (read.q1) {
+        const Q1Model model = form.q1Model().value_or(Q1Model::Parallel);
+        const bool series = model == Q1Model::Series;
+        read.q1AppliedModel = model;
+        read.q1Applied = {form.boxText(series ? Control::RLSeriesBox : Control::RLParallelBox),
+                          form.boxText(series ? Control::XLBox : Control::CLBox)};
+    }
+    if (read.q2) {
+        read.q2Applied = {form.boxText(Control::RinBox), form.boxText(Control::XinBox)};
+    }
+    state = std::move(read);
 }
 
 bool Q1FromFile(const Form1& form, const TransistorState& state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/response.h"
+#include "designfile/designfile.h"
 #include "touchstone/device.h"
 #include "touchstone/touchstone.h"
 
@@ -105,6 +106,14 @@ private:
     TransistorState state_;
     QPointer<TransistorDialog> dialog_;
 };
+
+// The design file's side: the files in use (their names, a copy of their bytes, the
+// terminations) into a design's texts, and back. ReadTransistors checks a design's copies
+// before anything changes: an Italian message, or empty; TakeTransistors then puts them in
+// force, the boxes already holding the design's texts.
+void PutTransistors(const Form1& form, const TransistorState& state, DesignTexts& design);
+QString ReadTransistors(const DesignTexts& design, TransistorState& into);
+void TakeTransistors(const Form1& form, TransistorState& read, TransistorState& state);
 
 // True when the boxes hold what "Applica" wrote from Q1's (Q2's) file.
 bool Q1FromFile(const Form1& form, const TransistorState& state);

@@ -3,10 +3,17 @@
 #include "plot/figures.h"
 
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
+#include <vector>
 
 using namespace tarvosel::plot;
 
@@ -71,6 +78,45 @@ struct XYFixture {
     }
 };
 
+// A device that keeps every text painted on it, as a PDF or SVG engine receives them.
+class TextRecorder : public QPaintDevice, public QPaintEngine {
+public:
+    TextRecorder()
+        : QPaintEngine(AllFeatures) {}
+    QPaintEngine* paintEngine() const override { return const_cast<TextRecorder*>(this); }
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { ++times[item.text()]; }
+    Type type() const override { return User; }
+
+    std::map<QString, int> times; // how often each text was painted
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return 420;
+        case PdmHeight:
+            return 300;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+};
+
 } // namespace
 
 class Figures : public QObject {
@@ -84,6 +130,8 @@ private slots:
     void hoverReportsNearestSamples();
     void smithChartIsCentredAndBreaksAtGaps_data();
     void smithChartIsCentredAndBreaksAtGaps();
+    void smithComparisonTraceIsFaintAndUnder_data();
+    void smithComparisonTraceIsFaintAndUnder();
     void colourMapCells_data();
     void colourMapCells();
     void smithLabelsClearGridAndEdges_data();
@@ -95,6 +143,8 @@ private slots:
     void countIntoBins();
     void readableAtTheSmallestSize();
     void degenerateInputsPaint();
+    void eachTextPaintedOnce_data();
+    void eachTextPaintedOnce();
 };
 
 void Figures::curvesBreakAtGaps_data() {
@@ -239,6 +289,69 @@ void Figures::smithChartIsCentredAndBreaksAtGaps() {
     }
     // Outside the unit circle and clear of its labels: the window's background.
     QVERIFY(Near(PixelAt(image, QPointF(4, 150)), chart.palette().color(QPalette::Window), 0));
+}
+
+void Figures::smithComparisonTraceIsFaintAndUnder_data() {
+    curvesBreakAtGaps_data();
+}
+
+// A red circle |Γ| = 0.5 and a blue comparison line Im Γ = 0.1 across it, undefined on
+// 0.1 < Re Γ < 0.3: the line is drawn half-way to the base, under the circle, and neither
+// read nor picked; taking it away gives back the chart without it.
+void Figures::smithComparisonTraceIsFaintAndUnder() {
+    QFETCH(double, ratio);
+    SmithChart chart;
+    chart.resize(420, 300);
+    std::vector<QPointF> circle, line;
+    for (int i = 0; i <= 360; ++i) {
+        const double angle = i * M_PI / 180;
+        circle.emplace_back(0.5 * std::cos(angle), 0.5 * std::sin(angle));
+    }
+    for (int i = 0; i <= 160; ++i) {
+        const double re = -0.8 + i * 0.01;
+        line.emplace_back(re > 0.1 && re < 0.3 ? NaN : re, 0.1);
+    }
+    chart.setTrace(circle, Red);
+    chart.setPoints({{{0, -0.3}, QStringLiteral("f"), Red}});
+    const QImage without = Render(chart, ratio);
+    chart.setComparisonTrace(line, Blue);
+    QCOMPARE(chart.comparisonTrace().size(), line.size());
+    const QImage with = Render(chart, ratio);
+    const double radius = chart.chartRadius();
+    const auto gamma = [&](double re, double im) {
+        return QPointF(210 + re * radius, 150 - im * radius);
+    };
+    const QColor base = chart.palette().color(QPalette::Base);
+    const QColor faint((Blue.red() + base.red()) / 2, (Blue.green() + base.green()) / 2,
+                       (Blue.blue() + base.blue()) / 2);
+    // The pixels a few either side of the line, where one is fully covered.
+    const auto across = [&](const QImage& image, double re) {
+        std::vector<QColor> colours;
+        for (int dy = -3; dy <= 3; ++dy) {
+            colours.push_back(PixelAt(image, gamma(re, 0.1) + QPointF(0, dy / ratio)));
+        }
+        return colours;
+    };
+    const auto any = [](const std::vector<QColor>& colours, const QColor& colour, int tolerance) {
+        return std::any_of(colours.begin(), colours.end(),
+                           [&](const QColor& c) { return Near(c, colour, tolerance); });
+    };
+    for (const double re : {-0.7, -0.3, 0.0, 0.4, 0.7}) {
+        QVERIFY2(any(across(with, re), faint, 6), qPrintable(QString::number(re)));
+        QVERIFY(!any(across(with, re), Blue, 40));
+        QVERIFY(!any(across(without, re), faint, 6));
+    }
+    QVERIFY(!any(across(with, 0.2), faint, 30));
+    const double crossing = -std::sqrt(0.25 - 0.01);
+    QVERIFY(Reddish(PixelAt(with, gamma(crossing, 0.1))));
+    QVERIFY(!chart.readoutAt(gamma(-0.7, 0.1)).nearest);
+    QCOMPARE(chart.readoutAt(gamma(-0.5, 0)).nearest, std::optional<std::size_t>(180));
+    chart.setComparisonTrace({}, Blue);
+    QVERIFY(chart.comparisonTrace().empty());
+    QCOMPARE(Render(chart, ratio), without);
+    chart.setComparisonTrace(line, Blue);
+    chart.clear();
+    QVERIFY(chart.comparisonTrace().empty());
 }
 
 void Figures::colourMapCells_data() {
@@ -517,6 +630,31 @@ void Figures::degenerateInputsPaint() {
     map.clear();
     histogram.clear();
     QVERIFY(!plot.valueAt(QPointF(100, 100)));
+}
+
+void Figures::eachTextPaintedOnce_data() {
+    QTest::addColumn<std::optional<double>>("picked");
+    QTest::newRow("nothing picked") << std::optional<double>();
+    QTest::newRow("picked at a tick") << std::optional(4.0);
+    QTest::newRow("picked at the marker") << std::optional(8.3);
+}
+
+// A PDF's text layer must read each tick once: no text is painted twice, whatever is picked.
+void Figures::eachTextPaintedOnce() {
+    QFETCH(std::optional<double>, picked);
+    XYFixture f;
+    f.plot.setYRange(-55, -5); // no y tick reads like an x tick
+    f.plot.setPickedX(picked);
+    TextRecorder recorder;
+    QPainter p(&recorder);
+    f.plot.paint(p, QRectF(f.plot.rect()));
+    p.end();
+    for (const QString& tick : {QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("10")}) {
+        QCOMPARE(recorder.times[tick], 1);
+    }
+    for (const auto& [text, times] : recorder.times) {
+        QVERIFY2(times == 1, qPrintable(text + QStringLiteral(" %1 times").arg(times)));
+    }
 }
 
 QTEST_MAIN(Figures)

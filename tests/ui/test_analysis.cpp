@@ -5,6 +5,7 @@
 
 #include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
+#include "tests/ui/analysis_cases.h"
 #include "ui/analysis.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
@@ -212,6 +213,7 @@ private slots:
     void readoutsUnderThePointer();
     void oneMarkerForThreeFigures();
     void smithReferenceChoice();
+    void smithComparesWithTheIdealParts();
     void secondMatch_data();
     void secondMatch();
     void fitsASmallScreen();
@@ -391,15 +393,8 @@ void TestAnalysis::outcomesWithoutAMatch() {
 // No click of the main window gives such a design today; the window must still say it plainly.
 void TestAnalysis::undefinedAtFIsOneLine() {
     AnalysisWindow* analysis = open();
-    tarvosel::Design design;
-    design.q1 = {tarvosel::Q1Model::Series, -5, 0, 0, -6.87};
-    design.Lpar = 6;
-    design.f = 470;
-    design.rfc = 50;
-    design.C = 30;
-    design.L = 9.4;
-    design.Rin = 1.6;
-    design.Xin = 5.2;
+    tarvosel::Design design = tarvosel::testing::DesignFrom(tarvosel::testing::SeriesDefaults);
+    design.q1.RL = -5;
     design.C1 = 4.8;
     design.C2 = 3.1;
     analysis->showMatching(tarvosel::MatchingOutcome{design, true});
@@ -794,6 +789,32 @@ void TestAnalysis::smithReferenceChoice() {
     QApplication::sendEvent(chart, &move);
     const QString text = named(u"Valore sotto il mouse"_s)->text();
     QVERIFY2(text.contains(u"Γ = 0.0000"_s), qPrintable(text));
+}
+
+// With losses the chart keeps the ideal parts' trace beside, the same whatever the Q and
+// against the chart's own reference (Zs* at f: through the centre); ideal parts, none.
+void TestAnalysis::smithComparesWithTheIdealParts() {
+    match();
+    AnalysisWindow* analysis = open();
+    auto* chart = analysis->findChild<tarvosel::plot::SmithChart*>(u"smithChart"_s);
+    QVERIFY(chart->comparisonTrace().empty());
+    analysis->setLosses({.rfc = 100, .L = 100, .C = 1000, .C1 = 400, .C2 = 400, .Lpar = 100});
+    const std::vector<QPointF> ideal = chart->comparisonTrace();
+    QVERIFY(ideal.size() > 10);
+    const QImage typical = chart->grab().toImage();
+    analysis->setLosses({.rfc = 30, .L = 30, .C = 200, .C1 = 60, .C2 = 60, .Lpar = 30});
+    QCOMPARE(chart->comparisonTrace(), ideal);
+    QVERIFY(chart->grab().toImage() != typical);
+    named<QComboBox>(u"Riferimento della carta di Smith"_s)->setCurrentText(u"Zs* di Q1 a f"_s);
+    double nearest = 1;
+    for (const QPointF& gamma : chart->comparisonTrace()) {
+        if (std::isfinite(gamma.x())) {
+            nearest = std::min(nearest, std::hypot(gamma.x(), gamma.y()));
+        }
+    }
+    QVERIFY2(nearest < 0.05, qPrintable(QString::number(nearest)));
+    analysis->setLosses({});
+    QVERIFY(chart->comparisonTrace().empty());
 }
 
 void TestAnalysis::secondMatch_data() {

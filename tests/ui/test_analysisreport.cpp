@@ -3,6 +3,7 @@
 // against its travel, and how numbers round.
 
 #include "calc/response.h"
+#include "tests/ui/analysis_cases.h"
 #include "ui/analysisreport.h"
 
 #include <QPointF>
@@ -18,6 +19,7 @@ using namespace Qt::StringLiterals;
 using tarvosel::Band;
 using tarvosel::Reflection;
 using tarvosel::TrimmerRange;
+using tarvosel::testing::CompareRow;
 
 namespace {
 
@@ -104,8 +106,8 @@ void TestAnalysisReport::bandText() {
 }
 
 void TestAnalysisReport::dbText_data() {
-    QTest::addColumn<double>("db");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("input"); // dB
+    QTest::addColumn<QString>("expected");
     QTest::newRow("plain") << 73.44 << u"73.4 dB"_s;
     QTest::newRow("zero") << 0.0 << u"0.0 dB"_s;
     QTest::newRow("just under the cap") << 199.94 << u"199.9 dB"_s;
@@ -114,9 +116,7 @@ void TestAnalysisReport::dbText_data() {
 }
 
 void TestAnalysisReport::dbText() {
-    QFETCH(double, db);
-    QFETCH(QString, text);
-    QCOMPARE(tarvosel::DbText(db), text);
+    CompareRow<double, QString>(tarvosel::DbText);
 }
 
 void TestAnalysisReport::hoverText_data() {
@@ -198,8 +198,8 @@ void TestAnalysisReport::rounding() {
 }
 
 void TestAnalysisReport::wholeNumber_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<std::optional<double>>("number");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<std::optional<double>>("expected");
     const std::optional<double> none;
     QTest::newRow("integer") << u"12"_s << std::optional(12.0);
     QTest::newRow("decimal") << u"5.25"_s << std::optional(5.25);
@@ -219,14 +219,12 @@ void TestAnalysisReport::wholeNumber_data() {
 }
 
 void TestAnalysisReport::wholeNumber() {
-    QFETCH(QString, text);
-    QFETCH(std::optional<double>, number);
-    QCOMPARE(tarvosel::WholeNumber(text), number);
+    CompareRow<QString, std::optional<double>>(tarvosel::WholeNumber);
 }
 
 void TestAnalysisReport::spanText_data() {
-    QTest::addColumn<double>("span");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("input"); // the ± fraction
+    QTest::addColumn<QString>("expected");
     QTest::newRow("a tenth of a percent") << 0.001 << u"±0.1 %"_s;
     QTest::newRow("half a percent") << 0.005 << u"±0.5 %"_s;
     QTest::newRow("ten percent") << 0.10 << u"±10 %"_s;
@@ -234,9 +232,7 @@ void TestAnalysisReport::spanText_data() {
 }
 
 void TestAnalysisReport::spanText() {
-    QFETCH(double, span);
-    QFETCH(QString, text);
-    QCOMPARE(tarvosel::SpanText(span), text);
+    CompareRow<double, QString>(tarvosel::SpanText);
 }
 
 void TestAnalysisReport::fittedMapSpan_data() {
@@ -256,20 +252,10 @@ void TestAnalysisReport::fittedMapSpan() {
     QFETCH(double, Rin);
     QFETCH(double, tolerance);
     QFETCH(QString, span);
-    tarvosel::Design design;
-    design.q1 = {tarvosel::Q1Model::Parallel, 20.3, 12.9, 1, 0};
-    design.Lpar = 6;
-    design.f = 470;
-    design.rfc = 50;
-    design.C = 30;
-    design.L = 9.4;
-    design.Rin = Rin;
-    design.Xin = 5.2;
-    const tarvosel::MatchResult match =
-        tarvosel::MatchC1C2(design.q1, 6, 470, 50, 30, 9.4, Rin, 5.2);
-    QVERIFY(match.done());
-    design.C1 = match.C1;
-    design.C2 = match.C2;
+    tarvosel::testing::DesignCase example = tarvosel::testing::ParallelDefaults;
+    example.Rin = Rin;
+    QVERIFY(tarvosel::testing::FirstMatch(example).done());
+    const tarvosel::Design design = tarvosel::testing::MatchedDesign(example);
     const double found =
         std::max(tarvosel::TrimmerTolerance(design, tarvosel::Trimmer::C1, 20, 0.5),
                  tarvosel::TrimmerTolerance(design, tarvosel::Trimmer::C2, 20, 0.5));
@@ -326,19 +312,8 @@ void TestAnalysisReport::smithReference() {
     QFETCH(int, reference);
     QFETCH(QString, caption);
     QFETCH(bool, centred);
-    tarvosel::Design design;
-    design.q1 = {tarvosel::Q1Model::Parallel, 20.3, 12.9, 1, 0};
-    design.Lpar = 6;
-    design.f = 470;
-    design.rfc = 50;
-    design.C = 30;
-    design.L = 9.4;
-    design.Rin = 1.6;
-    design.Xin = 5.2;
-    const tarvosel::MatchResult match =
-        tarvosel::MatchC1C2(design.q1, 6, 470, 50, 30, 9.4, 1.6, 5.2);
-    design.C1 = match.C1;
-    design.C2 = match.C2;
+    const tarvosel::Design design =
+        tarvosel::testing::MatchedDesign(tarvosel::testing::ParallelDefaults);
     const tarvosel::AnalysisReport report = tarvosel::ReportFor(
         tarvosel::MatchesOf({design, true}), {.reference = tarvosel::SmithReference(reference)});
     QVERIFY(report.defined);
@@ -351,8 +326,8 @@ void TestAnalysisReport::smithReference() {
 }
 
 void TestAnalysisReport::smithPointer_data() {
-    QTest::addColumn<QPointF>("gamma");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPointF>("input"); // Γ under the pointer
+    QTest::addColumn<QString>("expected");
     const QString head = u"Sotto il puntatore: ZL = "_s;
     QTest::newRow("the centre") << QPointF(0, 0)
                                 << head + u"50 + j0 Ω, Γ = 0.0000 ∠ 0.0°, VSWR 1.000, perdita di "
@@ -371,12 +346,11 @@ void TestAnalysisReport::smithPointer_data() {
 
 // Away from the trace the chart reads the point under the pointer against its reference.
 void TestAnalysisReport::smithPointer() {
-    QFETCH(QPointF, gamma);
-    QFETCH(QString, text);
     tarvosel::AnalysisReport report;
     report.defined = true;
     report.reference = {50, 0};
-    QCOMPARE(tarvosel::SmithHoverText(report, gamma, std::nullopt), text);
+    CompareRow<QPointF, QString>(
+        [&](QPointF gamma) { return tarvosel::SmithHoverText(report, gamma, std::nullopt); });
 }
 
 QTEST_APPLESS_MAIN(TestAnalysisReport)

@@ -1,17 +1,20 @@
 #include "../touchstone/devices.h"
 
 #include "calc/analysis.h"
+#include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "touchstone/interstage.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
 #include "ui/chainpanel.h"
 #include "ui/controls.h"
+#include "ui/designfilelink.h"
 #include "ui/form1.h"
 #include "ui/transistordialog.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,6 +43,7 @@ private slots:
     void refusalsChangeNothing();
     void chainPanelFromTheFiles();
     void analysisUsesTheFilesAcrossTheBand();
+    void designFileKeepsTheFiles();
 
 private:
     QString write(const QString& name, const std::string& text);
@@ -217,6 +221,7 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
                                   QString::fromStdString(SixDigits(Db(want.gtChain))) + u" dB"_s),
              qPrintable(atF->text()));
     QVERIFY(!assumptions->isHidden());
+    QVERIFY(!panel->findChild<QWidget*>(u"chainReturnLoss"_s)->isHidden());
     QVERIFY2(assumptions->text().contains(u"Q1 da «q1.s2p», Q2 da «q2.s2p»"_s),
              qPrintable(assumptions->text()));
 
@@ -245,6 +250,7 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     form_->setBoxText(Control::RinBox, u"1.6"_s);
     UpdateChainPanel(panel.get(), d, 376, 490);
     QVERIFY(panel->findChild<QWidget*>(u"chainPlot"_s)->isHidden());
+    QVERIFY(panel->findChild<QWidget*>(u"chainReturnLoss"_s)->isHidden());
     QVERIFY2(!assumptions->text().contains(u"Q2 da"_s), qPrintable(assumptions->text()));
 }
 
@@ -321,6 +327,40 @@ void TestTransistorDialog::analysisUsesTheFilesAcrossTheBand() {
     QVERIFY2(q1Only.contains(u"l'impedenza d'uscita di Q1 è quella del file «q1.s2p»"_s) &&
                  q1Only.contains(u"Xin, data a f, vale come"_s) && !q1Only.contains(u"q2.s2p"_s),
              qPrintable(q1Only));
+}
+
+// A saved design holds the files' names and copies and the terminations, and opens with them
+// in force on a machine without the files; a design whose copy does not read changes nothing.
+void TestTransistorDialog::designFileKeepsTheFiles() {
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    TransistorDialog& dialog = open();
+    const QString q1 = write(u"q1.s2p"_s, file);
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, q1));
+    dialog.setConjugate(DeviceSide::Q1Output, true);
+    dialog.apply();
+    const QString saved = dir_.filePath(u"progetto.tarvosel"_s);
+    QVERIFY(form_->findChild<DesignFileLink*>()->savePath(saved));
+    QFile::remove(q1);
+
+    Form1 other;
+    QVERIFY(other.findChild<DesignFileLink*>()->openPath(saved));
+    const TransistorState& state = other.transistors().state();
+    QVERIFY(state.q1 && !state.q2);
+    QCOMPARE(state.q1->bytes, file);
+    QCOMPARE(state.q1->path, q1);
+    QVERIFY(state.q1Source.conjugate);
+    QVERIFY(Q1FromFile(other, state));
+    QCOMPARE(other.boxText(Control::RLParallelBox), box(Control::RLParallelBox));
+
+    DesignTexts bad = ReadDesignFile(saved.toStdString()).design;
+    bad[DesignKey::Q1TouchstoneData] = "# MHz\n100 1\n";
+    const QString badPath = dir_.filePath(u"rotto.tarvosel"_s);
+    std::ofstream(badPath.toStdString()) << WriteDesign(bad);
+    other.setBoxText(Control::RinBox, u"7"_s);
+    QVERIFY(!other.findChild<DesignFileLink*>()->openPath(badPath));
+    QVERIFY2(messages_.last().contains(u"la copia di «q1.s2p» non si legge: riga 2:"_s),
+             qPrintable(messages_.last()));
+    QCOMPARE(other.boxText(Control::RinBox), u"7"_s);
 }
 
 QTEST_MAIN(TestTransistorDialog)
