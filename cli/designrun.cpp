@@ -413,6 +413,10 @@ void AppendYield(std::string& out, const DesignTexts& design, const Design& nomi
     }
     YieldOptions options;
     options.threads = threads;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A fuzzed line may ask for 10^7 boards; a few show the same paths at a fuzzer's pace.
+    in.boards = std::min<std::int64_t>(in.boards, 64);
+#endif
     out += YieldJson(RunYield(in, options).result);
 }
 
