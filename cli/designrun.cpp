@@ -91,14 +91,17 @@ void AppendKey(std::string& out, std::string_view key) {
 
 // {"value": the shortest decimal that reads back to the double, "text": the window's text}
 void AppendNumberObject(std::string& out, double value, std::string_view extra = {}) {
-    std::array<char, 32> digits{};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out += "{\"value\":";
-    out.append(digits.data(), written.ptr);
-    out += ",\"text\":\"";
+    // Put together on the stack and appended once: the string checks its room once.
+    constexpr std::string_view Value = "{\"value\":", Text = ",\"text\":\"";
+    std::array<char, Value.size() + ShortestTextCapacity + Text.size() + ResultTextCapacity + 1>
+        object{};
+    char* const digits = std::copy(Value.begin(), Value.end(), object.data());
     std::array<char, ResultTextCapacity> text{};
-    out.append(text.data(), WriteResultText(value, text.data()));
-    out += '"';
+    const NumberTextSizes sizes = WriteNumberTexts(value, digits, text.data());
+    char* at = std::copy(Text.begin(), Text.end(), digits + sizes.shortest);
+    at = std::copy(text.data(), text.data() + sizes.result, at);
+    *at++ = '"';
+    out.append(object.data(), at);
     out += extra;
     out += '}';
 }
