@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,23 +81,24 @@ void WholeAnalysisWithLosses(benchmark::State& state) {
     }
 }
 
-// The adaptive sweep alone, against the even 401-point sweep it starts from.
-void AdaptiveSweepAlone(benchmark::State& state) {
+using SweepFunction = std::vector<Reflection> (*)(const Design&, double, double, int);
+
+void TimeSweep(benchmark::State& state, SweepFunction sweepOf) {
     const Design d = testing::MatchedDesign(Case(state));
     state.SetLabel(Case(state).name);
     for (auto _ : state) {
-        const auto sweep = AdaptiveSweep(d, 0.8 * d.f, 1.2 * d.f, 401);
+        const auto sweep = sweepOf(d, 0.8 * d.f, 1.2 * d.f, 401);
         benchmark::DoNotOptimize(sweep.data());
     }
 }
 
+// The adaptive sweep alone, against the even 401-point sweep it starts from.
+void AdaptiveSweepAlone(benchmark::State& state) {
+    TimeSweep(state, AdaptiveSweep);
+}
+
 void EvenSweep(benchmark::State& state) {
-    const Design d = testing::MatchedDesign(Case(state));
-    state.SetLabel(Case(state).name);
-    for (auto _ : state) {
-        const auto sweep = Sweep(d, 0.8 * d.f, 1.2 * d.f, 401);
-        benchmark::DoNotOptimize(sweep.data());
-    }
+    TimeSweep(state, Sweep);
 }
 
 void ResponseAtOneFrequency(benchmark::State& state) {
