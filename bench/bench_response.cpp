@@ -101,8 +101,7 @@ void EvenSweep(benchmark::State& state) {
     TimeSweep(state, Sweep);
 }
 
-void ResponseAtOneFrequency(benchmark::State& state) {
-    const Design d = testing::MatchedDesign(testing::ParallelDefaults);
+void TimeResponseAt(benchmark::State& state, const Design& d) {
     double f = 400;
     for (auto _ : state) {
         // Read only: the mutable overload may clobber a double.
@@ -114,6 +113,10 @@ void ResponseAtOneFrequency(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+void ResponseAtOneFrequency(benchmark::State& state) {
+    TimeResponseAt(state, testing::MatchedDesign(testing::ParallelDefaults));
+}
+
 // The same with both transistors' impedances sampled, as from files of 201 frequencies.
 void ResponseAtOneFrequencySampled(benchmark::State& state) {
     Design d = testing::MatchedDesign(testing::ParallelDefaults);
@@ -123,14 +126,7 @@ void ResponseAtOneFrequencySampled(benchmark::State& state) {
     }
     d.q1Output = samples;
     d.q2Input = samples;
-    double f = 400;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(std::as_const(f));
-        const Reflection r = ResponseAt(d, f);
-        benchmark::DoNotOptimize(r);
-        f += 1e-9;
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimeResponseAt(state, d);
 }
 
 void EveryDesign(benchmark::internal::Benchmark* b) {

@@ -76,14 +76,7 @@ inline Design MatchedDesign(const DesignCase& c) {
 
 // The case as its boxes hold it, before any match: trimmers at zero, every part ideal.
 inline Design UnmatchedDesign(const DesignCase& c) {
-    return {.q1 = c.q1,
-            .Lpar = c.Lpar,
-            .f = c.f,
-            .rfc = c.rfc,
-            .C = c.C,
-            .L = c.L,
-            .Rin = c.Rin,
-            .Xin = c.Xin};
+    return DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, MatchResult{});
 }
 
 } // namespace tarvosel::testing
