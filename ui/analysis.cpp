@@ -735,6 +735,7 @@ void AnalysisWindow::setLosses(const PartQ& losses) {
         refresh();
         emit designShown(p.design);
     }
+    emit lossesSet(losses);
 }
 
 void AnalysisWindow::showPositions() {
@@ -794,6 +795,9 @@ AnalysisInputs AnalysisWindow::inputs() const {
         }
     }
     in.parts = PartsPanelInputs(p.partsPanel);
+    if (const auto* yield = findChild<YieldPanel*>()) {
+        in.yield = yield->texts();
+    }
     return in;
 }
 
@@ -814,6 +818,9 @@ void AnalysisWindow::setInputs(const AnalysisInputs& in) {
         }
     }
     SetPartsPanelInputs(p.partsPanel, in.parts);
+    if (auto* yield = findChild<YieldPanel*>()) {
+        yield->setTexts(in.yield);
+    }
 }
 
 } // namespace tarvosel

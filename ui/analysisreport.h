@@ -40,11 +40,20 @@ struct PartsInputs {
     std::array<QString, 6> q;
     QString series = QStringLiteral("nessuna");
 };
+// The "Resa" panel's boxes as typed; a design file without them leaves these defaults.
+struct YieldTexts {
+    std::array<QString, SpreadPartCount> spread; // SpreadPart order; empty for an exact part
+    QString distribution = QStringLiteral("uniforme");
+    QString boards = QStringLiteral("10000");
+    QString seed = QStringLiteral("1");
+    QString targetDb = QStringLiteral("20");
+};
 struct AnalysisInputs {
     QString span = FrequencySpanTexts[DefaultFrequencySpan].toString();
     QString mapSpan = MapSpanTexts[0].toString();
     std::array<std::array<QString, 2>, 2> ranges; // [C1, C2][min, max]
     PartsInputs parts;
+    YieldTexts yield;
 };
 
 // "±0.1 %", "±20 %": a span as its combo box offers it.
