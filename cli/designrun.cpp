@@ -93,14 +93,17 @@ void AppendKey(std::string& out, std::string_view key) {
 
 // {"value": the shortest decimal that reads back to the double, "text": the window's text}
 void AppendNumberObject(std::string& out, double value, std::string_view extra = {}) {
-    std::array<char, 32> digits{};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out += "{\"value\":";
-    out.append(digits.data(), written.ptr);
-    out += ",\"text\":\"";
+    // Put together on the stack and appended once: the string checks its room once.
+    constexpr std::string_view Value = "{\"value\":", Text = ",\"text\":\"";
+    std::array<char, Value.size() + ShortestTextCapacity + Text.size() + ResultTextCapacity + 1>
+        object{};
+    char* const digits = std::copy(Value.begin(), Value.end(), object.data());
     std::array<char, ResultTextCapacity> text{};
-    out.append(text.data(), WriteResultText(value, text.data()));
-    out += '"';
+    const NumberTextSizes sizes = WriteNumberTexts(value, digits, text.data());
+    char* at = std::copy(Text.begin(), Text.end(), digits + sizes.shortest);
+    at = std::copy(text.data(), text.data() + sizes.result, at);
+    *at++ = '"';
+    out.append(object.data(), at);
     out += extra;
     out += '}';
 }
@@ -631,7 +634,9 @@ struct Chunk {
 };
 
 void RunChunk(Chunk& chunk) {
+    chunk.output.clear();
     chunk.output.reserve(chunk.input.size() * 4);
+    chunk.lines = chunk.failed = 0;
     std::string_view rest = chunk.input;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -658,6 +663,9 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
     std::condition_variable work, finished;
     std::deque<Chunk*> waiting;                 // read, not yet taken
     std::deque<std::unique_ptr<Chunk>> inOrder; // read, not yet written
+    // Written chunks, kept with their buffers: fresh ones cost page faults on every thread,
+    // and the faults of one process queue on one lock.
+    std::vector<std::unique_ptr<Chunk>> spare;
     bool ended = false;
 
     std::vector<std::thread> workers;
@@ -706,28 +714,53 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
             if (!outcome.writeFailed && !io.write(head->output)) {
                 outcome.writeFailed = true;
             }
+            head->done = false;
+            std::lock_guard lock(mutex);
+            spare.push_back(std::move(head));
         }
     };
 
     const std::size_t inFlight = 4 * std::size_t(threads);
     std::string carry; // the start of a line the last read cut
-    std::vector<char> buffer(ChunkBytes);
     bool atEnd = false;
     while (!atEnd && !outcome.writeFailed) {
-        const std::size_t got = io.read(buffer.data(), buffer.size());
-        atEnd = got == 0;
-        carry.append(buffer.data(), got);
-        std::size_t cut = carry.rfind('\n');
-        if (atEnd && !carry.empty() && carry.back() != '\n') {
-            carry += '\n'; // the last line needs no newline of its own
-            cut = carry.size() - 1;
+        std::unique_ptr<Chunk> chunk;
+        {
+            std::lock_guard lock(mutex);
+            if (!spare.empty()) {
+                chunk = std::move(spare.back());
+                spare.pop_back();
+            }
         }
-        if (cut == std::string::npos || (!atEnd && carry.size() < ChunkBytes)) {
-            continue;
+        if (!chunk) {
+            chunk = std::make_unique<Chunk>();
         }
-        auto chunk = std::make_unique<Chunk>();
-        chunk->input.assign(carry, 0, cut + 1);
-        carry.erase(0, cut + 1);
+        // Read straight into the chunk, after the line the last read cut.
+        std::string& input = chunk->input;
+        input.assign(carry);
+        std::size_t cut = std::string::npos; // the last newline read so far
+        while (!atEnd && (cut == std::string::npos || input.size() < ChunkBytes)) {
+            const std::size_t at = input.size();
+            input.resize(at + ChunkBytes);
+            const std::size_t got = io.read(input.data() + at, ChunkBytes);
+            input.resize(at + got);
+            atEnd = got == 0;
+            // Only the new bytes: a line longer than a read is not searched again and again.
+            if (const std::size_t last = std::string_view(input).substr(at).rfind('\n');
+                last != std::string_view::npos) {
+                cut = at + last;
+            }
+        }
+        if (atEnd && !input.empty() && input.back() != '\n') {
+            input += '\n'; // the last line needs no newline of its own
+            cut = input.size() - 1;
+        }
+        if (cut == std::string::npos) {
+            carry.clear();
+            continue; // nothing at all: the end
+        }
+        carry.assign(input, cut + 1);
+        input.resize(cut + 1);
         {
             std::lock_guard lock(mutex);
             waiting.push_back(chunk.get());
