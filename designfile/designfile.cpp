@@ -550,7 +550,10 @@ void Complete(DesignReadOutcome& outcome, const std::array<bool, DesignKeyCount>
             outcome.message = "Nel progetto manca la chiave " + KeyName(row);
             return;
         }
-        outcome.design[row.key].assign(row.absent);
+        // Most absent texts are empty, and so is every text not read yet.
+        if (!row.absent.empty()) {
+            outcome.design[row.key].assign(row.absent);
+        }
     }
     outcome.ok = true;
 }

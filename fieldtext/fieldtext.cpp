@@ -123,14 +123,17 @@ double ReadNumber(QStringView text) {
     }
 
     // Everything from the mantissa on is ASCII by now; the sign stays out because from_chars
-    // refuses a '+'.
-    std::string ascii(static_cast<std::size_t>(numberEnd - mantissa), '\0');
-    std::transform(mantissa, numberEnd, ascii.begin(),
-                   [](char16_t c) { return static_cast<char>(c); });
+    // refuses a '+'. A box's usual text fits on the stack.
+    const std::size_t length = static_cast<std::size_t>(numberEnd - mantissa);
+    std::array<char, 64> shortText;
+    std::string longText;
+    char* const ascii =
+        length <= shortText.size() ? shortText.data() : (longText.resize(length), longText.data());
+    std::transform(mantissa, numberEnd, ascii, [](char16_t c) { return static_cast<char>(c); });
     double value = 0.0;
-    const auto [used, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value,
-                                               std::chars_format::general);
-    Q_ASSERT(used == ascii.data() + ascii.size());
+    const auto [used, error] =
+        std::from_chars(ascii, ascii + length, value, std::chars_format::general);
+    Q_ASSERT(used == ascii + length);
     if (error == std::errc::result_out_of_range) {
         const char16_t* const exponent = mantissaEnd == numberEnd ? numberEnd : mantissaEnd + 1;
         value = Overflows(mantissa, mantissaEnd, exponent, numberEnd)
