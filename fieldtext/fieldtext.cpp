@@ -187,44 +187,43 @@ std::size_t ExactResultText(double value, char* text) {
 // between the shortest text and the double, or it would read back to the double and be
 // shorter. So both round alike, and never to a tie. 0 where the text is shorter than that.
 std::size_t ResultTextFromShortest(bool negative, std::string_view shortest, char* text) {
-    std::array<char, 24> digits{}; // significant digits, leading zeros left out
+    const char* p = shortest.data() + (negative ? 1 : 0);
+    const char* const end = shortest.data() + shortest.size();
+    const char* mantissaEnd = p;
+    while (mantissaEnd != end && *mantissaEnd != 'e') {
+        ++mantissaEnd;
+    }
+    const char* point = p;
+    while (point != mantissaEnd && *point != '.') {
+        ++point;
+    }
+    const char* first = p; // the first significant digit
+    while (first != mantissaEnd && (*first == '0' || *first == '.')) {
+        ++first;
+    }
+    int power = first < point ? int(point - first) - 1 : -int(first - point);
+    std::array<char, 5> digits{};
     std::size_t count = 0;
-    int power = 0; // of the first significant digit
-    bool point = false, leading = true;
-    std::size_t i = negative ? 1 : 0;
-    for (; i < shortest.size(); ++i) {
-        const char c = shortest[i];
-        if (c == '.') {
-            point = true;
-        } else if (c == 'e') {
-            break;
-        } else if (leading && c == '0') {
-            power -= point ? 1 : 0;
-        } else {
-            if (leading) {
-                leading = false;
-                power += point ? -1 : 0;
-            } else if (!point) {
-                ++power;
-            }
-            if (count == digits.size()) {
-                return 0;
-            }
-            digits[count++] = c;
+    const char* q = first;
+    for (; q != mantissaEnd && count < digits.size(); ++q) {
+        if (*q != '.') {
+            digits[count++] = *q;
         }
     }
-    if (i < shortest.size()) {
-        int exponent = 0;
-        const char* first = shortest.data() + i + 1;
-        first += *first == '+' ? 1 : 0;
-        std::from_chars(first, shortest.data() + shortest.size(), exponent);
-        power += exponent;
+    // A sixth significant digit: any but a zero after the fifth.
+    bool sixth = false;
+    for (; q != mantissaEnd && !sixth; ++q) {
+        sixth = *q >= '1' && *q <= '9';
     }
-    while (count > 0 && digits[count - 1] == '0') {
-        --count;
-    }
-    if (count < 6) {
+    if (!sixth) {
         return 0;
+    }
+    if (mantissaEnd != end) {
+        int exponent = 0;
+        const char* e = mantissaEnd + 1;
+        e += *e == '+' ? 1 : 0;
+        std::from_chars(e, end, exponent);
+        power += exponent;
     }
     if (digits[4] >= '5') {
         std::size_t k = 4;
@@ -232,7 +231,7 @@ std::size_t ResultTextFromShortest(bool negative, std::string_view shortest, cha
             digits[--k] = '0';
         }
         if (k == 0) {
-            digits = {'1', '0', '0', '0'};
+            digits[0] = '1';
             ++power;
         } else {
             ++digits[k - 1];
