@@ -5,6 +5,7 @@
 #include "calc/eseries.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "calc/yield.h"
 #include "designfile/designfile.h"
 #include "fieldtext/checks.h"
 #include "fieldtext/fieldtext.h"
@@ -22,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -332,6 +334,95 @@ double SpanOf(const std::string& text) {
     return 0.20; // the reader lets no other text through
 }
 
+// The yield's keys in SpreadPart's order.
+constexpr std::array<DesignKey, SpreadPartCount> SpreadKeys{
+    DesignKey::SpreadRfc, DesignKey::SpreadC,   DesignKey::SpreadL,    DesignKey::SpreadLpar,
+    DesignKey::SpreadRL,  DesignKey::SpreadCL,  DesignKey::SpreadLs,   DesignKey::SpreadXL,
+    DesignKey::SpreadRin, DesignKey::SpreadXin, DesignKey::SpreadQRfc, DesignKey::SpreadQL,
+    DesignKey::SpreadQC,  DesignKey::SpreadQC1, DesignKey::SpreadQC2,  DesignKey::SpreadQLpar};
+
+// A yield object with anything in it asks for the yield.
+bool YieldAsked(const DesignTexts& design) {
+    for (std::size_t i = IndexOf(DesignKey::YieldBoards); i <= IndexOf(DesignKey::SpreadQLpar);
+         ++i) {
+        if (!design.text[i].empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T> bool Whole(const std::string& text, T& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// The yield's settings from their texts (an empty one keeps its default), or why not.
+std::string ReadYield(const DesignTexts& design, YieldInput& in) {
+    for (int i = 0; i < SpreadPartCount; ++i) {
+        const std::string& text = design[SpreadKeys[static_cast<std::size_t>(i)]];
+        double& spread = in.spreadPercent[static_cast<std::size_t>(i)];
+        if (!text.empty() && !Whole(text, spread)) {
+            return "La dispersione di " + std::string(SpreadPartKey(SpreadPart(i))) +
+                   " non è un numero";
+        }
+    }
+    if (const std::string& n = design[DesignKey::YieldBoards]; !n.empty()) {
+        double boards = 0;
+        if (!Whole(n, boards) || boards != std::floor(boards)) {
+            return "Il numero di schede deve essere un numero intero.";
+        }
+        in.boards = !(boards >= 0) ? 0
+                    : boards > static_cast<double>(2 * MaxYieldBoards)
+                        ? MaxYieldBoards + 1
+                        : static_cast<std::int64_t>(boards);
+    }
+    if (const std::string& seed = design[DesignKey::YieldSeed];
+        !seed.empty() && !Whole(seed, in.seed)) {
+        return "Il seme deve essere un numero intero tra 0 e 18446744073709551615, senza segno né "
+               "decimali.";
+    }
+    if (const std::string& d = design[DesignKey::YieldDistribution];
+        !d.empty() && !DistributionOfKey(d, in.distribution)) {
+        return "La distribuzione deve essere \"uniforme\" o \"normale\".";
+    }
+    if (const std::string& t = design[DesignKey::YieldTarget];
+        !t.empty() && !Whole(t, in.targetDb)) {
+        return "La perdita di ritorno richiesta non è un numero.";
+    }
+    std::array<double, 4> ends{};
+    const std::array<DesignKey, 4> endKeys{DesignKey::C1Min, DesignKey::C1Max, DesignKey::C2Min,
+                                           DesignKey::C2Max};
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (!Whole(design[endKeys[i]], ends[i])) {
+            return "Per la resa servono le corse di C1 e di C2 in pF: C1_range e C2_range, "
+                   "[minimo, massimo].";
+        }
+    }
+    in.c1 = {ends[0], ends[1]};
+    in.c2 = {ends[2], ends[3]};
+    return YieldErrorText(CheckYieldInput(in));
+}
+
+void AppendYield(std::string& out, const DesignTexts& design, const Design& nominal, int threads) {
+    YieldInput in;
+    in.nominal = nominal;
+    AppendKey(out, "yield");
+    if (const std::string why = ReadYield(design, in); !why.empty()) {
+        out += "{\"error\":";
+        AppendJsonString(out, why);
+        out += '}';
+        return;
+    }
+    YieldOptions options;
+    options.threads = threads;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A fuzzed line may ask for 10^7 boards; a few show the same paths at a fuzzer's pace.
+    in.boards = std::min<std::int64_t>(in.boards, 64);
+#endif
+    out += YieldJson(RunYield(in, options).result);
+}
+
 } // namespace
 
 std::string ErrorJson(std::string_view message) {
@@ -344,7 +435,7 @@ std::string ErrorJson(std::string_view message) {
 namespace {
 
 // The design's result object appended to out; whether it has results.
-bool AppendResult(const DesignTexts& design, std::string& out) {
+bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads) {
     const Q1Model model = design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel;
     BoxTexts boxes(design);
     out += '{';
@@ -498,16 +589,22 @@ bool AppendResult(const DesignTexts& design, std::string& out) {
             AppendStandard(out, d, *eSeries);
         }
     }
+    if (YieldAsked(design)) {
+        // The boards spread around the parts as given, with their losses.
+        Design d = DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
+        d.losses = q.q;
+        AppendYield(out, design, d, yieldThreads);
+    }
     return Finished(out, nullptr);
 }
 
-bool AppendLineResult(std::string_view line, std::string& out) {
+bool AppendLineResult(std::string_view line, std::string& out, int yieldThreads) {
     const DesignReadOutcome read = ReadDesign(line, DesignSource::Line);
     if (!read.ok) {
         out += ErrorJson(read.message);
         return false;
     }
-    return AppendResult(read.design, out);
+    return AppendResult(read.design, out, yieldThreads);
 }
 
 } // namespace
@@ -515,14 +612,14 @@ bool AppendLineResult(std::string_view line, std::string& out) {
 DesignResult RunDesign(const DesignTexts& design) {
     DesignResult result;
     result.json.reserve(1024);
-    result.ok = AppendResult(design, result.json);
+    result.ok = AppendResult(design, result.json, 0);
     return result;
 }
 
 DesignResult RunLine(std::string_view line) {
     DesignResult result;
     result.json.reserve(1024);
-    result.ok = AppendLineResult(line, result.json);
+    result.ok = AppendLineResult(line, result.json, 0);
     return result;
 }
 
@@ -548,7 +645,8 @@ void RunChunk(Chunk& chunk) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const bool ok = AppendLineResult(line, chunk.output);
+        // The batch keeps every core busy with lines already: each yield takes one.
+        const bool ok = AppendLineResult(line, chunk.output, 1);
         chunk.output += '\n';
         ++chunk.lines;
         chunk.failed += ok ? 0 : 1;

@@ -43,6 +43,8 @@ constexpr std::array<std::string_view, 7> SeriesChoices{"nessuna", "E6",  "E12",
 constexpr std::string_view Parallel = "parallelo";
 constexpr std::string_view Series = "serie";
 constexpr std::string_view Quality = "Q";
+constexpr std::string_view Yield = "yield";
+constexpr std::string_view Spread = "yield.spread";
 
 constexpr ValueType Txt = ValueType::Text;
 constexpr ValueType Chc = ValueType::Choice;
@@ -82,6 +84,28 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::QC2,        Quality,  "C2",        Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QLpar,      Quality,  "Lpar",      Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::Series,     {},       "series",    Chc,                0,        WhenGiven, "nessuna",   SeriesChoices},
+    {DesignKey::C1Range,    {},       "C1_range",  ValueType::Range,   BoxLimit, Never,  "",          {}},
+    {DesignKey::C2Range,    {},       "C2_range",  ValueType::Range,   BoxLimit, Never,  "",          {}},
+    {DesignKey::YieldBoards, Yield,   "N",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::YieldSeed,  Yield,    "seed",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::YieldDistribution, Yield, "distribution", Txt,         BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::YieldTarget, Yield,   "target_db", Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadRfc,  Spread,   "rfc",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadC,    Spread,   "C",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadL,    Spread,   "L",         Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadLpar, Spread,   "Lpar",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadRL,   Spread,   "RL",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadCL,   Spread,   "CL",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadLs,   Spread,   "Ls",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadXL,   Spread,   "XL",        Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadRin,  Spread,   "Rin",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadXin,  Spread,   "Xin",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQRfc, Spread,   "Q_rfc",     Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQL,   Spread,   "Q_L",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQC,   Spread,   "Q_C",       Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQC1,  Spread,   "Q_C1",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQC2,  Spread,   "Q_C2",      Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SpreadQLpar, Spread,  "Q_Lpar",    Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::Command,    {},       "command",   Chc,                0,        Never, "calcola",   Commands},
     {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        Never, "false",     {}},
 }};
@@ -249,10 +273,30 @@ std::string_view ExpectedText(const KeyRow& row) {
         return "un testo o un numero";
     case ValueType::Boolean:
         return "true o false";
+    case ValueType::Range:
+        return "una lista di due numeri, [minimo, massimo]";
     case ValueType::Pair:
         return "un testo o una lista di due numeri";
     }
     return {};
+}
+
+// The group called name within parent ("yield" and "spread" give "yield.spread"), as the
+// table spells it; none where no row sits in it.
+std::optional<std::string_view> ChildGroup(std::string_view parent, std::string_view name) {
+    const std::string path =
+        parent.empty() ? std::string(name) : std::string(parent) + "." + std::string(name);
+    for (const KeyRow& row : Keys) {
+        if (row.group == path) {
+            return row.group;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view ParentGroup(std::string_view group) {
+    const std::size_t dot = group.rfind('.');
+    return dot == std::string_view::npos ? std::string_view{} : group.substr(0, dot);
 }
 
 std::string ChoicesText(const KeyRow& row) {
@@ -314,10 +358,10 @@ public:
     }
 
     bool StartObject() {
-        if (skip_ > 0 || (depth_ > 0 && !(pendingGroup_ && depth_ == 1))) {
+        if (skip_ > 0 || range_ || (depth_ > 0 && !pendingGroup_)) {
             return startSkipped(Found::Object);
         }
-        if (depth_ == 1) {
+        if (depth_ > 0) {
             group_ = *pendingGroup_;
             pendingGroup_.reset();
         }
@@ -329,7 +373,7 @@ public:
             return true;
         }
         const std::string_view name(text, length);
-        const std::string_view group = depth_ == 2 ? group_ : std::string_view{};
+        const std::string_view group = depth_ >= 2 ? group_ : std::string_view{};
         pending_ = nullptr;
         if (!ValidUtf8(name)) {
             refuse(std::string(InvalidCharacter));
@@ -347,13 +391,13 @@ public:
             }
             return true;
         }
-        if (depth_ == 1 && IsGroup(name)) {
-            if (std::find(seenGroups_.begin(), seenGroups_.end(), name) != seenGroups_.end()) {
-                refuse("La chiave " + KeyName({}, name) + " compare due volte");
+        if (const std::optional<std::string_view> child = ChildGroup(group, name)) {
+            if (std::find(seenGroups_.begin(), seenGroups_.end(), *child) != seenGroups_.end()) {
+                refuse("La chiave " + KeyName(group, name) + " compare due volte");
                 return true;
             }
-            seenGroups_.push_back(name);
-            pendingGroup_ = GroupName(name);
+            seenGroups_.push_back(*child);
+            pendingGroup_ = child;
             return true;
         }
         refuse("Chiave sconosciuta " + Quoted(name) +
@@ -366,10 +410,17 @@ public:
             return true;
         }
         --depth_;
-        group_ = {};
+        group_ = depth_ >= 2 ? ParentGroup(group_) : std::string_view{};
         return true;
     }
     bool StartArray() {
+        // A range's list: its two numbers go into the two keys it stands for.
+        if (skip_ == 0 && !range_ && pending_ && pending_->type == ValueType::Range) {
+            range_ = std::exchange(pending_, nullptr);
+            seen_[IndexOf(range_->key)] = true;
+            rangeItems_ = 0;
+            return true;
+        }
         if (skip_ == 0 && depth_ > 0 && pending_ && pending_->type == ValueType::Pair) {
             pair_ = std::exchange(pending_, nullptr);
             pairText_ = "[";
@@ -379,6 +430,14 @@ public:
         return startSkipped(Found::List);
     }
     bool EndArray(rapidjson::SizeType) {
+        if (skip_ == 0 && range_) {
+            if (rangeItems_ != 2) {
+                refuse("La chiave " + KeyName(*range_) + " deve essere " +
+                       std::string(ExpectedText(*range_)));
+            }
+            range_ = nullptr;
+            return true;
+        }
         if (pair_ && skip_ == 0) {
             const KeyRow* row = std::exchange(pair_, nullptr);
             seen_[IndexOf(row->key)] = true;
@@ -402,13 +461,6 @@ public:
     bool tooDeep = false;
 
 private:
-    static bool IsGroup(std::string_view name) {
-        return name == Parallel || name == Series || name == Quality;
-    }
-    static std::string_view GroupName(std::string_view name) {
-        return name == Parallel ? Parallel : name == Series ? Series : Quality;
-    }
-
     void refuse(std::string message) {
         if (refusal.empty()) {
             refusal = std::move(message) + Where(bytes_, stream_.Tell());
@@ -469,6 +521,16 @@ private:
             rootNotObject = true;
             return false;
         }
+        if (range_) {
+            if (found != Found::Number || !ValidUtf8(text) || rangeItems_ >= 2) {
+                rangeItems_ = 3; // refused at the list's end
+            } else {
+                const DesignKey end = RangeEnds(range_->key)[rangeItems_++];
+                design[end].assign(text);
+                seen_[IndexOf(end)] = true;
+            }
+            return true;
+        }
         const KeyRow* row = std::exchange(pending_, nullptr);
         if (!row) {
             if (pendingGroup_) {
@@ -493,6 +555,8 @@ private:
                 return found == Found::Text;
             case ValueType::Boolean:
                 return found == Found::Boolean;
+            case ValueType::Range:
+                return false; // a list, taken by StartArray
             }
             return false;
         }();
@@ -526,13 +590,15 @@ private:
 
     std::string_view bytes_;
     rapidjson::InsituStringStream& stream_;
-    int depth_ = 0;                // 1 in the design's object, 2 in a group
+    int depth_ = 0;                // 1 in the design's object, 2 in a group, 3 within it
     int skip_ = 0;                 // levels of a refused object or list still open
     const KeyRow* pair_ = nullptr; // the Pair whose list is open
     std::string pairText_;
     int pairCount_ = 0;
     std::string_view group_;
     const KeyRow* pending_ = nullptr;
+    const KeyRow* range_ = nullptr; // the range whose list is open
+    int rangeItems_ = 0;            // its numbers so far; 3 once one was refused
     std::optional<std::string_view> pendingGroup_;
     std::vector<std::string_view> seenGroups_;
 };
@@ -716,6 +782,9 @@ private:
               simdjson::ondemand::json_type type) {
         using simdjson::ondemand::json_type;
         std::string_view text;
+        if (row.type == ValueType::Range) {
+            return false; // its list, and what is wrong with it, the other reader takes
+        }
         if (type == json_type::number) {
             // A termination's number stands only inside its [R, X] list.
             if (row.type == ValueType::Boolean || row.type == ValueType::Pair) {
@@ -823,6 +892,11 @@ std::span<const KeyRow, DesignKeyCount> KeyTable() {
     return Keys;
 }
 
+std::array<DesignKey, 2> RangeEnds(DesignKey range) {
+    return range == DesignKey::C2Range ? std::array{DesignKey::C2Min, DesignKey::C2Max}
+                                       : std::array{DesignKey::C1Min, DesignKey::C1Max};
+}
+
 const KeyRow& RowOf(DesignKey key) {
     return Keys[IndexOf(key)];
 }
@@ -896,8 +970,14 @@ std::string WriteDesign(const DesignTexts& design) {
         return {};
     }
     // Written by hand: the layout is fixed, and the library's writer keeps a stack whose first
-    // growth does pointer arithmetic on null.
+    // growth does pointer arithmetic on null. A group within a group ("yield.spread") is an
+    // object within the other's; each level indents two spaces more.
     std::string bytes = "{";
+    auto levels = [](std::string_view group) {
+        return group.empty() ? std::size_t(0)
+                             : std::size_t(std::count(group.begin(), group.end(), '.')) + 1;
+    };
+    auto indent = [&](std::size_t level) { bytes.append(2 * level, ' '); };
     std::string_view openGroup;
     bool first = true;
     for (const KeyRow& row : Keys) {
@@ -905,19 +985,35 @@ std::string WriteDesign(const DesignTexts& design) {
             continue;
         }
         if (row.group != openGroup) {
-            if (!openGroup.empty()) {
-                bytes += "\n  }";
+            // Close the open levels that the row's group does not share, then open its own.
+            std::string_view shared = openGroup;
+            while (!shared.empty() &&
+                   !(row.group == shared || (row.group.size() > shared.size() &&
+                                             row.group.substr(0, shared.size()) == shared &&
+                                             row.group[shared.size()] == '.'))) {
+                bytes += "\n";
+                indent(levels(shared));
+                bytes += "}";
+                first = false;
+                shared = ParentGroup(shared);
             }
-            openGroup = row.group;
-            if (!openGroup.empty()) {
-                bytes += first ? "\n  " : ",\n  ";
-                AppendJsonString(bytes, openGroup);
+            for (std::size_t level = levels(shared); level < levels(row.group); ++level) {
+                std::string_view name = row.group;
+                for (std::size_t cut = levels(row.group); cut > level + 1; --cut) {
+                    name = ParentGroup(name);
+                }
+                name = name.substr(name.rfind('.') == std::string_view::npos ? 0
+                                                                             : name.rfind('.') + 1);
+                bytes += first ? "\n" : ",\n";
+                indent(level + 1);
+                AppendJsonString(bytes, name);
                 bytes += ": {";
                 first = true;
             }
+            openGroup = row.group;
         }
         bytes += first ? "\n" : ",\n";
-        bytes += openGroup.empty() ? "  " : "    ";
+        indent(levels(openGroup) + 1);
         first = false;
         AppendJsonString(bytes, row.name);
         bytes += ": ";
@@ -930,8 +1026,10 @@ std::string WriteDesign(const DesignTexts& design) {
             AppendJsonString(bytes, text);
         }
     }
-    if (!openGroup.empty()) {
-        bytes += "\n  }";
+    for (std::string_view group = openGroup; !group.empty(); group = ParentGroup(group)) {
+        bytes += "\n";
+        indent(levels(group));
+        bytes += "}";
     }
     bytes += "\n}\n";
     return bytes;

@@ -59,6 +59,30 @@ enum class DesignKey {
     QC2,
     QLpar,
     Series,
+    // the same ranges as the command line gives them, [min, max] into the four keys above
+    C1Range,
+    C2Range,
+    // the yield's settings, in the object "yield", its spreads (± %) in "spread" within it
+    YieldBoards,
+    YieldSeed,
+    YieldDistribution,
+    YieldTarget,
+    SpreadRfc,
+    SpreadC,
+    SpreadL,
+    SpreadLpar,
+    SpreadRL,
+    SpreadCL,
+    SpreadLs,
+    SpreadXL,
+    SpreadRin,
+    SpreadXin,
+    SpreadQRfc,
+    SpreadQL,
+    SpreadQC,
+    SpreadQC1,
+    SpreadQC2,
+    SpreadQLpar,
     // what the command line computes; the window neither writes nor uses them
     Command,
     Analysis,
@@ -75,8 +99,12 @@ enum class ValueType {
     Text,    // a string, or a number taken as the text it is written with
     Choice,  // a Text that must be one of the row's choices
     Boolean, // true or false, kept as the text "true" or "false"
+    Range,   // a list of two numbers, min and max, kept in the two keys RangeEnds gives
     Pair,    // a Text, or a list of two numbers [a, b], kept as the text "[a, b]"
 };
+
+// The keys a Range row fills, min then max.
+std::array<DesignKey, 2> RangeEnds(DesignKey range);
 
 // Whether a design file holds a key: always (a file without it is refused), only where it has a
 // text (the transistors' files, which most designs do without), or never (the command line's
@@ -85,7 +113,8 @@ enum Written : unsigned char { Never, Always, WhenGiven };
 
 struct KeyRow {
     DesignKey key;
-    std::string_view group; // the object it sits in ("parallelo", "serie"); empty: the top level
+    std::string_view group; // the object it sits in ("parallelo", "yield.spread" for "spread"
+                            // within "yield"); empty: the top level
     std::string_view name;
     ValueType type;
     std::size_t limit;                         // a Text's most characters (code points)

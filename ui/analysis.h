@@ -50,6 +50,8 @@ signals:
     // built elsewhere follow it.
     void designShown(const std::optional<tarvosel::Design>& design);
     // The trimmers' ranges as last applied from their boxes, none where a pair is empty.
+    // The losses every figure now takes, as setLosses gave them.
+    void lossesSet(const tarvosel::PartQ& losses);
     void rangesApplied(const std::optional<tarvosel::TrimmerRange>& c1,
                        const std::optional<tarvosel::TrimmerRange>& c2);
 

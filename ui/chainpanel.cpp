@@ -7,6 +7,7 @@
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 
 #include <QByteArray>
 #include <QComboBox>
@@ -184,6 +185,7 @@ private:
     // The toolkit's own dialog, in the window's language; the overwrite question comes after,
     // in Italian.
     QString AskPath(const QString& suggested) {
+        PrepareStandardDialogs();
         QFileDialog dialog(this, u"Esporta Touchstone"_s, suggested, u"File Touchstone (*.s2p)"_s);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);

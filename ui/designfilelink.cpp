@@ -46,6 +46,21 @@ constexpr std::array<std::array<DesignKey, 2>, 2> RangeKeys{
 constexpr std::array<DesignKey, 6> QKeys{DesignKey::QRfc, DesignKey::QL,  DesignKey::QC,
                                          DesignKey::QC1,  DesignKey::QC2, DesignKey::QLpar};
 
+// The yield's keys in SpreadPart's order, then its settings.
+constexpr std::array<DesignKey, SpreadPartCount> SpreadKeys{
+    DesignKey::SpreadRfc, DesignKey::SpreadC,   DesignKey::SpreadL,    DesignKey::SpreadLpar,
+    DesignKey::SpreadRL,  DesignKey::SpreadCL,  DesignKey::SpreadLs,   DesignKey::SpreadXL,
+    DesignKey::SpreadRin, DesignKey::SpreadXin, DesignKey::SpreadQRfc, DesignKey::SpreadQL,
+    DesignKey::SpreadQC,  DesignKey::SpreadQC1, DesignKey::SpreadQC2,  DesignKey::SpreadQLpar};
+
+// The yield's settings beside their texts in the panel.
+std::array<std::pair<DesignKey, QString YieldTexts::*>, 4> YieldSettingKeys() {
+    return {{{DesignKey::YieldBoards, &YieldTexts::boards},
+             {DesignKey::YieldSeed, &YieldTexts::seed},
+             {DesignKey::YieldDistribution, &YieldTexts::distribution},
+             {DesignKey::YieldTarget, &YieldTexts::targetDb}}};
+}
+
 const std::array ResultCaptions{Control::C1Result,  Control::C2Result, Control::ReqResult,
                                 Control::XeqResult, Control::RResult,  Control::XResult};
 
@@ -149,6 +164,15 @@ bool DesignFileLink::openPath(const QString& path) {
         inputs.parts.q[i] = Std(design[QKeys[i]]);
     }
     inputs.parts.series = Std(design[DesignKey::Series]);
+    for (std::size_t i = 0; i < SpreadKeys.size(); ++i) {
+        inputs.yield.spread[i] = Std(design[SpreadKeys[i]]);
+    }
+    // A file from before the yield keeps the panel's defaults.
+    for (const auto& [key, text] : YieldSettingKeys()) {
+        if (!design[key].empty()) {
+            inputs.yield.*text = Std(design[key]);
+        }
+    }
     analysis_.setInputs(inputs);
     TakeTransistors(form_, transistors, form_.transistors().state());
     path_ = path;
@@ -175,6 +199,12 @@ bool DesignFileLink::savePath(const QString& path) {
     }
     design[DesignKey::Series] = Utf8(inputs.parts.series);
     PutTransistors(form_, form_.transistors().state(), design);
+    for (std::size_t i = 0; i < SpreadKeys.size(); ++i) {
+        design[SpreadKeys[i]] = Utf8(inputs.yield.spread[i]);
+    }
+    for (const auto& [key, text] : YieldSettingKeys()) {
+        design[key] = Utf8(inputs.yield.*text);
+    }
     if (const std::string tooLong = TooLongMessage(design); !tooLong.empty()) {
         ShowMessage(Std(tooLong) + u'.');
         return false;

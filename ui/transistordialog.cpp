@@ -4,6 +4,7 @@
 #include "touchstone/transistors.h"
 #include "ui/chainpanel.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace tarvosel {
 
@@ -137,6 +139,7 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
 }
 
 void TransistorDialog::pickFile(DeviceSide which) {
+    PrepareStandardDialogs();
     const QString path = QFileDialog::getOpenFileName(
         this, which == DeviceSide::Q1Output ? u"File di Q1"_s : u"File di Q2"_s, {},
         u"File Touchstone (*.s1p *.s2p *.S1P *.S2P);;Tutti i file (*)"_s);
@@ -417,6 +420,21 @@ bool Q2FromFile(const Form1& form, const TransistorState& state) {
     return state.q2 && !state.q2Applied[0].isEmpty() &&
            form.boxText(Control::RinBox) == state.q2Applied[0] &&
            form.boxText(Control::XinBox) == state.q2Applied[1];
+}
+
+Design WithFileImpedances(Design design, const Form1& form, const TransistorState& state) {
+    const auto samples = [&design](const TransistorFile& file, DeviceSide side,
+                                   const Termination& t) {
+        return std::make_shared<const ImpedanceSamples>(DeviceImpedanceSamples(
+            file.data, side, design.f, t, QFileInfo(file.path).fileName().toStdString()));
+    };
+    if (Q1FromFile(form, state)) {
+        design.q1Output = samples(*state.q1, DeviceSide::Q1Output, state.q1Source);
+    }
+    if (Q2FromFile(form, state)) {
+        design.q2Input = samples(*state.q2, DeviceSide::Q2Input, state.q2Load);
+    }
+    return design;
 }
 
 } // namespace tarvosel

@@ -259,6 +259,9 @@ YieldPanel::~YieldPanel() {
 QWidget* BuildYieldPanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new YieldPanel(parent);
     QObject::connect(&window, &AnalysisWindow::designShown, panel, &YieldPanel::setDesign);
+    // Q given in the parts' panel: the boards are lossy from now on.
+    QObject::connect(&window, &AnalysisWindow::lossesSet, panel,
+                     [panel](const PartQ& losses) { panel->setLosses(losses); });
     QObject::connect(
         &window, &AnalysisWindow::rangesApplied, panel,
         [panel](const std::optional<TrimmerRange>& c1, const std::optional<TrimmerRange>& c2) {
@@ -280,6 +283,13 @@ void YieldPanel::setDesign(const std::optional<Design>& design) {
     p.result.reset();
     showResult();
     showActive();
+}
+
+void YieldPanel::setLosses(const PartQ& losses) {
+    if (std::optional<Design> design = parts_->design) {
+        design->losses = losses;
+        setDesign(design);
+    }
 }
 
 void YieldPanel::setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2) {

@@ -2,6 +2,7 @@
 
 #include "calc/response.h"
 #include "calc/yield.h"
+#include "ui/analysisreport.h"
 
 #include <QString>
 #include <QWidget>
@@ -27,17 +28,13 @@ public:
     // The design the boards spread around; none before a match. A new design cancels a run and
     // clears the result, which belonged to the old one.
     void setDesign(const std::optional<Design>& design);
+    // The design's losses, as the window's figures take them (the design otherwise kept).
+    void setLosses(const PartQ& losses);
     // The trimmers' travel, from the window's range boxes; none where a trimmer has none.
     void setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2);
 
     // The boxes as a design file keeps them, and back into the boxes (nothing is computed).
-    struct Texts {
-        std::array<QString, SpreadPartCount> spread; // SpreadPart order; empty for exact
-        QString distribution = QString::fromLatin1(DistributionKey(Distribution::Uniform));
-        QString boards = QStringLiteral("10000");
-        QString seed = QStringLiteral("1");
-        QString targetDb = QStringLiteral("20");
-    };
+    using Texts = YieldTexts;
     Texts texts() const;
     void setTexts(const Texts& texts);
 

@@ -64,6 +64,10 @@ DESIGNS = [
     {**EXAMPLE, "model": "serie", "Q": {"rfc": "2", "L": "2", "C": "2", "C1": "2", "C2": "2",
                                         "Lpar": "2"}, "series": "E192"},
     {**EXAMPLE, "Q": {"rfc": "", "L": "0", "C": "", "C1": "", "C2": "", "Lpar": ""}},
+    {**EXAMPLE, "C1_range": [4.6, 5.1], "C2_range": [2.95, 3.25],
+     "yield": {"N": 2000, "seed": 3, "distribution": "normale", "target_db": 30,
+               "spread": {"L": 10, "Xin": 5}}},
+    {**EXAMPLE, "yield": {"N": 100}},               # no travel: the yield's own error
 ]
 
 for design in DESIGNS:
@@ -90,6 +94,17 @@ with tempfile.TemporaryDirectory() as folder:
     code, out, _ = run([os.path.join(folder, "none.tarvosel")])
     check(code == 2 and "non esiste" in json.loads(out)["error"], f"missing file: {code} {out}")
 
+# The yield: its classes add up, its ranking names the spread parts; without a travel it says so
+# and the match stands.
+code, out, _ = run(["--batch"], json.dumps(DESIGNS[-2]) + "\n" + json.dumps(DESIGNS[-1]) + "\n")
+tuned, untravelled = results(out, "yield")
+y = tuned["yield"]
+check(abs(sum(y["classes"].values()) - 1) < 1e-12 and y["classes"]["tunable"] == y["fraction"],
+      f"yield classes: {y}")
+check(y["boards"] == 2000 and [r["part"] for r in y["ranking"]] == ["L", "Xin"], f"ranking: {y}")
+check("C1" in untravelled and "corse di C1 e di C2" in untravelled["yield"]["error"],
+      f"yield without travel: {untravelled}")
+
 # A batch: every line its result in order, the bad ones too, and the status says so.
 lines = [json.dumps(d) for d in DESIGNS] + ["[]", '{"freq": "470"}', '{"f": {"MHz": 470}}']
 code, out, _ = run(["--batch"], "\n".join(lines) + "\n")
@@ -97,7 +112,8 @@ values = results(out, "batch")
 check(code == 1, f"batch with errors: exit {code}")
 check(len(values) == len(lines), f"batch: {len(values)} results for {len(lines)} lines")
 check([("error" in v) for v in values] ==
-      [False, False, False, True, True, True, False, False, False, True, True, True, True],
+      [False, False, False, True, True, True, False, False, False, True, False, False, True, True,
+       True],
       f"batch: {values}")
 check(values[7]["lossy"]["outcome"] == "converged" and
       values[7]["standard"]["rfc"]["value"] == 47, f"real parts: {values[7]}")

@@ -48,6 +48,12 @@ DesignTexts Example() {
     d[DesignKey::QC2] = "400";
     d[DesignKey::QLpar] = "";
     d[DesignKey::Series] = "E12";
+    d[DesignKey::YieldBoards] = "10000";
+    d[DesignKey::YieldSeed] = "7";
+    d[DesignKey::YieldDistribution] = "normale";
+    d[DesignKey::YieldTarget] = "20";
+    d[DesignKey::SpreadL] = "5";
+    d[DesignKey::SpreadQC1] = "10";
     d[DesignKey::Command] = "calcola";
     d[DesignKey::Analysis] = "false";
     return d;
@@ -103,6 +109,55 @@ TEST(DesignFile, WritesGroupsAndTheVersionAsNumber) {
     EXPECT_EQ(bytes.back(), '\n');
 }
 
+// The yield's spreads sit in an object within the yield's; the command line's ranges are lists
+// of two numbers that fill the four range keys.
+TEST(DesignFile, NestedGroupsAndRanges) {
+    const std::string bytes = WriteDesign(Example());
+    EXPECT_NE(
+        bytes.find(
+            "  \"yield\": {\n    \"N\": \"10000\",\n    \"seed\": \"7\",\n"
+            "    \"distribution\": \"normale\",\n    \"target_db\": \"20\",\n"
+            "    \"spread\": {\n      \"L\": \"5\",\n      \"Q_C1\": \"10\"\n    }\n  }\n}\n"),
+        std::string::npos)
+        << bytes;
+    // An exact part is left out, and so is a group with nothing in it.
+    DesignTexts exact = Example();
+    exact[DesignKey::SpreadL] = exact[DesignKey::SpreadQC1] = "";
+    EXPECT_NE(WriteDesign(exact).find("\"target_db\": \"20\"\n  }\n}\n"), std::string::npos)
+        << WriteDesign(exact);
+
+    const DesignReadOutcome line = ReadDesign(
+        R"({"C1_range": [2, 8.5], "C2_range": [1, 40], "yield": {"N": 1000, "spread": {"L": 5}}})",
+        DesignSource::Line);
+    ASSERT_TRUE(line.ok) << line.message;
+    EXPECT_EQ(line.design[DesignKey::C1Min], "2");
+    EXPECT_EQ(line.design[DesignKey::C1Max], "8.5");
+    EXPECT_EQ(line.design[DesignKey::C2Max], "40");
+    EXPECT_EQ(line.design[DesignKey::YieldBoards], "1000");
+    EXPECT_EQ(line.design[DesignKey::SpreadL], "5");
+    EXPECT_EQ(line.design[DesignKey::SpreadC], "");
+
+    for (const auto& [text, message] : {
+             std::pair{R"({"C1_range": [2]})",
+                       "La chiave \"C1_range\" deve essere una lista di due numeri, [minimo, "
+                       "massimo] (riga 1, colonna 17)"},
+             {R"({"C1_range": 2})",
+              "La chiave \"C1_range\" deve essere una lista di due "
+              "numeri, [minimo, massimo], non un numero (riga 1, colonna 14)"},
+             {R"({"yield": {"spread": {"XY": 1}}})",
+              "Chiave sconosciuta \"XY\" dentro \"yield.spread\" (riga 1, colonna 23)"},
+             {R"({"spread": {"L": 1}})", "Chiave sconosciuta \"spread\" (riga 1, colonna 2)"},
+         }) {
+        EXPECT_EQ(ReadDesign(text, DesignSource::Line).message, message) << text;
+    }
+    // A file from before the yield reads with empty yield texts.
+    std::string old = bytes;
+    old.erase(old.find(",\n  \"yield\""), old.find("\n}\n") - old.find(",\n  \"yield\""));
+    const DesignReadOutcome before = ReadDesign(old, DesignSource::File);
+    ASSERT_TRUE(before.ok) << before.message << old;
+    EXPECT_EQ(before.design[DesignKey::YieldSeed], "");
+}
+
 TEST(DesignFile, RefusesToWriteATextOverItsLimit) {
     DesignTexts d = Example();
     d[DesignKey::Frequency] = std::string(RowOf(DesignKey::Frequency).limit + 1, '1');
@@ -156,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"not UTF-8", Edited("\"470\"", "\"4\xff\""),
                 NotDesign + "il JSON non è valido, caratteri non in UTF-8 (riga 15, colonna 10)"},
         BadCase{"trailing text", WriteDesign(Example()) + "{}",
-                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 34, "
+                NotDesign + "il JSON non è valido, dopo l'oggetto c'è dell'altro (riga 44, "
                             "colonna 1)"},
         BadCase{"a list", "[1, 2]", NotDesign + "non contiene un oggetto JSON (riga 1, colonna 2)"},
         BadCase{"a text", "\"serie\"",
@@ -208,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"nesting bomb", "{\"x\": " + std::string(100000, '['),
                 NotDesign + "troppi livelli uno dentro l'altro (riga 1, colonna 40)"},
         BadCase{"NUL after the object", WriteDesign(Example()) + '\0' + "{}",
-                NotDesign + "il JSON non è valido, carattere nullo (riga 34, colonna 1)"}),
+                NotDesign + "il JSON non è valido, carattere nullo (riga 44, colonna 1)"}),
     [](const ::testing::TestParamInfo<BadCase>& param) {
         std::string name = param.param.name;
         for (char& c : name) {

@@ -104,7 +104,8 @@ done
 kill -0 "$pid" 2>/dev/null || fail "the program is gone"
 read -r _ left top width height <<<"$exit_button"
 xdotool mousemove $((origin_x + left + width / 2)) $((origin_y + top + height / 2)) click --delay 1 1
-for _ in $(seq 50); do
+# A sanitized program on a busy machine may take seconds to end (its leak check at exit).
+for _ in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done

@@ -3,11 +3,15 @@
 #include "plot/figures.h"
 
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -74,6 +78,45 @@ struct XYFixture {
     }
 };
 
+// A device that keeps every text painted on it, as a PDF or SVG engine receives them.
+class TextRecorder : public QPaintDevice, public QPaintEngine {
+public:
+    TextRecorder()
+        : QPaintEngine(AllFeatures) {}
+    QPaintEngine* paintEngine() const override { return const_cast<TextRecorder*>(this); }
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { ++times[item.text()]; }
+    Type type() const override { return User; }
+
+    std::map<QString, int> times; // how often each text was painted
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return 420;
+        case PdmHeight:
+            return 300;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+};
+
 } // namespace
 
 class Figures : public QObject {
@@ -100,6 +143,8 @@ private slots:
     void countIntoBins();
     void readableAtTheSmallestSize();
     void degenerateInputsPaint();
+    void eachTextPaintedOnce_data();
+    void eachTextPaintedOnce();
 };
 
 void Figures::curvesBreakAtGaps_data() {
@@ -585,6 +630,31 @@ void Figures::degenerateInputsPaint() {
     map.clear();
     histogram.clear();
     QVERIFY(!plot.valueAt(QPointF(100, 100)));
+}
+
+void Figures::eachTextPaintedOnce_data() {
+    QTest::addColumn<std::optional<double>>("picked");
+    QTest::newRow("nothing picked") << std::optional<double>();
+    QTest::newRow("picked at a tick") << std::optional(4.0);
+    QTest::newRow("picked at the marker") << std::optional(8.3);
+}
+
+// A PDF's text layer must read each tick once: no text is painted twice, whatever is picked.
+void Figures::eachTextPaintedOnce() {
+    QFETCH(std::optional<double>, picked);
+    XYFixture f;
+    f.plot.setYRange(-55, -5); // no y tick reads like an x tick
+    f.plot.setPickedX(picked);
+    TextRecorder recorder;
+    QPainter p(&recorder);
+    f.plot.paint(p, QRectF(f.plot.rect()));
+    p.end();
+    for (const QString& tick : {QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("10")}) {
+        QCOMPARE(recorder.times[tick], 1);
+    }
+    for (const auto& [text, times] : recorder.times) {
+        QVERIFY2(times == 1, qPrintable(text + QStringLiteral(" %1 times").arg(times)));
+    }
 }
 
 QTEST_MAIN(Figures)

@@ -70,7 +70,7 @@ void FillMap(ColourMap& map) {
     map.setMarker(QPointF(11, 21));
 }
 
-QString Fingerprint(QWidget& widget, double ratio) {
+QString Fingerprint(QWidget& widget, double ratio, const QString& expected) {
     QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::magenta);
@@ -79,11 +79,13 @@ QString Fingerprint(QWidget& widget, double ratio) {
                            int(image.sizeInBytes()));
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(20));
-    // Kept for a look when a fingerprint moves.
-    image.save(QDir::temp().filePath(QStringLiteral("tarvosel-golden-%1-%2x.png")
-                                         .arg(widget.metaObject()->className())
-                                         .arg(ratio)
-                                         .remove(QLatin1Char(':'))));
+    // Kept for a look when the fingerprint moved; a pass leaves nothing behind.
+    if (hash != expected) {
+        image.save(QDir::temp().filePath(QStringLiteral("tarvosel-golden-%1-%2x.png")
+                                             .arg(widget.metaObject()->className())
+                                             .arg(ratio)
+                                             .remove(QLatin1Char(':'))));
+    }
     return hash;
 }
 
@@ -132,15 +134,15 @@ void Golden::samePixels() {
             const QRectF area = plot.plotArea();
             Hover(plot, QPointF(area.left() + area.width() * 0.4, area.center().y()));
         }
-        actual = Fingerprint(plot, ratio);
+        actual = Fingerprint(plot, ratio, expected);
     } else if (figure == 2) {
         SmithChart chart;
         FillSmith(chart);
-        actual = Fingerprint(chart, ratio);
+        actual = Fingerprint(chart, ratio, expected);
     } else {
         ColourMap map;
         FillMap(map);
-        actual = Fingerprint(map, ratio);
+        actual = Fingerprint(map, ratio, expected);
     }
     QCOMPARE(actual, expected);
 }

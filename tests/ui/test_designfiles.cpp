@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -152,6 +153,15 @@ void TestDesignFiles::roundTripPutsBackWhatWasTyped() {
     QVERIFY(analysis);
     analysis->findChild<QLineEdit*>(u"C1Min"_s)->setText(u"2,5"_s);
     analysis->findChild<QLineEdit*>(u"C2Max"_s)->setText(u"40"_s);
+    // The yield's boxes, as typed, and its distribution.
+    const std::array<std::pair<QString, QString>, 4> yieldTyped{{{u"spread_Xin"_s, u"2,5 %"_s},
+                                                                 {u"spread_Q_C1"_s, u"10"_s},
+                                                                 {u"boards"_s, u"777"_s},
+                                                                 {u"seed"_s, u"42x"_s}}};
+    for (const auto& [name, typedText] : yieldTyped) {
+        analysis->findChild<QLineEdit*>(name)->setText(typedText);
+    }
+    analysis->findChild<QComboBox*>(u"distribution"_s)->setCurrentIndex(1);
     const QString saved = snapshot().join(u'|');
 
     answer_ = dir_->filePath(u"tondo.tarvosel"_s);
@@ -162,6 +172,10 @@ void TestDesignFiles::roundTripPutsBackWhatWasTyped() {
     click(u"Command3"_s); // Azzera
     click(u"Option1"_s);
     analysis->findChild<QLineEdit*>(u"C1Min"_s)->clear();
+    for (const auto& [name, typedText] : yieldTyped) {
+        analysis->findChild<QLineEdit*>(name)->clear();
+    }
+    analysis->findChild<QComboBox*>(u"distribution"_s)->setCurrentIndex(0);
     QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(shown_, QStringList());
     QCOMPARE(snapshot().join(u'|'), saved);
@@ -170,6 +184,10 @@ void TestDesignFiles::roundTripPutsBackWhatWasTyped() {
     }
     QCOMPARE(analysis->findChild<QLineEdit*>(u"C1Min"_s)->text(), u"2,5"_s);
     QCOMPARE(analysis->findChild<QLineEdit*>(u"C2Max"_s)->text(), u"40"_s);
+    for (const auto& [name, typedText] : yieldTyped) {
+        QCOMPARE(analysis->findChild<QLineEdit*>(name)->text(), typedText);
+    }
+    QCOMPARE(analysis->findChild<QComboBox*>(u"distribution"_s)->currentIndex(), 1);
 
     // Results on show go when a design is opened, and nothing is computed.
     for (const QString& box : Boxes) {

@@ -236,6 +236,12 @@ void TestYieldPanel::followsTheAnalysisWindow() {
     QVERIFY(messages_.isEmpty());
     QVERIFY(panel->result().has_value());
     QCOMPARE(panel->result()->fraction, 1.0); // the example's match lies inside that travel
+    // Q given for the window's figures makes the Q spreads act, and the boards lossy.
+    auto* qSpread = panel->findChild<QLineEdit*>(u"spread_Q_C1"_s);
+    QVERIFY(!qSpread->isEnabled());
+    window.setLosses({.C1 = 400});
+    QVERIFY(qSpread->isEnabled());
+    QVERIFY(!panel->result().has_value());
     window.showMatching(std::nullopt);
     QVERIFY(!panel->result().has_value());
 }
