@@ -660,13 +660,41 @@ constexpr std::size_t ChunkBytes = 1 << 16;
 BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
     threads = std::max(1u, threads);
     std::mutex mutex;
-    std::condition_variable work, finished;
+    std::condition_variable work, room;
     std::deque<Chunk*> waiting;                 // read, not yet taken
     std::deque<std::unique_ptr<Chunk>> inOrder; // read, not yet written
     // Written chunks, kept with their buffers: fresh ones cost page faults on every thread,
     // and the faults of one process queue on one lock.
     std::vector<std::unique_ptr<Chunk>> spare;
     bool ended = false;
+    // The worker that finishes the head writes it and whatever follows it finished, one worker
+    // at a time, so that the reading thread only reads.
+    bool writing = false;
+    BatchOutcome outcome; // under the mutex
+
+    const auto writeFinished = [&] {
+        for (;;) {
+            std::unique_ptr<Chunk> head;
+            {
+                std::lock_guard lock(mutex);
+                if (inOrder.empty() || !inOrder.front()->done) {
+                    writing = false;
+                    room.notify_one();
+                    return;
+                }
+                head = std::move(inOrder.front());
+                inOrder.pop_front();
+            }
+            room.notify_one();
+            const bool failed = outcome.writeFailed || !io.write(head->output);
+            head->done = false;
+            std::lock_guard lock(mutex); // the reading thread looks at writeFailed
+            outcome.lines += head->lines;
+            outcome.failed += head->failed;
+            outcome.writeFailed = failed;
+            spare.push_back(std::move(head));
+        }
+    };
 
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
@@ -686,51 +714,34 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
                 {
                     std::lock_guard lock(mutex);
                     chunk->done = true;
+                    if (writing || inOrder.front().get() != chunk) {
+                        continue;
+                    }
+                    writing = true;
                 }
-                finished.notify_all();
+                writeFinished();
             }
         });
     }
 
-    BatchOutcome outcome;
-    // Writes the finished chunks at the head; with wait, first waits for the head to finish.
-    auto writeHead = [&](bool wait) {
-        for (;;) {
-            std::unique_ptr<Chunk> head;
-            {
-                std::unique_lock lock(mutex);
-                if (wait) {
-                    finished.wait(lock, [&] { return inOrder.empty() || inOrder.front()->done; });
-                }
-                if (inOrder.empty() || !inOrder.front()->done) {
-                    return;
-                }
-                head = std::move(inOrder.front());
-                inOrder.pop_front();
-            }
-            wait = false;
-            outcome.lines += head->lines;
-            outcome.failed += head->failed;
-            if (!outcome.writeFailed && !io.write(head->output)) {
-                outcome.writeFailed = true;
-            }
-            head->done = false;
-            std::lock_guard lock(mutex);
-            spare.push_back(std::move(head));
-        }
-    };
-
     const std::size_t inFlight = 4 * std::size_t(threads);
     std::string carry; // the start of a line the last read cut
     bool atEnd = false;
-    while (!atEnd && !outcome.writeFailed) {
+    for (;;) {
         std::unique_ptr<Chunk> chunk;
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
+            room.wait(lock, [&] { return inOrder.size() < inFlight; });
+            if (outcome.writeFailed) {
+                break;
+            }
             if (!spare.empty()) {
                 chunk = std::move(spare.back());
                 spare.pop_back();
             }
+        }
+        if (atEnd) {
+            break;
         }
         if (!chunk) {
             chunk = std::make_unique<Chunk>();
@@ -756,8 +767,7 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
             cut = input.size() - 1;
         }
         if (cut == std::string::npos) {
-            carry.clear();
-            continue; // nothing at all: the end
+            break; // nothing more at all
         }
         carry.assign(input, cut + 1);
         input.resize(cut + 1);
@@ -767,29 +777,12 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
             inOrder.push_back(std::move(chunk));
         }
         work.notify_one();
-        writeHead(false);
-        std::size_t queued = 0;
-        {
-            std::lock_guard lock(mutex);
-            queued = inOrder.size();
-        }
-        if (queued >= inFlight) {
-            writeHead(true);
-        }
     }
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         ended = true;
-    }
-    work.notify_all();
-    for (;;) {
-        {
-            std::lock_guard lock(mutex);
-            if (inOrder.empty()) {
-                break;
-            }
-        }
-        writeHead(true);
+        work.notify_all();
+        room.wait(lock, [&] { return inOrder.empty() && !writing; });
     }
     for (std::thread& worker : workers) {
         worker.join();

@@ -123,14 +123,17 @@ double ReadNumber(QStringView text) {
     }
 
     // Everything from the mantissa on is ASCII by now; the sign stays out because from_chars
-    // refuses a '+'.
-    std::string ascii(static_cast<std::size_t>(numberEnd - mantissa), '\0');
-    std::transform(mantissa, numberEnd, ascii.begin(),
-                   [](char16_t c) { return static_cast<char>(c); });
+    // refuses a '+'. A box's usual text fits on the stack.
+    const std::size_t length = static_cast<std::size_t>(numberEnd - mantissa);
+    std::array<char, 64> shortText;
+    std::string longText;
+    char* const ascii =
+        length <= shortText.size() ? shortText.data() : (longText.resize(length), longText.data());
+    std::transform(mantissa, numberEnd, ascii, [](char16_t c) { return static_cast<char>(c); });
     double value = 0.0;
-    const auto [used, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value,
-                                               std::chars_format::general);
-    Q_ASSERT(used == ascii.data() + ascii.size());
+    const auto [used, error] =
+        std::from_chars(ascii, ascii + length, value, std::chars_format::general);
+    Q_ASSERT(used == ascii + length);
     if (error == std::errc::result_out_of_range) {
         const char16_t* const exponent = mantissaEnd == numberEnd ? numberEnd : mantissaEnd + 1;
         value = Overflows(mantissa, mantissaEnd, exponent, numberEnd)
@@ -184,44 +187,43 @@ std::size_t ExactResultText(double value, char* text) {
 // between the shortest text and the double, or it would read back to the double and be
 // shorter. So both round alike, and never to a tie. 0 where the text is shorter than that.
 std::size_t ResultTextFromShortest(bool negative, std::string_view shortest, char* text) {
-    std::array<char, 24> digits{}; // significant digits, leading zeros left out
+    const char* p = shortest.data() + (negative ? 1 : 0);
+    const char* const end = shortest.data() + shortest.size();
+    const char* mantissaEnd = p;
+    while (mantissaEnd != end && *mantissaEnd != 'e') {
+        ++mantissaEnd;
+    }
+    const char* point = p;
+    while (point != mantissaEnd && *point != '.') {
+        ++point;
+    }
+    const char* first = p; // the first significant digit
+    while (first != mantissaEnd && (*first == '0' || *first == '.')) {
+        ++first;
+    }
+    int power = first < point ? int(point - first) - 1 : -int(first - point);
+    std::array<char, 5> digits{};
     std::size_t count = 0;
-    int power = 0; // of the first significant digit
-    bool point = false, leading = true;
-    std::size_t i = negative ? 1 : 0;
-    for (; i < shortest.size(); ++i) {
-        const char c = shortest[i];
-        if (c == '.') {
-            point = true;
-        } else if (c == 'e') {
-            break;
-        } else if (leading && c == '0') {
-            power -= point ? 1 : 0;
-        } else {
-            if (leading) {
-                leading = false;
-                power += point ? -1 : 0;
-            } else if (!point) {
-                ++power;
-            }
-            if (count == digits.size()) {
-                return 0;
-            }
-            digits[count++] = c;
+    const char* q = first;
+    for (; q != mantissaEnd && count < digits.size(); ++q) {
+        if (*q != '.') {
+            digits[count++] = *q;
         }
     }
-    if (i < shortest.size()) {
-        int exponent = 0;
-        const char* first = shortest.data() + i + 1;
-        first += *first == '+' ? 1 : 0;
-        std::from_chars(first, shortest.data() + shortest.size(), exponent);
-        power += exponent;
+    // A sixth significant digit: any but a zero after the fifth.
+    bool sixth = false;
+    for (; q != mantissaEnd && !sixth; ++q) {
+        sixth = *q >= '1' && *q <= '9';
     }
-    while (count > 0 && digits[count - 1] == '0') {
-        --count;
-    }
-    if (count < 6) {
+    if (!sixth) {
         return 0;
+    }
+    if (mantissaEnd != end) {
+        int exponent = 0;
+        const char* e = mantissaEnd + 1;
+        e += *e == '+' ? 1 : 0;
+        std::from_chars(e, end, exponent);
+        power += exponent;
     }
     if (digits[4] >= '5') {
         std::size_t k = 4;
@@ -229,7 +231,7 @@ std::size_t ResultTextFromShortest(bool negative, std::string_view shortest, cha
             digits[--k] = '0';
         }
         if (k == 0) {
-            digits = {'1', '0', '0', '0'};
+            digits[0] = '1';
             ++power;
         } else {
             ++digits[k - 1];
