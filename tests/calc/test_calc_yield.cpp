@@ -6,6 +6,7 @@
 #include "calc/circuit.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "tests/calc/calc_cases.h"
 #include "tests/calc/design_cases.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +37,6 @@ YieldInput ExampleInput() {
 
 // A travel wide enough that every positive match lies in it.
 constexpr Travel Unlimited{1e-4, 1e7};
-
-template <class Case> std::string NameOf(const ::testing::TestParamInfo<Case>& p) {
-    return p.param.name;
-}
 
 YieldOptions OnThreads(int threads) {
     YieldOptions o;
@@ -90,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZeroSpreadCase{"EdgeReaches", 1, {1, 4.5}, {1, 10}, 20, BoardClass::Tunable},
         ZeroSpreadCase{"MatchOutside", 1, {1, 4}, {1, 10}, 20, BoardClass::OutsideTravel},
         ZeroSpreadCase{"NoMatch", 1.6, Unlimited, Unlimited, 100, BoardClass::NoMatch}),
-    NameOf<ZeroSpreadCase>);
+    testing::RowName<ZeroSpreadCase>);
 
 TEST(Yield, MatchInsideNeedsNoEdgeAndHistogramsItsTrimmers) {
     YieldInput in = ExampleInput();
@@ -158,7 +155,7 @@ TEST_P(KnownFraction, OnePartWithUnlimitedTravel) {
 INSTANTIATE_TEST_SUITE_P(Yield, KnownFraction,
                          ::testing::Values(KnownCase{"Uniform", Distribution::Uniform},
                                            KnownCase{"Normal", Distribution::Normal}),
-                         NameOf<KnownCase>);
+                         testing::RowName<KnownCase>);
 
 void ExpectSame(const YieldResult& a, const YieldResult& b) {
     EXPECT_EQ(a.classCounts, b.classCounts);
@@ -336,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                     in.c2 = {5, 4};
                 },
                 YieldError::BadTravelC2}),
-    NameOf<BadCase>);
+    testing::RowName<BadCase>);
 
 TEST(Yield, BadSpreadNamesItsPart) {
     YieldInput in = ExampleInput();
