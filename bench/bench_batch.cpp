@@ -131,22 +131,22 @@ void Batch(benchmark::State& state) {
 
 // The readers, on the same line: ReadDesign as it is (simdjson, RapidJSON only for a refusal),
 // RapidJSON's SAX reader alone, simdjson alone and Qt's.
-void ReadDesignQuick(benchmark::State& state) {
+void TimeReader(benchmark::State& state,
+                DesignReadOutcome (*read)(std::string_view, DesignSource)) {
     const std::string line = Line(70);
     for (auto _ : state) {
-        const DesignReadOutcome read = ReadDesign(line, DesignSource::Line);
-        benchmark::DoNotOptimize(read.design.text.data());
+        const DesignReadOutcome outcome = read(line, DesignSource::Line);
+        benchmark::DoNotOptimize(outcome.design.text.data());
     }
     state.SetItemsProcessed(state.iterations());
 }
 
+void ReadDesignQuick(benchmark::State& state) {
+    TimeReader(state, ReadDesign);
+}
+
 void ReadRapidJsonSax(benchmark::State& state) {
-    const std::string line = Line(70);
-    for (auto _ : state) {
-        const DesignReadOutcome read = ReadDesignWithMessages(line, DesignSource::Line);
-        benchmark::DoNotOptimize(read.design.text.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimeReader(state, ReadDesignWithMessages);
 }
 
 // simdjson's on-demand reader taking every value's text, the copy into its padding included.
