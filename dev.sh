@@ -15,17 +15,16 @@ run | test) ;;
 esac
 
 # libfontconfig-dev: the program reads the font configuration itself, a little faster.
-# qt6-translations-l10n: the toolkit's own dialogs in Italian; rapidjson-dev: the design
-# files' reader (header-only).
+# qt6-translations-l10n: the toolkit's own dialogs in Italian; libsimdjson-dev and
+# rapidjson-dev: the design files' two readers.
 run_packages=(g++ cmake make qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 libfontconfig-dev
-    qt6-translations-l10n rapidjson-dev)
+    qt6-translations-l10n libsimdjson-dev rapidjson-dev)
 # xvfb-run: a virtual display, for the tests and for the run command on a machine without one.
 virtual_display=(xvfb xauth)
 # python3-scikit-rf: an independent reader of S-parameter files for the cross-check.
 test_packages=(libgtest-dev libbenchmark-dev "${virtual_display[@]}" xdotool imagemagick
     python3-pyatspi at-spi2-core dbus locales appstream desktop-file-utils dpkg-dev file
-    binutils ngspice python3-scikit-rf poppler-utils python3-jsonschema libsimdjson-dev
-    shared-mime-info)
+    binutils ngspice python3-scikit-rf poppler-utils python3-jsonschema shared-mime-info)
 
 has_display() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 

@@ -102,10 +102,12 @@ void Batch(benchmark::State& state) {
         input += Line(i);
         input += '\n';
     }
+    // The results go where a pipe would take them: through one buffer of a pipe's size, used
+    // again and again, so that the sink's own page faults stay out of the figures.
+    std::vector<char> pipe(1 << 16);
+    std::size_t written = 0;
     for (auto _ : state) {
         std::size_t at = 0;
-        std::string output;
-        output.reserve(input.size() * 4);
         BatchIo io{[&](char* buffer, std::size_t size) {
                        const std::size_t n = std::min(size, input.size() - at);
                        std::memcpy(buffer, input.data() + at, n);
@@ -113,14 +115,19 @@ void Batch(benchmark::State& state) {
                        return n;
                    },
                    [&](std::string_view bytes) {
-                       output += bytes;
+                       for (std::size_t done = 0; done < bytes.size(); done += pipe.size()) {
+                           const std::size_t n = std::min(pipe.size(), bytes.size() - done);
+                           std::memcpy(pipe.data(), bytes.data() + done, n);
+                       }
+                       written += bytes.size();
                        return true;
                    }};
         const BatchOutcome outcome = RunBatch(io, threads);
         if (outcome.failed != 0 || outcome.lines != std::size_t(count)) {
             state.SkipWithError("a line failed");
         }
-        benchmark::DoNotOptimize(output.data());
+        benchmark::DoNotOptimize(pipe.data());
+        benchmark::DoNotOptimize(written);
     }
     state.SetItemsProcessed(state.iterations() * count);
 }

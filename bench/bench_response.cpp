@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -111,6 +112,25 @@ void ResponseAtOneFrequency(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same with both transistors' impedances sampled, as from files of 201 frequencies.
+void ResponseAtOneFrequencySampled(benchmark::State& state) {
+    Design d = testing::MatchedDesign(testing::ParallelDefaults);
+    auto samples = std::make_shared<ImpedanceSamples>();
+    for (int i = 0; i <= 200; ++i) {
+        samples->points.push_back({100 + 2.0 * i, 20 + 0.01 * i, -5 + 0.02 * i});
+    }
+    d.q1Output = samples;
+    d.q2Input = samples;
+    double f = 400;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::as_const(f));
+        const Reflection r = ResponseAt(d, f);
+        benchmark::DoNotOptimize(r);
+        f += 1e-9;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void EveryDesign(benchmark::internal::Benchmark* b) {
     b->ArgName("design");
     for (std::size_t i = 0; i < std::size(DesignCases); ++i) {
@@ -123,6 +143,7 @@ BENCHMARK(WholeAnalysisWithLosses)->Apply(EveryDesign)->Unit(benchmark::kMillise
 BENCHMARK(AdaptiveSweepAlone)->Apply(EveryDesign)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EvenSweep)->Apply(EveryDesign)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ResponseAtOneFrequency);
+BENCHMARK(ResponseAtOneFrequencySampled);
 
 } // namespace
 

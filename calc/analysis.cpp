@@ -224,6 +224,16 @@ Band BandOnResponse(const Design& design, const std::vector<Reflection>& sweep,
     return band;
 }
 
+SweepRange SweepRangeOf(const Design& design, double span) {
+    SweepRange range{design.f * (1 - span), design.f * (1 + span)};
+    const SampledRange sampled = CommonRange(design);
+    if (sampled.any && (sampled.lowMHz > range.fLow || sampled.highMHz < range.fHigh)) {
+        range = {std::max(range.fLow, sampled.lowMHz), std::min(range.fHigh, sampled.highMHz),
+                 true};
+    }
+    return range;
+}
+
 SecondMatchRecord AnalyseSecondMatch(const Design& inputs, const AnalysisOptions& options) {
     SecondMatchRecord second;
     const Design& d = inputs;
@@ -232,15 +242,20 @@ SecondMatchRecord AnalyseSecondMatch(const Design& inputs, const AnalysisOptions
         return second;
     }
     second.design = DesignOf(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin, second.match);
-    const double fLow = d.f * (1 - options.span), fHigh = d.f * (1 + options.span);
-    SweepAndBands(second.design, options, fLow, fHigh, second.sweep, second.atF, second.bands);
+    second.design.q1Output = d.q1Output;
+    second.design.q2Input = d.q2Input;
+    const SweepRange range = SweepRangeOf(d, options.span);
+    SweepAndBands(second.design, options, range.fLow, range.fHigh, second.sweep, second.atF,
+                  second.bands);
     return second;
 }
 
 AnalysisRecord Analyse(const Design& design, const AnalysisOptions& options) {
     AnalysisRecord record;
-    record.fLow = design.f * (1 - options.span);
-    record.fHigh = design.f * (1 + options.span);
+    const SweepRange range = SweepRangeOf(design, options.span);
+    record.fLow = range.fLow;
+    record.fHigh = range.fHigh;
+    record.limited = range.limited;
     SweepAndBands(design, options, record.fLow, record.fHigh, record.sweep, record.atF,
                   record.bands);
     record.map = TrimmerMap(design, options.mapSpan, options.mapSide);

@@ -45,8 +45,16 @@ std::vector<Reflection> AdaptiveSweep(const Design& design, double fLow, double 
 // response stops having a value. An edge the sweep does not bracket is open, at the sweep's end.
 Band BandOnResponse(const Design& design, const std::vector<Reflection>& sweep, double thresholdDb);
 
+// The sweep's ends: f (1 - span) to f (1 + span), within the frequencies the design's sampled
+// impedances cover (limited then says so); fLow > fHigh where they leave nothing.
+struct SweepRange {
+    double fLow = 0, fHigh = 0; // MHz
+    bool limited = false;
+};
+SweepRange SweepRangeOf(const Design& design, double span);
+
 // The match's other root (SecondMatch) for the design's inputs, with its own response, sweep
-// and bands; only meaningful when match.done().
+// and bands; only meaningful when match.done(). Its design keeps the inputs' sampled impedances.
 struct SecondMatchRecord {
     MatchResult match{};
     Design design{};
@@ -58,6 +66,7 @@ SecondMatchRecord AnalyseSecondMatch(const Design& inputs, const AnalysisOptions
 
 struct AnalysisRecord {
     double fLow = 0, fHigh = 0; // MHz
+    bool limited = false;       // to the sampled impedances' range, narrower than the span
     Reflection atF{};           // the response at f itself
     std::vector<Reflection> sweep;
     Bands bands{}; // one per BandThresholdsDb entry

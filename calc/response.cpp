@@ -22,6 +22,41 @@ Reflection NoValue(ResponseUndefined why, double fMHz) {
 
 } // namespace
 
+SampledImpedance ImpedanceAt(const ImpedanceSamples& samples, double fMHz) {
+    const std::vector<ImpedanceSample>& p = samples.points;
+    if (p.empty() || !(fMHz >= p.front().fMHz && fMHz <= p.back().fMHz)) {
+        return {};
+    }
+    // The first sample at or above f: f itself, or the right end of f's interval.
+    const auto right = std::lower_bound(
+        p.begin(), p.end(), fMHz, [](const ImpedanceSample& s, double f) { return s.fMHz < f; });
+    Impedance z{right->R, right->X};
+    if (right->fMHz != fMHz) {
+        const ImpedanceSample& left = *(right - 1);
+        const double t = (fMHz - left.fMHz) / (right->fMHz - left.fMHz);
+        z = {left.R + t * (right->R - left.R), left.X + t * (right->X - left.X)};
+    }
+    if (!std::isfinite(z.R) || !std::isfinite(z.X)) {
+        return {};
+    }
+    return {.ok = true, .z = z};
+}
+
+SampledRange CommonRange(const Design& design) {
+    SampledRange range;
+    for (const ImpedanceSamples* samples : {design.q1Output.get(), design.q2Input.get()}) {
+        if (!samples) {
+            continue;
+        }
+        const std::vector<ImpedanceSample>& p = samples->points;
+        const double low = p.empty() ? 1 : p.front().fMHz, high = p.empty() ? 0 : p.back().fMHz;
+        range.lowMHz = range.any ? std::max(range.lowMHz, low) : low;
+        range.highMHz = range.any ? std::min(range.highMHz, high) : high;
+        range.any = true;
+    }
+    return range;
+}
+
 Design DesignOf(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
                 double Rin, double Xin, const MatchResult& match) {
     return {.q1 = q1,
@@ -43,11 +78,20 @@ Reflection ResponseAt(const Design& d, double fMHz) {
     Network at(fMHz);
     Rescaled rescaled(d.f, at);
 
-    Q1Parameters q1 = d.q1;
-    if (q1.model == Q1Model::Series) {
-        q1.XL = rescaled(q1.XL);
+    const SampledImpedance q1File =
+        d.q1Output ? ImpedanceAt(*d.q1Output, fMHz) : SampledImpedance{};
+    const SampledImpedance q2File = d.q2Input ? ImpedanceAt(*d.q2Input, fMHz) : SampledImpedance{};
+    if ((d.q1Output && !q1File.ok) || (d.q2Input && !q2File.ok)) {
+        return NoValue(ResponseUndefined::OutsideSamples, fMHz);
     }
-    const Impedance zs = at.q1Output(q1);
+    Impedance zs = q1File.z;
+    if (!d.q1Output) {
+        Q1Parameters q1 = d.q1;
+        if (q1.model == Q1Model::Series) {
+            q1.XL = rescaled(q1.XL);
+        }
+        zs = at.q1Output(q1);
+    }
     if (!at.ok() || !rescaled.ok()) {
         return NoValue(ResponseUndefined::Other, fMHz);
     }
@@ -58,7 +102,8 @@ Reflection ResponseAt(const Design& d, double fMHz) {
     // Node B towards Q2, across the C2 arm; then C1's arm in series; then the choke across all.
     const PartQ& q = d.losses;
     const Impedance lpar = at.lossyInd(d.Lpar, q.Lpar);
-    const Impedance load = at.loadImpedance(d.C, d.L, d.Rin, rescaled(d.Xin), q.C, q.L);
+    const Impedance zin = d.q2Input ? q2File.z : Impedance{d.Rin, rescaled(d.Xin)};
+    const Impedance load = at.loadImpedance(d.C, d.L, zin.R, zin.X, q.C, q.L);
     const Impedance b = at.parallel(at.series(at.lossyCap(d.C2, q.C2), lpar), load);
     const Impedance zl = at.parallel(at.lossyInd(d.rfc, q.rfc),
                                      at.series(at.series(b, at.lossyCap(d.C1, q.C1)), lpar));

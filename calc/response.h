@@ -2,6 +2,8 @@
 
 #include "calc/circuit.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 // The designed network away from its one frequency: every component keeps its value, and its
@@ -16,6 +18,23 @@ struct PartQ {
     double Lpar = 0; // both trimmers' lead inductance
 };
 
+// An impedance known at some frequencies only (a transistor's, from its file): linear in R and X
+// between neighbouring samples, no value outside them.
+struct ImpedanceSample {
+    double fMHz = 0;
+    double R = 0, X = 0; // ohm; not finite where the source has no value
+};
+struct ImpedanceSamples {
+    std::vector<ImpedanceSample> points; // strictly rising f
+    std::string source;                  // what they come from, for the texts (a file's name)
+};
+// Nothing outside [first, last] sample, nor where a neighbour has no value.
+struct SampledImpedance {
+    bool ok = false;
+    Impedance z{};
+};
+SampledImpedance ImpedanceAt(const ImpedanceSamples& samples, double fMHz);
+
 // Everything the network is made of once "Calcola C1 e C2" has matched it.
 struct Design {
     Q1Parameters q1; // XL, like Xin, a reactance at f standing for a fixed component
@@ -29,13 +48,25 @@ struct Design {
     double C1 = 0;   // pF
     double C2 = 0;   // pF
     PartQ losses{};  // all ideal unless given
+    // Where set, Q1's output (in place of q1) and Q2's input (in place of Rin and Xin) at every
+    // frequency, as the transistors' files give them; the response has no value outside them.
+    std::shared_ptr<const ImpedanceSamples> q1Output{}, q2Input{};
 };
+
+// The frequencies every sampled impedance of the design covers, MHz; low > high when they share
+// none.
+struct SampledRange {
+    bool any = false; // false: nothing sampled, every frequency goes
+    double lowMHz = 0, highMHz = 0;
+};
+SampledRange CommonRange(const Design& design);
 
 // Why a response has no value at a frequency.
 enum class ResponseUndefined {
     None,
     SourceNotResistive, // Ro <= 0 at f': power waves need a positive source resistance
     LoadNotResistive,   // Re ZL <= 0 at f': no power reaches the load, mismatch loss unbounded
+    OutsideSamples,     // f' where a transistor's sampled impedance has no value
     Other,              // f' <= 0, a zero divisor, an overflow, a NaN
 };
 
@@ -59,7 +90,7 @@ Design DesignOf(const Q1Parameters& q1, double Lpar, double f, double rfc, doubl
                 double Rin, double Xin, const MatchResult& match);
 
 // At any f' > 0. RL and Rin stay as given; XL and Xin are the inductor (> 0) or capacitor (< 0)
-// whose reactance they are at the design's f, zero stays zero.
+// whose reactance they are at the design's f, zero stays zero; a sampled impedance replaces them.
 Reflection ResponseAt(const Design& design, double fMHz);
 
 // points >= 2 frequencies evenly from fLow to fHigh, both included (none for points < 2).

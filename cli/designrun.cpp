@@ -93,14 +93,17 @@ void AppendKey(std::string& out, std::string_view key) {
 
 // {"value": the shortest decimal that reads back to the double, "text": the window's text}
 void AppendNumberObject(std::string& out, double value, std::string_view extra = {}) {
-    std::array<char, 32> digits{};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-    out += "{\"value\":";
-    out.append(digits.data(), written.ptr);
-    out += ",\"text\":\"";
+    // Put together on the stack and appended once: the string checks its room once.
+    constexpr std::string_view Value = "{\"value\":", Text = ",\"text\":\"";
+    std::array<char, Value.size() + ShortestTextCapacity + Text.size() + ResultTextCapacity + 1>
+        object{};
+    char* const digits = std::copy(Value.begin(), Value.end(), object.data());
     std::array<char, ResultTextCapacity> text{};
-    out.append(text.data(), WriteResultText(value, text.data()));
-    out += '"';
+    const NumberTextSizes sizes = WriteNumberTexts(value, digits, text.data());
+    char* at = std::copy(Text.begin(), Text.end(), digits + sizes.shortest);
+    at = std::copy(text.data(), text.data() + sizes.result, at);
+    *at++ = '"';
+    out.append(object.data(), at);
     out += extra;
     out += '}';
 }
@@ -631,7 +634,9 @@ struct Chunk {
 };
 
 void RunChunk(Chunk& chunk) {
+    chunk.output.clear();
     chunk.output.reserve(chunk.input.size() * 4);
+    chunk.lines = chunk.failed = 0;
     std::string_view rest = chunk.input;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -655,10 +660,41 @@ constexpr std::size_t ChunkBytes = 1 << 16;
 BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
     threads = std::max(1u, threads);
     std::mutex mutex;
-    std::condition_variable work, finished;
+    std::condition_variable work, room;
     std::deque<Chunk*> waiting;                 // read, not yet taken
     std::deque<std::unique_ptr<Chunk>> inOrder; // read, not yet written
+    // Written chunks, kept with their buffers: fresh ones cost page faults on every thread,
+    // and the faults of one process queue on one lock.
+    std::vector<std::unique_ptr<Chunk>> spare;
     bool ended = false;
+    // The worker that finishes the head writes it and whatever follows it finished, one worker
+    // at a time, so that the reading thread only reads.
+    bool writing = false;
+    BatchOutcome outcome; // under the mutex
+
+    const auto writeFinished = [&] {
+        for (;;) {
+            std::unique_ptr<Chunk> head;
+            {
+                std::lock_guard lock(mutex);
+                if (inOrder.empty() || !inOrder.front()->done) {
+                    writing = false;
+                    room.notify_one();
+                    return;
+                }
+                head = std::move(inOrder.front());
+                inOrder.pop_front();
+            }
+            room.notify_one();
+            const bool failed = outcome.writeFailed || !io.write(head->output);
+            head->done = false;
+            std::lock_guard lock(mutex); // the reading thread looks at writeFailed
+            outcome.lines += head->lines;
+            outcome.failed += head->failed;
+            outcome.writeFailed = failed;
+            spare.push_back(std::move(head));
+        }
+    };
 
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
@@ -678,85 +714,75 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
                 {
                     std::lock_guard lock(mutex);
                     chunk->done = true;
+                    if (writing || inOrder.front().get() != chunk) {
+                        continue;
+                    }
+                    writing = true;
                 }
-                finished.notify_all();
+                writeFinished();
             }
         });
     }
 
-    BatchOutcome outcome;
-    // Writes the finished chunks at the head; with wait, first waits for the head to finish.
-    auto writeHead = [&](bool wait) {
-        for (;;) {
-            std::unique_ptr<Chunk> head;
-            {
-                std::unique_lock lock(mutex);
-                if (wait) {
-                    finished.wait(lock, [&] { return inOrder.empty() || inOrder.front()->done; });
-                }
-                if (inOrder.empty() || !inOrder.front()->done) {
-                    return;
-                }
-                head = std::move(inOrder.front());
-                inOrder.pop_front();
-            }
-            wait = false;
-            outcome.lines += head->lines;
-            outcome.failed += head->failed;
-            if (!outcome.writeFailed && !io.write(head->output)) {
-                outcome.writeFailed = true;
-            }
-        }
-    };
-
     const std::size_t inFlight = 4 * std::size_t(threads);
     std::string carry; // the start of a line the last read cut
-    std::vector<char> buffer(ChunkBytes);
     bool atEnd = false;
-    while (!atEnd && !outcome.writeFailed) {
-        const std::size_t got = io.read(buffer.data(), buffer.size());
-        atEnd = got == 0;
-        carry.append(buffer.data(), got);
-        std::size_t cut = carry.rfind('\n');
-        if (atEnd && !carry.empty() && carry.back() != '\n') {
-            carry += '\n'; // the last line needs no newline of its own
-            cut = carry.size() - 1;
+    for (;;) {
+        std::unique_ptr<Chunk> chunk;
+        {
+            std::unique_lock lock(mutex);
+            room.wait(lock, [&] { return inOrder.size() < inFlight; });
+            if (outcome.writeFailed) {
+                break;
+            }
+            if (!spare.empty()) {
+                chunk = std::move(spare.back());
+                spare.pop_back();
+            }
         }
-        if (cut == std::string::npos || (!atEnd && carry.size() < ChunkBytes)) {
-            continue;
+        if (atEnd) {
+            break;
         }
-        auto chunk = std::make_unique<Chunk>();
-        chunk->input.assign(carry, 0, cut + 1);
-        carry.erase(0, cut + 1);
+        if (!chunk) {
+            chunk = std::make_unique<Chunk>();
+        }
+        // Read straight into the chunk, after the line the last read cut.
+        std::string& input = chunk->input;
+        input.assign(carry);
+        std::size_t cut = std::string::npos; // the last newline read so far
+        while (!atEnd && (cut == std::string::npos || input.size() < ChunkBytes)) {
+            const std::size_t at = input.size();
+            input.resize(at + ChunkBytes);
+            const std::size_t got = io.read(input.data() + at, ChunkBytes);
+            input.resize(at + got);
+            atEnd = got == 0;
+            // Only the new bytes: a line longer than a read is not searched again and again.
+            if (const std::size_t last = std::string_view(input).substr(at).rfind('\n');
+                last != std::string_view::npos) {
+                cut = at + last;
+            }
+        }
+        if (atEnd && !input.empty() && input.back() != '\n') {
+            input += '\n'; // the last line needs no newline of its own
+            cut = input.size() - 1;
+        }
+        if (cut == std::string::npos) {
+            break; // nothing more at all
+        }
+        carry.assign(input, cut + 1);
+        input.resize(cut + 1);
         {
             std::lock_guard lock(mutex);
             waiting.push_back(chunk.get());
             inOrder.push_back(std::move(chunk));
         }
         work.notify_one();
-        writeHead(false);
-        std::size_t queued = 0;
-        {
-            std::lock_guard lock(mutex);
-            queued = inOrder.size();
-        }
-        if (queued >= inFlight) {
-            writeHead(true);
-        }
     }
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         ended = true;
-    }
-    work.notify_all();
-    for (;;) {
-        {
-            std::lock_guard lock(mutex);
-            if (inOrder.empty()) {
-                break;
-            }
-        }
-        writeHead(true);
+        work.notify_all();
+        room.wait(lock, [&] { return inOrder.empty() && !writing; });
     }
     for (std::thread& worker : workers) {
         worker.join();

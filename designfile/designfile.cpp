@@ -111,6 +111,43 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
 }};
 // clang-format on
 
+// The rows by a hash of group and name, open addressing: the quick reader looks up every key
+// it meets, and a walk over the table cost more than the rest of its reading.
+constexpr std::size_t KeyHash(std::string_view group, std::string_view name) {
+    std::size_t h = group.size() * 131 + name.size();
+    for (const char c : name) {
+        h = h * 31 + static_cast<unsigned char>(c);
+    }
+    return h;
+}
+
+constexpr std::size_t KeySlots = 128;
+static_assert(DesignKeyCount < KeySlots / 2);
+
+constexpr std::array<signed char, KeySlots> KeySlotTable = [] {
+    std::array<signed char, KeySlots> slots{};
+    slots.fill(-1);
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        std::size_t at = KeyHash(Keys[i].group, Keys[i].name) % KeySlots;
+        while (slots[at] >= 0) {
+            at = (at + 1) % KeySlots;
+        }
+        slots[at] = static_cast<signed char>(i);
+    }
+    return slots;
+}();
+
+const KeyRow* FindRow(std::string_view group, std::string_view name) {
+    for (std::size_t at = KeyHash(group, name) % KeySlots; KeySlotTable[at] >= 0;
+         at = (at + 1) % KeySlots) {
+        const KeyRow& row = Keys[std::size_t(KeySlotTable[at])];
+        if (row.name == name && row.group == group) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 constexpr bool KeysInOrder() {
     for (std::size_t i = 0; i < Keys.size(); ++i) {
         if (IndexOf(Keys[i].key) != i) {
@@ -616,7 +653,10 @@ void Complete(DesignReadOutcome& outcome, const std::array<bool, DesignKeyCount>
             outcome.message = "Nel progetto manca la chiave " + KeyName(row);
             return;
         }
-        outcome.design[row.key].assign(row.absent);
+        // Most absent texts are empty, and so is every text not read yet.
+        if (!row.absent.empty()) {
+            outcome.design[row.key].assign(row.absent);
+        }
     }
     outcome.ok = true;
 }
@@ -729,14 +769,7 @@ private:
                 }
                 continue;
             }
-            const KeyRow* row = nullptr;
-            for (const KeyRow& candidate : Keys) {
-                if (candidate.name.size() == name.size() && candidate.name == name &&
-                    candidate.group == group) {
-                    row = &candidate;
-                    break;
-                }
-            }
+            const KeyRow* const row = FindRow(group, name);
             if (!row || seen_[IndexOf(row->key)] || !take(*row, value, type)) {
                 return false;
             }

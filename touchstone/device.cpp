@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace tarvosel {
 
@@ -60,6 +62,42 @@ DeviceAtF DeviceAt(const NetworkData& data, DeviceSide side, double fMHz, const 
     }
     at.ok = true;
     return at;
+}
+
+ImpedanceSamples DeviceImpedanceSamples(const NetworkData& data, DeviceSide side, double fMHz,
+                                        const Termination& t, std::string source) {
+    ImpedanceSamples samples;
+    samples.source = std::move(source);
+    const double r0 = data.referenceOhm;
+    const InterpolationOutcome atF = SAt(data, fMHz * 1e6);
+    Complex termination = GammaOf(t.z, r0);
+    if (data.ports == 2 && t.conjugate) {
+        const ConjugateMatch m = atF.ok ? SimultaneousConjugate(atF.s) : ConjugateMatch{};
+        if (!m.exists) {
+            return samples;
+        }
+        termination = side == DeviceSide::Q1Output ? m.gammaSource : m.gammaLoad;
+    }
+    const auto add = [&](double f, const TwoPortS& s) {
+        const Complex gamma = data.ports != 2                ? s.s11
+                              : side == DeviceSide::Q1Output ? GammaOut(s, termination)
+                                                             : GammaIn(s, termination);
+        const Complex z = ImpedanceOf(gamma, r0);
+        const bool finite = Finite(gamma) && Finite(z);
+        const double nan = std::nan("");
+        samples.points.push_back({f, finite ? z.real() : nan, finite ? z.imag() : nan});
+    };
+    samples.points.reserve(data.fHz.size() + 1);
+    for (std::size_t i = 0; i < data.fHz.size(); ++i) {
+        // f itself between two of the file's points, so that at f the response sees what the
+        // dialog shows.
+        const double f = data.fHz[i] / 1e6;
+        if (atF.ok && i > 0 && data.fHz[i - 1] / 1e6 < fMHz && fMHz < f) {
+            add(fMHz, atF.s);
+        }
+        add(f, data.s[i]);
+    }
+    return samples;
 }
 
 std::vector<FrequencyRun> UnstableRuns(const NetworkData& data) {

@@ -5,6 +5,7 @@
 // across the file's band, and the values the boxes take. Pure functions of plain values.
 
 #include "calc/circuit.h"
+#include "calc/response.h"
 #include "touchstone/touchstone.h"
 #include "touchstone/twoport.h"
 
@@ -56,6 +57,13 @@ struct Q1Boxes {
     double RL = 0, XL = 0, CL = 0;
 };
 Q1Boxes Q1BoxesOf(Impedance zout, Q1Model model, double Ls, double fMHz);
+
+// Q1's output impedance (Γout) or Q2's input impedance (Γin) at each of the file's frequencies
+// and at fMHz, computed as DeviceAt computes it at fMHz, with the termination held at its value
+// at fMHz (a one-port file: its own S11). In ohm, for the response away from f; no sample where
+// the conjugate termination does not exist at fMHz, NaN where |Γ| = 1.
+ImpedanceSamples DeviceImpedanceSamples(const NetworkData& data, DeviceSide side, double fMHz,
+                                        const Termination& t, std::string source);
 
 // Six significant digits, '.' as the decimal point whatever the locale.
 std::string SixDigits(double v);

@@ -49,10 +49,6 @@ using namespace Qt::StringLiterals;
 
 const QString Caption = ApplicationCaption.toString();
 
-const QString Assumptions =
-    u"Ipotesi: ogni componente mantiene il suo valore al variare della frequenza; XL e Xin, "
-    u"date a f, valgono come un induttore (se positive) o un condensatore (se negative) fissi."_s;
-
 const QString BeforeAnyMatch =
     u"Nessun adattamento da analizzare: premi «Calcola C1 e C2» nella finestra principale."_s;
 const QString NoMatchToShow =
@@ -232,7 +228,7 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     p.header->setFont(FaceFont(Face::Bold));
     outer->addWidget(p.header);
     p.assumptions = CopyableValue(u"Ipotesi"_s, this);
-    SetValueText(p.assumptions, Assumptions);
+    SetValueText(p.assumptions, AssumptionsText({}, {}));
     outer->addWidget(p.assumptions);
 
     p.pages = new QStackedWidget(this);
@@ -521,6 +517,7 @@ void AnalysisWindow::refresh() {
         return;
     }
     SetValueText(p.header, p.report.header);
+    SetValueText(p.assumptions, p.report.assumptions);
     p.header->show();
     p.assumptions->show();
     p.pages->setCurrentWidget(p.scroll);
@@ -780,7 +777,7 @@ QByteArray AnalysisWindow::reportPdf() const {
             figures.push_back(PlotFigure(*figure));
         }
     }
-    const ReportNotes notes{Assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
+    const ReportNotes notes{p.report.assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
     return AnalysisPdf(p.report, notes, figures).bytes;
 }
 

@@ -74,8 +74,9 @@ QString ToleranceText(const TwoSidedTolerance& tolerance, Trimmer trimmer) {
 // Each band of a design that is not the one analysed, found as the analysis finds its own.
 Bands BandsOf(const Design& design, double span) {
     const AnalysisOptions options{.span = span};
+    const SweepRange range = SweepRangeOf(design, span);
     const std::vector<Reflection> sweep =
-        AdaptiveSweep(design, design.f * (1 - span), design.f * (1 + span), options.basePoints);
+        AdaptiveSweep(design, range.fLow, range.fHigh, options.basePoints);
     Bands bands;
     for (std::size_t i = 0; i < bands.size(); ++i) {
         bands[i] = BandOnResponse(design, sweep, BandThresholdsDb[i]);
@@ -151,6 +152,41 @@ double RoundTop(double value) {
 
 } // namespace
 
+QString AssumptionsText(const Design& design, const AnalysisRecord& record) {
+    const QString head =
+        u"Ipotesi: ogni componente mantiene il suo valore al variare della frequenza; "_s;
+    const auto name = [](const ImpedanceSamples& samples) -> QString {
+        return u"«"_s + QString::fromStdString(samples.source) + u"»"_s;
+    };
+    const ImpedanceSamples* q1 = design.q1Output.get();
+    const ImpedanceSamples* q2 = design.q2Input.get();
+    QString text;
+    if (q1 && q2) {
+        text = head + u"le impedenze di Q1 e di Q2 sono quelle dei file ("_s + name(*q1) +
+               u" e "_s + name(*q2) +
+               u") a ogni frequenza, interpolate linearmente in R e X tra i punti dei file, con "
+               u"le terminazioni fissate al loro valore a f."_s;
+    } else if (q1) {
+        text = head + u"l'impedenza d'uscita di Q1 è quella del file "_s + name(*q1) +
+               u" a ogni frequenza, interpolata linearmente in R e X tra i punti del file, con "
+               u"la sorgente fissata al suo valore a f; Xin, data a f, vale come un induttore "
+               u"(se positiva) o un condensatore (se negativa) fisso."_s;
+    } else if (q2) {
+        text = head + u"l'impedenza d'ingresso di Q2 è quella del file "_s + name(*q2) +
+               u" a ogni frequenza, interpolata linearmente in R e X tra i punti del file, con "
+               u"il carico fissato al suo valore a f; XL, data a f, vale come un induttore (se "
+               u"positiva) o un condensatore (se negativa) fisso."_s;
+    } else {
+        return head + u"XL e Xin, date a f, valgono come un induttore (se positive) o un "
+                      u"condensatore (se negative) fissi."_s;
+    }
+    if (record.limited) {
+        text += u" L'intervallo di frequenza è limitato a %1 – %2 MHz, dove i file hanno "
+                u"valori."_s.arg(Plain(record.fLow), Plain(record.fHigh));
+    }
+    return text;
+}
+
 QString FixedText(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
@@ -194,6 +230,10 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
             report.hint = u"A f la resistenza d'uscita di Q1 non è positiva: la rete non si può "
                           u"analizzare con onde di potenza."_s;
             break;
+        case ResponseUndefined::OutsideSamples:
+            report.hint = u"A f l'impedenza di un transistore dal suo file non ha un valore: f è "
+                          u"fuori dalla banda del file, o la terminazione scelta lì non esiste."_s;
+            break;
         case ResponseUndefined::LoadNotResistive:
             report.hint = u"A f la rete non presenta a Q1 una resistenza positiva: nessuna "
                           u"potenza raggiunge il carico."_s;
@@ -208,6 +248,7 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
     report.header = HeaderText(design, choices.root);
     report.record = Analyse(design, {.span = choices.span, .mapSpan = choices.mapSpan});
     const AnalysisRecord& r = report.record;
+    report.assumptions = AssumptionsText(design, r);
 
     // The analysed root's bands come with its record, the other root's are found alike.
     const bool first = choices.root == Root::First;
@@ -355,6 +396,8 @@ Matches MatchesOf(const MatchingOutcome& outcome) {
     const MatchResult second = SecondMatch(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin);
     if (second.done()) {
         matches.second = DesignOf(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin, second);
+        matches.second->q1Output = n.q1Output;
+        matches.second->q2Input = n.q2Input;
     }
     return matches;
 }

@@ -123,6 +123,7 @@ struct AnalysisReport {
     bool defined = false; // false: the response at f has no value; only hint is meaningful
     QString hint;         // the one line shown instead of everything when !defined
 
+    QString assumptions;              // what the analysis takes for granted, the files' part
     QString header;                   // the design: model, inputs, C1 and C2 (which root)
     std::array<QString, 2> summaries; // per Root: its C1, C2 and band widths, or that it has none
     AnalysisRecord record;            // calc's: sweep (rising f), bands, map, tolerances
@@ -141,6 +142,11 @@ struct AnalysisReport {
     QString c1ToleranceText, c2ToleranceText;
     QString shownDigitsText; // empty for the second root, which the main window does not show
 };
+
+// "Ipotesi: …" for a design: its parts hold their values; Q1's and Q2's impedances are fixed
+// parts given at f, or the files' at each frequency where the design carries them, over a band
+// that may be limited to the files' range.
+QString AssumptionsText(const Design& design, const AnalysisRecord& record);
 
 // The analysis of the chosen root, which must be among matches; spans as fractions (0.2 for
 // +-20 %).

@@ -214,7 +214,11 @@ Form1::Form1(QWidget* parent)
 Form1::~Form1() = default;
 
 void Form1::matchingDone(const MatchingOutcome& outcome) {
-    analysis_->matchingDone(outcome);
+    // The transistors' files, where the boxes came from them, give their impedances across
+    // the band.
+    MatchingOutcome withFiles = outcome;
+    withFiles.network = WithFileImpedances(outcome.network, *this, transistors_->state());
+    analysis_->matchingDone(withFiles);
 }
 
 QWidget* Form1::control(Control key) const {

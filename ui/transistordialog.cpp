@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace tarvosel {
 
@@ -138,10 +138,9 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
 }
 
 void TransistorDialog::pickFile(DeviceSide which) {
-    PrepareStandardDialogs();
-    const QString path = QFileDialog::getOpenFileName(
-        this, which == DeviceSide::Q1Output ? u"File di Q1"_s : u"File di Q2"_s, {},
-        u"File Touchstone (*.s1p *.s2p *.S1P *.S2P);;Tutti i file (*)"_s);
+    const QString path =
+        AskOpenPath(this, which == DeviceSide::Q1Output ? u"File di Q1"_s : u"File di Q2"_s, {},
+                    u"File Touchstone (*.s1p *.s2p *.S1P *.S2P);;Tutti i file (*)"_s);
     if (!path.isEmpty()) {
         loadFile(which, path);
     }
@@ -281,11 +280,9 @@ void TransistorDialog::apply() {
 TransistorLink::TransistorLink(Form1& form, QWidget* tabAfter)
     : QObject(&form)
     , form_(form) {
-    // In the free space left of "Calcola C1 e C2", away from the other commands.
-    auto* button = new QPushButton(u"Transistori da file…"_s, &form);
-    button->setObjectName(u"Command8"_s);
-    button->setGeometry(6600 / UnitsPerPixel, 3720 / UnitsPerPixel, 2400 / UnitsPerPixel,
-                        255 / UnitsPerPixel);
+    auto* button = new QPushButton(TransistorButtonText.toString(), &form);
+    button->setObjectName(TransistorButtonName.toString());
+    button->setGeometry(InPixels(TransistorButtonFrame));
     button->setFont(FaceFont(Face::Bold));
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -419,6 +416,21 @@ bool Q2FromFile(const Form1& form, const TransistorState& state) {
     return state.q2 && !state.q2Applied[0].isEmpty() &&
            form.boxText(Control::RinBox) == state.q2Applied[0] &&
            form.boxText(Control::XinBox) == state.q2Applied[1];
+}
+
+Design WithFileImpedances(Design design, const Form1& form, const TransistorState& state) {
+    const auto samples = [&design](const TransistorFile& file, DeviceSide side,
+                                   const Termination& t) {
+        return std::make_shared<const ImpedanceSamples>(DeviceImpedanceSamples(
+            file.data, side, design.f, t, QFileInfo(file.path).fileName().toStdString()));
+    };
+    if (Q1FromFile(form, state)) {
+        design.q1Output = samples(*state.q1, DeviceSide::Q1Output, state.q1Source);
+    }
+    if (Q2FromFile(form, state)) {
+        design.q2Input = samples(*state.q2, DeviceSide::Q2Input, state.q2Load);
+    }
+    return design;
 }
 
 } // namespace tarvosel

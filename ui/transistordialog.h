@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calc/response.h"
 #include "designfile/designfile.h"
 #include "touchstone/device.h"
 #include "touchstone/touchstone.h"
@@ -117,5 +118,9 @@ void TakeTransistors(const Form1& form, TransistorState& read, TransistorState& 
 // True when the boxes hold what "Applica" wrote from Q1's (Q2's) file.
 bool Q1FromFile(const Form1& form, const TransistorState& state);
 bool Q2FromFile(const Form1& form, const TransistorState& state);
+
+// The design with Q1's output and Q2's input at every frequency from their files, each only
+// while the boxes still hold what "Applica" wrote from it, the terminations at design.f.
+Design WithFileImpedances(Design design, const Form1& form, const TransistorState& state);
 
 } // namespace tarvosel

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +117,32 @@ TEST(Batch, StopsWritingAfterAFailedWrite) {
     const BatchOutcome outcome = RunBatch(memory.io(), 4);
     EXPECT_TRUE(outcome.writeFailed);
     EXPECT_LT(Lines(memory.output).size(), 5000u);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The outputs of designs of every kind, byte for byte as they were when they were last checked
+// against the window: a change in the reading, the checks or the writing of numbers shows here
+// first. Regenerate batch.expected.jsonl only for a change of output that is meant.
+TEST(Batch, WritesTheKnownOutput) {
+    const std::string dir = TARVOSEL_GOLDEN_DIR;
+    const std::string expected = FileText(dir + "/batch.expected.jsonl");
+    ASSERT_FALSE(expected.empty());
+    for (const unsigned threads : {1u, 4u}) {
+        Memory memory;
+        memory.input = FileText(dir + "/batch.jsonl");
+        memory.piece = 777;
+        RunBatch(memory.io(), threads);
+        const std::vector<std::string> got = Lines(memory.output);
+        const std::vector<std::string> want = Lines(expected);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+        }
+    }
 }
 
 } // namespace

@@ -7,11 +7,14 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 using tarvosel::NumberText;
@@ -134,6 +137,55 @@ testing::AssertionResult RoundTrips(double value) {
         return context() << "plain text " << plain.toStdString() << " " << read.message();
     }
     return testing::AssertionSuccess();
+}
+
+// The text rounded from the exact binary value by the library, as ResultText was first written:
+// what the digits of the shortest text must give.
+std::string ExactResultText(double value) {
+    std::array<char, 32> s{};
+    const auto end = std::to_chars(s.data(), s.data() + s.size(), std::fabs(value),
+                                   std::chars_format::scientific, 3);
+    int exponent = 0;
+    std::from_chars(s.data() + 7, end.ptr, exponent);
+    exponent = (s[6] == '-' ? -exponent : exponent) - 1;
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    return std::string(value < 0 ? "-" : "") + s[0] + s[2] + '.' + s[3] + s[4] + 'E' +
+           (exponent < 0 ? '-' : '+') + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
+}
+
+// Both texts from one conversion: the shortest is to_chars's, the other the exact rounding, on
+// every binade and on the doubles nearest the ties of the fourth digit, where a rounding of the
+// shortest digits could go the other way.
+TEST(ResultText, OneConversionGivesBothTexts) {
+    std::vector<double> values = {dblMax,     -dblMax, dblMin,    tiniest,
+                                  1.7975e308, 99.995,  9.9995e-7, 123456789012345680000.0,
+                                  1e22,       0.1,     470.0};
+    std::mt19937_64 random(20261225);
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(std::bit_cast<double>(random()));
+    }
+    std::uniform_int_distribution<int> mantissa(10000, 99999), power(-320, 300);
+    for (int i = 0; i < 100000; ++i) {
+        const double tie = (mantissa(random) / 10 + 0.5) * std::pow(10.0, power(random));
+        double v = std::nextafter(std::nextafter(tie, 0.0), 0.0);
+        for (int k = 0; k < 5; ++k, v = std::nextafter(v, inf)) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    for (const double value : values) {
+        if (!std::isfinite(value) || value == 0) {
+            continue;
+        }
+        std::array<char, tarvosel::ShortestTextCapacity> shortest{};
+        std::array<char, tarvosel::ResultTextCapacity> text{};
+        const auto sizes = tarvosel::WriteNumberTexts(value, shortest.data(), text.data());
+        std::array<char, 32> expected{};
+        const auto end = std::to_chars(expected.data(), expected.data() + expected.size(), value);
+        ASSERT_EQ(std::string(shortest.data(), sizes.shortest),
+                  std::string(expected.data(), end.ptr));
+        ASSERT_EQ(std::string(text.data(), sizes.result), ExactResultText(value)) << Digits(value);
+    }
 }
 
 TEST(ResultText, RoundTripsThroughTheCheckAndTheReading) {

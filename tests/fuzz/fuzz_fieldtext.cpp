@@ -9,8 +9,10 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <array>
 #include <bit>
 #include <cctype>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -102,6 +105,18 @@ void CheckResultText(double value) {
     Require(CheckFieldMessage(text), "result text rejected");
     Require(Same(tarvosel::ReadNumber(text), FourDigits(value)), "result text reads back wrong");
     Require(Same(tarvosel::ReadNumber(text), Strtod(text)), "result text against strtod");
+
+    // The command line's entry: the same text, and the shortest text as to_chars writes it.
+    std::array<char, tarvosel::ShortestTextCapacity> shortest{};
+    std::array<char, tarvosel::ResultTextCapacity> result{};
+    const auto sizes = tarvosel::WriteNumberTexts(value, shortest.data(), result.data());
+    Require(QString::fromLatin1(result.data(), qsizetype(sizes.result)) == text,
+            "both texts at once disagree with ResultText");
+    std::array<char, 32> expected{};
+    const auto end = std::to_chars(expected.data(), expected.data() + expected.size(), value);
+    Require(std::string_view(shortest.data(), sizes.shortest) ==
+                std::string_view(expected.data(), std::size_t(end.ptr - expected.data())),
+            "shortest text disagrees with to_chars");
 
     const QString plain = tarvosel::NumberText(value);
     Require(CheckFieldMessage(plain) && !plain.contains(u'e') && !plain.contains(u'E'),

@@ -1,12 +1,15 @@
 #include "../touchstone/devices.h"
 
+#include "calc/analysis.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "touchstone/interstage.h"
 #include "ui/analysis.h"
+#include "ui/analysisreport.h"
 #include "ui/chainpanel.h"
 #include "ui/controls.h"
 #include "ui/designfilelink.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 #include "ui/transistordialog.h"
 
@@ -35,11 +38,13 @@ private slots:
     void init();
     void cleanup();
     void buttonInFreeSpace();
+    void filesComeFromTheOpenDialog();
     void applyFillsTheBoxes_data();
     void applyFillsTheBoxes();
     void conjugateOnlyWhereStable();
     void refusalsChangeNothing();
     void chainPanelFromTheFiles();
+    void analysisUsesTheFilesAcrossTheBand();
     void designFileKeepsTheFiles();
 
 private:
@@ -88,6 +93,31 @@ void TestTransistorDialog::buttonInFreeSpace() {
     QVERIFY(!analysis->geometry().intersects(button->geometry()));
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(form_->transistors().dialog() && form_->transistors().dialog()->isVisible());
+}
+
+// "File di Q1…" and "File di Q2…" ask through the program's open dialog; giving up there
+// changes nothing.
+void TestTransistorDialog::filesComeFromTheOpenDialog() {
+    const QString q2 =
+        write(u"q2.s2p"_s, TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50"));
+    TransistorDialog& dialog = open();
+    QStringList captions;
+    QString answer;
+    const PathChooser previous = SetOpenPathChooser(
+        [&](QWidget*, const QString& caption, const QString&, const QString& filter) {
+            captions << caption;
+            return filter.contains(u"*.s2p"_s) ? answer : QString();
+        });
+    dialog.findChild<QPushButton*>(u"pickQ2"_s)->click();
+    QVERIFY(!form_->transistors().state().q2);
+    answer = q2;
+    dialog.findChild<QPushButton*>(u"pickQ2"_s)->click();
+    SetOpenPathChooser(previous);
+    QCOMPARE(captions, QStringList({u"File di Q2"_s, u"File di Q2"_s}));
+    const TransistorState& state = form_->transistors().state();
+    QVERIFY(!state.q1 && state.q2);
+    QCOMPARE(state.q2->path, q2);
+    QVERIFY(messages_.isEmpty());
 }
 
 void TestTransistorDialog::applyFillsTheBoxes_data() {
@@ -223,8 +253,8 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
              qPrintable(assumptions->text()));
 
     const QString exported = dir_.filePath(u"rete.s2p"_s);
-    const auto previous =
-        SetChainSavePathChooser([&](QWidget*, const QString&) { return exported; });
+    const PathChooser previous = SetSavePathChooser(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return exported; });
     panel->findChild<QPushButton*>(u"exportTouchstone"_s)->click();
     // Over an existing file only when the user says so.
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
@@ -232,12 +262,13 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
         QTimer::singleShot(0, [answer] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box && box->text().contains(u"«rete.s2p» esiste già"_s));
+            QCOMPARE(box->button(QMessageBox::Yes)->text(), u"Sì"_s);
             box->button(answer)->click();
         });
         panel->findChild<QPushButton*>(u"exportTouchstone"_s)->click();
         QCOMPARE(ReadTouchstoneFile(exported.toStdString()).ok, answer == QMessageBox::Yes);
     }
-    SetChainSavePathChooser(previous);
+    SetSavePathChooser(previous);
     const ReadOutcome back = ReadTouchstoneFile(exported.toStdString());
     QVERIFY2(back.ok, back.message.c_str());
     QCOMPARE(back.data.fHz.front(), 376e6);
@@ -249,6 +280,81 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     QVERIFY(panel->findChild<QWidget*>(u"chainPlot"_s)->isHidden());
     QVERIFY(panel->findChild<QWidget*>(u"chainReturnLoss"_s)->isHidden());
     QVERIFY2(!assumptions->text().contains(u"Q2 da"_s), qPrintable(assumptions->text()));
+}
+
+// Both transistors from the files: the analysis takes their impedances at each frequency, over
+// the part of its span the files cover, and says so; its bands are those of the network between
+// the files' impedances, no longer those of the boxes' values frozen at f.
+void TestTransistorDialog::analysisUsesTheFilesAcrossTheBand() {
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    TransistorDialog& dialog = open();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, file)));
+    dialog.apply();
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command1"_s), Qt::LeftButton);
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u"\n"_s)));
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command5"_s), Qt::LeftButton);
+    AnalysisWindow* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        window = window ? window : qobject_cast<AnalysisWindow*>(top);
+    }
+    QVERIFY(window);
+    const auto named = [window](const QString& name) {
+        QLabel* found = nullptr;
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            found = label->accessibleName() == name ? label : found;
+        }
+        return found;
+    };
+    const QString assumptions = named(u"Ipotesi"_s)->text();
+    for (const QString& part : {u"le impedenze di Q1 e di Q2 sono quelle dei file («q1.s2p» e "
+                                u"«q2.s2p») a ogni frequenza, interpolate linearmente"_s,
+                                u"limitato a 376 – 500 MHz"_s}) {
+        QVERIFY2(assumptions.contains(part), qPrintable(assumptions));
+    }
+
+    // The design of the boxes, then the files' impedances at their frequencies and at f (S
+    // interpolated there as the dialog does): S22 and S11 with 50 ohm terminations.
+    const auto box = [this](Control c) { return ReadNumber(form_->boxText(c)); };
+    const Q1Parameters q1{Q1Model::Parallel, box(Control::RLParallelBox), box(Control::CLBox),
+                          box(Control::LsBox), 0};
+    const double f = 470;
+    const double in[]{box(Control::LparBox), box(Control::RfcBox), box(Control::CBox),
+                      box(Control::LBox),    box(Control::RinBox), box(Control::XinBox)};
+    const MatchResult m = MatchC1C2(q1, in[0], f, in[1], in[2], in[3], in[4], in[5]);
+    QVERIFY(m.done());
+    const Design frozen = DesignOf(q1, in[0], f, in[1], in[2], in[3], in[4], in[5], m);
+    const auto z = [](Complex g) { return 50.0 * (1.0 + g) / (1.0 - g); };
+    auto zs = std::make_shared<ImpedanceSamples>(), zin = std::make_shared<ImpedanceSamples>();
+    for (const double fi : {100.0, 200.0, 300.0, 400.0, 470.0, 500.0}) {
+        const double t = (fi - 400) / 100;
+        const TwoPortS a = StableDevice(400), b = StableDevice(500);
+        const TwoPortS s =
+            fi != 470 ? StableDevice(fi)
+                      : TwoPortS{a.s11 + t * (b.s11 - a.s11), {}, {}, a.s22 + t * (b.s22 - a.s22)};
+        zs->points.push_back({fi, z(s.s22).real(), z(s.s22).imag()});
+        zin->points.push_back({fi, z(s.s11).real(), z(s.s11).imag()});
+    }
+    Design sampled = frozen;
+    sampled.q1Output = zs;
+    sampled.q2Input = zin;
+    const AnalysisRecord want = Analyse(sampled, {.span = 0.2});
+    const AnalysisRecord was = Analyse(frozen, {.span = 0.2});
+    QCOMPARE(want.fHigh, 500.0);
+    for (std::size_t i = 0; i < BandRows.size(); ++i) {
+        const QString shown = named(BandRows[i].accessibleName.toString())->text();
+        QCOMPARE(shown, BandText(want.bands[i], f, BandRows[i].thresholdDb));
+        QVERIFY2(shown != BandText(was.bands[i], f, BandRows[i].thresholdDb), qPrintable(shown));
+    }
+
+    // Once Q2's boxes no longer hold the file's values, the next match takes them frozen at f.
+    form_->setBoxText(Control::XinBox, form_->boxText(Control::XinBox) + u"1"_s);
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    const QString q1Only = named(u"Ipotesi"_s)->text();
+    QVERIFY2(q1Only.contains(u"l'impedenza d'uscita di Q1 è quella del file «q1.s2p»"_s) &&
+                 q1Only.contains(u"Xin, data a f, vale come"_s) && !q1Only.contains(u"q2.s2p"_s),
+             qPrintable(q1Only));
 }
 
 // A saved design holds the files' names and copies and the terminations, and opens with them
