@@ -738,7 +738,9 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
         });
     }
 
-    const std::size_t inFlight = 4 * std::size_t(threads);
+    // Chunks read ahead of the writer: room for a worker that the machine's other load holds
+    // up with the head, without its results holding up every other thread.
+    const std::size_t inFlight = 8 * std::size_t(threads);
     std::string carry; // the start of a line the last read cut
     bool atEnd = false;
     for (;;) {
