@@ -1,7 +1,5 @@
 #include "ui/chainpanel.h"
 
-#include "fieldtext/fieldtext.h"
-#include "filewrite/filewrite.h"
 #include "plot/figures.h"
 #include "touchstone/interstage.h"
 #include "ui/analysis.h"
@@ -11,12 +9,8 @@
 
 #include <QByteArray>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,11 +33,6 @@ struct Provider {
 Provider& CurrentProvider() {
     static Provider current;
     return current;
-}
-
-ChainSavePathChooser& Chooser() {
-    static ChainSavePathChooser chooser;
-    return chooser;
 }
 
 // The band of the analysis over this many points, in the chain's curves and the export.
@@ -182,44 +171,17 @@ private:
         return label;
     }
 
-    // The toolkit's own dialog, in the window's language; the overwrite question comes after,
-    // in Italian.
-    QString AskPath(const QString& suggested) {
-        PrepareStandardDialogs();
-        QFileDialog dialog(this, u"Esporta Touchstone"_s, suggested, u"File Touchstone (*.s2p)"_s);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-        dialog.setDefaultSuffix(u"s2p"_s);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-            return {};
-        }
-        return dialog.selectedFiles().constFirst();
-    }
-
     void exportTouchstone() {
         if (!design_) {
             return;
         }
-        const QString suggested = u"interstadio.s2p"_s;
-        const QString path = Chooser() ? Chooser()(this, suggested) : AskPath(suggested);
+        const QString path = AskSavePath(this, u"Esporta Touchstone"_s, u"interstadio.s2p"_s,
+                                         u"File Touchstone (*.s2p)"_s);
         if (path.isEmpty()) {
             return;
         }
-        const QFileInfo target(path);
-        if (target.exists() &&
-            QMessageBox::question(this, u"Tarvosel"_s,
-                                  u"Il file «%1» esiste già. Vuoi sostituirlo?"_s.arg(
-                                      QDir::toNativeSeparators(target.fileName())),
-                                  QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No) != QMessageBox::Yes) {
-            return;
-        }
         const std::string text = InterstageS2p(*design_, fLow_, fHigh_, ChainPoints);
-        const WriteOutcome written =
-            WriteFileSafely(path, QByteArrayView(text.data(), qsizetype(text.size())));
-        if (!written.ok) {
-            ShowMessage(written.message);
-        }
+        SaveBytes(this, path, QByteArrayView(text.data(), qsizetype(text.size())));
     }
 
     QLabel* assumptions_ = nullptr;
@@ -275,10 +237,6 @@ void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, doub
     if (auto* chain = dynamic_cast<ChainPanel*>(panel)) {
         chain->update(design, fLowMHz, fHighMHz);
     }
-}
-
-ChainSavePathChooser SetChainSavePathChooser(ChainSavePathChooser chooser) {
-    return std::exchange(Chooser(), std::move(chooser));
 }
 
 } // namespace tarvosel

@@ -36,9 +36,4 @@ QWidget* BuildChainPanel(QWidget* parent, AnalysisWindow& window);
 // What the panel does for each design over the band it covers (MHz); also for tests.
 void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz);
 
-// Where "Esporta Touchstone…" asks for its file name; tests answer in place of the dialog.
-// Returns the previous chooser; empty restores the dialog.
-using ChainSavePathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
-ChainSavePathChooser SetChainSavePathChooser(ChainSavePathChooser chooser);
-
 } // namespace tarvosel

@@ -175,6 +175,14 @@ inline constexpr Frame SaveButtonFrame{9000, 6240, 2055, 255};
 static_assert(OnPixelGrid(OpenButtonFrame) && OnPixelGrid(SaveButtonFrame),
               "a position that is not a whole pixel would blur at 96 dpi");
 
+// "Transistori da file…", in the free space left of "Calcola C1 e C2", away from the other
+// commands; the transistor link adds it.
+inline constexpr QStringView TransistorButtonName = u"Command8";
+inline constexpr QStringView TransistorButtonText = u"Transistori da file…";
+inline constexpr Frame TransistorButtonFrame{6600, 3720, 2400, 255};
+static_assert(OnPixelGrid(TransistorButtonFrame),
+              "a position that is not a whole pixel would blur at 96 dpi");
+
 // Row i has the key Control(i).
 std::span<const ControlRow, ControlCount> ControlTable();
 

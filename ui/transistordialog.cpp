@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -139,10 +138,9 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
 }
 
 void TransistorDialog::pickFile(DeviceSide which) {
-    PrepareStandardDialogs();
-    const QString path = QFileDialog::getOpenFileName(
-        this, which == DeviceSide::Q1Output ? u"File di Q1"_s : u"File di Q2"_s, {},
-        u"File Touchstone (*.s1p *.s2p *.S1P *.S2P);;Tutti i file (*)"_s);
+    const QString path =
+        AskOpenPath(this, which == DeviceSide::Q1Output ? u"File di Q1"_s : u"File di Q2"_s, {},
+                    u"File Touchstone (*.s1p *.s2p *.S1P *.S2P);;Tutti i file (*)"_s);
     if (!path.isEmpty()) {
         loadFile(which, path);
     }
@@ -282,11 +280,9 @@ void TransistorDialog::apply() {
 TransistorLink::TransistorLink(Form1& form, QWidget* tabAfter)
     : QObject(&form)
     , form_(form) {
-    // In the free space left of "Calcola C1 e C2", away from the other commands.
-    auto* button = new QPushButton(u"Transistori da file…"_s, &form);
-    button->setObjectName(u"Command8"_s);
-    button->setGeometry(6600 / UnitsPerPixel, 3720 / UnitsPerPixel, 2400 / UnitsPerPixel,
-                        255 / UnitsPerPixel);
+    auto* button = new QPushButton(TransistorButtonText.toString(), &form);
+    button->setObjectName(TransistorButtonName.toString());
+    button->setGeometry(InPixels(TransistorButtonFrame));
     button->setFont(FaceFont(Face::Bold));
     button->setAutoDefault(false);
     button->setDefault(false);

@@ -9,19 +9,24 @@
 //
 // After the main window's actions it opens "Analisi…" and works every control of the analysis
 // window: its choices, the range boxes with hostile text, the pointer over every figure and
-// clicks that set the marker, each figure's menu, and the exports into a temporary folder (new
-// files, existing ones, unwritable places, a cancelled dialog), with new matches in the main
-// window between.
+// clicks that set the marker, each figure's menu, the real parts' typical values and the choice
+// between ideal and lossy parts, and the exports (the report and the chain's Touchstone file
+// among them) into a temporary folder (new files, existing ones, unwritable places, a cancelled
+// dialog), with new matches in the main window between and "Transistori da file…" opened, fed
+// good, bad or no files, applied and closed.
 //
 // Run it on an X server (tests/with-xserver.sh starts one). It fails, naming the seed and the
 // action to replay, when the window crashes, hangs, or a command leaves text a user must
 // never see: "inf", "nan", or a result that is not in the result layout.
+
+#include "../touchstone/devices.h"
 
 #include "plot/figure.h"
 #include "ui/analysis.h"
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
+#include "ui/transistordialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +35,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -536,13 +542,21 @@ public:
             return false;
         }
         folder_ = folder.path();
+        if (!writeTransistorFiles()) {
+            std::fprintf(stderr, "monkey: no transistor files in the temporary folder\n");
+            return false;
+        }
         tarvosel::PathChooser mainChooser =
             tarvosel::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
                                                 const QString&) { return chosenPath_; });
+        tarvosel::PathChooser mainOpenChooser =
+            tarvosel::SetOpenPathChooser([this](QWidget*, const QString&, const QString&,
+                                                const QString&) { return chosenOpen_; });
         tarvosel::plot::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
                                                   const QString&) { return chosenPath_; });
         const auto start = Clock::now();
         int exports = 0, hovers = 0, marks = 0, ranges = 0, choices = 0, matches = 0, read = 0;
+        int transistors = 0, parts = 0;
         const int closedBefore = closed_;
         for (index_ = 0; index_ < actions; ++index_) {
             messages_.clear();
@@ -595,12 +609,12 @@ public:
                     QTest::mouseClick(apply, Qt::LeftButton);
                 }
                 ++ranges;
-            } else if (roll < 75) {
+            } else if (roll < 69) {
                 QWidget* figure = randomOf(figures(*window));
                 bringIntoView(figure);
                 const QPoint at(1 + text_.pick(std::max(1, figure->width() - 1)),
                                 1 + text_.pick(std::max(1, figure->height() - 1)));
-                const bool press = roll >= 65;
+                const bool press = roll >= 60;
                 announce(
                     QStringLiteral("%1 %2 at %3,%4")
                         .arg(press ? QStringLiteral("click on") : QStringLiteral("pointer over"),
@@ -616,6 +630,14 @@ public:
                     ++hovers;
                 }
                 read += readouts(*window) != before;
+            } else if (roll < 72) {
+                if (!workTransistors()) {
+                    return false;
+                }
+                ++transistors;
+            } else if (roll < 75) {
+                workParts(*window);
+                ++parts;
             } else if (roll < 78) {
                 // Its menu: save as PNG or SVG into the folder, copy, or nothing.
                 QWidget* figure = randomOf(figures(*window));
@@ -630,10 +652,20 @@ public:
                     return false;
                 }
             } else if (roll < 88) {
-                // The netlist and the CSV are texts, the report a PDF.
-                static const std::array<std::pair<const char*, bool>, 3> buttons{
-                    {{"exportNetlist", true}, {"exportCsv", true}, {"exportReport", false}}};
-                const auto& [name, text] = buttons[std::size_t(text_.pick(int(buttons.size())))];
+                // The netlist, the CSV and the chain's Touchstone file are texts, the report a
+                // PDF; the chain's export is there only while both transistors are from files.
+                static const std::array<std::pair<const char*, bool>, 4> buttons{
+                    {{"exportNetlist", true},
+                     {"exportCsv", true},
+                     {"exportReport", false},
+                     {"exportTouchstone", true}}};
+                const auto shown = [window](const char* name) {
+                    auto* button = window->findChild<QPushButton*>(QLatin1StringView(name));
+                    return button && button->isVisible();
+                };
+                const int offered =
+                    shown(buttons.back().first) ? int(buttons.size()) : int(buttons.size()) - 1;
+                const auto& [name, text] = buttons[std::size_t(text_.pick(offered))];
                 chosenPath_ = exportPath(text ? QStringLiteral("txt") : QStringLiteral("pdf"));
                 announce(QStringLiteral("%1 to \"%2\"").arg(QLatin1StringView(name), chosenPath_));
                 auto* button = window->findChild<QPushButton*>(QLatin1StringView(name));
@@ -670,11 +702,14 @@ public:
         const int written = int(QDir(folder_).entryList(QDir::Files).size());
         std::printf("monkey: %d analysis actions in %.1f s: %d choices, %d range checks, %d "
                     "hovers and %d marker clicks (%d changed a readout), %d exports (%d files "
-                    "there), %d new matches, %d entries of a figure's menu; %d message boxes "
+                    "there), %d new matches, %d entries of a figure's menu, %d visits to the "
+                    "transistors (%d files read), %d to the real parts; %d message boxes "
                     "closed\n",
                     actions, Seconds(Clock::now() - start), choices, ranges, hovers, marks, read,
-                    exports, written, matches, figureMenus_, closed_ - closedBefore);
+                    exports, written, matches, figureMenus_, transistors, filesRead_, parts,
+                    closed_ - closedBefore);
         tarvosel::SetSavePathChooser(std::move(mainChooser));
+        tarvosel::SetOpenPathChooser(std::move(mainOpenChooser));
         tarvosel::plot::SetSavePathChooser({});
         analysisPhase_ = false;
         return true;
@@ -756,6 +791,93 @@ private:
             return dir.filePath(QStringLiteral("missing/out.") + suffix);
         default:
             return dir.filePath(QStringLiteral("out-%1.").arg(index_) + suffix);
+        }
+    }
+
+    // A stable two-port over 100–500 MHz, around the example's 470 MHz, and a file that does
+    // not read.
+    bool writeTransistorFiles() {
+        const std::string good = tarvosel::testing::TwoPortFile(
+            tarvosel::testing::StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+        const std::array<std::pair<QString, QByteArray>, 2> files{
+            {{QStringLiteral("q.s2p"), QByteArray::fromStdString(good)},
+             {QStringLiteral("bad.s2p"), QByteArrayLiteral("# MHz\n100 1 2 3\n")}}};
+        for (const auto& [name, bytes] : files) {
+            QFile file(QDir(folder_).filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // "Transistori da file…": each side given the good file, the bad one or nothing, maybe
+    // "Applica" and a match with what it wrote, then "Chiudi". Its reports never show inf or nan.
+    bool workTransistors() {
+        announce(QStringLiteral("Transistori da file…"));
+        click(inside(form_.findChild<QPushButton*>(tarvosel::TransistorButtonName.toString())));
+        tarvosel::TransistorDialog* dialog = form_.transistors().dialog();
+        if (!dialog || !dialog->isVisible()) {
+            return fail(QStringLiteral("Transistori da file… did not open its window"), take(),
+                        take());
+        }
+        for (const char* pick : {"pickQ1", "pickQ2"}) {
+            const int which = text_.pick(3);
+            chosenOpen_ = which == 2
+                              ? QString()
+                              : QDir(folder_).filePath(which == 0 ? QStringLiteral("q.s2p")
+                                                                  : QStringLiteral("bad.s2p"));
+            announce(QStringLiteral("%1 with \"%2\"")
+                         .arg(QLatin1StringView(pick), QFileInfo(chosenOpen_).fileName()));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QLatin1StringView(pick)),
+                              Qt::LeftButton);
+            filesRead_ += which == 0;
+        }
+        if (text_.chance(60)) {
+            announce(QStringLiteral("Applica in Transistori da file"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("apply")),
+                              Qt::LeftButton);
+            if (text_.chance(50)) {
+                announce(QStringLiteral("match with the transistors' values"));
+                QTest::mouseClick(commands_[2], Qt::LeftButton);
+            }
+        }
+        for (const char* name : {"reportQ1", "reportQ2"}) {
+            const auto* report = dialog->findChild<QLabel*>(QLatin1StringView(name));
+            if (report && kInfOrNan.match(report->text()).hasMatch()) {
+                return fail(QStringLiteral("the transistors' window shows \"%1\"")
+                                .arg(Shorten(report->text())),
+                            take(), take());
+            }
+        }
+        announce(QStringLiteral("Chiudi in Transistori da file"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+        if (dialog->isVisible()) {
+            return fail(QStringLiteral("Chiudi left the transistors' window open"), take(), take());
+        }
+        return true;
+    }
+
+    // The real parts: "Valori tipici", maybe applied, and the figures on ideal or lossy parts.
+    void workParts(QWidget& window) {
+        auto* typical = window.findChild<QPushButton*>(QStringLiteral("typicalQ"));
+        auto* model = window.findChild<QComboBox*>(QStringLiteral("figuresModel"));
+        if (typical && typical->isVisible()) {
+            announce(QStringLiteral("Valori tipici"));
+            bringIntoView(typical);
+            QTest::mouseClick(typical, Qt::LeftButton);
+            auto* apply = window.findChild<QPushButton*>(QStringLiteral("applyQ"));
+            if (apply && apply->isVisible() && text_.chance(50)) {
+                announce(QStringLiteral("Valori tipici, then apply"));
+                bringIntoView(apply);
+                QTest::mouseClick(apply, Qt::LeftButton);
+            }
+        }
+        if (model && model->isVisible()) {
+            const int index = text_.pick(model->count());
+            announce(QStringLiteral("figures on \"%1\"").arg(model->itemText(index)));
+            bringIntoView(model);
+            model->setCurrentIndex(index);
         }
     }
 
@@ -1392,7 +1514,8 @@ private:
     int mainActions_ = 0;
     int figureMenus_ = 0;
     QPointer<QMenu> handledMenu_;
-    QString folder_, chosenPath_;
+    QString folder_, chosenPath_, chosenOpen_;
+    int filesRead_ = 0;
     bool verbose_ = false;
     bool editsMany_ = false; // this action edits several boxes
     int index_ = 0;

@@ -43,10 +43,13 @@ using tarvosel::Q1Model;
 
 namespace {
 
-// The design files' two buttons, added beside the table like "Analisi…".
-const std::array<std::tuple<QStringView, QStringView, tarvosel::Frame>, 2> DesignFileButtons{{
+// The design files' two buttons and the transistors' one, added beside the table like
+// "Analisi…".
+const std::array<std::tuple<QStringView, QStringView, tarvosel::Frame>, 3> AddedButtons{{
     {tarvosel::OpenButtonName, tarvosel::OpenButtonText, tarvosel::OpenButtonFrame},
     {tarvosel::SaveButtonName, tarvosel::SaveButtonText, tarvosel::SaveButtonFrame},
+    {tarvosel::TransistorButtonName, tarvosel::TransistorButtonText,
+     tarvosel::TransistorButtonFrame},
 }};
 
 // What each model's switch shows; every other control is never hidden.
@@ -177,10 +180,9 @@ void TestForm1::choose(const QString& option) {
 
 // One control per row, of the row's kind, at the row's place inside the window.
 void TestForm1::builtFromTheTable() {
-    // Beside the table's controls only "Analisi…", "Apri progetto…", "Salva progetto…" and
-    // "Transistori da file…".
+    // Beside the table's controls only "Analisi…" and the added buttons.
     QCOMPARE(form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
-             qsizetype(tarvosel::ControlTable().size()) + 4);
+             qsizetype(tarvosel::ControlTable().size() + 1 + AddedButtons.size()));
     const QRect clientArea = form_->rect();
     for (const ControlRow& row : tarvosel::ControlTable()) {
         const QString name = row.name.toString();
@@ -207,7 +209,7 @@ void TestForm1::builtFromTheTable() {
     QCOMPARE(analysis->geometry(), tarvosel::InPixels(tarvosel::AnalysisButtonFrame));
     QVERIFY(clientArea.contains(analysis->geometry()));
     QCOMPARE(analysis->text(), tarvosel::AnalysisButtonText.toString());
-    for (const auto& [name, text, frame] : DesignFileButtons) {
+    for (const auto& [name, text, frame] : AddedButtons) {
         const auto* button = qobject_cast<const QPushButton*>(control(name.toString()));
         QVERIFY2(button, qPrintable(name.toString()));
         QCOMPARE(button->geometry(), tarvosel::InPixels(frame));
@@ -239,7 +241,7 @@ void TestForm1::controlsDoNotOverlap() {
     }
     std::vector<std::pair<QStringView, QRect>> added{
         {tarvosel::AnalysisButtonName, tarvosel::InPixels(tarvosel::AnalysisButtonFrame)}};
-    for (const auto& [name, text, frame] : DesignFileButtons) {
+    for (const auto& [name, text, frame] : AddedButtons) {
         added.emplace_back(name, tarvosel::InPixels(frame));
     }
     for (std::size_t i = 0; i < added.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "ui/chainpanel.h"
 #include "ui/controls.h"
 #include "ui/designfilelink.h"
+#include "ui/filedialogs.h"
 #include "ui/form1.h"
 #include "ui/transistordialog.h"
 
@@ -37,6 +38,7 @@ private slots:
     void init();
     void cleanup();
     void buttonInFreeSpace();
+    void filesComeFromTheOpenDialog();
     void applyFillsTheBoxes_data();
     void applyFillsTheBoxes();
     void conjugateOnlyWhereStable();
@@ -91,6 +93,31 @@ void TestTransistorDialog::buttonInFreeSpace() {
     QVERIFY(!analysis->geometry().intersects(button->geometry()));
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(form_->transistors().dialog() && form_->transistors().dialog()->isVisible());
+}
+
+// "File di Q1…" and "File di Q2…" ask through the program's open dialog; giving up there
+// changes nothing.
+void TestTransistorDialog::filesComeFromTheOpenDialog() {
+    const QString q2 =
+        write(u"q2.s2p"_s, TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50"));
+    TransistorDialog& dialog = open();
+    QStringList captions;
+    QString answer;
+    const PathChooser previous = SetOpenPathChooser(
+        [&](QWidget*, const QString& caption, const QString&, const QString& filter) {
+            captions << caption;
+            return filter.contains(u"*.s2p"_s) ? answer : QString();
+        });
+    dialog.findChild<QPushButton*>(u"pickQ2"_s)->click();
+    QVERIFY(!form_->transistors().state().q2);
+    answer = q2;
+    dialog.findChild<QPushButton*>(u"pickQ2"_s)->click();
+    SetOpenPathChooser(previous);
+    QCOMPARE(captions, QStringList({u"File di Q2"_s, u"File di Q2"_s}));
+    const TransistorState& state = form_->transistors().state();
+    QVERIFY(!state.q1 && state.q2);
+    QCOMPARE(state.q2->path, q2);
+    QVERIFY(messages_.isEmpty());
 }
 
 void TestTransistorDialog::applyFillsTheBoxes_data() {
@@ -226,8 +253,8 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
              qPrintable(assumptions->text()));
 
     const QString exported = dir_.filePath(u"rete.s2p"_s);
-    const auto previous =
-        SetChainSavePathChooser([&](QWidget*, const QString&) { return exported; });
+    const PathChooser previous = SetSavePathChooser(
+        [&](QWidget*, const QString&, const QString&, const QString&) { return exported; });
     panel->findChild<QPushButton*>(u"exportTouchstone"_s)->click();
     // Over an existing file only when the user says so.
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
@@ -235,12 +262,13 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
         QTimer::singleShot(0, [answer] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box && box->text().contains(u"«rete.s2p» esiste già"_s));
+            QCOMPARE(box->button(QMessageBox::Yes)->text(), u"Sì"_s);
             box->button(answer)->click();
         });
         panel->findChild<QPushButton*>(u"exportTouchstone"_s)->click();
         QCOMPARE(ReadTouchstoneFile(exported.toStdString()).ok, answer == QMessageBox::Yes);
     }
-    SetChainSavePathChooser(previous);
+    SetSavePathChooser(previous);
     const ReadOutcome back = ReadTouchstoneFile(exported.toStdString());
     QVERIFY2(back.ok, back.message.c_str());
     QCOMPARE(back.data.fHz.front(), 376e6);
