@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QJsonDocument>
 
+#include "bench/rate_summary.h"
+
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -16,25 +18,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace tarvosel;
+using bench::Cores;
 
 // The window's series example as a script would write it, f varied so nothing carries over.
 std::string Line(int i) {
     return R"({"model": "serie", "serie": {"RL": "12.7", "XL": "-6.87"}, "Rin": "1.6", )"
            R"("Xin": "5.2", "f": ")" +
            std::to_string(400 + i % 100) + R"(", "Lpar": "6", "rfc": "50", "C": "30", "L": "9.4"})";
-}
-
-int Cores() {
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 void MatchOnce(benchmark::State& state) {
@@ -193,40 +190,13 @@ BENCHMARK(ReadSimdjson);
 BENCHMARK(ReadQtJson);
 
 void RegisterThreads() {
-    std::vector<int> counts{1, 2, 4, 8, Cores()};
-    std::sort(counts.begin(), counts.end());
-    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-    for (const int n : counts) {
-        if (n <= Cores()) {
-            benchmark::RegisterBenchmark("Batch", Batch)->Arg(n)->ArgName("threads")->UseRealTime();
-        }
+    for (const int n : bench::ThreadCounts({1, 2, 4, 8, Cores()})) {
+        benchmark::RegisterBenchmark("Batch", Batch)->Arg(n)->ArgName("threads")->UseRealTime();
     }
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;
-    std::map<std::string, double> ratio;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (const auto it = run.counters.find("items_per_second");
-                it != run.counters.end() && !run.error_occurred) {
-                rate[run.benchmark_name()] = it->second;
-            }
-            if (const auto r = run.counters.find("line_per_match"); r != run.counters.end()) {
-                ratio[run.benchmark_name()] = r->second;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void Summary(const Collector& c) {
-    auto get = [&](const std::string& name) {
-        const auto it = c.rate.find(name);
-        return it == c.rate.end() ? 0.0 : it->second;
-    };
+void Summary(const bench::RateCollector& c) {
+    auto get = [&](const std::string& name) { return c.rateOf(name); };
     const double match = get("MatchOnce"), line = get("DesignLine");
     if (match <= 0 || line <= 0) {
         return;
@@ -258,14 +228,5 @@ void Summary(const Collector& c) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RegisterThreads();
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
-    Summary(collector);
-    return 0;
+    return tarvosel::bench::RunWithSummary(argc, argv, "line_per_match", RegisterThreads, Summary);
 }

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,27 +81,27 @@ void WholeAnalysisWithLosses(benchmark::State& state) {
     }
 }
 
-// The adaptive sweep alone, against the even 401-point sweep it starts from.
-void AdaptiveSweepAlone(benchmark::State& state) {
+using SweepFunction = std::vector<Reflection> (*)(const Design&, double, double, int);
+
+void TimeSweep(benchmark::State& state, SweepFunction sweepOf) {
     const Design d = testing::MatchedDesign(Case(state));
     state.SetLabel(Case(state).name);
     for (auto _ : state) {
-        const auto sweep = AdaptiveSweep(d, 0.8 * d.f, 1.2 * d.f, 401);
+        const auto sweep = sweepOf(d, 0.8 * d.f, 1.2 * d.f, 401);
         benchmark::DoNotOptimize(sweep.data());
     }
+}
+
+// The adaptive sweep alone, against the even 401-point sweep it starts from.
+void AdaptiveSweepAlone(benchmark::State& state) {
+    TimeSweep(state, AdaptiveSweep);
 }
 
 void EvenSweep(benchmark::State& state) {
-    const Design d = testing::MatchedDesign(Case(state));
-    state.SetLabel(Case(state).name);
-    for (auto _ : state) {
-        const auto sweep = Sweep(d, 0.8 * d.f, 1.2 * d.f, 401);
-        benchmark::DoNotOptimize(sweep.data());
-    }
+    TimeSweep(state, Sweep);
 }
 
-void ResponseAtOneFrequency(benchmark::State& state) {
-    const Design d = testing::MatchedDesign(testing::ParallelDefaults);
+void TimeResponseAt(benchmark::State& state, const Design& d) {
     double f = 400;
     for (auto _ : state) {
         // Read only: the mutable overload may clobber a double.
@@ -112,6 +113,10 @@ void ResponseAtOneFrequency(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+void ResponseAtOneFrequency(benchmark::State& state) {
+    TimeResponseAt(state, testing::MatchedDesign(testing::ParallelDefaults));
+}
+
 // The same with both transistors' impedances sampled, as from files of 201 frequencies.
 void ResponseAtOneFrequencySampled(benchmark::State& state) {
     Design d = testing::MatchedDesign(testing::ParallelDefaults);
@@ -121,14 +126,7 @@ void ResponseAtOneFrequencySampled(benchmark::State& state) {
     }
     d.q1Output = samples;
     d.q2Input = samples;
-    double f = 400;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(std::as_const(f));
-        const Reflection r = ResponseAt(d, f);
-        benchmark::DoNotOptimize(r);
-        f += 1e-9;
-    }
-    state.SetItemsProcessed(state.iterations());
+    TimeResponseAt(state, d);
 }
 
 void EveryDesign(benchmark::internal::Benchmark* b) {

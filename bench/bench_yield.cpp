@@ -5,31 +5,25 @@
 #include "calc/circuit.h"
 #include "calc/response.h"
 #include "calc/yield.h"
+#include "tests/calc/design_cases.h"
+
+#include "bench/rate_summary.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
-#include <thread>
 #include <utility>
-#include <vector>
 
 namespace {
 
 using namespace tarvosel;
+using bench::Cores;
 
 Design Example() {
-    return {.q1 = {Q1Model::Parallel, 20.3, 12.9, 1, 0},
-            .Lpar = 6,
-            .f = 470,
-            .rfc = 50,
-            .C = 30,
-            .L = 9.4,
-            .Rin = 1.6,
-            .Xin = 5.2};
+    return testing::UnmatchedDesign(testing::ParallelDefaults);
 }
 
 // Every part of the example spreads by 2 %; the travel holds every board's match.
@@ -43,10 +37,6 @@ YieldInput Inside(Distribution distribution, std::int64_t boards) {
     in.boards = boards;
     in.ranking = false;
     return in;
-}
-
-int Cores() {
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 void MatchOnce(benchmark::State& state) {
@@ -154,45 +144,16 @@ BENCHMARK(EdgeSearch);
 BENCHMARK(BoardsLossy)->UseRealTime();
 
 void RegisterThreads() {
-    std::vector<int> counts{2, 4, 8, 15, Cores()};
-    std::sort(counts.begin(), counts.end());
-    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-    for (const int n : counts) {
-        if (n <= Cores()) {
-            benchmark::RegisterBenchmark("BoardsInside", BoardsInside)
-                ->Args({0, n})
-                ->ArgNames({"normal", "threads"})
-                ->UseRealTime();
-        }
+    for (const int n : bench::ThreadCounts({2, 4, 8, 15, Cores()})) {
+        benchmark::RegisterBenchmark("BoardsInside", BoardsInside)
+            ->Args({0, n})
+            ->ArgNames({"normal", "threads"})
+            ->UseRealTime();
     }
 }
 
-// Keeps each benchmark's rate for the summary.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;  // items per second
-    std::map<std::string, double> ratio; // board over match
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end() && !run.error_occurred) {
-                rate[run.benchmark_name()] = it->second;
-            }
-            if (const auto r = run.counters.find("board_per_match"); r != run.counters.end()) {
-                ratio[run.benchmark_name()] = r->second;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void Summary(const std::map<std::string, double>& rate,
-             const std::map<std::string, double>& ratio) {
-    auto get = [&](const std::string& name) {
-        const auto it = rate.find(name);
-        return it == rate.end() ? 0.0 : it->second;
-    };
+void Summary(const bench::RateCollector& c) {
+    auto get = [&](const std::string& name) { return c.rateOf(name); };
     const double match = get("MatchOnce");
     const double uniform = get("BoardsInside/0/1"), normal = get("BoardsInside/1/1");
     if (match <= 0 || uniform <= 0 || normal <= 0) {
@@ -201,8 +162,8 @@ void Summary(const std::map<std::string, double>& rate,
     std::printf("\nOne core, ideal parts, every match inside the travel:\n");
     for (const auto& [name, limit] :
          {std::pair{"BoardOverMatch/0", 1.5}, {"BoardOverMatch/1", 2.5}}) {
-        if (const auto it = ratio.lower_bound(name);
-            it != ratio.end() && it->first.rfind(name, 0) == 0) {
+        if (const auto it = c.ratio.lower_bound(name);
+            it != c.ratio.end() && it->first.rfind(name, 0) == 0) {
             std::printf("  a board costs %.2f MatchC1C2 calls with %s draws (limit %.1f)\n",
                         it->second, name[15] == '0' ? "uniform" : "normal", limit);
         }
@@ -220,7 +181,7 @@ void Summary(const std::map<std::string, double>& rate,
                     1e3 * 1e6 / lossy);
     }
     std::printf("Uniform draws on n threads, rate over n times the one-core rate (limit 0.75):\n");
-    for (const auto& [name, r] : rate) {
+    for (const auto& [name, r] : c.rate) {
         const std::string prefix = "BoardsInside/normal:0/threads:";
         if (name.rfind(prefix, 0) != 0) {
             continue;
@@ -234,14 +195,5 @@ void Summary(const std::map<std::string, double>& rate,
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RegisterThreads();
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
-    Summary(collector.rate, collector.ratio);
-    return 0;
+    return tarvosel::bench::RunWithSummary(argc, argv, "board_per_match", RegisterThreads, Summary);
 }

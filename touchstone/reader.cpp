@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -38,6 +40,29 @@ bool SameWord(std::string_view a, std::string_view b) {
         }
     }
     return true;
+}
+
+// The option line's words that set one choice each, in any letter case.
+template <class T> struct OptionWord {
+    std::string_view word;
+    T value;
+};
+constexpr OptionWord<double> UnitWords[] = {{"Hz", 1}, {"kHz", 1e3}, {"MHz", 1e6}, {"GHz", 1e9}};
+constexpr OptionWord<Param> ParamWords[] = {
+    {"S", Param::S}, {"Y", Param::Y}, {"Z", Param::Z}, {"H", Param::H}, {"G", Param::G}};
+constexpr OptionWord<Format> FormatWords[] = {
+    {"DB", Format::DB}, {"MA", Format::MA}, {"RI", Format::RI}};
+
+// Sets to the word's value if the table has the word.
+template <class T, std::size_t N>
+bool SetFromWord(const OptionWord<T> (&table)[N], std::string_view word, T& to) {
+    for (const OptionWord<T>& entry : table) {
+        if (SameWord(word, entry.word)) {
+            to = entry.value;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -294,31 +319,11 @@ bool Reader::optionLine(std::string_view rest, int line) {
     }
     optionsSeen_ = true;
     for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
-        if (SameWord(word, "Hz")) {
-            unit_ = 1;
-        } else if (SameWord(word, "kHz")) {
-            unit_ = 1e3;
-        } else if (SameWord(word, "MHz")) {
-            unit_ = 1e6;
-        } else if (SameWord(word, "GHz")) {
-            unit_ = 1e9;
-        } else if (SameWord(word, "S")) {
-            param_ = Param::S;
-        } else if (SameWord(word, "Y")) {
-            param_ = Param::Y;
-        } else if (SameWord(word, "Z")) {
-            param_ = Param::Z;
-        } else if (SameWord(word, "H")) {
-            param_ = Param::H;
-        } else if (SameWord(word, "G")) {
-            param_ = Param::G;
-        } else if (SameWord(word, "DB")) {
-            format_ = Format::DB;
-        } else if (SameWord(word, "MA")) {
-            format_ = Format::MA;
-        } else if (SameWord(word, "RI")) {
-            format_ = Format::RI;
-        } else if (SameWord(word, "R")) {
+        if (SetFromWord(UnitWords, word, unit_) || SetFromWord(ParamWords, word, param_) ||
+            SetFromWord(FormatWords, word, format_)) {
+            continue;
+        }
+        if (SameWord(word, "R")) {
             // Version 1 takes one resistance; 2.1 one per port.
             const std::size_t most = version_ == 2 ? 2 : 1;
             refsGiven_ = 0;

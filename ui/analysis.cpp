@@ -12,6 +12,7 @@
 #include "ui/filedialogs.h"
 #include "ui/partspanel.h"
 #include "ui/pdfreport.h"
+#include "ui/valuelabel.h"
 #include "ui/yieldpanel.h"
 
 #include <QByteArray>
@@ -82,22 +83,6 @@ const std::array RangeRows{
 const QColor ReturnLossColour(0, 70, 170);
 const QColor MismatchColour(170, 60, 0);
 const QColor GammaColour(0, 110, 60);
-
-// A number a user may want to copy: selectable, and said by a screen reader, which in this
-// toolkit reads a named label's description rather than its text.
-QLabel* CopyableValue(const QString& accessibleName, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setAccessibleName(accessibleName);
-    return label;
-}
-
-void SetValueText(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->setAccessibleDescription(text);
-}
 
 // A row of its own across the grid: a caption and a choice.
 QComboBox* ChoiceRow(QGridLayout* grid, int row, const QString& caption,

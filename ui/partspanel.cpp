@@ -11,6 +11,7 @@
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/valuelabel.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -299,19 +300,37 @@ IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points,
 namespace {
 
 QLabel* ResultLabel(const QString& accessibleName, const QString& objectName, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = CopyableValue(accessibleName, parent);
     label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setAccessibleName(accessibleName);
     return label;
 }
 
+// An empty result takes no room.
 void SetResult(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->setAccessibleDescription(text);
+    SetValueText(label, text);
     label->setVisible(!text.isEmpty());
+}
+
+// A button of the panel's command row; Return in a Q box stays with that box.
+QPushButton* AddCommand(QHBoxLayout* row, const QString& text, const QString& objectName,
+                        QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    row->addWidget(button);
+    return button;
+}
+
+// A choice of the command row, set apart from what comes before it, after its caption.
+QComboBox* AddChoice(QHBoxLayout* row, const QString& caption, const QString& objectName,
+                     const QString& accessibleName, QWidget* parent) {
+    row->addSpacing(20);
+    row->addWidget(new QLabel(caption, parent));
+    auto* box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    box->setAccessibleName(accessibleName);
+    row->addWidget(box);
+    return box;
 }
 
 class PartsPanel : public QFrame {
@@ -347,35 +366,21 @@ public:
         outer->addLayout(boxes);
 
         auto* commands = new QHBoxLayout;
-        auto* typical = new QPushButton(u"Valori tipici"_s, this);
-        typical->setObjectName(u"typicalQ"_s);
-        typical->setAutoDefault(false);
-        connect(typical, &QPushButton::clicked, this, &PartsPanel::typical);
-        auto* apply = new QPushButton(u"Applica"_s, this);
-        apply->setObjectName(u"applyQ"_s);
-        apply->setAutoDefault(false);
-        connect(apply, &QPushButton::clicked, this, &PartsPanel::applyQ);
-        commands->addWidget(typical);
-        commands->addWidget(apply);
-        commands->addSpacing(20);
-        commands->addWidget(new QLabel(u"Figure della finestra:"_s, this));
-        model_ = new QComboBox(this);
-        model_->setObjectName(u"figuresModel"_s);
-        model_->setAccessibleName(u"Figure della finestra"_s);
+        connect(AddCommand(commands, u"Valori tipici"_s, u"typicalQ"_s, this),
+                &QPushButton::clicked, this, &PartsPanel::typical);
+        connect(AddCommand(commands, u"Applica"_s, u"applyQ"_s, this), &QPushButton::clicked, this,
+                &PartsPanel::applyQ);
+        model_ = AddChoice(commands, u"Figure della finestra:"_s, u"figuresModel"_s,
+                           u"Figure della finestra"_s, this);
         model_->addItems({u"ideali"_s, u"con perdite"_s});
         connect(model_, &QComboBox::currentIndexChanged, this, &PartsPanel::pushLosses);
-        commands->addWidget(model_);
-        commands->addSpacing(20);
-        commands->addWidget(new QLabel(u"Serie per rfc, C e L:"_s, this));
-        series_ = new QComboBox(this);
-        series_->setObjectName(u"series"_s);
-        series_->setAccessibleName(u"Serie dei valori normalizzati"_s);
+        series_ = AddChoice(commands, u"Serie per rfc, C e L:"_s, u"series"_s,
+                            u"Serie dei valori normalizzati"_s, this);
         series_->addItem(u"nessuna"_s, -1);
         for (const ESeries s : AllESeries) {
             series_->addItem(SeriesText(s), int(s));
         }
         connect(series_, &QComboBox::currentIndexChanged, this, &PartsPanel::showResults);
-        commands->addWidget(series_);
         commands->addStretch(1);
         outer->addLayout(commands);
 

@@ -5,6 +5,7 @@
 #include "ui/analysis.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/valuelabel.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -80,20 +81,6 @@ const QString BadBoards = u"Il numero di schede deve essere un numero intero."_s
 
 QString Percent(double fraction, int decimals) {
     return QString::number(100 * fraction, 'f', decimals) + u" %"_s;
-}
-
-QLabel* ResultLabel(QWidget* parent, const QString& accessibleName) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setAccessibleName(accessibleName);
-    return label;
-}
-
-void SetResultText(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->setAccessibleDescription(text);
 }
 
 // What a run shares with its worker thread, kept alive by both.
@@ -224,9 +211,9 @@ YieldPanel::YieldPanel(QWidget* parent)
     commands->addStretch(1);
     outer->addLayout(commands);
 
-    p.status = ResultLabel(this, u"Stato della resa"_s);
-    p.fraction = ResultLabel(this, u"Resa"_s);
-    p.classes = ResultLabel(this, u"Classi delle schede"_s);
+    p.status = CopyableValue(u"Stato della resa"_s, this);
+    p.fraction = CopyableValue(u"Resa"_s, this);
+    p.classes = CopyableValue(u"Classi delle schede"_s, this);
     for (QLabel* label : {p.status, p.fraction, p.classes}) {
         outer->addWidget(label);
     }
@@ -240,7 +227,7 @@ YieldPanel::YieldPanel(QWidget* parent)
         p.histograms[t] = h;
     }
     outer->addLayout(figures);
-    p.ranking = ResultLabel(this, u"Componenti per resa persa"_s);
+    p.ranking = CopyableValue(u"Componenti per resa persa"_s, this);
     outer->addWidget(p.ranking);
 
     p.poll.setInterval(50);
@@ -362,10 +349,10 @@ void YieldPanel::showActive() {
     }
     p.runButton->setEnabled(p.design.has_value() && !running());
     if (!running()) {
-        SetResultText(p.status, !p.design              ? NoDesign
-                                : !(p.c1 && p.c2)      ? NoTravel
-                                : p.result.has_value() ? QString()
-                                                       : u"Premi «Calcola la resa»."_s);
+        SetValueText(p.status, !p.design              ? NoDesign
+                               : !(p.c1 && p.c2)      ? NoTravel
+                               : p.result.has_value() ? QString()
+                                                      : u"Premi «Calcola la resa»."_s);
     }
 }
 
@@ -430,7 +417,7 @@ void YieldPanel::run() {
     p.clock.start();
     p.progress->setValue(0);
     p.poll.start();
-    SetResultText(p.status, u"Calcolo della resa…"_s);
+    SetValueText(p.status, u"Calcolo della resa…"_s);
     p.runButton->setEnabled(false);
     p.worker = std::thread([this, job] {
         YieldOptions options;
@@ -481,8 +468,8 @@ void YieldPanel::finish() {
         showActive();
     } else {
         showActive();
-        SetResultText(p.status, p.result ? u"Calcolo annullato: resta il risultato precedente."_s
-                                         : u"Calcolo annullato."_s);
+        SetValueText(p.status, p.result ? u"Calcolo annullato: resta il risultato precedente."_s
+                                        : u"Calcolo annullato."_s);
     }
     emit runEnded();
 }
@@ -491,7 +478,7 @@ void YieldPanel::showResult() {
     Parts& p = *parts_;
     if (!p.result) {
         for (QLabel* label : {p.fraction, p.classes, p.ranking}) {
-            SetResultText(label, {});
+            SetValueText(label, {});
         }
         for (plot::Histogram* h : p.histograms) {
             h->clear();
@@ -500,16 +487,16 @@ void YieldPanel::showResult() {
     }
     const YieldResult& r = *p.result;
     const YieldInput& in = p.shownInput;
-    SetResultText(p.fraction, u"Resa: %1 ± %2 (%3 schede, seme %4, obiettivo %5 dB)"_s.arg(
-                                  Percent(r.fraction, 2), Percent(r.standardError, 2),
-                                  QString::number(r.boards), QString::number(in.seed),
-                                  NumberText(in.targetDb)));
+    SetValueText(p.fraction,
+                 u"Resa: %1 ± %2 (%3 schede, seme %4, obiettivo %5 dB)"_s.arg(
+                     Percent(r.fraction, 2), Percent(r.standardError, 2), QString::number(r.boards),
+                     QString::number(in.seed), NumberText(in.targetDb)));
     QString classes = u"Schede "_s;
     for (int c = 0; c < BoardClassCount; ++c) {
         classes += (c ? u", "_s : QString()) + ClassNames[static_cast<std::size_t>(c)] + u" "_s +
                    Percent(r.classShare[static_cast<std::size_t>(c)], 2);
     }
-    SetResultText(p.classes, classes + u"."_s);
+    SetValueText(p.classes, classes + u"."_s);
     const std::array<const YieldHistogram*, 2> hs{&r.c1, &r.c2};
     const std::array<Travel, 2> travel{in.c1, in.c2};
     for (std::size_t t = 0; t < 2; ++t) {
@@ -533,7 +520,7 @@ void YieldPanel::showResult() {
                 Percent(e.costStandardError, 2), Percent(e.fractionWithout, 2));
         }
     }
-    SetResultText(p.ranking, ranking);
+    SetValueText(p.ranking, ranking);
 }
 
 } // namespace tarvosel

@@ -74,4 +74,9 @@ inline Design MatchedDesign(const DesignCase& c) {
     return DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, FirstMatch(c));
 }
 
+// The case as its boxes hold it, before any match: trimmers at zero, every part ideal.
+inline Design UnmatchedDesign(const DesignCase& c) {
+    return DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, MatchResult{});
+}
+
 } // namespace tarvosel::testing

@@ -6,6 +6,7 @@
 #include "calc/circuit.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "tests/calc/design_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ namespace {
 
 // The window's example: its first match needs C1 4.845 pF and C2 3.096 pF.
 Design Example() {
-    return {.q1 = {Q1Model::Parallel, 20.3, 12.9, 1, 0},
-            .Lpar = 6,
-            .f = 470,
-            .rfc = 50,
-            .C = 30,
-            .L = 9.4,
-            .Rin = 1.6,
-            .Xin = 5.2};
+    return testing::UnmatchedDesign(testing::ParallelDefaults);
 }
 
 YieldInput ExampleInput() {
@@ -43,7 +37,7 @@ YieldInput ExampleInput() {
 // A travel wide enough that every positive match lies in it.
 constexpr Travel Unlimited{1e-4, 1e7};
 
-template <class Case> std::string NameOf(const testing::TestParamInfo<Case>& p) {
+template <class Case> std::string NameOf(const ::testing::TestParamInfo<Case>& p) {
     return p.param.name;
 }
 
@@ -66,7 +60,7 @@ struct ZeroSpreadCase {
     BoardClass cls;
 };
 
-class ZeroSpread : public testing::TestWithParam<ZeroSpreadCase> {};
+class ZeroSpread : public ::testing::TestWithParam<ZeroSpreadCase> {};
 
 // Every board is the nominal design, so every board lands in its class: the yield is exactly
 // 1 or 0, and the class is the nominal design's own.
@@ -90,12 +84,12 @@ TEST_P(ZeroSpread, EveryBoardIsTheNominalDesign) {
 
 INSTANTIATE_TEST_SUITE_P(
     Yield, ZeroSpread,
-    testing::Values(ZeroSpreadCase{"MatchInside", 1, {4, 6}, {2.5, 4}, 20, BoardClass::Tunable},
-                    // 4.5 pF short of C1's 4.845: the edge still reaches 21.6 dB.
-                    ZeroSpreadCase{"EdgeReaches", 1, {1, 4.5}, {1, 10}, 20, BoardClass::Tunable},
-                    ZeroSpreadCase{
-                        "MatchOutside", 1, {1, 4}, {1, 10}, 20, BoardClass::OutsideTravel},
-                    ZeroSpreadCase{"NoMatch", 1.6, Unlimited, Unlimited, 100, BoardClass::NoMatch}),
+    ::testing::Values(
+        ZeroSpreadCase{"MatchInside", 1, {4, 6}, {2.5, 4}, 20, BoardClass::Tunable},
+        // 4.5 pF short of C1's 4.845: the edge still reaches 21.6 dB.
+        ZeroSpreadCase{"EdgeReaches", 1, {1, 4.5}, {1, 10}, 20, BoardClass::Tunable},
+        ZeroSpreadCase{"MatchOutside", 1, {1, 4}, {1, 10}, 20, BoardClass::OutsideTravel},
+        ZeroSpreadCase{"NoMatch", 1.6, Unlimited, Unlimited, 100, BoardClass::NoMatch}),
     NameOf<ZeroSpreadCase>);
 
 TEST(Yield, MatchInsideNeedsNoEdgeAndHistogramsItsTrimmers) {
@@ -118,7 +112,7 @@ struct KnownCase {
     Distribution distribution;
 };
 
-class KnownFraction : public testing::TestWithParam<KnownCase> {};
+class KnownFraction : public ::testing::TestWithParam<KnownCase> {};
 
 // Xin spread +-90 %: the match vanishes for the upper part of the interval. With a travel that
 // holds every positive match, the yield is the share of the interval (weighted by the
@@ -162,8 +156,8 @@ TEST_P(KnownFraction, OnePartWithUnlimitedTravel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Yield, KnownFraction,
-                         testing::Values(KnownCase{"Uniform", Distribution::Uniform},
-                                         KnownCase{"Normal", Distribution::Normal}),
+                         ::testing::Values(KnownCase{"Uniform", Distribution::Uniform},
+                                           KnownCase{"Normal", Distribution::Normal}),
                          NameOf<KnownCase>);
 
 void ExpectSame(const YieldResult& a, const YieldResult& b) {
@@ -314,7 +308,7 @@ struct BadCase {
     YieldError error;
 };
 
-class BadEntry : public testing::TestWithParam<BadCase> {};
+class BadEntry : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadEntry, IsRefusedWithAMessage) {
     YieldInput in = ExampleInput();
@@ -327,7 +321,7 @@ TEST_P(BadEntry, IsRefusedWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Yield, BadEntry,
-    testing::Values(
+    ::testing::Values(
         BadCase{"NegativeSpread", [](YieldInput& in) { SpreadPercent(in, SpreadPart::L) = -1; },
                 YieldError::SpreadNegative},
         BadCase{"WholeSpread", [](YieldInput& in) { SpreadPercent(in, SpreadPart::C) = 100; },

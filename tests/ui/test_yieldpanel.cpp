@@ -4,6 +4,7 @@
 
 #include "fieldtext/fieldtext.h"
 #include "plot/figures.h"
+#include "tests/calc/design_cases.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
 #include "ui/yieldpanel.h"
@@ -27,14 +28,7 @@ using namespace tarvosel;
 namespace {
 
 Design Example() {
-    return {.q1 = {Q1Model::Parallel, 20.3, 12.9, 1, 0},
-            .Lpar = 6,
-            .f = 470,
-            .rfc = 50,
-            .C = 30,
-            .L = 9.4,
-            .Rin = 1.6,
-            .Xin = 5.2};
+    return testing::UnmatchedDesign(testing::ParallelDefaults);
 }
 
 constexpr Travel C1Travel{4.6, 5.1}, C2Travel{2.95, 3.25};
