@@ -49,8 +49,30 @@ constexpr std::array<DesignKey, InputCount> InputKeys{
 constexpr std::array<std::pair<std::string_view, double>, 4> Spans{
     {{"5", 0.05}, {"10", 0.10}, {"20", 0.20}, {"50", 0.50}}};
 
-// The boxes as the window holds them, UTF-16; a short ASCII text, which is nearly every one,
+// A box's text as the window holds it, UTF-16; a short ASCII text, which is nearly every one,
 // without a heap allocation.
+class BoxText {
+public:
+    void set(std::string_view utf8) {
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii && utf8.size() <= small_.size()) {
+            std::copy(utf8.begin(), utf8.end(), small_.begin());
+            view_ = QStringView(small_.data(), qsizetype(utf8.size()));
+        } else {
+            large_ = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+            view_ = large_;
+        }
+    }
+    QStringView view() const { return view_; }
+
+private:
+    std::array<char16_t, 32> small_;
+    QString large_;
+    QStringView view_;
+};
+
+// The boxes of the two commands.
 class BoxTexts {
 public:
     explicit BoxTexts(const DesignTexts& design) {
@@ -60,21 +82,13 @@ public:
     }
     void set(Input input, std::string_view utf8) {
         const std::size_t i = IndexOf(input);
-        const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii && utf8.size() <= small_[i].size()) {
-            std::copy(utf8.begin(), utf8.end(), small_[i].begin());
-            views[i] = QStringView(small_[i].data(), qsizetype(utf8.size()));
-        } else {
-            large_[i] = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-            views[i] = large_[i];
-        }
+        texts_[i].set(utf8);
+        views[i] = texts_[i].view();
     }
     InputTexts views;
 
 private:
-    std::array<std::array<char16_t, 32>, InputCount> small_;
-    std::array<QString, InputCount> large_;
+    std::array<BoxText, InputCount> texts_;
 };
 
 void AppendUtf8(std::string& out, const QString& text) {
@@ -441,11 +455,11 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
     out += '{';
 
     // The real parts' Q, checked as the panel checks them, before anything is computed.
-    std::array<QString, QKeys.size()> qTexts;
+    std::array<BoxText, QKeys.size()> qTexts;
     std::array<QStringView, QKeys.size()> qViews;
     for (std::size_t i = 0; i < QKeys.size(); ++i) {
-        qTexts[i] = QString::fromStdString(design[QKeys[i]]);
-        qViews[i] = qTexts[i];
+        qTexts[i].set(design[QKeys[i]]);
+        qViews[i] = qTexts[i].view();
     }
     const QBoxesOutcome q = CheckQBoxes(qViews);
     if (!q.passed) {
@@ -724,7 +738,9 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
         });
     }
 
-    const std::size_t inFlight = 4 * std::size_t(threads);
+    // Chunks read ahead of the writer: room for a worker that the machine's other load holds
+    // up with the head, without its results holding up every other thread.
+    const std::size_t inFlight = 8 * std::size_t(threads);
     std::string carry; // the start of a line the last read cut
     bool atEnd = false;
     for (;;) {

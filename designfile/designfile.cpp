@@ -902,18 +902,22 @@ const KeyRow& RowOf(DesignKey key) {
 }
 
 DesignReadOutcome ReadDesign(std::string_view bytes, DesignSource source) {
+    // One object returned on every path, so that it is built in the caller's place: moving a
+    // design's texts costs as much as its quick reading.
+    DesignReadOutcome outcome;
     if (bytes.size() > DesignFileSizeLimit) {
-        return Refused("Il file è troppo grande per un progetto: " + SizeText(bytes.size()) +
-                       ", al massimo " + SizeText(DesignFileSizeLimit));
+        outcome = Refused("Il file è troppo grande per un progetto: " + SizeText(bytes.size()) +
+                          ", al massimo " + SizeText(DesignFileSizeLimit));
+        return outcome;
     }
     // One reader a thread, so that its buffers serve every line of a batch.
     thread_local QuickReader quick;
-    DesignReadOutcome outcome;
     if (quick.read(bytes, outcome.design)) {
         Complete(outcome, quick.seen(), source);
         return outcome;
     }
-    return ReadWithMessages(bytes, source);
+    outcome = ReadWithMessages(bytes, source);
+    return outcome;
 }
 
 DesignReadOutcome ReadDesignWithMessages(std::string_view bytes, DesignSource source) {

@@ -707,8 +707,13 @@ InterpolationOutcome SAt(const NetworkData& data, double fHz) {
     }
     const std::size_t lo = hi - 1;
     const double t = (fHz - f[lo]) / (f[hi] - f[lo]);
-    const auto mix = [t](Complex a, Complex b) {
-        return Complex(a.real() + (b.real() - a.real()) * t, a.imag() + (b.imag() - a.imag()) * t);
+    const auto line = [t](double a, double b) {
+        const double v = a + (b - a) * t;
+        // b - a overflows for values of opposite signs near the largest double; this form does not.
+        return std::isfinite(v) ? v : a * (1 - t) + b * t;
+    };
+    const auto mix = [&line](Complex a, Complex b) {
+        return Complex(line(a.real(), b.real()), line(a.imag(), b.imag()));
     };
     const TwoPortS& a = data.s[lo];
     const TwoPortS& b = data.s[hi];

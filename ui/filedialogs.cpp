@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -43,6 +44,33 @@ PathChooser& OpenChooser() {
     return chooser;
 }
 
+// The header's own estimate leaves a heading only just room for its text beside the sort
+// arrow, and with some fonts less: every heading but the name's asks for its text in the
+// header's font, bold or not, plus an arrow's and a margin's worth of lines.
+class HeadingRoom : public QIdentityProxyModel {
+public:
+    HeadingRoom(const QFont& font, QObject* parent)
+        : QIdentityProxyModel(parent)
+        , font_(font) {}
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::SizeHintRole || orientation != Qt::Horizontal || section == 0) {
+            return QIdentityProxyModel::headerData(section, orientation, role);
+        }
+        const QString text = headerData(section, orientation, Qt::DisplayRole).toString();
+        QFont bold = font_;
+        bold.setBold(true);
+        const QFontMetrics plain(font_);
+        const int widest =
+            std::max(plain.horizontalAdvance(text), QFontMetrics(bold).horizontalAdvance(text));
+        // No height of its own: the name's heading sets the header's.
+        return QSize(widest + 3 * plain.height(), 0);
+    }
+
+private:
+    QFont font_;
+};
+
 // The detail view's size, type and date columns as wide as their widest text, the name taking
 // the rest; the dialog as wide as that needs, within the screen.
 void FitColumns(QFileDialog& dialog) {
@@ -52,6 +80,7 @@ void FitColumns(QFileDialog& dialog) {
         return;
     }
     QHeaderView* header = view->header();
+    dialog.setProxyModel(new HeadingRoom(header->font(), &dialog));
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     const QFontMetrics metrics(view->font());

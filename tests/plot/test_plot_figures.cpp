@@ -295,13 +295,22 @@ void Figures::smithComparisonTraceIsFaintAndUnder_data() {
     curvesBreakAtGaps_data();
 }
 
-// A red circle |Γ| = 0.5 and a blue comparison line Im Γ = 0.1 across it, undefined on
+// A red circle |Γ| = 0.5 and a blue comparison line Im Γ ≈ 0.1 across it, undefined on
 // 0.1 < Re Γ < 0.3: the line is drawn half-way to the base, under the circle, and neither
 // read nor picked; taking it away gives back the chart without it.
 void Figures::smithComparisonTraceIsFaintAndUnder() {
     QFETCH(double, ratio);
     SmithChart chart;
     chart.resize(420, 300);
+    const double radius = chart.chartRadius();
+    const QPointF centre = chart.chartCentre();
+    const auto gamma = [&](double re, double im) {
+        return QPointF(centre.x() + re * radius, centre.y() - im * radius);
+    };
+    // The radius follows the font; the line goes through the middle of a row of device
+    // pixels, so that one pixel across it is fully covered whatever the font.
+    const double lineY = (std::floor(gamma(0, 0.1).y() * ratio) + 0.5) / ratio;
+    const double im = (centre.y() - lineY) / radius;
     std::vector<QPointF> circle, line;
     for (int i = 0; i <= 360; ++i) {
         const double angle = i * M_PI / 180;
@@ -309,7 +318,7 @@ void Figures::smithComparisonTraceIsFaintAndUnder() {
     }
     for (int i = 0; i <= 160; ++i) {
         const double re = -0.8 + i * 0.01;
-        line.emplace_back(re > 0.1 && re < 0.3 ? NaN : re, 0.1);
+        line.emplace_back(re > 0.1 && re < 0.3 ? NaN : re, im);
     }
     chart.setTrace(circle, Red);
     chart.setPoints({{{0, -0.3}, QStringLiteral("f"), Red}});
@@ -317,10 +326,6 @@ void Figures::smithComparisonTraceIsFaintAndUnder() {
     chart.setComparisonTrace(line, Blue);
     QCOMPARE(chart.comparisonTrace().size(), line.size());
     const QImage with = Render(chart, ratio);
-    const double radius = chart.chartRadius();
-    const auto gamma = [&](double re, double im) {
-        return QPointF(210 + re * radius, 150 - im * radius);
-    };
     const QColor base = chart.palette().color(QPalette::Base);
     const QColor faint((Blue.red() + base.red()) / 2, (Blue.green() + base.green()) / 2,
                        (Blue.blue() + base.blue()) / 2);
@@ -328,7 +333,7 @@ void Figures::smithComparisonTraceIsFaintAndUnder() {
     const auto across = [&](const QImage& image, double re) {
         std::vector<QColor> colours;
         for (int dy = -3; dy <= 3; ++dy) {
-            colours.push_back(PixelAt(image, gamma(re, 0.1) + QPointF(0, dy / ratio)));
+            colours.push_back(PixelAt(image, gamma(re, im) + QPointF(0, dy / ratio)));
         }
         return colours;
     };
@@ -342,9 +347,9 @@ void Figures::smithComparisonTraceIsFaintAndUnder() {
         QVERIFY(!any(across(without, re), faint, 6));
     }
     QVERIFY(!any(across(with, 0.2), faint, 30));
-    const double crossing = -std::sqrt(0.25 - 0.01);
-    QVERIFY(Reddish(PixelAt(with, gamma(crossing, 0.1))));
-    QVERIFY(!chart.readoutAt(gamma(-0.7, 0.1)).nearest);
+    const double crossing = -std::sqrt(0.25 - im * im);
+    QVERIFY(Reddish(PixelAt(with, gamma(crossing, im))));
+    QVERIFY(!chart.readoutAt(gamma(-0.7, im)).nearest);
     QCOMPARE(chart.readoutAt(gamma(-0.5, 0)).nearest, std::optional<std::size_t>(180));
     chart.setComparisonTrace({}, Blue);
     QVERIFY(chart.comparisonTrace().empty());
@@ -486,9 +491,12 @@ void Figures::smithCaptionAndReference() {
     chart.setReference(LabelledPoint{{0.5, 0}, {}, Red});
     const QImage image = Render(chart, 2);
     const QPointF at = chart.chartCentre() + QPointF(0.5 * chart.chartRadius(), 0);
-    // On the ring, not at its centre's cross, and off it the chart's base.
-    QVERIFY(Reddish(PixelAt(image, at + QPointF(5.5, -3))) ||
-            Reddish(PixelAt(image, at + QPointF(5.5, 3))));
+    // On the ring half-way between its cross's arms, above and below; the centre need not
+    // sit on a whole pixel, so the probes keep to the middle of the ring's stroke.
+    const double diagonal = 5.5 / std::sqrt(2.0);
+    QVERIFY(Reddish(PixelAt(image, at + QPointF(diagonal, -diagonal))));
+    QVERIFY(Reddish(PixelAt(image, at + QPointF(diagonal, diagonal))));
+    QVERIFY(!Reddish(PixelAt(image, at + QPointF(2, -2))));
     const SmithLabelLayout layout = chart.labelLayout();
     QCOMPARE(layout.labels.size(), std::size_t(1));
     QVERIFY(layout.labels[0].bottom() <= chart.chartCentre().y() - chart.chartRadius());

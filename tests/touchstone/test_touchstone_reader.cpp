@@ -279,6 +279,15 @@ TEST(Interpolation, LinearInsideTheBandRefusedOutside) {
     }
 }
 
+// Opposite signs near the largest double: their difference overflows, the value between does not.
+TEST(Interpolation, FiniteBetweenTheLargestValues) {
+    const ReadOutcome r = ReadTouchstone("# Hz S RI R 50\n1 1e308 -1.7e308\n3 -1.7e308 1e308\n", 1);
+    ASSERT_TRUE(r.ok) << r.message;
+    const InterpolationOutcome at = SAt(r.data, 2);
+    ASSERT_TRUE(at.ok);
+    ExpectNear(at.s.s11, Complex(-0.35e308, -0.35e308), 1e293, "midpoint");
+}
+
 TEST(ReadFile, SizeCheckedBeforeReadingAndNamesOnly) {
     const auto dir = std::filesystem::temp_directory_path() /
                      ("tarvosel-touchstone-" +
