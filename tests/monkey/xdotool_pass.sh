@@ -102,6 +102,10 @@ for ((i = 0; i < actions; i++)); do
 done
 
 kill -0 "$pid" 2>/dev/null || fail "the program is gone"
+# A message box that came up after close_boxes stopped looking (a busy machine) would take the
+# click on Esci.
+sleep 1
+close_boxes
 read -r _ left top width height <<<"$exit_button"
 xdotool mousemove $((origin_x + left + width / 2)) $((origin_y + top + height / 2)) click --delay 1 1
 # A sanitized program on a busy machine may take seconds to end (its leak check at exit).
