@@ -197,23 +197,45 @@ TEST_F(FileWrite, RefusesWhatIsNotARegularFile) {
 
 // Permissions bind everyone but root, who would write anyway.
 TEST_F(FileWrite, RespectsPermissions) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root ignores permissions";
-    }
-    const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner;
-    ASSERT_TRUE(QFile::setPermissions(dir_.path(), readable));
-    const WriteOutcome inReadOnlyFolder = WriteFileSafely(target(), "new");
-    ASSERT_TRUE(QFile::setPermissions(dir_.path(), readable | QFile::WriteOwner));
-    EXPECT_FALSE(inReadOnlyFolder.ok);
-    EXPECT_EQ(inReadOnlyFolder.message, Message(target(), u"permesso negato"_s));
-    expectOldFileAlone();
+    const auto check = [this] {
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner;
+        ASSERT_TRUE(QFile::setPermissions(dir_.path(), readable));
+        const WriteOutcome inReadOnlyFolder = WriteFileSafely(target(), "new");
+        ASSERT_TRUE(QFile::setPermissions(dir_.path(), readable | QFile::WriteOwner));
+        EXPECT_FALSE(inReadOnlyFolder.ok);
+        EXPECT_EQ(inReadOnlyFolder.message, Message(target(), u"permesso negato"_s));
+        expectOldFileAlone();
 
-    // The folder would let the rename through, but the file itself is not the user's to write.
-    ASSERT_TRUE(QFile::setPermissions(target(), QFile::ReadOwner));
-    const WriteOutcome readOnlyFile = WriteFileSafely(target(), "new");
-    EXPECT_FALSE(readOnlyFile.ok);
-    EXPECT_EQ(readOnlyFile.message, Message(target(), u"permesso negato"_s));
-    expectOldFileAlone();
+        // The folder would let the rename through, but the file itself is not the user's to
+        // write.
+        ASSERT_TRUE(QFile::setPermissions(target(), QFile::ReadOwner));
+        const WriteOutcome readOnlyFile = WriteFileSafely(target(), "new");
+        EXPECT_FALSE(readOnlyFile.ok);
+        EXPECT_EQ(readOnlyFile.message, Message(target(), u"permesso negato"_s));
+        expectOldFileAlone();
+    };
+    if (::geteuid() != 0) {
+        check();
+        return;
+    }
+    // Root ignores permissions, and CI runs as root: the check runs in a child that has become
+    // nobody, owner of the folder and the file.
+    constexpr uid_t Nobody = 65534;
+    for (const QString& path : {dir_.path(), target()}) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), Nobody, Nobody), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
+            ::_exit(2);
+        }
+        check();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 }
 
 } // namespace
