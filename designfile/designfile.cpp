@@ -197,8 +197,8 @@ bool ValidUtf8(std::string_view text) {
     return true;
 }
 
-// A name or text from the file, quoted, cut to its first 40 characters.
-std::string Quoted(std::string_view text) {
+// A name or text from the file, in quotation marks, cut to its first 40 characters.
+std::string InQuotes(std::string_view text) {
     std::size_t end = 0;
     for (std::size_t characters = 0; end < text.size(); ++end) {
         if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == 40) {
@@ -210,9 +210,9 @@ std::string Quoted(std::string_view text) {
 
 // «"RL" dentro "parallelo"», «"f"».
 std::string KeyName(std::string_view group, std::string_view name) {
-    std::string text = Quoted(name);
+    std::string text = InQuotes(name);
     if (!group.empty()) {
-        text += " dentro " + Quoted(group);
+        text += " dentro " + InQuotes(group);
     }
     return text;
 }
@@ -303,7 +303,7 @@ std::string ChoicesText(const KeyRow& row) {
     std::string text;
     for (std::size_t i = 0; i < row.choices.size(); ++i) {
         text += i == 0 ? "" : i + 1 == row.choices.size() ? " o " : ", ";
-        text += Quoted(row.choices[i]);
+        text += InQuotes(row.choices[i]);
     }
     return text;
 }
@@ -400,8 +400,8 @@ public:
             pendingGroup_ = child;
             return true;
         }
-        refuse("Chiave sconosciuta " + Quoted(name) +
-               (group.empty() ? std::string() : " dentro " + Quoted(group)));
+        refuse("Chiave sconosciuta " + InQuotes(name) +
+               (group.empty() ? std::string() : " dentro " + InQuotes(group)));
         return true;
     }
     bool EndObject(rapidjson::SizeType) {
@@ -577,7 +577,7 @@ private:
                    std::find(row->choices.begin(), row->choices.end(), text) ==
                        row->choices.end()) {
             refuse("La chiave " + KeyName(*row) + " deve essere " + ChoicesText(*row) + ", non " +
-                   Quoted(text));
+                   InQuotes(text));
         } else if ((row->type == ValueType::Text || row->type == ValueType::Pair) &&
                    CodePoints(text) > row->limit) {
             refuse("Il testo della chiave " + KeyName(*row) + " è di " +
@@ -810,9 +810,9 @@ private:
                 return false;
             }
             // Control characters stand in a JSON text only escaped.
-            const std::string_view quoted = TrimmedToken(raw);
-            if (!ValidUtf8(text) || quoted.size() < 2 ||
-                std::any_of(quoted.begin(), quoted.end(),
+            const std::string_view token = TrimmedToken(raw);
+            if (!ValidUtf8(text) || token.size() < 2 ||
+                std::any_of(token.begin(), token.end(),
                             [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
                 return false;
             }

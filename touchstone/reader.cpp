@@ -107,7 +107,7 @@ NumberRead ParseNumber(std::string_view word, double& value) {
     return NumberRead::Ok;
 }
 
-std::string Quoted(std::string_view word) {
+std::string InQuotes(std::string_view word) {
     constexpr std::size_t shown = 40;
     std::string q = "«";
     q += word.substr(0, shown);
@@ -335,8 +335,8 @@ bool Reader::optionLine(std::string_view rest, int line) {
                     break;
                 }
                 if (!(r > 0)) {
-                    return fail(line, Line(line) + "la resistenza di riferimento " + Quoted(next) +
-                                          " deve essere positiva.");
+                    return fail(line, Line(line) + "la resistenza di riferimento " +
+                                          InQuotes(next) + " deve essere positiva.");
                 }
                 if (std::size_t(refsGiven_) == most) {
                     return fail(line, Line(line) + "troppe resistenze di riferimento dopo R.");
@@ -351,7 +351,7 @@ bool Reader::optionLine(std::string_view rest, int line) {
                 refs_[1] = refs_[0];
             }
         } else {
-            return fail(line, Line(line) + Quoted(word) +
+            return fail(line, Line(line) + InQuotes(word) +
                                   " non è valido nella riga delle opzioni (# unità parametro "
                                   "formato R resistenza).");
         }
@@ -373,7 +373,7 @@ bool Reader::keyword(std::string_view text, int line) {
                 return fail(line, Line(line) + "[Reference] ha più valori che porte.");
             }
             if (ParseNumber(word, r) != NumberRead::Ok || !(r > 0)) {
-                return fail(line, Line(line) + Quoted(word) +
+                return fail(line, Line(line) + InQuotes(word) +
                                       " non è una resistenza di riferimento positiva.");
             }
             refs_[std::size_t(declaredPorts_ - referenceWanted_)] = r;
@@ -388,18 +388,18 @@ bool Reader::keyword(std::string_view text, int line) {
     const std::string_view name = Trim(text.substr(1, close - 1));
     const std::string_view value = Trim(text.substr(close + 1));
     if (version_ == 1) {
-        return fail(line, Line(line) + "la parola chiave " + Quoted(name) +
+        return fail(line, Line(line) + "la parola chiave " + InQuotes(name) +
                               " appartiene ai file di versione 2, che iniziano con [Version].");
     }
     if (SameWord(name, "Version")) {
         if (value != "2.0" && value != "2.1") {
-            return fail(line, Line(line) + "versione " + Quoted(value) +
+            return fail(line, Line(line) + "versione " + InQuotes(value) +
                                   " non letta (si leggono 2.0 e 2.1).");
         }
     } else if (SameWord(name, "Number of Ports")) {
         long long n = 0;
         if (!ParseCount(value, n) || n == 0 || n > 1000000) {
-            return fail(line, Line(line) + Quoted(value) + " non è un numero di porte.");
+            return fail(line, Line(line) + InQuotes(value) + " non è un numero di porte.");
         }
         declaredPorts_ = int(n);
         if (!checkPorts(line)) {
@@ -411,17 +411,17 @@ bool Reader::keyword(std::string_view text, int line) {
         } else if (value == "12_21") {
             order_ = Order::N12N21;
         } else {
-            return fail(line,
-                        Line(line) + Quoted(value) + " non è un ordine dei dati (21_12 o 12_21).");
+            return fail(line, Line(line) + InQuotes(value) +
+                                  " non è un ordine dei dati (21_12 o 12_21).");
         }
         orderGiven_ = true;
     } else if (SameWord(name, "Number of Frequencies")) {
         if (!ParseCount(value, declaredFrequencies_) || declaredFrequencies_ == 0) {
-            return fail(line, Line(line) + Quoted(value) + " non è un numero di frequenze.");
+            return fail(line, Line(line) + InQuotes(value) + " non è un numero di frequenze.");
         }
     } else if (SameWord(name, "Number of Noise Frequencies")) {
         if (!ParseCount(value, declaredNoise_)) {
-            return fail(line, Line(line) + Quoted(value) + " non è un numero di frequenze.");
+            return fail(line, Line(line) + InQuotes(value) + " non è un numero di frequenze.");
         }
     } else if (SameWord(name, "Reference")) {
         if (declaredPorts_ == 0) {
@@ -441,7 +441,7 @@ bool Reader::keyword(std::string_view text, int line) {
         } else if (SameWord(value, "Upper")) {
             matrix_ = Matrix::Upper;
         } else {
-            return fail(line, Line(line) + Quoted(value) +
+            return fail(line, Line(line) + InQuotes(value) +
                                   " non è un formato di matrice (Full, Lower, Upper).");
         }
     } else if (SameWord(name, "Network Data")) {
@@ -495,9 +495,9 @@ bool Reader::dataLine(std::string_view text, int line) {
         double v = 0;
         switch (ParseNumber(word, v)) {
         case NumberRead::NotNumber:
-            return fail(line, Line(line) + Quoted(word) + " non è un numero.");
+            return fail(line, Line(line) + InQuotes(word) + " non è un numero.");
         case NumberRead::NotFinite:
-            return fail(line, Line(line) + Quoted(word) + " non è un valore finito.");
+            return fail(line, Line(line) + InQuotes(word) + " non è un valore finito.");
         case NumberRead::Ok:
             break;
         }
