@@ -7,6 +7,7 @@
 #include "cli/designrun.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
+#include "tests/designfile/example_texts.h"
 #include "touchstone/interstage.h"
 #include "touchstone/transistors.h"
 #include "ui/controls.h"
@@ -43,20 +44,8 @@ private:
 namespace {
 
 DesignTexts Example() {
-    DesignTexts d;
+    DesignTexts d = testing::ExampleBoxes();
     d[DesignKey::Model] = "parallelo";
-    d[DesignKey::RLParallel] = "20.3";
-    d[DesignKey::CL] = "12.9";
-    d[DesignKey::Ls] = "1";
-    d[DesignKey::RLSeries] = "12.7";
-    d[DesignKey::XL] = "-6.87";
-    d[DesignKey::Rin] = "1.6";
-    d[DesignKey::Xin] = "5.2";
-    d[DesignKey::Frequency] = "470";
-    d[DesignKey::Lpar] = "6";
-    d[DesignKey::Rfc] = "50";
-    d[DesignKey::L] = "9.4";
-    d[DesignKey::C] = "30";
     d[DesignKey::Command] = "calcola";
     d[DesignKey::Analysis] = "false";
     return d;

@@ -1,4 +1,5 @@
 #include "designfile/designfile.h"
+#include "tests/designfile/example_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,9 @@ using namespace std::string_literals;
 
 // The window's example values, as a file the window writes.
 DesignTexts Example() {
-    DesignTexts d;
+    DesignTexts d = testing::ExampleBoxes();
     d[DesignKey::Version] = "1";
     d[DesignKey::Model] = "serie";
-    d[DesignKey::RLParallel] = "20.3";
-    d[DesignKey::CL] = "12.9";
-    d[DesignKey::Ls] = "1";
-    d[DesignKey::RLSeries] = "12.7";
-    d[DesignKey::XL] = "-6.87";
-    d[DesignKey::Rin] = "1.6";
-    d[DesignKey::Xin] = "5.2";
-    d[DesignKey::Frequency] = "470";
-    d[DesignKey::Lpar] = "6";
-    d[DesignKey::Rfc] = "50";
-    d[DesignKey::L] = "9.4";
-    d[DesignKey::C] = "30";
     d[DesignKey::Span] = "10";
     d[DesignKey::MapSpan] = "50";
     d[DesignKey::C1Min] = "2";
