@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the reader as a one-port, a two-port and a file of unknown ports, and
 // traps any outcome that is neither a refusal with a message nor data that holds together:
 // rising finite frequencies, finite S, one S per frequency, interpolation defined inside the
-// band (its own first and last frequency included) and refused outside it; and the dialog's and the
-// chain's figures of whatever reads.
+// band (its own first and last frequency included) and refused outside it; and the dialog's
+// and the chain's figures of whatever reads.
 
 #include "calc/response.h"
 #include "touchstone/device.h"
