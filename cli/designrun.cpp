@@ -392,27 +392,47 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         return Finished(out, &checked.message());
     }
     const MatchingInputs& in = checked.value();
+    const Checked<HeldTrimmers> held = CheckHeldTrimmers(design);
+    if (!held.ok()) {
+        return Finished(out, &held.message());
+    }
     const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
     if (IsUndefined(match.outcome)) {
         return Finished(out, &UndefinedMessage(match.outcome));
     }
-    if (match.outcome == Outcome::NoMatch) {
+    // Trimmers held where they are still have a response when the parts have no match.
+    if (match.outcome == Outcome::NoMatch && !held->held) {
         return Finished(out, &NoMatchMessage());
     }
-    const std::array<std::pair<std::string_view, double>, 8> results{{{"C1", match.C1},
-                                                                      {"C2", match.C2},
-                                                                      {"Req", match.Req},
-                                                                      {"Xeq", match.Xeq},
-                                                                      {"R", match.R},
-                                                                      {"X", match.X},
-                                                                      {"XA", match.XA},
-                                                                      {"XB", match.XB}}};
-    for (const auto& [key, value] : results) {
-        AppendNumber(out, key, value);
+    if (match.done()) {
+        const std::array<std::pair<std::string_view, double>, 8> results{{{"C1", match.C1},
+                                                                          {"C2", match.C2},
+                                                                          {"Req", match.Req},
+                                                                          {"Xeq", match.Xeq},
+                                                                          {"R", match.R},
+                                                                          {"X", match.X},
+                                                                          {"XA", match.XA},
+                                                                          {"XB", match.XB}}};
+        for (const auto& [key, value] : results) {
+            AppendNumber(out, key, value);
+        }
     }
-    const Design matched = in.designOf(match);
+    // What the figures are computed on: the ideal match, or the board as built with its
+    // trimmers held.
+    Design analysed = in.designOf(match);
+    if (held->held) {
+        analysed.C1 = (*held->held)[0];
+        analysed.C2 = (*held->held)[1];
+        analysed.losses = losses;
+        AppendNumber(out, "C1_set", analysed.C1);
+        AppendNumber(out, "C2_set", analysed.C2);
+        if (const Reflection atF = ResponseAt(analysed, analysed.f); atF.defined()) {
+            AppendNumber(out, "return_loss_db", atF.returnLossDb);
+            AppendNumber(out, "mismatch_loss_db", atF.mismatchLossDb);
+        }
+    }
     if (fileMHz) {
-        if (const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &matched);
+        if (const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &analysed);
             chain.chainGainDb) {
             AppendKey(out, "chain_gain_db");
             AppendPlain(out, *chain.chainGainDb);
@@ -433,7 +453,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
             options.span = choices->span;
             options.mapSpan = choices->mapSpan;
             options.mapSide = 2;
-            const AnalysisRecord record = Analyse(matched, options);
+            const AnalysisRecord record = Analyse(analysed, options);
             static_assert(BandThresholdsDb.size() == 2);
             AppendBand(out, "band10", record.bands[0]);
             AppendBand(out, "band20", record.bands[1]);
@@ -445,7 +465,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         }
     }
     if (!realParts->ideal() || realParts->series) {
-        Design d = matched;
+        Design d = in.designOf(match);
         d.losses = losses;
         if (!realParts->ideal()) {
             AppendLossy(out, d);
@@ -456,7 +476,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
     }
     if (YieldAsked(design)) {
         // The boards spread around the parts as given, with their losses.
-        Design d = matched;
+        Design d = in.designOf(match);
         d.losses = losses;
         AppendYield(out, CheckYield(design, CheckTravel(design)), d, yieldThreads);
     }

@@ -16,6 +16,7 @@ CheckedDesign CheckDesign(const DesignTexts& design) {
     checked.analysis = CheckAnalysisChoices(design);
     checked.travel = CheckTravel(design);
     checked.yield = CheckYield(design, checked.travel);
+    checked.held = CheckHeldTrimmers(design);
     return checked;
 }
 

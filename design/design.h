@@ -20,7 +20,8 @@ struct CheckedDesign {
     Checked<RealParts> realParts;  // the panel of real parts
     Checked<AnalysisChoices> analysis;
     Checked<TravelSetting> travel;
-    Checked<YieldInput> yield; // its nominal design is the evaluation's to set
+    Checked<YieldInput> yield;  // its nominal design is the evaluation's to set
+    Checked<HeldTrimmers> held; // C1_set, C2_set
 };
 
 CheckedDesign CheckDesign(const DesignTexts& design);

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace tarvosel {
 namespace {
@@ -280,6 +281,38 @@ Checked<AnalysisChoices> CheckAnalysisChoices(const DesignTexts& design) {
         *into = *span;
     }
     return Checked<AnalysisChoices>::Passed(choices);
+}
+
+Checked<HeldTrimmers> CheckHeldTrimmers(const DesignTexts& design) {
+    constexpr std::array<std::pair<DesignKey, std::string_view>, 2> Keys{
+        {{DesignKey::C1Set, "C1_set"}, {DesignKey::C2Set, "C2_set"}}};
+    const bool c1 = !design[Keys[0].first].empty(), c2 = !design[Keys[1].first].empty();
+    if (!c1 && !c2) {
+        return Checked<HeldTrimmers>::Passed({});
+    }
+    if (c1 != c2) {
+        return Checked<HeldTrimmers>::Refused(
+            "C1_set e C2_set vanno dati insieme: i due compensatori fermi, in pF.", Refusal::Rule);
+    }
+    std::array<double, 2> values{};
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        const std::string& text = design[Keys[i].first];
+        const std::optional<double> value =
+            HasOnlyNumberCharacters(text) ? ReadWholeNumber(text) : std::nullopt;
+        if (!value) {
+            return Checked<HeldTrimmers>::Refused(
+                Cat(Keys[i].second, ": «", text,
+                    "» non è un numero; il compensatore fermo va dato in pF."));
+        }
+        if (!(*value > 0) || !std::isfinite(*value)) {
+            return Checked<HeldTrimmers>::Refused(
+                Cat(Keys[i].second,
+                    ": il compensatore fermo deve essere maggiore di zero e finito, in pF."),
+                Refusal::Rule);
+        }
+        values[i] = *value;
+    }
+    return Checked<HeldTrimmers>::Passed({values});
 }
 
 } // namespace tarvosel

@@ -74,4 +74,11 @@ struct AnalysisChoices {
 };
 Checked<AnalysisChoices> CheckAnalysisChoices(const DesignTexts& design);
 
+// C1_set and C2_set: the trimmers held where they are, both or neither, each a positive, finite
+// number of pF (the number box rule).
+struct HeldTrimmers {
+    std::optional<std::array<double, 2>> held; // none: the trimmers at the match
+};
+Checked<HeldTrimmers> CheckHeldTrimmers(const DesignTexts& design);
+
 } // namespace tarvosel
