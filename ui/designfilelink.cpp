@@ -121,6 +121,7 @@ bool DesignFileLink::openPath(const QString& path) {
     analysis_.setInputs(AnalysisInputsOf(design));
     TakeTransistors(form_, transistors, form_.transistors().state());
     path_ = path;
+    analysis_.setDesignFile(QFileInfo(path).fileName());
     return true;
 }
 
@@ -145,6 +146,7 @@ bool DesignFileLink::savePath(const QString& path) {
         return false;
     }
     path_ = path;
+    analysis_.setDesignFile(QFileInfo(path).fileName());
     return true;
 }
 
