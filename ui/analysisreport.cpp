@@ -39,7 +39,18 @@ QString BandWidthText(const Band& band, double f) {
                                      FixedText(width / f * 100, 2));
 }
 
-QString HeaderText(const Design& d, Root root) {
+// The first root's trimmers as shown: the main window's, or re-solved with the losses beside the
+// main window's, so that a lossy value never stands under the main window's name.
+QString FirstTrimmers(const Design& d, const std::optional<Design>& ideal) {
+    if (!ideal || (ideal->C1 == d.C1 && ideal->C2 == d.C2)) {
+        return u"C1 %1 pF, C2 %2 pF"_s.arg(ResultText(d.C1), ResultText(d.C2));
+    }
+    return u"C1 %1 pF risolto con le perdite; finestra principale %2 pF · C2 %3 pF risolto con "
+           u"le perdite; finestra principale %4 pF"_s.arg(ResultText(d.C1), ResultText(ideal->C1),
+                                                          ResultText(d.C2), ResultText(ideal->C2));
+}
+
+QString HeaderText(const Design& d, Root root, const std::optional<Design>& ideal) {
     QStringList parts;
     if (d.q1.model == Q1Model::Parallel) {
         parts << u"Q1 parallelo: RL %1 Ω, CL %2 pF, Ls %3 nH"_s.arg(Plain(d.q1.RL), Plain(d.q1.CL),
@@ -51,7 +62,7 @@ QString HeaderText(const Design& d, Root root) {
           << u"f %1 MHz, Lpar %2 nH"_s.arg(Plain(d.f), Plain(d.Lpar))
           << u"rfc %1 nH, L %2 nH, C %3 pF"_s.arg(Plain(d.rfc), Plain(d.L), Plain(d.C))
           << (root == Root::First
-                  ? u"C1 %1 pF, C2 %2 pF"_s.arg(ResultText(d.C1), ResultText(d.C2))
+                  ? FirstTrimmers(d, ideal)
                   : u"secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(d.C1), Plain(d.C2)));
     return parts.join(u" · "_s);
 }
@@ -62,8 +73,13 @@ QString ToleranceSide(double fraction, bool open, QStringView sign) {
                 : u"%1%2 %"_s.arg(sign, FixedText(fraction * 100, 2));
 }
 
-QString ToleranceText(const TwoSidedTolerance& tolerance, Trimmer trimmer) {
+// Where the target is missed at f itself there is no tolerance to state, and 0 would read as one.
+QString ToleranceText(const TwoSidedTolerance& tolerance, Trimmer trimmer, const Reflection& atF) {
     const QString which = trimmer == Trimmer::C1 ? u"C1 (C2 fisso)"_s : u"C2 (C1 fisso)"_s;
+    if (!atF.defined() || !(atF.returnLossDb >= TrimmerToleranceDb)) {
+        return u"%1: nessuna tolleranza: a f la perdita di ritorno è %2"_s.arg(
+            which, atF.defined() ? DbText(atF.returnLossDb) : u"non definita"_s);
+    }
     const bool bothOpen = tolerance.minusOpen && tolerance.plusOpen;
     return u"%1: %2 / %3, simmetrica %4, con perdita di ritorno ≥ %5 dB"_s.arg(
         which, ToleranceSide(tolerance.minus, tolerance.minusOpen, u"−"),
@@ -84,18 +100,18 @@ Bands BandsOf(const Design& design, double span) {
     return bands;
 }
 
-QString MatchSummary(Root root, const std::optional<Design>& design, const Bands& bands) {
+QString MatchSummary(Root root, const std::optional<Design>& design, const Bands& bands,
+                     const std::optional<Design>& ideal) {
     if (!design) {
         return root == Root::First
                    ? u"Primo adattamento: nessuno, la finestra principale non ne ha trovato."_s
                    : u"Secondo adattamento: nessuno, C1 o C2 non verrebbe positivo."_s;
     }
     const QString trimmers =
-        root == Root::First
-            ? u"Primo adattamento, quello della finestra principale: C1 %1 pF, C2 %2 pF"_s.arg(
-                  ResultText(design->C1), ResultText(design->C2))
-            : u"Secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(design->C1),
-                                                               Plain(design->C2));
+        root == Root::First ? u"Primo adattamento, quello della finestra principale: "_s +
+                                  FirstTrimmers(*design, ideal)
+                            : u"Secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(design->C1),
+                                                                               Plain(design->C2));
     QStringList widths;
     for (std::size_t i = 0; i < bands.size(); ++i) {
         widths << u"a %1 dB %2"_s.arg(FixedText(BandRows[i].thresholdDb, 0),
@@ -245,7 +261,7 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
         return report;
     }
     report.defined = true;
-    report.header = HeaderText(design, choices.root);
+    report.header = HeaderText(design, choices.root, choices.ideal.first);
     report.record = Analyse(design, {.span = choices.span, .mapSpan = choices.mapSpan});
     const AnalysisRecord& r = report.record;
     report.assumptions = AssumptionsText(design, r);
@@ -255,8 +271,8 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
     const Bands firstBands =
         first ? r.bands : (matches.first ? BandsOf(*matches.first, choices.span) : Bands{});
     const Bands secondBands = first ? r.second.bands : r.bands;
-    report.summaries = {MatchSummary(Root::First, matches.first, firstBands),
-                        MatchSummary(Root::Second, matches.second, secondBands)};
+    report.summaries = {MatchSummary(Root::First, matches.first, firstBands, choices.ideal.first),
+                        MatchSummary(Root::Second, matches.second, secondBands, {})};
 
     report.reference = choices.reference == SmithReference::Ohms50 ? Impedance{50, 0} : atF.Zs;
     report.smithCaption =
@@ -302,8 +318,8 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
                 where.join(u" e "_s));
     }
 
-    report.c1ToleranceText = ToleranceText(r.c1Tolerance, Trimmer::C1);
-    report.c2ToleranceText = ToleranceText(r.c2Tolerance, Trimmer::C2);
+    report.c1ToleranceText = ToleranceText(r.c1Tolerance, Trimmer::C1, atF);
+    report.c2ToleranceText = ToleranceText(r.c2Tolerance, Trimmer::C2, atF);
     if (first) {
         report.shownDigitsText = ShownDigitsText(design);
     }
