@@ -20,6 +20,14 @@ Reflection NoValue(ResponseUndefined why, double fMHz) {
     return {.undefined = why, .fMHz = fMHz};
 }
 
+// Q1's output from the boxes' model at the network's frequency.
+Impedance ModelOutput(Q1Parameters q1, Network& at, Rescaled& rescaled) {
+    if (q1.model == Q1Model::Series) {
+        q1.XL = rescaled(q1.XL);
+    }
+    return at.q1Output(q1);
+}
+
 } // namespace
 
 SampledImpedance ImpedanceAt(const ImpedanceSamples& samples, double fMHz) {
@@ -71,6 +79,19 @@ Design DesignOf(const Q1Parameters& q1, double Lpar, double f, double rfc, doubl
             .C2 = match.C2};
 }
 
+SampledImpedance Q1OutputAt(const Design& d, double fMHz) {
+    if (d.q1Output) {
+        return ImpedanceAt(*d.q1Output, fMHz);
+    }
+    if (!(fMHz > 0)) {
+        return {};
+    }
+    Network at(fMHz);
+    Rescaled rescaled(d.f, at);
+    const Impedance zs = ModelOutput(d.q1, at, rescaled);
+    return {.ok = at.ok() && rescaled.ok(), .z = zs};
+}
+
 Reflection ResponseAt(const Design& d, double fMHz) {
     if (!(fMHz > 0)) {
         return NoValue(ResponseUndefined::Other, fMHz);
@@ -84,14 +105,7 @@ Reflection ResponseAt(const Design& d, double fMHz) {
     if ((d.q1Output && !q1File.ok) || (d.q2Input && !q2File.ok)) {
         return NoValue(ResponseUndefined::OutsideSamples, fMHz);
     }
-    Impedance zs = q1File.z;
-    if (!d.q1Output) {
-        Q1Parameters q1 = d.q1;
-        if (q1.model == Q1Model::Series) {
-            q1.XL = rescaled(q1.XL);
-        }
-        zs = at.q1Output(q1);
-    }
+    const Impedance zs = d.q1Output ? q1File.z : ModelOutput(d.q1, at, rescaled);
     if (!at.ok() || !rescaled.ok()) {
         return NoValue(ResponseUndefined::Other, fMHz);
     }
@@ -211,22 +225,25 @@ double& Capacitance(Design& design, Trimmer trimmer) {
 
 } // namespace
 
+std::vector<double> MapAxis(double value, double span, int n) {
+    std::vector<double> axis;
+    axis.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    // (2i - (n - 1)) / (n - 1) is exactly -1, 0 and 1 at the ends and the middle.
+    const double half = n - 1;
+    for (int i = 0; i < n; ++i) {
+        axis.push_back(value * (1 + (n == 1 ? 0 : span * ((2 * i - (n - 1)) / half))));
+    }
+    return axis;
+}
+
 TrimmerGrid TrimmerMap(const Design& design, double span, int n) {
     TrimmerGrid grid;
     if (n < 1) {
         return grid;
     }
-    const auto side = static_cast<std::size_t>(n);
-    grid.c1Pf.reserve(side);
-    grid.c2Pf.reserve(side);
-    grid.returnLossDb.reserve(side * side);
-    // (2i - (n - 1)) / (n - 1) is exactly -1, 0 and 1 at the ends and the middle.
-    const double half = n - 1;
-    auto step = [&](int i) { return n == 1 ? 0 : span * ((2 * i - (n - 1)) / half); };
-    for (int i = 0; i < n; ++i) {
-        grid.c1Pf.push_back(design.C1 * (1 + step(i)));
-        grid.c2Pf.push_back(design.C2 * (1 + step(i)));
-    }
+    grid.c1Pf = MapAxis(design.C1, span, n);
+    grid.c2Pf = MapAxis(design.C2, span, n);
+    grid.returnLossDb.reserve(grid.c1Pf.size() * grid.c2Pf.size());
     Design at = design;
     for (const double c2 : grid.c2Pf) {
         at.C2 = c2;

@@ -93,6 +93,10 @@ Design DesignOf(const Q1Parameters& q1, double Lpar, double f, double rfc, doubl
 // whose reactance they are at the design's f, zero stays zero; a sampled impedance replaces them.
 Reflection ResponseAt(const Design& design, double fMHz);
 
+// Q1's output at f' (without the choke) as ResponseAt takes it: the sampled impedance where the
+// design has one, else the boxes' model; not ok where it has no value.
+SampledImpedance Q1OutputAt(const Design& design, double fMHz);
+
 // points >= 2 frequencies evenly from fLow to fHigh, both included (none for points < 2).
 std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, int points);
 
@@ -116,6 +120,8 @@ struct TrimmerGrid {
     std::vector<double> returnLossDb;
 };
 TrimmerGrid TrimmerMap(const Design& design, double span, int n);
+// One of the map's axes: value (1 + u) at n values of u evenly over [-span, +span].
+std::vector<double> MapAxis(double value, double span, int n);
 
 enum class Trimmer { C1, C2 };
 

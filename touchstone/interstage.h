@@ -14,6 +14,10 @@
 
 namespace tarvosel {
 
+// A part of unloaded Q (0: ideal) as its reactance with |X| / Q in series, as the response has
+// it.
+Complex Part(double X, double Q);
+
 // S of the network at fMHz, both ports at r ohm; every component keeps its value.
 TwoPortS InterstageS(const Design& design, double fMHz, double r = 50);
 
