@@ -238,22 +238,11 @@ std::vector<double> MapAxis(double value, double span, int n) {
 
 TrimmerGrid TrimmerMap(const Design& design, double span, int n) {
     TrimmerGrid grid;
-    if (n < 1) {
-        return grid;
-    }
-    grid.c1Pf = MapAxis(design.C1, span, n);
-    grid.c2Pf = MapAxis(design.C2, span, n);
-    grid.returnLossDb.reserve(grid.c1Pf.size() * grid.c2Pf.size());
-    Design at = design;
-    for (const double c2 : grid.c2Pf) {
-        at.C2 = c2;
-        for (const double c1 : grid.c1Pf) {
-            at.C1 = c1;
+    FillTrimmerMap(
+        design, span, n, grid.c1Pf, grid.c2Pf, grid.returnLossDb, [&design](const Design& at) {
             const Reflection r = ResponseAt(at, design.f);
-            grid.returnLossDb.push_back(r.defined() ? r.returnLossDb
-                                                    : std::numeric_limits<double>::quiet_NaN());
-        }
-    }
+            return r.defined() ? r.returnLossDb : std::numeric_limits<double>::quiet_NaN();
+        });
     return grid;
 }
 

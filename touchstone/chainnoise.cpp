@@ -338,27 +338,16 @@ NoiseMatches SolveNoiseMatches(const Design& design, const NoiseDevices& devices
 
 NoiseGrid NoiseMap(const Design& design, const NoiseDevices& devices, double span, int n) {
     NoiseGrid grid;
-    if (n < 1) {
-        return grid;
-    }
-    // The trimmer map's own axes, so that the grids' points coincide.
-    grid.c1Pf = MapAxis(design.C1, span, n);
-    grid.c2Pf = MapAxis(design.C2, span, n);
-    grid.nfDb.reserve(grid.c1Pf.size() * grid.c2Pf.size());
     // Q1 and Q2 do not move with the trimmers: their parameters once, the network per cell.
     const ChainNoise base = ChainNoiseAt(design, devices, design.f);
-    for (const double c2 : grid.c2Pf) {
-        for (const double c1 : grid.c1Pf) {
-            if (!base.ok) {
-                grid.nfDb.push_back(NoNumber());
-                continue;
-            }
-            const InterstageNoise t = NoiseThrough(
-                InterstageS(WithTrimmers(design, c1, c2), design.f), base.q1Output, base.q2);
-            const double factor = base.withQ1 ? Friis(base.fQ1, base.gaQ1, t) : t.fNetworkQ2;
-            grid.nfDb.push_back(t.ok ? NoiseFigureDb(factor) : NoNumber());
+    FillTrimmerMap(design, span, n, grid.c1Pf, grid.c2Pf, grid.nfDb, [&](const Design& at) {
+        if (!base.ok) {
+            return NoNumber();
         }
-    }
+        const InterstageNoise t = NoiseThrough(InterstageS(at, design.f), base.q1Output, base.q2);
+        const double factor = base.withQ1 ? Friis(base.fQ1, base.gaQ1, t) : t.fNetworkQ2;
+        return t.ok ? NoiseFigureDb(factor) : NoNumber();
+    });
     return grid;
 }
 
