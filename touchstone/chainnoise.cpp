@@ -21,19 +21,9 @@ TwoPortS At50(const NetworkData& data, const TwoPortS& s) {
     return data.referenceOhm == 50 ? s : Renormalise(s, data.referenceOhm, data.referenceOhm, 50);
 }
 
-// The network's branches at f, each with its loss in series (Part): the choke across port 1,
-// C1's arm from node A to node B, C2's arm across B, L from B to port 2, C across port 2.
-struct Branches {
-    Complex rfc, c1, c2, lpar, l, c;
-    Complex arm1() const { return c1 + lpar; }
-    Complex arm2() const { return c2 + lpar; }
-};
-
-Branches BranchesOf(const Design& d, double fMHz) {
-    const PartQ& q = d.losses;
-    return {Part(IndReactance(d.rfc, fMHz), q.rfc), Part(CapReactance(d.C1, fMHz), q.C1),
-            Part(CapReactance(d.C2, fMHz), q.C2),   Part(IndReactance(d.Lpar, fMHz), q.Lpar),
-            Part(IndReactance(d.L, fMHz), q.L),     Part(CapReactance(d.C, fMHz), q.C)};
+// The network's parts at f with the design's trimmers.
+InterstageParts PartsOf(const Design& d, double fMHz) {
+    return InterstagePartsAt(d, fMHz, d.C1, d.C2);
 }
 
 // F = F1 + (Fnet − 1)/G_A1 + (F2 − 1)/(G_A1 G_Anet).
@@ -111,11 +101,12 @@ NoiseBudget NoiseBudgetOf(const Design& design, const ChainNoise& noise) {
     // Nodes A (port 1), B and P (port 2, open): x = Z's column P, the open voltage at P per unit
     // current into each node. A branch's thermal emf e in series with Z drives e / Z into its
     // nodes, so each noise power at P is R |Δx / Z|², the source's Re Zs |x_A / Zs|².
-    const Branches b = BranchesOf(design, noise.fMHz);
+    const InterstageParts b = PartsOf(design, noise.fMHz);
     const Complex zs = noise.q1Output;
-    const Complex yAA = 1.0 / zs + 1.0 / b.rfc + 1.0 / b.arm1(), yAB = -1.0 / b.arm1();
-    const Complex yBB = 1.0 / b.arm1() + 1.0 / b.arm2() + 1.0 / b.l, yBP = -1.0 / b.l;
-    const Complex yPP = 1.0 / b.l + 1.0 / b.c;
+    const Complex yAA = 1.0 / zs + 1.0 / b.rfc + 1.0 / (b.c1 + b.lpar),
+                  yAB = -1.0 / (b.c1 + b.lpar);
+    const Complex yBB = 1.0 / (b.c1 + b.lpar) + 1.0 / (b.c2 + b.lpar) + 1.0 / b.L, yBP = -1.0 / b.L;
+    const Complex yPP = 1.0 / b.L + 1.0 / b.C;
     const Complex bB = yBB - yAB * yAB / yAA;
     const Complex xP = 1.0 / (yPP - yBP * yBP / bB);
     const Complex xB = -yBP * xP / bB;
@@ -124,12 +115,12 @@ NoiseBudget NoiseBudgetOf(const Design& design, const ChainNoise& noise) {
     const auto power = [](Complex z, Complex dx) { return z.real() * std::norm(dx / z); };
     std::array<double, LossyPartCount> ratio{};
     ratio[std::size_t(LossyPart::Rfc)] = power(b.rfc, xA);
-    ratio[std::size_t(LossyPart::C1)] = b.c1.real() * std::norm((xA - xB) / b.arm1());
-    ratio[std::size_t(LossyPart::C2)] = b.c2.real() * std::norm(xB / b.arm2());
+    ratio[std::size_t(LossyPart::C1)] = b.c1.real() * std::norm((xA - xB) / (b.c1 + b.lpar));
+    ratio[std::size_t(LossyPart::C2)] = b.c2.real() * std::norm(xB / (b.c2 + b.lpar));
     ratio[std::size_t(LossyPart::Lpar)] =
-        b.lpar.real() * (std::norm((xA - xB) / b.arm1()) + std::norm(xB / b.arm2()));
-    ratio[std::size_t(LossyPart::L)] = power(b.l, xB - xP);
-    ratio[std::size_t(LossyPart::C)] = power(b.c, xP);
+        b.lpar.real() * (std::norm((xA - xB) / (b.c1 + b.lpar)) + std::norm(xB / (b.c2 + b.lpar)));
+    ratio[std::size_t(LossyPart::L)] = power(b.L, xB - xP);
+    ratio[std::size_t(LossyPart::C)] = power(b.C, xP);
     const double excess = noise.factor() - 1;
     if (!(source > 0) || !(excess > 0)) {
         return budget;
@@ -155,11 +146,11 @@ std::vector<Trimmers> TrimmersPresenting(const Design& design, Complex zSource, 
     // Im N conj D = 0: a quadratic in c.
     std::vector<Trimmers> found;
     const double f = design.f;
-    const Branches b = BranchesOf(design, f);
+    const InterstageParts b = PartsOf(design, f);
     const PartQ& q = design.losses;
     const Complex v1(q.C1 == 0 ? 0 : 1 / q.C1, -1), v2(q.C2 == 0 ? 0 : 1 / q.C2, -1);
     const Complex a = 1.0 / (1.0 / zSource + 1.0 / b.rfc) + b.lpar;
-    const Complex yt = 1.0 / (1.0 / (1.0 / zTarget - 1.0 / b.c) - b.l);
+    const Complex yt = 1.0 / (1.0 / (1.0 / zTarget - 1.0 / b.C) - b.L);
     const Complex p = b.lpar;
     const Complex n1 = v1 * (1.0 - p * yt), n0 = a * (1.0 - p * yt) + p;
     const Complex d1 = v2 * yt * v1, d0 = v2 * (yt * a - 1.0);
