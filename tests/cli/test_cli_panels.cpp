@@ -9,6 +9,8 @@
 #include "design/commands.h"
 #include "designfile/designfile.h"
 #include "messagebox/messagebox.h"
+#include "tests/cli/typed_texts.h"
+#include "tests/designfile/example_texts.h"
 #include "ui/analysis.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
@@ -38,6 +40,8 @@
 #include <utility>
 
 using namespace tarvosel;
+using testing::SameBits;
+using testing::TypedTexts;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -88,15 +92,6 @@ const std::array<std::pair<DesignKey, const char*>, 7> Base{{{DesignKey::C1Min, 
                                                              {DesignKey::YieldBoards, "40"},
                                                              {DesignKey::YieldSeed, "7"},
                                                              {DesignKey::SpreadL, "5"}}};
-
-QStringList TypedTexts() {
-    return {u"+5"_s,  u" 5"_s,    u"5."_s,   u"1,5"_s,
-            u"3e7"_s, u"1e400"_s, QString(), u"1"_s + QString(200, u'0') + u".5"_s};
-}
-
-bool SameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
 
 } // namespace
 
@@ -200,15 +195,12 @@ void TestCliPanels::sameAsThePanels() {
     QVERIFY(messages_.size() <= 1);
 
     // The command line on the same texts.
-    DesignTexts design;
+    DesignTexts design = testing::ExampleBoxes();
     design[DesignKey::Model] = "parallelo";
     design[DesignKey::Command] = "calcola";
     design[DesignKey::Analysis] = "false";
     design[DesignKey::Span] = "20";
     design[DesignKey::MapSpan] = "20";
-    for (std::size_t i = 0; i < InputCount; ++i) {
-        design[KeyOf(Input(i))] = Example[i];
-    }
     for (const auto& [key, base] : Base) {
         design[key] = base;
     }

@@ -8,6 +8,7 @@
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
+#include "tests/cli/typed_texts.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
@@ -28,6 +29,8 @@
 #include <utility>
 
 using namespace tarvosel;
+using testing::SameBits;
+using testing::TypedTexts;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -79,17 +82,6 @@ const std::array<std::pair<Control, QString>, 6> Results{{{Control::C1Result, u"
                                                           {Control::XeqResult, u"Xeq"_s},
                                                           {Control::RResult, u"R"_s},
                                                           {Control::XResult, u"X"_s}}};
-
-// What a user may type into any box: a sign, a space, a trailing point, a decimal comma, a
-// large exponent, one beyond the doubles, nothing, and a long text.
-QStringList TypedTexts() {
-    return {u"+5"_s,  u" 5"_s,    u"5."_s,   u"1,5"_s,
-            u"3e7"_s, u"1e400"_s, QString(), u"1"_s + QString(200, u'0') + u".5"_s};
-}
-
-bool SameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
 
 } // namespace
 
