@@ -12,6 +12,7 @@
 #include "ui/filedialogs.h"
 #include "ui/partspanel.h"
 #include "ui/pdfreport.h"
+#include "ui/tunerpanel.h"
 #include "ui/valuelabel.h"
 #include "ui/yieldpanel.h"
 
@@ -428,6 +429,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
         parts_->partsPanel = BuildPartsPanel(content, *this),
         BuildYieldPanel(content, *this),
         BuildChainPanel(content, *this),
+        BuildTunerPanel(content, *this),
     };
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
@@ -758,7 +760,9 @@ QByteArray AnalysisWindow::reportPdf() const {
     // by the name it has for a screen reader, and one without is left out.
     std::vector<ReportFigure> figures;
     for (const plot::Figure* figure : findChildren<plot::Figure*>()) {
-        if (figure->isVisibleTo(this) && !figure->accessibleName().isEmpty()) {
+        // A tuned copy's figures are not the design's.
+        if (figure->isVisibleTo(this) && !figure->accessibleName().isEmpty() &&
+            !figure->property(TunedFigureProperty).toBool()) {
             figures.push_back(PlotFigure(*figure));
         }
     }
