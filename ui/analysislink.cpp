@@ -59,6 +59,7 @@ void AnalysisLink::open() {
                         }
                     }
                 });
+        window_->setDesignFile(designPath_);
         window_->showMatching(last_);
         // Beside the main window where the screen allows, and never larger than the screen.
         if (const QScreen* screen = form_->screen()) {
@@ -85,6 +86,13 @@ void AnalysisLink::setInputs(const AnalysisInputs& inputs) {
     inputs_ = inputs;
     if (window_) {
         window_->setInputs(inputs);
+    }
+}
+
+void AnalysisLink::setDesignFile(const QString& path) {
+    designPath_ = path;
+    if (window_) {
+        window_->setDesignFile(path);
     }
 }
 

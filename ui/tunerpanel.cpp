@@ -262,23 +262,23 @@ void TunerPanel::build() {
     layout->addWidget(p.header);
 
     auto* commands = new QHBoxLayout;
-    commands->addWidget(new QLabel(u"Compensatori:"_s, p.body));
-    p.mode = new QComboBox(p.body);
-    p.mode->setObjectName(u"tunerMode"_s);
-    p.mode->setAccessibleName(u"Modo dei compensatori"_s);
-    for (const TrimmerModeRow& row : TrimmerModeRows) {
-        p.mode->addItem(row.choice.toString());
-    }
-    commands->addWidget(p.mode);
-    commands->addSpacing(20);
-    commands->addWidget(new QLabel(u"Valori normalizzati:"_s, p.body));
-    p.series = new QComboBox(p.body);
-    p.series->setObjectName(u"tunerSeries"_s);
-    p.series->setAccessibleName(u"Serie dei valori normalizzati del regolatore"_s);
-    for (const SeriesRow& row : SeriesRows) {
-        p.series->addItem(row.choice.toString());
-    }
-    commands->addWidget(p.series);
+    const auto addChoice = [&](const QString& caption, const QString& name,
+                               const QString& accessibleName, const auto& rows) {
+        commands->addWidget(new QLabel(caption, p.body));
+        auto* choice = new QComboBox(p.body);
+        choice->setObjectName(name);
+        choice->setAccessibleName(accessibleName);
+        for (const auto& row : rows) {
+            choice->addItem(row.choice.toString());
+        }
+        commands->addWidget(choice);
+        commands->addSpacing(20);
+        return choice;
+    };
+    p.mode =
+        addChoice(u"Compensatori:"_s, u"tunerMode"_s, u"Modo dei compensatori"_s, TrimmerModeRows);
+    p.series = addChoice(u"Valori normalizzati:"_s, u"tunerSeries"_s,
+                         u"Serie dei valori normalizzati del regolatore"_s, SeriesRows);
     commands->addStretch(1);
     for (const auto& [text, name, slot] :
          {std::tuple{u"Ripristina"_s, u"tunerRestore"_s, &TunerPanel::restore},
@@ -392,7 +392,6 @@ void TunerPanel::build() {
     p.map->setContours({MapContoursDb.begin(), MapContoursDb.end()});
     for (plot::Figure* figure :
          std::initializer_list<plot::Figure*>{p.returnLoss, p.smith, p.map}) {
-        figure->setProperty(TunedFigureProperty, true);
         figure->setMinimumSize(240, 220);
         figures->addWidget(figure, 1);
     }

@@ -15,10 +15,6 @@ namespace tarvosel {
 
 class AnalysisWindow;
 
-// The dynamic property that keeps a figure out of the window's PDF report: the tuner's
-// figures show a copy, and the report is the design's.
-inline constexpr const char* TunedFigureProperty = "tunedCopy";
-
 inline constexpr QStringView TunerOpenText = u"Regolazione dal vivo…";
 
 // "Regolazione dal vivo": every part of the design and both trimmers on sliders, the copy

@@ -6,8 +6,8 @@
 #include "calc/circuit.h"
 #include "calc/response.h"
 #include "cli/designrun.h"
+#include "design/commands.h"
 #include "designfile/designfile.h"
-#include "fieldtext/checks.h"
 #include "fieldtext/fieldtext.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
@@ -155,15 +155,18 @@ void TestTuner::setMode(TrimmerMode mode) const {
 }
 
 Design TestTuner::matchedDesign() const {
-    std::array<QString, InputCount> texts;
-    InputTexts views;
+    std::array<std::string, InputCount> texts;
+    BoxTexts views;
     for (std::size_t i = 0; i < InputCount; ++i) {
-        texts[i] = form_->boxText(BoxOf(Input(i)));
+        texts[i] = form_->boxText(BoxOf(Input(i))).toStdString();
         views[i] = texts[i];
     }
-    const MatchingInputs in = ReadMatchingInputs(Q1Model::Parallel, views);
-    return DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin,
-                    MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin));
+    const Checked<MatchingInputs> checked = CheckMatching(Q1Model::Parallel, views);
+    if (!checked.ok()) {
+        qFatal("the boxes do not match: %s", checked.message().c_str());
+    }
+    const MatchingInputs& in = checked.value();
+    return in.designOf(MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin));
 }
 
 QJsonObject TestTuner::cli(bool held) const {
@@ -405,7 +408,6 @@ void TestTuner::copyIsSaidToBeOne() {
     for (const char* name : {"tunerReturnLoss", "tunerSmith", "tunerMap"}) {
         auto* figure = panel_->findChild<plot::Figure*>(QString::fromLatin1(name));
         QVERIFY(figure->accessibleName().contains(TunedLabel));
-        QVERIFY(figure->property(TunedFigureProperty).toBool());
     }
     QVERIFY(panel_->findChild<plot::SmithChart*>(u"tunerSmith"_s)
                 ->accessibleName()
