@@ -419,7 +419,7 @@ void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
                 u"%1 di %2 [pF]"_s.arg(end == 0 ? u"Minimo"_s : u"Massimo"_s, name));
             box->setFont(bold);
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            connect(box, &QLineEdit::returnPressed, this, &AnalysisWindow::applyRanges);
+            connect(box, &QLineEdit::returnPressed, this, [this] { applyRanges(); });
             connect(box, &QLineEdit::textEdited, this, &AnalysisWindow::travelEdited);
             ranges->addWidget(box, t + 1, 2 + 2 * end);
             p.rangeBoxes[t][end] = box;
@@ -427,7 +427,7 @@ void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
     }
     auto* apply = Button(u"Applica"_s, rangeFrame);
     apply->setObjectName(u"applyRanges"_s);
-    connect(apply, &QPushButton::clicked, this, &AnalysisWindow::applyRanges);
+    connect(apply, &QPushButton::clicked, this, [this] { applyRanges(); });
     ranges->addWidget(apply, 1, 5, 2, 1);
     trimmers->addWidget(rangeFrame);
     for (std::size_t t = 0; t < 2; ++t) {
@@ -477,6 +477,24 @@ void AnalysisWindow::markOutOfDate() {
     emit outOfDate();
 }
 
+const std::optional<Design>& AnalysisWindow::shownDesign() const {
+    return parts_->design;
+}
+
+const AnalysisReport& AnalysisWindow::report() const {
+    return parts_->report;
+}
+
+std::pair<double, double> AnalysisWindow::band() const {
+    const AnalysisRecord& r = parts_->report.record;
+    return {r.fLow, r.fHigh};
+}
+
+ChainInputs AnalysisWindow::chainInputs() const {
+    const std::optional<MatchingOutcome>& outcome = parts_->outcome;
+    return outcome && outcome->chain ? *outcome->chain : ChainInputs{};
+}
+
 bool AnalysisWindow::isOutOfDate() const {
     return parts_->outOfDate->isVisibleTo(this);
 }
@@ -509,6 +527,7 @@ void AnalysisWindow::analyseChosenRoot() {
     } else {
         p.report = {};
         showHint(p.outcome ? NoMatchToShow : BeforeAnyMatch);
+        emit analysed();
     }
     emit designShown(p.design);
 }
@@ -523,7 +542,7 @@ void AnalysisWindow::showHint(const QString& hint) {
     p.pages->setCurrentWidget(p.hint);
 }
 
-void AnalysisWindow::refresh() {
+void AnalysisWindow::refreshViews() {
     Parts& p = *parts_;
     if (!p.design) {
         return;
@@ -537,6 +556,9 @@ void AnalysisWindow::refresh() {
     if (!p.report.defined) {
         showHint(p.report.hint);
         return;
+    }
+    if (p.outcome && !p.outcome->notes.isEmpty()) {
+        p.report.assumptions += u"\n"_s + p.outcome->notes.join(u"\n"_s);
     }
     SetValueText(p.header, p.report.header);
     SetValueText(p.assumptions, p.report.assumptions);
@@ -566,6 +588,11 @@ void AnalysisWindow::refresh() {
     p.undefined->setVisible(!p.report.undefinedText.isEmpty());
     showMap();
     showPositions();
+}
+
+void AnalysisWindow::refresh() {
+    refreshViews();
+    emit analysed();
 }
 
 void AnalysisWindow::showBands() {
@@ -687,13 +714,15 @@ void AnalysisWindow::showHover(double fMHz, bool inside) {
 
 // Checked like the main window's boxes; the first complaint ends the check and keeps the
 // ranges that were in force.
-void AnalysisWindow::applyRanges() {
+void AnalysisWindow::applyRanges(bool quiet) {
     Parts& p = *parts_;
     DesignTexts texts;
     PutAnalysisInputs(inputs(), texts);
     const Checked<TravelSetting> travel = CheckTravel(texts);
     if (!travel.ok()) {
-        ShowMessage(FromUtf8(travel.message()));
+        if (!quiet) {
+            ShowMessage(FromUtf8(travel.message()));
+        }
         return;
     }
     const std::array<std::optional<TrimmerRange>, 2> ranges{travel->c1, travel->c2};
@@ -817,6 +846,8 @@ void AnalysisWindow::setInputs(const AnalysisInputs& in) {
     if (auto* yield = findChild<YieldPanel*>()) {
         yield->setTexts(in.yield);
     }
+    // A design's travel means what it says, as if typed and applied.
+    applyRanges(true);
 }
 
 } // namespace tarvosel
