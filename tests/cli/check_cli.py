@@ -5,6 +5,7 @@ library of a window among what it links."""
 
 import json
 import os
+import select
 import subprocess
 import sys
 import tempfile
@@ -133,6 +134,47 @@ check(code == 0 and "--batch" in out and "Uso:" in out, "help")
 for args in (["--nope"], [], ["a", "b"], ["--jobs", "0", "--batch"], ["--batch", "x"]):
     code, _, err = run(args)
     check(code == 3 and err.startswith("tarvosel-cli: "), f"usage {args}: {code} {err}")
+
+# --jobs: digits only, from 1 to 1024; without a value it says so.
+for value, status in (("1", 0), ("1024", 0), ("0", 3), ("1025", 3), ("+4", 3), (" 4", 3),
+                      ("4 ", 3), ("-18446744073709551615", 3), ("18446744073709551617", 3),
+                      ("4x", 3), ("", 3), ("0x4", 3)):
+    code, _, err = run(["--batch", "--jobs", value], "")
+    check(code == status, f"--jobs {value!r}: exit {code}, want {status}: {err}")
+    check(status == 0 or f"«{value}»" in err, f"--jobs {value!r} names the value: {err}")
+code, _, err = run(["--batch", "--jobs"])
+check(code == 3 and "manca il valore di --jobs" in err, f"--jobs without a value: {code} {err}")
+
+# An error in any part of a line makes the status 1, the line's other results standing.
+for part in ({"N": "abc"}, {"N": 0}, {"seed": -1}, {"distribution": "piatta"}, {"target_db": "x"}):
+    design = {**DESIGNS[10], "yield": {**DESIGNS[10]["yield"], **part}}
+    for args, stdin in ((["--batch"], json.dumps(design) + "\n"),
+                        (["--batch"], json.dumps(EXAMPLE) + "\n" + json.dumps(design))):
+        code, out, _ = run(args, stdin)
+        value = results(out, f"yield {part}")[-1]
+        check(code == 1 and "error" in value["yield"] and "C1" in value,
+              f"yield {part} in a batch: exit {code}, {value}")
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "yield.tarvosel")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(design, f)
+        code, out, _ = run([path])
+        check(code == 1 and "error" in json.loads(out)["yield"], f"yield {part}: exit {code}")
+
+# Through a pipe, each line is answered as soon as it is written; the wait only guards against
+# a hang.
+with subprocess.Popen([CLI, "--batch"], stdin=subprocess.PIPE, stdout=subprocess.PIPE) as cli:
+    for design in (EXAMPLE, {"f": "470"}, EXAMPLE):
+        cli.stdin.write((json.dumps(design) + "\n").encode())
+        cli.stdin.flush()
+        ready, _, _ = select.select([cli.stdout], [], [], 10)
+        check(bool(ready), f"no answer through a pipe to {design}")
+        if not ready:
+            break
+        check(json.loads(cli.stdout.readline()) == results(run(["--batch"], json.dumps(design))[1],
+                                                           "alone")[0], "pipe answer")
+    cli.stdin.close()
+    check(cli.wait(timeout=60) == 1, "pipe: exit status")
 
 needed = subprocess.run(["readelf", "-d", CLI], capture_output=True, text=True).stdout
 check("libQt6Core" in needed or "libQt6" not in needed, "readelf")
