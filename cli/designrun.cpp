@@ -420,6 +420,34 @@ std::string ReadYield(const DesignTexts& design, YieldInput& in) {
     return YieldErrorText(CheckYieldInput(in));
 }
 
+// C1_set and C2_set: both or neither, each a positive number of pF; or why not.
+std::string ReadHeldTrimmers(const DesignTexts& design,
+                             std::optional<std::array<double, 2>>& held) {
+    const std::array<std::pair<DesignKey, std::string_view>, 2> keys{
+        {{DesignKey::C1Set, "C1_set"}, {DesignKey::C2Set, "C2_set"}}};
+    const bool c1 = !design[keys[0].first].empty(), c2 = !design[keys[1].first].empty();
+    if (!c1 && !c2) {
+        return {};
+    }
+    if (c1 != c2) {
+        return "C1_set e C2_set vanno dati insieme: i due compensatori fermi, in pF.";
+    }
+    std::array<double, 2> values{};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string& text = design[keys[i].first];
+        if (!Whole(text, values[i])) {
+            return std::string(keys[i].second) + ": «" + text +
+                   "» non è un numero; il compensatore fermo va dato in pF.";
+        }
+        if (!(values[i] > 0) || !std::isfinite(values[i])) {
+            return std::string(keys[i].second) + ": il compensatore fermo deve essere maggiore di "
+                                                 "zero e finito, in pF.";
+        }
+    }
+    held = values;
+    return {};
+}
+
 // Where a yield's threads come from: every core for a design alone; in a batch, the thread
 // running the line and the cores the other workers leave free at the time.
 struct YieldThreads {
@@ -564,29 +592,49 @@ bool AppendResult(const DesignTexts& design, std::string& out, const YieldThread
     if (!checked.passed) {
         return Finished(out, &checked.message);
     }
+    std::optional<std::array<double, 2>> held;
+    if (const std::string why = ReadHeldTrimmers(design, held); !why.empty()) {
+        const QString message = QString::fromStdString(why);
+        return Finished(out, &message);
+    }
     const MatchingInputs in = ReadMatchingInputs(model, boxes.views);
     const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
     if (IsUndefined(match.outcome)) {
         return Finished(out, &UndefinedMessage(match.outcome));
     }
-    if (match.outcome == Outcome::NoMatch) {
+    // Trimmers held where they are still have a response when the parts have no match.
+    if (match.outcome == Outcome::NoMatch && !held) {
         return Finished(out, &NoMatchMessage());
     }
-    const std::array<std::pair<std::string_view, double>, 8> results{{{"C1", match.C1},
-                                                                      {"C2", match.C2},
-                                                                      {"Req", match.Req},
-                                                                      {"Xeq", match.Xeq},
-                                                                      {"R", match.R},
-                                                                      {"X", match.X},
-                                                                      {"XA", match.XA},
-                                                                      {"XB", match.XB}}};
-    for (const auto& [key, value] : results) {
-        AppendNumber(out, key, value);
+    if (match.done()) {
+        const std::array<std::pair<std::string_view, double>, 8> results{{{"C1", match.C1},
+                                                                          {"C2", match.C2},
+                                                                          {"Req", match.Req},
+                                                                          {"Xeq", match.Xeq},
+                                                                          {"R", match.R},
+                                                                          {"X", match.X},
+                                                                          {"XA", match.XA},
+                                                                          {"XB", match.XB}}};
+        for (const auto& [key, value] : results) {
+            AppendNumber(out, key, value);
+        }
+    }
+    // What the figures are computed on: the ideal match, or the board as built with its
+    // trimmers held.
+    Design analysed = DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
+    if (held) {
+        analysed.C1 = (*held)[0];
+        analysed.C2 = (*held)[1];
+        analysed.losses = q.q;
+        AppendNumber(out, "C1_set", analysed.C1);
+        AppendNumber(out, "C2_set", analysed.C2);
+        if (const Reflection atF = ResponseAt(analysed, analysed.f); atF.defined()) {
+            AppendNumber(out, "return_loss_db", atF.returnLossDb);
+            AppendNumber(out, "mismatch_loss_db", atF.mismatchLossDb);
+        }
     }
     if (fileMHz) {
-        const Design matched =
-            DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
-        if (const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &matched);
+        if (const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &analysed);
             chain.chainGainDb) {
             AppendKey(out, "chain_gain_db");
             AppendPlain(out, *chain.chainGainDb);
@@ -599,8 +647,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, const YieldThread
         options.span = SpanOf(design[DesignKey::Span]);
         options.mapSpan = SpanOf(design[DesignKey::MapSpan]);
         options.mapSide = 2;
-        const AnalysisRecord record = Analyse(
-            DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match), options);
+        const AnalysisRecord record = Analyse(analysed, options);
         static_assert(BandThresholdsDb.size() == 2);
         AppendBand(out, "band10", record.bands[0]);
         AppendBand(out, "band20", record.bands[1]);

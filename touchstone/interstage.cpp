@@ -143,8 +143,8 @@ ChainPoint ChainAt(const NetworkData& q1, const NetworkData& q2, const TwoPortS&
                    Complex gl, double fMHz) {
     ChainPoint p;
     p.fMHz = fMHz;
-    const InterpolationOutcome a = SAt(q1, fMHz * 1e6);
-    const InterpolationOutcome b = SAt(q2, fMHz * 1e6);
+    const InterpolationOutcome a = SAtMHz(q1, fMHz);
+    const InterpolationOutcome b = SAtMHz(q2, fMHz);
     if (!a.ok || !b.ok || q1.ports != 2 || q2.ports != 2) {
         return p;
     }

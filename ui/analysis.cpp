@@ -12,12 +12,14 @@
 #include "ui/filedialogs.h"
 #include "ui/partspanel.h"
 #include "ui/pdfreport.h"
+#include "ui/reportsections.h"
 #include "ui/valuelabel.h"
 #include "ui/yieldpanel.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -184,6 +186,8 @@ struct AnalysisWindow::Parts {
     PartQ losses{};                   // taken by every figure
     std::optional<IdealCurves> ideal; // with losses: the ideal parts' curves, faint, beside
     QWidget* partsPanel = nullptr;
+    std::vector<QWidget*> extraPanels; // in their order down the window
+    QString designPath;                // the design file, for the report
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -432,6 +436,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
     }
+    parts_->extraPanels = extras;
 }
 
 void AnalysisWindow::buildExportPanel(QGridLayout* grid) {
@@ -754,16 +759,33 @@ void AnalysisWindow::exportFile(std::size_t row) {
 
 QByteArray AnalysisWindow::reportPdf() const {
     const Parts& p = *parts_;
-    // Every figure the window shows, its panels' own included, from the top down; each is titled
-    // by the name it has for a screen reader, and one without is left out.
-    std::vector<ReportFigure> figures;
-    for (const plot::Figure* figure : findChildren<plot::Figure*>()) {
-        if (figure->isVisibleTo(this) && !figure->accessibleName().isEmpty()) {
-            figures.push_back(PlotFigure(*figure));
+    const auto figure = [](const plot::Figure* f) {
+        return f->isVisibleTo(f->window()) ? std::optional(PlotFigure(*f)) : std::nullopt;
+    };
+    // The window's own sections, then each panel's in its place down the window.
+    std::vector<ReportSection> sections = AnalysisSections(
+        p.report, p.ranges, {p.positions[0]->text(), p.positions[1]->text()},
+        {figure(p.returnLoss), figure(p.mismatchLoss), figure(p.smith), figure(p.map)});
+    ReportCover cover{
+        CoverLines(QDate::currentDate(), p.designPath, p.report), {}, {p.report.assumptions}};
+    if (p.design) {
+        cover.schematic = SchematicFigure(*p.design);
+    }
+    for (const QWidget* panel : p.extraPanels) {
+        if (const auto* source = dynamic_cast<const ReportSource*>(panel)) {
+            ReportPart part = source->reportPart();
+            cover.design << part.cover;
+            cover.assumptions << part.assumptions;
+            for (ReportSection& section : part.sections) {
+                sections.push_back(std::move(section));
+            }
         }
     }
-    const ReportNotes notes{p.report.assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
-    return AnalysisPdf(p.report, notes, figures).bytes;
+    return ReportPdf(cover, sections).bytes;
+}
+
+void AnalysisWindow::setDesignFile(const QString& path) {
+    parts_->designPath = path;
 }
 
 AnalysisInputs AnalysisWindow::inputs() const {

@@ -176,6 +176,7 @@ bool DesignFileLink::openPath(const QString& path) {
     analysis_.setInputs(inputs);
     TakeTransistors(form_, transistors, form_.transistors().state());
     path_ = path;
+    analysis_.setDesignFile(QFileInfo(path).fileName());
     return true;
 }
 
@@ -217,6 +218,7 @@ bool DesignFileLink::savePath(const QString& path) {
         return false;
     }
     path_ = path;
+    analysis_.setDesignFile(QFileInfo(path).fileName());
     return true;
 }
 

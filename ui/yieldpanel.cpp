@@ -222,6 +222,8 @@ YieldPanel::YieldPanel(QWidget* parent)
     for (std::size_t t = 0; t < 2; ++t) {
         auto* h = new plot::Histogram(this);
         h->setObjectName(t == 0 ? u"histogramC1"_s : u"histogramC2"_s);
+        h->setAccessibleName(t == 0 ? u"C1 necessario alle schede"_s
+                                    : u"C2 necessario alle schede"_s);
         h->setLabels(t == 0 ? u"C1 necessario (pF)"_s : u"C2 necessario (pF)"_s, u"schede"_s);
         figures->addWidget(h);
         p.histograms[t] = h;
@@ -339,6 +341,39 @@ void YieldPanel::setTexts(const Texts& t) {
     p.boards->setText(t.boards);
     p.seed->setText(t.seed);
     p.target->setText(t.targetDb);
+}
+
+ReportPart YieldPanel::reportPart() const {
+    const Parts& p = *parts_;
+    ReportPart part;
+    if (!p.design) {
+        return part;
+    }
+    ReportSection section{u"Resa"_s};
+    if (p.result) {
+        const YieldInput& in = p.shownInput;
+        QStringList spreads;
+        for (const SpreadRow& row : SpreadRows) {
+            const double percent = SpreadPercent(in, row.part);
+            if (percent > 0) {
+                spreads << u"%1 ±%2 %"_s.arg(row.caption, NumberText(percent));
+            }
+        }
+        section.lines << u"Dispersioni: %1; distribuzione %2; corsa di C1 %3–%4 pF, di C2 "
+                         u"%5–%6 pF."_s.arg(spreads.isEmpty() ? u"nessuna"_s
+                                                              : spreads.join(u", "_s),
+                                            Distributions[in.distribution == Distribution::Normal],
+                                            NumberText(in.c1.min), NumberText(in.c1.max),
+                                            NumberText(in.c2.min), NumberText(in.c2.max));
+    }
+    section.lines << p.status->text() << p.fraction->text() << p.classes->text()
+                  << p.ranking->text().split(u'\n');
+    if (p.result) {
+        section.figures = {PlotFigure(*p.histograms[0]), PlotFigure(*p.histograms[1])};
+        section.columns = 2;
+    }
+    part.sections.push_back(std::move(section));
+    return part;
 }
 
 // Boxes of parts that do not act in this design stay, greyed, so the rows never move.

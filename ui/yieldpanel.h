@@ -3,6 +3,7 @@
 #include "calc/response.h"
 #include "calc/yield.h"
 #include "ui/analysisreport.h"
+#include "ui/reportsections.h"
 
 #include <QString>
 #include <QWidget>
@@ -18,7 +19,7 @@ namespace tarvosel {
 // the parts spread as the boxes say. The boards are drawn and solved off the GUI thread on
 // every core; past 0.3 s a progress bar and "Annulla" appear, and cancelling keeps the last
 // complete result.
-class YieldPanel : public QWidget {
+class YieldPanel : public QWidget, public ReportSource {
     Q_OBJECT
 
 public:
@@ -45,6 +46,9 @@ public:
     // The boxes read and checked, then a run; a message for the first bad box.
     void run();
     void cancel();
+
+    // The spreads and settings of the result shown, the result, the histograms.
+    ReportPart reportPart() const override;
 
 signals:
     // A run ended: done (the result shown), cancelled or refused.

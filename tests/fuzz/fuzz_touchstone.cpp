@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the reader as a one-port, a two-port and a file of unknown ports, and
 // traps any outcome that is neither a refusal with a message nor data that holds together:
 // rising finite frequencies, finite S, one S per frequency, interpolation defined inside the
-// band and refused outside it; and the dialog's and the chain's figures of whatever reads.
+// band (its own first and last frequency included) and refused outside it; and the dialog's
+// and the chain's figures of whatever reads.
 
 #include "calc/response.h"
 #include "touchstone/device.h"
@@ -50,6 +51,9 @@ void Check(std::string_view bytes, int ports) {
     const tarvosel::InterpolationOutcome in = tarvosel::SAt(d, mid);
     Require(in.ok && Finite(in.s.s11) && Finite(in.s.s21), "no value inside the band");
     Require(!tarvosel::SAt(d, d.fHz.back() * 2 + 1).ok, "a value beyond the band");
+    Require(d.firstMHz <= d.lastMHz && tarvosel::SAtMHz(d, d.firstMHz).ok &&
+                tarvosel::SAtMHz(d, d.lastMHz).ok,
+            "an edge of the band outside it");
 
     // What the dialog and the chain make of any file that reads: a value or a message, never a
     // fault (the sanitizers watch the arithmetic).
