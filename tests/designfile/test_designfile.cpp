@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -323,6 +324,12 @@ protected:
         made_.push_back(dir_ + "/" + name);
         return made_.back();
     }
+    // The example as the window writes it, under name.
+    std::string exampleFile(const std::string& name) {
+        const std::string at = path(name);
+        std::ofstream(at, std::ios::binary) << WriteDesign(Example());
+        return at;
+    }
     std::string dir_;
     std::vector<std::string> made_;
 };
@@ -343,12 +350,7 @@ TEST_F(DesignFileOnDisk, RefusesBeforeReading) {
     EXPECT_EQ(ReadDesignFile(dir_ + "/none").message,
               "Il progetto non si può aprire: il file non esiste");
 
-    const std::string good = path("good.tarvosel");
-    const std::string bytes = WriteDesign(Example());
-    FILE* out = std::fopen(good.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
+    const std::string good = exampleFile("good.tarvosel");
     const DesignReadOutcome read = ReadDesignFile(good);
     ASSERT_TRUE(read.ok) << read.message;
     EXPECT_EQ(read.design[DesignKey::XL], "-6.87");
@@ -395,12 +397,7 @@ TEST_F(DesignFileOnDisk, LeavesAFifoAndItsWriterAlone) {
 
 // A link is followed to what it names: a design opens through one, a device is refused.
 TEST_F(DesignFileOnDisk, FollowsLinksToWhatTheyName) {
-    const std::string good = path("good.tarvosel");
-    const std::string bytes = WriteDesign(Example());
-    FILE* out = std::fopen(good.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
+    const std::string good = exampleFile("good.tarvosel");
     const std::string link = path("link.tarvosel");
     ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
     const DesignReadOutcome read = ReadDesignFile(link);
