@@ -7,6 +7,7 @@
 #include "calc/response.h"
 #include "touchstone/device.h"
 #include "touchstone/interstage.h"
+#include "touchstone/stability.h"
 #include "touchstone/touchstone.h"
 
 #include <cmath>
@@ -72,6 +73,22 @@ void Check(std::string_view bytes, int ports) {
         design = {design.q1, 6, mid / 1e6, 50, 30, 9.4, 1.6, 5.2, 3.3, 20};
         const tarvosel::ChainPoint p = tarvosel::ChainAt(d, d, design, 0, 0, mid / 1e6);
         Require(!p.ok || (std::isfinite(p.gtChain) && p.gtChain >= 0), "a chain gain out of range");
+        // The chain's check and the circles on whatever S the file holds.
+        const tarvosel::ChainSetup setup = tarvosel::ChainSetupOf(design, &d, 0, &d, 0);
+        const tarvosel::ChainCheck check = tarvosel::CheckChain(setup, design.C1, design.C2);
+        Require(check.checked && check.lowMHz <= check.highMHz, "a chain check without a band");
+        for (const tarvosel::FrequencyRun& run : check.unstable) {
+            Require(run.fromMHz <= run.toMHz && run.fromMHz >= check.lowMHz &&
+                        run.toMHz <= check.highMHz,
+                    "an unstable run outside the band");
+        }
+        Require(!tarvosel::ChainCheckVerdict(check).empty(), "no chain verdict");
+        (void)tarvosel::StabilityCirclesOf(in.s);
+        if (d.fHz.size() <= 8) {
+            const tarvosel::DeviceCure cure = tarvosel::CureOf(d, tarvosel::DeviceSide::Q1Output);
+            Require(!cure.needed || cure.series.found || !cure.series.message.empty(),
+                    "a cure without a value or a message");
+        }
     }
 }
 
@@ -79,6 +96,9 @@ void Check(std::string_view bytes, int ports) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // The design key of the stabilising resistor, as any text.
+    const tarvosel::StabilizerRead st = tarvosel::ReadStabilizer(bytes);
+    Require(st.ok != !st.message.empty(), "a stabiliser's text neither read nor refused");
     for (const int ports : {1, 2, 0}) {
         Check(bytes, ports);
     }
