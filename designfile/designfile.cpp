@@ -1018,9 +1018,13 @@ std::string TooLongMessage(const DesignTexts& design) {
     if (const std::uint64_t size = WrittenSize(design); size > DesignFileSizeLimit) {
         const bool copies = !design[DesignKey::Q1TouchstoneData].empty() ||
                             !design[DesignKey::Q2TouchstoneData].empty();
+        // In whole MiB, rounded down; in bytes where that would read as the limit itself.
+        const std::string sizeText = (size >> 20) > (DesignFileSizeLimit >> 20)
+                                         ? std::to_string(size >> 20) + " MiB"
+                                         : SizeText(size);
         return std::string("Il progetto non si può salvare: ") +
-               (copies ? "con le copie dei file dei transistori " : "") + "sarebbe di " +
-               SizeText(size) + ", oltre il limite di " + SizeText(DesignFileSizeLimit);
+               (copies ? "con le copie dei file dei transistori " : "") + "sarebbe di " + sizeText +
+               ", oltre il limite di " + std::to_string(DesignFileSizeLimit >> 20) + " MiB";
     }
     return {};
 }
