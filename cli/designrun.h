@@ -13,7 +13,7 @@
 namespace tarvosel {
 
 struct DesignResult {
-    bool ok = false;  // false: the object carries "error"
+    bool ok = false;  // false: the object, or a part of it ("yield"), carries "error"
     std::string json; // one JSON object, no newline
 };
 
