@@ -340,6 +340,34 @@ void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
     }
 }
 
+// [{"root", "C1", "C2", "status"}]: each root of a match as what it is, the main window's rule
+// apart; the ideal match's "roots" and the lossy one's share this shape.
+void AppendRoots(std::string& out, std::string_view key, const std::vector<RootReport>& roots) {
+    AppendKey(out, key);
+    out += '[';
+    for (const RootReport& r : roots) {
+        out += out.back() == '[' ? "{" : ",{";
+        AppendKey(out, "root");
+        out += r.root == MatchRootChoice::First ? "\"first\"" : "\"second\"";
+        AppendNumber(out, "C1", r.C1);
+        AppendNumber(out, "C2", r.C2);
+        AppendKey(out, "status");
+        switch (r.status) {
+        case RootStatus::Match:
+            out += "\"match\"";
+            break;
+        case RootStatus::RefusedXbPositive:
+            out += "\"refused_xb_positive\"";
+            break;
+        case RootStatus::NotRealisable:
+            out += "\"not_realisable\"";
+            break;
+        }
+        out += '}';
+    }
+    out += ']';
+}
+
 // "lossy": the panel of real parts' figures at f, with C1 and C2 re-solved on the lossy network.
 void AppendLossy(std::string& out, const Design& d) {
     const LossyAnalysis a = AnalyseLossy(d);
@@ -517,11 +545,16 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         return Finished(out, &held.message());
     }
     const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
+    // The main window's verdict stays the error; the roots say what each one is.
+    const std::vector<RootReport> roots =
+        MatchRoots(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
     if (IsUndefined(match.outcome)) {
+        AppendRoots(out, "roots", roots);
         return Finished(out, &UndefinedMessage(match.outcome));
     }
     // Trimmers held where they are still have a response when the parts have no match.
     if (match.outcome == Outcome::NoMatch && !held->held) {
+        AppendRoots(out, "roots", roots);
         return Finished(out, &NoMatchMessage());
     }
     if (match.done()) {
@@ -537,6 +570,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
             AppendNumber(out, key, value);
         }
     }
+    AppendRoots(out, "roots", roots);
     // What the figures are computed on: the ideal match, or the board as built with its
     // trimmers held.
     Design analysed = in.designOf(match);
