@@ -222,10 +222,33 @@ void AppendStability(std::string& out, const TransistorReport& report) {
     out += '}';
 }
 
+// Where a line's threads come from, for its yield and its chain over the travel: every core
+// for a design alone; in a batch, the thread running the line and the cores the other workers
+// leave free at the time.
+struct LineThreads {
+    std::function<int()> borrow;    // lends the free cores, how many
+    std::function<void(int)> repay; // gives them back
+};
+
+// work(n) on the threads the line may use, n of them (0: every core).
+template <class Work> auto OnLineThreads(const LineThreads* threads, Work&& work) {
+    const int lent = threads ? threads->borrow() : 0;
+    struct Repay {
+        const LineThreads* threads;
+        int lent;
+        ~Repay() {
+            if (threads) {
+                threads->repay(lent);
+            }
+        }
+    } repay{threads, lent};
+    return work(threads ? 1 + lent : 0);
+}
+
 // "chain_stability": the chain as built checked over the files' frequencies and, with both
 // travels given, over the trimmers' travel.
 void AppendChainStability(std::string& out, const ChainSetup& setup, const Design& built,
-                          const Checked<TravelSetting>& travel, unsigned threads) {
+                          const Checked<TravelSetting>& travel, const LineThreads* threads) {
     const ChainCheck check = CheckChain(setup, built.C1, built.C2);
     if (!check.checked) {
         return;
@@ -248,8 +271,10 @@ void AppendChainStability(std::string& out, const ChainSetup& setup, const Desig
     out += ']';
     std::optional<TravelRegion> region;
     if (travel.ok() && travel->c1 && travel->c2) {
-        region = StableRegion(setup, travel->c1->min, travel->c1->max, travel->c2->min,
-                              travel->c2->max, TravelGridSide, threads);
+        region = OnLineThreads(threads, [&](int n) {
+            return StableRegion(setup, travel->c1->min, travel->c1->max, travel->c2->min,
+                                travel->c2->max, TravelGridSide, unsigned(n));
+        });
     }
     AppendKey(out, "stable_over_travel");
     out += !region ? "null" : region->allStable ? "true" : "false";
@@ -424,16 +449,9 @@ void AppendStandard(std::string& out, const Design& d, ESeries series) {
     out += '}';
 }
 
-// Where a yield's threads come from: every core for a design alone; in a batch, the thread
-// running the line and the cores the other workers leave free at the time.
-struct YieldThreads {
-    std::function<int()> borrow;    // lends the free cores, how many
-    std::function<void(int)> repay; // gives them back
-};
-
 // Whether the yield's settings were taken: false when the object carries "error".
 bool AppendYield(std::string& out, const Checked<YieldInput>& checked, const Design& nominal,
-                 const YieldThreads* threads) {
+                 const LineThreads* threads) {
     AppendKey(out, "yield");
     if (!checked.ok()) {
         out += "{\"error\":";
@@ -448,13 +466,11 @@ bool AppendYield(std::string& out, const Checked<YieldInput>& checked, const Des
     in.boards = std::min<std::int64_t>(in.boards, 64);
 #endif
     // The result is the same on any number of threads, so the count follows the machine.
-    YieldOptions options;
-    const int lent = threads ? threads->borrow() : 0;
-    options.threads = threads ? 1 + lent : 0;
-    out += YieldJson(RunYield(in, options).result);
-    if (threads) {
-        threads->repay(lent);
-    }
+    out += OnLineThreads(threads, [&](int n) {
+        YieldOptions options;
+        options.threads = n;
+        return YieldJson(RunYield(in, options).result);
+    });
     return true;
 }
 
@@ -534,7 +550,7 @@ void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorR
 }
 
 // The design's result object appended to out; whether it has results.
-bool AppendResult(const DesignTexts& design, std::string& out, const YieldThreads* yieldThreads) {
+bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads* lineThreads) {
     const Q1Model model = ModelOf(design);
     BoxTexts boxes = BoxTextsOf(design);
     out += '{';
@@ -679,7 +695,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, const YieldThread
         Design built = analysed;
         built.losses = losses;
         if (const std::optional<ChainSetup> setup = ChainSetupFor(transistors, built, *fileMHz)) {
-            AppendChainStability(out, *setup, built, CheckTravel(design), unsigned(yieldThreads));
+            AppendChainStability(out, *setup, built, CheckTravel(design), lineThreads);
         }
         if (const TransistorFiles files = ReadTransistorFiles(transistors);
             files.ok &&
@@ -742,18 +758,18 @@ bool AppendResult(const DesignTexts& design, std::string& out, const YieldThread
         // The boards spread around the parts as given, with their losses.
         Design d = in.designOf(match);
         d.losses = losses;
-        partsTaken &= AppendYield(out, CheckYield(design, CheckTravel(design)), d, yieldThreads);
+        partsTaken &= AppendYield(out, CheckYield(design, CheckTravel(design)), d, lineThreads);
     }
     return Finished(out, nullptr) && partsTaken;
 }
 
-bool AppendLineResult(std::string_view line, std::string& out, const YieldThreads* yieldThreads) {
+bool AppendLineResult(std::string_view line, std::string& out, const LineThreads* lineThreads) {
     const DesignReadOutcome read = ReadDesign(line, DesignSource::Line);
     if (!read.ok) {
         out += ErrorJson(read.message);
         return false;
     }
-    return AppendResult(read.design, out, yieldThreads);
+    return AppendResult(read.design, out, lineThreads);
 }
 
 } // namespace
@@ -785,7 +801,7 @@ struct Chunk {
     bool done = false;
 };
 
-void RunChunk(Chunk& chunk, std::size_t lineLimit, const YieldThreads& yieldThreads) {
+void RunChunk(Chunk& chunk, std::size_t lineLimit, const LineThreads& lineThreads) {
     chunk.output.clear();
     chunk.output.reserve(chunk.input.size() * 4);
     chunk.lines = chunk.failed = 0;
@@ -804,7 +820,7 @@ void RunChunk(Chunk& chunk, std::size_t lineLimit, const YieldThreads& yieldThre
         if (tooLong) {
             chunk.output += ErrorJson(LineTooLongMessage);
         } else {
-            ok = AppendLineResult(line, chunk.output, &yieldThreads);
+            ok = AppendLineResult(line, chunk.output, &lineThreads);
         }
         chunk.output += '\n';
         ++chunk.lines;
@@ -856,20 +872,20 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
     // Cores not running a chunk: a worker takes one for each chunk, and a yield line borrows
     // the rest for its boards, so that a chunk of long lines does not leave the others idle.
     unsigned freeCores = threads;
-    const YieldThreads yieldThreads{[&] {
-                                        std::lock_guard lock(mutex);
-                                        return int(std::exchange(freeCores, 0u));
-                                    },
-                                    [&](int lent) {
-                                        if (lent == 0) {
-                                            return;
-                                        }
-                                        {
-                                            std::lock_guard lock(mutex);
-                                            freeCores += unsigned(lent);
-                                        }
-                                        work.notify_all();
-                                    }};
+    const LineThreads lineThreads{[&] {
+                                      std::lock_guard lock(mutex);
+                                      return int(std::exchange(freeCores, 0u));
+                                  },
+                                  [&](int lent) {
+                                      if (lent == 0) {
+                                          return;
+                                      }
+                                      {
+                                          std::lock_guard lock(mutex);
+                                          freeCores += unsigned(lent);
+                                      }
+                                      work.notify_all();
+                                  }};
 
     const auto writeFinished = [&] {
         for (;;) {
@@ -912,7 +928,7 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
                     waiting.pop_front();
                     --freeCores;
                 }
-                RunChunk(*chunk, io.lineLimit, yieldThreads);
+                RunChunk(*chunk, io.lineLimit, lineThreads);
                 {
                     std::lock_guard lock(mutex);
                     ++freeCores;

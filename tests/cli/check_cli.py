@@ -50,6 +50,10 @@ EXAMPLE = {
     "Q": {"rfc": "", "L": "", "C": "", "C1": "", "C2": "", "Lpar": ""}, "series": "nessuna",
 }
 
+# The example without the ends of the ranges, for the ranges as lists: a range and its own end
+# are refused together.
+RANGED = {k: v for k, v in EXAMPLE.items() if k not in ("C1min", "C1max", "C2min", "C2max")}
+
 DESIGNS = [
     EXAMPLE,
     {**EXAMPLE, "model": "serie", "analisi": True},
@@ -65,9 +69,7 @@ DESIGNS = [
     {**EXAMPLE, "model": "serie", "Q": {"rfc": "2", "L": "2", "C": "2", "C1": "2", "C2": "2",
                                         "Lpar": "2"}, "series": "E192"},
     {**EXAMPLE, "Q": {"rfc": "", "L": "0", "C": "", "C1": "", "C2": "", "Lpar": ""}},
-    # The ranges as lists, in place of their ends.
-    {**{k: v for k, v in EXAMPLE.items() if k not in ("C1min", "C1max", "C2min", "C2max")},
-     "C1_range": [4.6, 5.1], "C2_range": [2.95, 3.25],
+    {**RANGED, "C1_range": [4.6, 5.1], "C2_range": [2.95, 3.25],
      "yield": {"N": 2000, "seed": 3, "distribution": "normale", "target_db": 30,
                "spread": {"L": 10, "Xin": 5}}},
     {**EXAMPLE, "yield": {"N": 100}},               # no travel: the yield's own error
@@ -145,7 +147,7 @@ def device_file(gain):
     return "\n".join(lines) + "\n"
 
 
-STABILITY = {**EXAMPLE, "command": "dimensiona", "f": "300",
+STABILITY = {**RANGED, "command": "dimensiona", "f": "300",
              "q1_touchstone": "q1.s2p", "q1_touchstone_data": device_file(1),
              "q2_touchstone": "q2.s2p", "q2_touchstone_data": device_file(0),
              "C1_range": [0.5, 8], "C2_range": [0.1, 3], "srf": {"rfc": "900", "L": ""}}
