@@ -101,8 +101,9 @@ namespace {
 // match; the second is a match wherever its C1 and C2 both come out positive.
 enum class MatchRootChoice { First, Second };
 
-MatchResult MatchRoot(MatchRootChoice root, const Q1Parameters& q1, double Lpar, double f,
-                      double rfc, double C, double L, double Rin, double Xin) {
+MatchResult MatchRoot(MatchRootChoice root, bool refuseXbPositive, const Q1Parameters& q1,
+                      double Lpar, double f, double rfc, double C, double L, double Rin,
+                      double Xin) {
     // Rin == 0 makes R == 0, the divisor of T.
     if (const Outcome why = ZeroDivisorIn(q1, f, Rin, Outcome::ZeroRin); why != Outcome::Done) {
         return Spoilt(why);
@@ -129,7 +130,7 @@ MatchResult MatchRoot(MatchRootChoice root, const Q1Parameters& q1, double Lpar,
     if (!n.ok()) {
         return Spoilt();
     }
-    if (root == MatchRootChoice::First && XB > 0) {
+    if (refuseXbPositive && root == MatchRootChoice::First && XB > 0) {
         return NoMatch();
     }
     // Each trimmer's own inductance and, for C1, the source's reactance eat part of its arm.
@@ -162,12 +163,44 @@ MatchResult MatchRoot(MatchRootChoice root, const Q1Parameters& q1, double Lpar,
 
 MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
                       double Rin, double Xin) {
-    return MatchRoot(MatchRootChoice::First, q1, Lpar, f, rfc, C, L, Rin, Xin);
+    return MatchRoot(MatchRootChoice::First, true, q1, Lpar, f, rfc, C, L, Rin, Xin);
 }
 
 MatchResult SecondMatch(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
                         double L, double Rin, double Xin) {
-    return MatchRoot(MatchRootChoice::Second, q1, Lpar, f, rfc, C, L, Rin, Xin);
+    return MatchRoot(MatchRootChoice::Second, true, q1, Lpar, f, rfc, C, L, Rin, Xin);
+}
+
+const char* RootStatusKey(RootStatus status) {
+    switch (status) {
+    case RootStatus::Match:
+        return "match";
+    case RootStatus::RefusedXbPositive:
+        return "refused_xb_positive";
+    case RootStatus::NotRealisable:
+        break;
+    }
+    return "not_realisable";
+}
+
+MatchRoots BothMatches(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
+                       double L, double Rin, double Xin) {
+    MatchRoots r;
+    r.first = MatchRoot(MatchRootChoice::First, false, q1, Lpar, f, rfc, C, L, Rin, Xin);
+    r.second = MatchRoot(MatchRootChoice::Second, false, q1, Lpar, f, rfc, C, L, Rin, Xin);
+    // The two share every step up to the sign of XA: either's verdict on the inputs is both's,
+    // unless only one of them overflowed on the way.
+    r.outcome = IsUndefined(r.first.outcome) ? r.first.outcome : r.second.outcome;
+    if (r.first.done() || r.second.done()) {
+        r.outcome = Outcome::Done;
+    }
+    if (r.first.done()) {
+        r.firstStatus = r.first.XB > 0 ? RootStatus::RefusedXbPositive : RootStatus::Match;
+    }
+    if (r.second.done()) {
+        r.secondStatus = RootStatus::Match;
+    }
+    return r;
 }
 
 } // namespace tarvosel

@@ -85,4 +85,21 @@ MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc,
 MatchResult SecondMatch(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
                         double L, double Rin, double Xin);
 
+// What one root of the match is: a network (C1 and C2 positive), one only the main window's rule
+// refuses (the first root with its shunt arm inductive as a whole, XB > 0, yet C2 positive
+// above its resonance with Lpar), or no network.
+enum class RootStatus { Match, RefusedXbPositive, NotRealisable };
+// "match", "refused_xb_positive", "not_realisable".
+const char* RootStatusKey(RootStatus status);
+
+// Both roots as they are: first done() wherever its C1 and C2 are positive, XB > 0 included.
+// outcome is undefined (IsUndefined) only where MatchC1C2's would be.
+struct MatchRoots {
+    Outcome outcome = Outcome::NoMatch;
+    MatchResult first, second;
+    RootStatus firstStatus = RootStatus::NotRealisable, secondStatus = RootStatus::NotRealisable;
+};
+MatchRoots BothMatches(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
+                       double L, double Rin, double Xin);
+
 } // namespace tarvosel

@@ -260,31 +260,56 @@ std::string_view OutcomeName(LossyMatchOutcome outcome) {
         return "vanished";
     case LossyMatchOutcome::NoExactMatch:
         return "no_exact_match";
-    case LossyMatchOutcome::NoConvergence:
-        return "no_convergence";
     case LossyMatchOutcome::Undefined:
         break;
     }
     return "undefined";
 }
 
-// How the trimmers were found: the outcome, where the match came from, why there is none.
+// One root of a match as the command line lists it: {root, C1, C2, status}, the trimmers only
+// where the root has them.
+struct RootEntry {
+    RootStatus status = RootStatus::NotRealisable;
+    double C1 = 0, C2 = 0;
+};
+
+void AppendRoots(std::string& out, const std::array<RootEntry, 2>& roots) {
+    AppendKey(out, "roots");
+    out += '[';
+    for (std::size_t k = 0; k < roots.size(); ++k) {
+        out += k == 0 ? "{" : ",{";
+        AppendText(out, "root", k == 0 ? "first" : "second");
+        if (roots[k].status != RootStatus::NotRealisable) {
+            AppendNumber(out, "C1", roots[k].C1);
+            AppendNumber(out, "C2", roots[k].C2);
+        }
+        AppendText(out, "status", RootStatusKey(roots[k].status));
+        out += '}';
+    }
+    out += ']';
+}
+
+RootEntry EntryOf(const LossyRoot& r) {
+    return r.realisable ? RootEntry{RootStatus::Match, r.C1, r.C2} : RootEntry{};
+}
+
+// How the trimmers were found: the outcome, which root they are, why there is none.
 void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
     AppendText(out, "outcome", OutcomeName(m.outcome));
     if (m.outcome == LossyMatchOutcome::Vanished) {
-        AppendText(out, "from",
-                   m.from == IdealRoot::Second   ? "second"
-                   : m.from == IdealRoot::Search ? "search"
-                                                 : "first");
+        AppendText(out, "from", m.from == IdealRoot::Second ? "second" : "first");
     }
     if (m.outcome == LossyMatchOutcome::NoExactMatch) {
-        constexpr std::array<std::string_view, 4> Reasons{"", "choke_loads_too_much",
-                                                          "matches_vanish", "no_ideal_match"};
+        constexpr std::array<std::string_view, 5> Reasons{
+            "", "choke_loads_too_much", "matches_vanish", "not_realisable", "no_ideal_match"};
         AppendText(out, "reason", Reasons[std::size_t(m.reason)]);
     }
     if (HasTrimmers(m.outcome)) {
         AppendNumber(out, "C1", m.C1);
         AppendNumber(out, "C2", m.C2);
+    }
+    if (m.outcome != LossyMatchOutcome::Undefined) {
+        AppendRoots(out, {EntryOf(m.roots.first), EntryOf(m.roots.second)});
     }
 }
 
@@ -553,6 +578,12 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         return Finished(out, &UndefinedMessage(match.outcome));
     }
     if (match.outcome == Outcome::NoMatch) {
+        // The lossy matches need no ideal one: they are the network's own.
+        if (!AllIdeal(q.q)) {
+            Design d = DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
+            d.losses = q.q;
+            AppendLossy(out, d);
+        }
         return Finished(out, &NoMatchMessage());
     }
     const std::array<std::pair<std::string_view, double>, 8> results{{{"C1", match.C1},
