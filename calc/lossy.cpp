@@ -46,9 +46,10 @@ PowerBudget PowerAt(const Design& d, double fMHz) {
     Network at(fMHz);
     Rescaled rescaled(d.f, at);
     const PartQ& q = d.losses;
-    const Impedance rfc = at.lossyInd(d.rfc, q.rfc), c1 = at.lossyCap(d.C1, q.C1),
+    // A choke with its winding capacitance takes power only in its loss: the pair's real part.
+    const Impedance rfc = at.realInd(d.rfc, q.rfc, d.srf.rfc), c1 = at.lossyCap(d.C1, q.C1),
                     c2 = at.lossyCap(d.C2, q.C2), lpar = at.lossyInd(d.Lpar, q.Lpar),
-                    l = at.lossyInd(d.L, q.L), c = at.lossyCap(d.C, q.C);
+                    l = at.realInd(d.L, q.L, d.srf.L), c = at.lossyCap(d.C, q.C);
     const Impedance in{d.Rin, rescaled(d.Xin)};
 
     const Complex zq = Par(Z(c), Z(in)), zLoad = Z(l) + zq;
@@ -142,12 +143,20 @@ public:
         lpar_ = at.lossyInd(d.Lpar, q.Lpar);
         c_ = at.lossyCap(d.C, q.C);
         l_ = at.lossyInd(d.L, q.L);
+        // A winding capacitance across a choke, where it resonates by itself.
+        if (d.srf.rfc != 0) {
+            xSelfRfc_ = at.capReactance(at.selfCapacitance(d.rfc, d.srf.rfc));
+        }
+        if (d.srf.L != 0) {
+            xSelfL_ = at.capReactance(at.selfCapacitance(d.L, d.srf.L));
+        }
         in_ = {d.Rin, rescaled(d.Xin)};
         inv1_ = q.C1 == 0 ? 0 : at.quotient(1, q.C1);
         inv2_ = q.C2 == 0 ? 0 : at.quotient(1, q.C2);
-        lossless_ = q.rfc == 0 && q.Lpar == 0 && q.C == 0 && q.L == 0 && q.C1 == 0 && q.C2 == 0;
-        const double values[] = {rfc_.R, rfc_.X, lpar_.R, lpar_.X, c_.R,  c_.X,
-                                 l_.R,   l_.X,   in_.R,   in_.X,   inv1_, inv2_};
+        lossless_ = q.rfc == 0 && q.Lpar == 0 && q.C == 0 && q.L == 0 && q.C1 == 0 && q.C2 == 0 &&
+                    d.srf.rfc == 0 && d.srf.L == 0;
+        const double values[] = {rfc_.R, rfc_.X, lpar_.R, lpar_.X, c_.R,  c_.X,      l_.R,
+                                 l_.X,   in_.R,  in_.X,   inv1_,   inv2_, xSelfRfc_, xSelfL_};
         ok_ = at.ok() && rescaled.ok() && zs.R > 0 && rfc_.X != 0 &&
               std::all_of(std::begin(values), std::end(values),
                           [](double v) { return std::isfinite(v); });
@@ -161,10 +170,10 @@ public:
     double omega() const { return omega_; }
 
     void setT(double t) {
-        zRfc_ = {t * rfc_.R, rfc_.X};
+        zRfc_ = WithSelf({t * rfc_.R, rfc_.X}, xSelfRfc_);
         zLpar_ = {t * lpar_.R, lpar_.X};
         const Complex zc(t * c_.R, c_.X), zin(in_.R, in_.X);
-        zLoad_ = zc * zin * Inverse(zc + zin) + Complex(t * l_.R, l_.X);
+        zLoad_ = zc * zin * Inverse(zc + zin) + WithSelf({t * l_.R, l_.X}, xSelfL_);
         k1_ = {t * inv1_, -1};
         k2_ = {t * inv2_, -1};
         const Complex zsConj = std::conj(zs_);
@@ -320,9 +329,17 @@ public:
     }
 
 private:
+    static Complex WithSelf(Complex z, double xSelf) {
+        if (xSelf == 0) {
+            return z;
+        }
+        const Complex c(0, xSelf);
+        return z * c * Inverse(z + c);
+    }
+
     Complex zs_, zRfc_, zLpar_, zLoad_, k1_, k2_, w_, g0_, e1_, e0_, p_, s_;
     Impedance rfc_, lpar_, c_, l_, in_;
-    double omega_ = 0, inv1_ = 0, inv2_ = 0;
+    double omega_ = 0, inv1_ = 0, inv2_ = 0, xSelfRfc_ = 0, xSelfL_ = 0;
     bool ok_ = false, lossless_ = false, chokeLoadsTooMuch_ = false;
 };
 

@@ -22,6 +22,10 @@ Reflection NoValue(ResponseUndefined why, double fMHz) {
 
 } // namespace
 
+double SelfCapacitance(double L, double srfMHz) {
+    return Network(srfMHz).selfCapacitance(L, srfMHz);
+}
+
 SampledImpedance ImpedanceAt(const ImpedanceSamples& samples, double fMHz) {
     const std::vector<ImpedanceSample>& p = samples.points;
     if (p.empty() || !(fMHz >= p.front().fMHz && fMHz <= p.back().fMHz)) {
@@ -103,11 +107,11 @@ Reflection ResponseAt(const Design& d, double fMHz) {
     const PartQ& q = d.losses;
     const Impedance lpar = at.lossyInd(d.Lpar, q.Lpar);
     const Impedance zin = d.q2Input ? q2File.z : Impedance{d.Rin, rescaled(d.Xin)};
-    const Impedance load = at.loadImpedance(d.C, d.L, zin.R, zin.X, q.C, q.L);
+    const Impedance load = at.loadImpedance(d.C, d.L, zin.R, zin.X, q.C, q.L, d.srf.L);
     const Impedance c2Arm = at.series(at.lossyCap(d.C2, q.C2), lpar);
     const Impedance b =
         q.C2 > 0 || q.Lpar > 0 ? at.parallelOfLossy(c2Arm, load) : at.parallel(c2Arm, load);
-    const Impedance rfc = at.lossyInd(d.rfc, q.rfc);
+    const Impedance rfc = at.realInd(d.rfc, q.rfc, d.srf.rfc);
     const Impedance c1Arm = at.series(at.series(b, at.lossyCap(d.C1, q.C1)), lpar);
     const Impedance zl = q.rfc > 0 ? at.parallelOfLossy(rfc, c1Arm) : at.parallel(rfc, c1Arm);
 
@@ -140,6 +144,36 @@ Reflection ResponseAt(const Design& d, double fMHz) {
             .gammaIm = gIm,
             .returnLossDb = returnLoss,
             .mismatchLossDb = mismatchLoss};
+}
+
+SampledImpedance Q1OutputAt(const Design& d, double fMHz) {
+    if (d.q1Output) {
+        return ImpedanceAt(*d.q1Output, fMHz);
+    }
+    if (!(fMHz > 0)) {
+        return {};
+    }
+    Network at(fMHz);
+    Rescaled rescaled(d.f, at);
+    Q1Parameters q1 = d.q1;
+    if (q1.model == Q1Model::Series) {
+        q1.XL = rescaled(q1.XL);
+    }
+    const Impedance z = at.q1Output(q1);
+    return {.ok = at.ok() && rescaled.ok(), .z = z};
+}
+
+SampledImpedance Q2InputAt(const Design& d, double fMHz) {
+    if (d.q2Input) {
+        return ImpedanceAt(*d.q2Input, fMHz);
+    }
+    if (!(fMHz > 0)) {
+        return {};
+    }
+    Network at(fMHz);
+    Rescaled rescaled(d.f, at);
+    const Impedance z{d.Rin, rescaled(d.Xin)};
+    return {.ok = at.ok() && rescaled.ok(), .z = z};
 }
 
 std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, int points) {

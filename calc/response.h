@@ -18,6 +18,15 @@ struct PartQ {
     double Lpar = 0; // both trimmers' lead inductance
 };
 
+// The self-resonant frequency of each inductor, MHz; 0 for none. A real choke is its inductance
+// with its loss in series and its winding capacitance 1 / (omega_srf^2 L) across both.
+struct SelfResonance {
+    double rfc = 0, L = 0;
+};
+
+// That capacitance in pF for L nH resonating at srf MHz.
+double SelfCapacitance(double L, double srfMHz);
+
 // An impedance known at some frequencies only (a transistor's, from its file): linear in R and X
 // between neighbouring samples, no value outside them.
 struct ImpedanceSample {
@@ -48,6 +57,7 @@ struct Design {
     double C1 = 0;   // pF
     double C2 = 0;   // pF
     PartQ losses{};  // all ideal unless given
+    SelfResonance srf{};
     // Where set, Q1's output (in place of q1) and Q2's input (in place of Rin and Xin) at every
     // frequency, as the transistors' files give them; the response has no value outside them.
     std::shared_ptr<const ImpedanceSamples> q1Output{}, q2Input{};
@@ -92,6 +102,11 @@ Design DesignOf(const Q1Parameters& q1, double Lpar, double f, double rfc, doubl
 // At any f' > 0. RL and Rin stay as given; XL and Xin are the inductor (> 0) or capacitor (< 0)
 // whose reactance they are at the design's f, zero stays zero; a sampled impedance replaces them.
 Reflection ResponseAt(const Design& design, double fMHz);
+
+// Q1's output and Q2's input at f' as the response takes them: the files' samples where the
+// design has them, else the typed values with XL and Xin rescaled as their components.
+SampledImpedance Q1OutputAt(const Design& design, double fMHz);
+SampledImpedance Q2InputAt(const Design& design, double fMHz);
 
 // points >= 2 frequencies evenly from fLow to fHigh, both included (none for points < 2).
 std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, int points);

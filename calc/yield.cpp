@@ -212,6 +212,12 @@ bool Lossy(const Design& d) {
     return q.rfc > 0 || q.L > 0 || q.C > 0 || q.C1 > 0 || q.C2 > 0 || q.Lpar > 0;
 }
 
+// Parts that are not ideal: a loss, or a choke's winding capacitance. The closed form's roots
+// are then the lossy solve's.
+bool RealParts(const Design& d) {
+    return Lossy(d) || d.srf.rfc != 0 || d.srf.L != 0;
+}
+
 MatchResult AsMatch(const LossyRoot& r) {
     MatchResult m;
     if (r.realisable) {
@@ -232,7 +238,7 @@ double BestTravelReturnLoss(const Design& board, const Travel& c1, const Travel&
 }
 
 BoardMatches SolveBoard(const Design& board) {
-    if (Lossy(board)) {
+    if (RealParts(board)) {
         const LossyRoots r = LossyMatchesOf(board);
         return {AsMatch(r.first), AsMatch(r.second)};
     }
@@ -274,7 +280,7 @@ BoardVerdict ClassifyBeyondFirst(const Design& board, const Travel& c1, const Tr
 
 BoardVerdict ClassifyBoard(const Design& board, const Travel& c1, const Travel& c2,
                            double targetDb) {
-    if (!Lossy(board)) {
+    if (!RealParts(board)) {
         // The common case first: the main window's match inside the travel.
         const MatchResult first = FirstRoot(board);
         if (Inside(first, c1, c2)) {

@@ -106,6 +106,8 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::SpreadQC1,  Spread,   "Q_C1",      Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::SpreadQC2,  Spread,   "Q_C2",      Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::SpreadQLpar, Spread,  "Q_Lpar",    Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::C1Set,      {},       "C1_set",    Txt,                BoxLimit, Never, "",          {}},
+    {DesignKey::C2Set,      {},       "C2_set",    Txt,                BoxLimit, Never, "",          {}},
     {DesignKey::Command,    {},       "command",   Chc,                0,        Never, "calcola",   Commands},
     {DesignKey::Analysis,   {},       "analisi",   ValueType::Boolean, 0,        Never, "false",     {}},
 }};

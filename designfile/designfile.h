@@ -83,6 +83,10 @@ enum class DesignKey {
     SpreadQC1,
     SpreadQC2,
     SpreadQLpar,
+    // the trimmers held at these values, pF: every figure is computed there instead of at the
+    // match (the command line's; the window's tuner holds its own)
+    C1Set,
+    C2Set,
     // what the command line computes; the window neither writes nor uses them
     Command,
     Analysis,

@@ -27,7 +27,7 @@ std::string SixDigits(double v) {
 
 DeviceAtF DeviceAt(const NetworkData& data, DeviceSide side, double fMHz, const Termination& t) {
     DeviceAtF at;
-    const InterpolationOutcome s = SAt(data, fMHz * 1e6);
+    const InterpolationOutcome s = SAtMHz(data, fMHz);
     if (!s.ok) {
         at.message = s.message;
         return at;
@@ -69,7 +69,7 @@ ImpedanceSamples DeviceImpedanceSamples(const NetworkData& data, DeviceSide side
     ImpedanceSamples samples;
     samples.source = std::move(source);
     const double r0 = data.referenceOhm;
-    const InterpolationOutcome atF = SAt(data, fMHz * 1e6);
+    const InterpolationOutcome atF = SAtMHz(data, fMHz);
     Complex termination = GammaOf(t.z, r0);
     if (data.ports == 2 && t.conjugate) {
         const ConjugateMatch m = atF.ok ? SimultaneousConjugate(atF.s) : ConjugateMatch{};

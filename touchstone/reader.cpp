@@ -6,8 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -47,7 +50,8 @@ template <class T> struct OptionWord {
     std::string_view word;
     T value;
 };
-constexpr OptionWord<double> UnitWords[] = {{"Hz", 1}, {"kHz", 1e3}, {"MHz", 1e6}, {"GHz", 1e9}};
+// The unit as its power of ten.
+constexpr OptionWord<int> UnitWords[] = {{"Hz", 0}, {"kHz", 3}, {"MHz", 6}, {"GHz", 9}};
 constexpr OptionWord<Param> ParamWords[] = {
     {"S", Param::S}, {"Y", Param::Y}, {"Z", Param::Z}, {"H", Param::H}, {"G", Param::G}};
 constexpr OptionWord<Format> FormatWords[] = {
@@ -90,7 +94,101 @@ std::string_view NextWord(std::string_view& s) {
     return word;
 }
 
-enum class NumberRead { Ok, NotNumber, NotFinite };
+// A number word of the file as the exact decimal it writes: digits × 10^exponent.
+struct Decimal {
+    bool negative = false;
+    std::string digits; // no leading or trailing zeros; empty for zero
+    long long exponent = 0;
+};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Only the forms from_chars reads as a finite number; nothing for any other word.
+std::optional<Decimal> DecimalOf(std::string_view word) {
+    Decimal d;
+    std::size_t i = 0;
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) {
+        d.negative = word[i++] == '-';
+    }
+    long long fractionDigits = 0;
+    bool anyDigit = false, point = false;
+    for (; i < word.size() && (IsDigit(word[i]) || (word[i] == '.' && !point)); ++i) {
+        if (word[i] == '.') {
+            point = true;
+            continue;
+        }
+        anyDigit = true;
+        fractionDigits += point ? 1 : 0;
+        if (!d.digits.empty() || word[i] != '0') {
+            d.digits += word[i];
+        }
+    }
+    if (!anyDigit) {
+        return std::nullopt;
+    }
+    long long exponent = 0;
+    if (i < word.size() && (word[i] == 'e' || word[i] == 'E')) {
+        ++i;
+        const bool minus = i < word.size() && word[i] == '-';
+        i += (i < word.size() && (word[i] == '-' || word[i] == '+')) ? 1 : 0;
+        if (i == word.size()) {
+            return std::nullopt;
+        }
+        for (; i < word.size() && IsDigit(word[i]); ++i) {
+            // Far beyond any double either way; saturating keeps the sign that decides.
+            exponent = std::min(exponent * 10 + (word[i] - '0'), 1000000000LL);
+        }
+        exponent = minus ? -exponent : exponent;
+    }
+    if (i != word.size()) {
+        return std::nullopt;
+    }
+    d.exponent = exponent - fractionDigits;
+    while (!d.digits.empty() && d.digits.back() == '0') {
+        d.digits.pop_back();
+        ++d.exponent;
+    }
+    return d;
+}
+
+// The decimal in plain digits where it is short enough to read, else as d.ddde±n.
+std::string PlainText(const Decimal& d) {
+    if (d.digits.empty()) {
+        return "0";
+    }
+    const long long n = static_cast<long long>(d.digits.size());
+    std::string text = d.negative ? "-" : "";
+    if (d.exponent >= 0 && n + d.exponent <= 21) {
+        text += d.digits + std::string(std::size_t(d.exponent), '0');
+    } else if (d.exponent < 0 && -d.exponent < n) {
+        text += d.digits.substr(0, std::size_t(n + d.exponent)) + "." +
+                d.digits.substr(std::size_t(n + d.exponent));
+    } else if (d.exponent < 0 && -d.exponent - n <= 6) {
+        text += "0." + std::string(std::size_t(-d.exponent - n), '0') + d.digits;
+    } else {
+        text += d.digits.substr(0, 1) + (n > 1 ? "." + d.digits.substr(1) : "") + "e" +
+                std::to_string(d.exponent + n - 1);
+    }
+    return text;
+}
+
+// The decimal rounded once to the nearest double; nothing where that is not finite.
+std::optional<double> ValueOf(const Decimal& d) {
+    if (d.digits.empty()) {
+        return 0.0;
+    }
+    const std::string text = (d.negative ? "-" : "") + d.digits + "e" + std::to_string(d.exponent);
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+enum class NumberRead { Ok, NotNumber, NotFinite, TooLarge, TooSmall };
 
 NumberRead ParseNumber(std::string_view word, double& value) {
     if (word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+') {
@@ -101,25 +199,97 @@ NumberRead ParseNumber(std::string_view word, double& value) {
     if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
         return NumberRead::NotNumber;
     }
-    if (ec == std::errc::result_out_of_range || !std::isfinite(value)) {
-        return NumberRead::NotFinite;
+    if (ec == std::errc::result_out_of_range) {
+        // A decimal beyond the doubles either way: which way is its exponent's sign.
+        const std::optional<Decimal> d = DecimalOf(word);
+        return d && !d->digits.empty() &&
+                       d->exponent + static_cast<long long>(d->digits.size()) <= 0
+                   ? NumberRead::TooSmall
+                   : NumberRead::TooLarge;
     }
-    return NumberRead::Ok;
+    return std::isfinite(value) ? NumberRead::Ok : NumberRead::NotFinite;
 }
 
+// A word of the file for a message, in «»: at most 40 characters, cut between two of them, and
+// whatever would not show (a control character, a byte that is not UTF-8, an invisible mark
+// such as the byte order mark) written as its code.
 std::string InQuotes(std::string_view word) {
     constexpr std::size_t shown = 40;
     std::string q = "«";
-    q += word.substr(0, shown);
-    if (word.size() > shown) {
+    std::size_t characters = 0, i = 0;
+    const auto code = [&q](const char* format, unsigned value) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, format, value);
+        q += buffer;
+    };
+    for (; i < word.size() && characters < shown; ++characters) {
+        const auto byte = static_cast<unsigned char>(word[i]);
+        std::size_t length = byte < 0x80         ? 1
+                             : (byte >> 5) == 6  ? 2
+                             : (byte >> 4) == 14 ? 3
+                             : (byte >> 3) == 30 ? 4
+                                                 : 0;
+        unsigned point = length == 1   ? byte
+                         : length == 2 ? byte & 0x1F
+                         : length == 3 ? byte & 0x0F
+                                       : byte & 0x07;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = i + k < word.size() ? static_cast<unsigned char>(word[i + k]) : 0u;
+            if ((next & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+            point = (point << 6) | (next & 0x3F);
+        }
+        static constexpr unsigned Least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (length == 0 || point < Least[length] || point > 0x10FFFF ||
+            (point >= 0xD800 && point <= 0xDFFF)) {
+            code("\\x%02X", byte);
+            ++i;
+            continue;
+        }
+        const bool invisible = point < 0x20 || (point >= 0x7F && point < 0xA0) || point == 0xFEFF ||
+                               (point >= 0x200B && point <= 0x200F) || point == 0xAD;
+        if (invisible) {
+            code(point < 0x100 ? "\\x%02X" : "U+%04X", point);
+        } else {
+            q.append(word.substr(i, length));
+        }
+        i += length;
+    }
+    if (i < word.size()) {
         q += "…";
     }
     q += "»";
     return q;
 }
 
+std::string MHzText(double fHz) {
+    char buffer[32];
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, fHz / 1e6, std::chars_format::general, 9);
+    return std::string(buffer, r.ptr);
+}
+
 std::string Line(int n) {
-    return "riga " + std::to_string(n) + ": ";
+    return "Riga " + std::to_string(n) + ": ";
+}
+
+// The message for a number word that does not read as a finite double.
+std::string NotANumber(NumberRead read, std::string_view word) {
+    switch (read) {
+    case NumberRead::TooLarge:
+        return InQuotes(word) + " supera il più grande numero rappresentabile (circa 1.8e308).";
+    case NumberRead::TooSmall:
+        return InQuotes(word) + " è più vicino a zero del più piccolo numero rappresentabile " +
+               "(circa 4.9e-324): scrivilo come 0.";
+    case NumberRead::NotFinite:
+        return InQuotes(word) + " non è un valore finito.";
+    case NumberRead::NotNumber:
+    case NumberRead::Ok:
+        break;
+    }
+    return InQuotes(word) + " non è un numero.";
 }
 
 // Values of the file hold a maximum of nine numbers per frequency (f and four complex).
@@ -159,6 +329,7 @@ private:
     bool optionsSeen_ = false;
     Param param_ = Param::S;
     Format format_ = Format::MA;
+    int unitExponent_ = 9;
     double unit_ = 1e9;
     std::array<double, 2> refs_{50, 50};
     int refsGiven_ = 0; // option line's R values
@@ -170,6 +341,7 @@ private:
     Matrix matrix_ = Matrix::Full;
     long long declaredFrequencies_ = -1;
     long long declaredNoise_ = -1;
+    int declaredFrequenciesLine_ = 0, declaredNoiseLine_ = 0;
     int referenceWanted_ = 0; // [Reference] values still to come on later lines
     int referenceLine_ = 0;
     bool inInformation_ = false;
@@ -180,7 +352,11 @@ private:
     int recCount_ = 0;
     int recSize_ = 0;
     int recLine_ = 0;
+    std::string_view recFrequency_; // the record's frequency as the file writes it
     bool noise_ = false;
+    std::string_view firstFrequency_, lastFrequency_;
+
+    void setEdges();
 };
 
 ReadOutcome Reader::run() {
@@ -195,15 +371,23 @@ ReadOutcome Reader::run() {
     }
     data_.fHz.reserve(bytes_.size() / 64 + 1);
     data_.s.reserve(bytes_.size() / 64 + 1);
-    std::size_t pos = 0;
+    // A byte order mark says only that the text is UTF-8.
+    std::size_t pos = bytes_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     int line = 0;
     while (pos < bytes_.size()) {
         ++line;
+        // A line ends at LF, CR LF or a bare CR; the search stops past the longest line read,
+        // so that a file without line ends costs no more than one pass.
         const char* start = bytes_.data() + pos;
-        const void* nl = std::memchr(start, '\n', bytes_.size() - pos);
-        const std::size_t len =
-            nl ? std::size_t(static_cast<const char*>(nl) - start) : bytes_.size() - pos;
+        const std::size_t window = std::min(bytes_.size() - pos, MaxLineLength + 1);
+        const void* nl = std::memchr(start, '\n', window);
+        const std::size_t upToNl = nl ? std::size_t(static_cast<const char*>(nl) - start) : window;
+        const void* cr = std::memchr(start, '\r', upToNl);
+        const std::size_t len = cr ? std::size_t(static_cast<const char*>(cr) - start) : upToNl;
         pos += len + 1;
+        if (cr && pos < bytes_.size() && bytes_[pos] == '\n') {
+            ++pos;
+        }
         if (len > MaxLineLength) {
             fail(line,
                  Line(line) + "riga più lunga di " + std::to_string(MaxLineLength) + " caratteri.");
@@ -273,18 +457,21 @@ ReadOutcome Reader::run() {
     }
     if (version_ == 2) {
         if (declaredFrequencies_ >= 0 && std::size_t(declaredFrequencies_) != data_.fHz.size()) {
-            fail(0, "[Number of Frequencies] dichiara " + std::to_string(declaredFrequencies_) +
-                        " frequenze, ma i dati ne hanno " + std::to_string(data_.fHz.size()) + ".");
+            fail(declaredFrequenciesLine_,
+                 Line(declaredFrequenciesLine_) + "[Number of Frequencies] dichiara " +
+                     std::to_string(declaredFrequencies_) + " frequenze, ma i dati ne hanno " +
+                     std::to_string(data_.fHz.size()) + ".");
             return outcome_;
         }
-        const long long noise = declaredNoise_ < 0 ? 0 : declaredNoise_;
-        if (std::size_t(noise) != data_.noise.size()) {
-            fail(0, "[Number of Noise Frequencies] dichiara " + std::to_string(noise) +
-                        " frequenze di rumore, ma i dati ne hanno " +
-                        std::to_string(data_.noise.size()) + ".");
+        if (declaredNoise_ >= 0 && std::size_t(declaredNoise_) != data_.noise.size()) {
+            fail(declaredNoiseLine_,
+                 Line(declaredNoiseLine_) + "[Number of Noise Frequencies] dichiara " +
+                     std::to_string(declaredNoise_) + " frequenze di rumore, ma i dati ne hanno " +
+                     std::to_string(data_.noise.size()) + ".");
             return outcome_;
         }
     }
+    setEdges();
     data_.version = version_;
     outcome_.ok = true;
     outcome_.line = 0;
@@ -318,14 +505,36 @@ bool Reader::optionLine(std::string_view rest, int line) {
         return fail(line, Line(line) + "la riga delle opzioni deve precedere i dati.");
     }
     optionsSeen_ = true;
+    // Each choice at most once: a second word of a kind would silently overrule the first.
+    constexpr std::array<std::string_view, 4> Kinds{"l'unità", "il parametro", "il formato",
+                                                    "la resistenza di riferimento"};
+    std::array<std::string_view, Kinds.size()> given{};
     for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
-        if (SetFromWord(UnitWords, word, unit_) || SetFromWord(ParamWords, word, param_) ||
-            SetFromWord(FormatWords, word, format_)) {
-            continue;
+        std::size_t kind = 0;
+        if (SetFromWord(UnitWords, word, unitExponent_)) {
+            constexpr double Units[] = {1, 1e3, 1e6, 1e9};
+            unit_ = Units[unitExponent_ / 3];
+        } else if (SetFromWord(ParamWords, word, param_)) {
+            kind = 1;
+        } else if (SetFromWord(FormatWords, word, format_)) {
+            kind = 2;
+        } else if (SameWord(word, "R")) {
+            kind = 3;
+        } else {
+            return fail(line, Line(line) + InQuotes(word) +
+                                  " non è valido nella riga delle opzioni (# unità parametro "
+                                  "formato R resistenza).");
         }
-        if (SameWord(word, "R")) {
-            // Version 1 takes one resistance; 2.1 one per port.
-            const std::size_t most = version_ == 2 ? 2 : 1;
+        if (!given[kind].empty()) {
+            return fail(line, Line(line) + "la riga delle opzioni dà " + std::string(Kinds[kind]) +
+                                  " due volte, " + InQuotes(given[kind]) + " e " + InQuotes(word) +
+                                  ".");
+        }
+        given[kind] = word;
+        if (kind == 3) {
+            // One resistance for every port, or one for each port (a version 2 file may
+            // declare its ports later).
+            const std::size_t most = version_ == 2 ? 2 : std::size_t(data_.ports);
             refsGiven_ = 0;
             for (;;) {
                 std::string_view probe = rest;
@@ -339,7 +548,8 @@ bool Reader::optionLine(std::string_view rest, int line) {
                                           InQuotes(next) + " deve essere positiva.");
                 }
                 if (std::size_t(refsGiven_) == most) {
-                    return fail(line, Line(line) + "troppe resistenze di riferimento dopo R.");
+                    return fail(line, Line(line) + "troppe resistenze di riferimento dopo R: " +
+                                          "al più una per porta.");
                 }
                 refs_[std::size_t(refsGiven_++)] = r;
                 rest = probe;
@@ -350,10 +560,6 @@ bool Reader::optionLine(std::string_view rest, int line) {
             if (refsGiven_ == 1) {
                 refs_[1] = refs_[0];
             }
-        } else {
-            return fail(line, Line(line) + InQuotes(word) +
-                                  " non è valido nella riga delle opzioni (# unità parametro "
-                                  "formato R resistenza).");
         }
     }
     return true;
@@ -419,10 +625,16 @@ bool Reader::keyword(std::string_view text, int line) {
         if (!ParseCount(value, declaredFrequencies_) || declaredFrequencies_ == 0) {
             return fail(line, Line(line) + InQuotes(value) + " non è un numero di frequenze.");
         }
+        declaredFrequenciesLine_ = line;
     } else if (SameWord(name, "Number of Noise Frequencies")) {
         if (!ParseCount(value, declaredNoise_)) {
             return fail(line, Line(line) + InQuotes(value) + " non è un numero di frequenze.");
         }
+        declaredNoiseLine_ = line;
+    } else if (SameWord(name, "Mixed-Mode Order")) {
+        return fail(line, Line(line) + "[Mixed-Mode Order] dà parametri in modo misto "
+                                       "(differenziale e comune), che qui non si leggono: "
+                                       "servono parametri a terminazione singola.");
     } else if (SameWord(name, "Reference")) {
         if (declaredPorts_ == 0) {
             return fail(line, Line(line) + "[Reference] deve seguire [Number of Ports].");
@@ -465,6 +677,10 @@ bool Reader::keyword(std::string_view text, int line) {
                         Line(line) +
                             "[Noise Data] segue i dati di rete di un dispositivo a due porte.");
         }
+        if (declaredNoise_ < 0) {
+            return fail(line,
+                        Line(line) + "manca [Number of Noise Frequencies] prima di [Noise Data].");
+        }
         section_ = Section::Noise;
     } else if (SameWord(name, "End")) {
         section_ = Section::Ended;
@@ -493,13 +709,11 @@ bool Reader::dataLine(std::string_view text, int line) {
     int count = 0;
     for (std::string_view word = NextWord(text); !word.empty(); word = NextWord(text)) {
         double v = 0;
-        switch (ParseNumber(word, v)) {
-        case NumberRead::NotNumber:
-            return fail(line, Line(line) + InQuotes(word) + " non è un numero.");
-        case NumberRead::NotFinite:
-            return fail(line, Line(line) + InQuotes(word) + " non è un valore finito.");
-        case NumberRead::Ok:
-            break;
+        if (const NumberRead read = ParseNumber(word, v); read != NumberRead::Ok) {
+            return fail(line, Line(line) + NotANumber(read, word));
+        }
+        if (count == 0 && recCount_ == 0) {
+            recFrequency_ = word;
         }
         if (count < int(values.size())) {
             values[std::size_t(count)] = v;
@@ -509,10 +723,19 @@ bool Reader::dataLine(std::string_view text, int line) {
     if (recCount_ == 0) {
         recLine_ = line;
         const double f = values[0] * unit_;
-        noise_ = version_ == 2
-                     ? section_ == Section::Noise
-                     : noise_ || (data_.ports == 2 && !data_.fHz.empty() && f <= data_.fHz.back());
+        const bool noiseBegins = version_ == 1 && !noise_ && data_.ports == 2 &&
+                                 !data_.fHz.empty() && f <= data_.fHz.back();
+        noise_ = version_ == 2 ? section_ == Section::Noise : noise_ || noiseBegins;
         recSize_ = recordSize();
+        if (noiseBegins && count > recSize_) {
+            // The one sign of the noise block is a frequency that does not rise: say both.
+            return fail(line, Line(line) + "la frequenza " + MHzText(f) +
+                                  " MHz non supera la precedente (" + MHzText(data_.fHz.back()) +
+                                  " MHz), quindi qui cominciano i dati di rumore, che hanno " +
+                                  std::to_string(recSize_) +
+                                  " numeri per riga; questa riga ne ha " + std::to_string(count) +
+                                  ".");
+        }
         if (count > recSize_) {
             return fail(line, Line(line) + std::to_string(count) + " numeri, ma " +
                                   (noise_ ? "una riga di rumore" : "ogni frequenza") + " ne ha " +
@@ -547,13 +770,6 @@ Complex Reader::value(double a, double b) const {
         break;
     }
     return std::polar(std::pow(10.0, a / 20), b * (Pi / 180));
-}
-
-std::string MHzText(double fHz) {
-    char buffer[32];
-    const auto r =
-        std::to_chars(buffer, buffer + sizeof buffer, fHz / 1e6, std::chars_format::general, 9);
-    return std::string(buffer, r.ptr);
 }
 
 bool Reader::record(int line) {
@@ -632,9 +848,29 @@ bool Reader::record(int line) {
         s.s21 = s.s12 = s.s22 = 0;
     }
     data_.referenceOhm = (data_.ports == 2 && refs_[0] != refs_[1]) ? 50 : refs_[0];
+    if (data_.fHz.empty()) {
+        firstFrequency_ = recFrequency_;
+    }
+    lastFrequency_ = recFrequency_;
     data_.fHz.push_back(f);
     data_.s.push_back(s);
     return true;
+}
+
+void Reader::setEdges() {
+    const auto edge = [this](std::string_view word, double fHz, double& mhz, std::string& text) {
+        std::optional<Decimal> d = DecimalOf(word);
+        std::optional<double> value;
+        if (d) {
+            d->exponent += unitExponent_ - 6;
+            value = ValueOf(*d);
+        }
+        // A value below the doubles in MHz is as near the band as its Hz allow.
+        mhz = value ? *value : fHz / 1e6;
+        text = value ? PlainText(*d) : MHzText(fHz);
+    };
+    edge(firstFrequency_, data_.fHz.front(), data_.firstMHz, data_.firstMHzText);
+    edge(lastFrequency_, data_.fHz.back(), data_.lastMHz, data_.lastMHzText);
 }
 
 } // namespace
@@ -688,16 +924,47 @@ ReadOutcome ReadTouchstoneFile(const std::string& path) {
     return ReadTouchstone(bytes, PortsFromName(path));
 }
 
+namespace {
+
+InterpolationOutcome OutsideTheBand(const NetworkData& data, double fMHz) {
+    InterpolationOutcome outcome;
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, fMHz);
+    outcome.message = "f = " + std::string(buffer, r.ptr) + " MHz è fuori dalla banda del file";
+    if (!data.fHz.empty()) {
+        const bool read = !data.firstMHzText.empty();
+        outcome.message += ", da " + (read ? data.firstMHzText : MHzText(data.fHz.front())) +
+                           " a " + (read ? data.lastMHzText : MHzText(data.fHz.back())) + " MHz";
+    }
+    outcome.message += ": il programma non estrapola.";
+    return outcome;
+}
+
+} // namespace
+
+InterpolationOutcome SAtMHz(const NetworkData& data, double fMHz) {
+    const std::vector<double>& f = data.fHz;
+    if (f.empty() || data.firstMHzText.empty()) {
+        return SAt(data, fMHz * 1e6);
+    }
+    if (!(fMHz >= data.firstMHz && fMHz <= data.lastMHz)) {
+        return OutsideTheBand(data, fMHz);
+    }
+    InterpolationOutcome outcome;
+    outcome.ok = true;
+    if (fMHz == data.firstMHz || fMHz == data.lastMHz) {
+        outcome.s = fMHz == data.firstMHz ? data.s.front() : data.s.back();
+        return outcome;
+    }
+    // Inside by the file's own decimals, so inside the rows it read, whatever Hz rounds to.
+    return SAt(data, std::clamp(fMHz * 1e6, f.front(), f.back()));
+}
+
 InterpolationOutcome SAt(const NetworkData& data, double fHz) {
     InterpolationOutcome outcome;
     const std::vector<double>& f = data.fHz;
     if (f.empty() || !(fHz >= f.front() && fHz <= f.back())) {
-        outcome.message = "f = " + MHzText(fHz) + " MHz è fuori dalla banda del file";
-        if (!f.empty()) {
-            outcome.message += ", da " + MHzText(f.front()) + " a " + MHzText(f.back()) + " MHz";
-        }
-        outcome.message += ": il programma non estrapola.";
-        return outcome;
+        return OutsideTheBand(data, fHz / 1e6);
     }
     const std::size_t hi = std::size_t(std::lower_bound(f.begin(), f.end(), fHz) - f.begin());
     outcome.ok = true;

@@ -34,6 +34,10 @@ struct NetworkData {
     std::vector<double> fHz; // strictly rising
     std::vector<TwoPortS> s; // one per frequency, converted to S and renormalised
     std::vector<NoisePoint> noise;
+    // The first and last frequency in MHz, scaled from the file's own text by its unit without
+    // rounding, then read once: equal to a typed f wherever both texts are the same decimal.
+    double firstMHz = 0, lastMHz = 0;
+    std::string firstMHzText, lastMHzText; // the same values as plain decimals, for messages
 };
 
 // Files larger than this are refused before they are read; lines longer than MaxLineLength
@@ -71,6 +75,9 @@ struct InterpolationOutcome {
     std::string message;
 };
 InterpolationOutcome SAt(const NetworkData& data, double fHz);
+// The same at f in MHz as typed: the band's edges are the file's first and last frequency as
+// it writes them (firstMHz, lastMHz), so f typed equal to an edge is inside whatever the unit.
+InterpolationOutcome SAtMHz(const NetworkData& data, double fMHz);
 
 // A two-port as a version 1 file in Hz, S, RI at 50 ohm: every value as the shortest text that
 // reads back to the same double.

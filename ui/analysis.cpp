@@ -2,22 +2,29 @@
 
 #include "appframe/identity.h"
 #include "calc/export.h"
+#include "design/checked.h"
+#include "design/features.h"
+#include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "plot/figure.h"
 #include "plot/figures.h"
 #include "ui/analysisreport.h"
 #include "ui/chainpanel.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/designtexts.h"
 #include "ui/filedialogs.h"
 #include "ui/partspanel.h"
 #include "ui/pdfreport.h"
+#include "ui/reportsections.h"
 #include "ui/valuelabel.h"
 #include "ui/yieldpanel.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -73,11 +80,10 @@ const QString MapHoverHint = u"Passa con il mouse sulla mappa per leggerne i val
 // The two trimmers' range boxes, in the order they are checked.
 struct RangeBoxes {
     QString trimmer;
-    QString minWhat, maxWhat; // what the messages call each box
 };
 const std::array RangeRows{
-    RangeBoxes{u"C1"_s, u"il minimo di C1 in pF"_s, u"il massimo di C1 in pF"_s},
-    RangeBoxes{u"C2"_s, u"il minimo di C2 in pF"_s, u"il massimo di C2 in pF"_s},
+    RangeBoxes{u"C1"_s},
+    RangeBoxes{u"C2"_s},
 };
 
 const QColor ReturnLossColour(0, 70, 170);
@@ -149,7 +155,6 @@ struct AnalysisWindow::Parts {
     std::optional<Design> design; // the root analysed, if any
     AnalysisReport report;
     std::array<std::optional<TrimmerRange>, 2> ranges;
-    qint16 fieldRejected = 0;
     QString exportDir = QDir::homePath();
 
     int nextRow = 0;   // of the content grid, for the next panel
@@ -184,6 +189,8 @@ struct AnalysisWindow::Parts {
     PartQ losses{};                   // taken by every figure
     std::optional<IdealCurves> ideal; // with losses: the ideal parts' curves, faint, beside
     QWidget* partsPanel = nullptr;
+    std::vector<QWidget*> extraPanels; // in their order down the window
+    QString designPath;                // the design file, for the report
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -432,6 +439,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);
     }
+    parts_->extraPanels = extras;
 }
 
 void AnalysisWindow::buildExportPanel(QGridLayout* grid) {
@@ -652,54 +660,14 @@ void AnalysisWindow::showHover(double fMHz, bool inside) {
 // ranges that were in force.
 void AnalysisWindow::applyRanges() {
     Parts& p = *parts_;
-    std::array<std::optional<TrimmerRange>, 2> ranges;
-    for (std::size_t t = 0; t < RangeRows.size(); ++t) {
-        const QString minText = p.rangeBoxes[t][0]->text();
-        const QString maxText = p.rangeBoxes[t][1]->text();
-        if (minText.isEmpty() && maxText.isEmpty()) {
-            continue;
-        }
-        const RangeBoxes& row = RangeRows[t];
-        for (const auto& [text, what] :
-             {std::pair{&minText, &row.minWhat}, std::pair{&maxText, &row.maxWhat}}) {
-            CheckField(*text, u"Hai dimenticato di scrivere "_s + *what,
-                       BadCharactersMessage(u"Errore di inserimento dati per "_s + *what + u"."_s),
-                       p.fieldRejected);
-            if (p.fieldRejected == 1) {
-                return;
-            }
-        }
-        // The boxes are new: unlike the main window's, they refuse what reads as another
-        // number than the one written.
-        const std::optional<double> min = WholeNumber(minText), max = WholeNumber(maxText);
-        for (const auto& [value, text, what] :
-             {std::tuple{min, &minText, &row.minWhat}, std::tuple{max, &maxText, &row.maxWhat}}) {
-            if (!value) {
-                ShowMessage(u"Errore di inserimento dati per %1: «%2» non si legge come un "
-                            u"numero solo."_s.arg(*what, *text));
-                return;
-            }
-        }
-        const TrimmerRange range{*min, *max};
-        if (!std::isfinite(range.min) || !std::isfinite(range.max)) {
-            ShowMessage(u"La corsa di %1 è fuori scala"_s.arg(row.trimmer));
-            return;
-        }
-        if (range.min <= 0) {
-            ShowMessage(u"Il minimo di %1 deve essere maggiore di zero"_s.arg(row.trimmer));
-            return;
-        }
-        if (range.min > range.max) {
-            ShowMessage(u"Il minimo di %1 supera il massimo"_s.arg(row.trimmer));
-            return;
-        }
-        if (range.min == range.max) {
-            ShowMessage(u"La corsa di %1 non ha larghezza: il minimo è uguale al massimo"_s.arg(
-                row.trimmer));
-            return;
-        }
-        ranges[t] = range;
+    DesignTexts texts;
+    PutAnalysisInputs(inputs(), texts);
+    const Checked<TravelSetting> travel = CheckTravel(texts);
+    if (!travel.ok()) {
+        ShowMessage(FromUtf8(travel.message()));
+        return;
     }
+    const std::array<std::optional<TrimmerRange>, 2> ranges{travel->c1, travel->c2};
     p.ranges = ranges;
     emit rangesApplied(ranges[0], ranges[1]);
     showPositions();
@@ -754,16 +722,33 @@ void AnalysisWindow::exportFile(std::size_t row) {
 
 QByteArray AnalysisWindow::reportPdf() const {
     const Parts& p = *parts_;
-    // Every figure the window shows, its panels' own included, from the top down; each is titled
-    // by the name it has for a screen reader, and one without is left out.
-    std::vector<ReportFigure> figures;
-    for (const plot::Figure* figure : findChildren<plot::Figure*>()) {
-        if (figure->isVisibleTo(this) && !figure->accessibleName().isEmpty()) {
-            figures.push_back(PlotFigure(*figure));
+    const auto figure = [](const plot::Figure* f) {
+        return f->isVisibleTo(f->window()) ? std::optional(PlotFigure(*f)) : std::nullopt;
+    };
+    // The window's own sections, then each panel's in its place down the window.
+    std::vector<ReportSection> sections = AnalysisSections(
+        p.report, p.ranges, {p.positions[0]->text(), p.positions[1]->text()},
+        {figure(p.returnLoss), figure(p.mismatchLoss), figure(p.smith), figure(p.map)});
+    ReportCover cover{
+        CoverLines(QDate::currentDate(), p.designPath, p.report), {}, {p.report.assumptions}};
+    if (p.design) {
+        cover.schematic = SchematicFigure(*p.design);
+    }
+    for (const QWidget* panel : p.extraPanels) {
+        if (const auto* source = dynamic_cast<const ReportSource*>(panel)) {
+            ReportPart part = source->reportPart();
+            cover.design << part.cover;
+            cover.assumptions << part.assumptions;
+            for (ReportSection& section : part.sections) {
+                sections.push_back(std::move(section));
+            }
         }
     }
-    const ReportNotes notes{p.report.assumptions, {p.positions[0]->text(), p.positions[1]->text()}};
-    return AnalysisPdf(p.report, notes, figures).bytes;
+    return ReportPdf(cover, sections).bytes;
+}
+
+void AnalysisWindow::setDesignFile(const QString& path) {
+    parts_->designPath = path;
 }
 
 AnalysisInputs AnalysisWindow::inputs() const {

@@ -45,6 +45,12 @@ public:
     AnalysisInputs inputs() const;
     void setInputs(const AnalysisInputs& inputs);
 
+    // The design file the inputs were last opened from or saved to, for the report; empty when
+    // never saved.
+    void setDesignFile(const QString& path);
+    // The report as "Esporta rapporto PDF…" writes it.
+    QByteArray reportPdf() const;
+
 signals:
     // Every design the window comes to analyse (a new click, the other root), or none; panels
     // built elsewhere follow it.
@@ -82,7 +88,6 @@ private:
     void pickFrequency(double fMHz);
     void showMarker();
     void exportFile(std::size_t row); // a row of the export table
-    QByteArray reportPdf() const;
 
     struct Parts;
     std::unique_ptr<Parts> parts_;

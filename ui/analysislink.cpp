@@ -48,6 +48,7 @@ void AnalysisLink::open() {
         window_ = new AnalysisWindow;
         window_->setAttribute(Qt::WA_QuitOnClose, false);
         window_->setInputs(inputs_);
+        window_->setDesignFile(designPath_);
         window_->showMatching(last_);
         // Beside the main window where the screen allows, and never larger than the screen.
         if (const QScreen* screen = form_->screen()) {
@@ -74,6 +75,13 @@ void AnalysisLink::setInputs(const AnalysisInputs& inputs) {
     inputs_ = inputs;
     if (window_) {
         window_->setInputs(inputs);
+    }
+}
+
+void AnalysisLink::setDesignFile(const QString& path) {
+    designPath_ = path;
+    if (window_) {
+        window_->setDesignFile(path);
     }
 }
 

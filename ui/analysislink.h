@@ -32,6 +32,8 @@ public:
     // The analysis window's inputs for a design file; held until the window is first built.
     AnalysisInputs inputs() const;
     void setInputs(const AnalysisInputs& inputs);
+    // The design file last opened or saved, which the report names.
+    void setDesignFile(const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,6 +43,7 @@ private:
     std::optional<MatchingOutcome> last_; // none before the first such click
     QPointer<AnalysisWindow> window_;
     AnalysisInputs inputs_; // while there is no window
+    QString designPath_;
 };
 
 } // namespace tarvosel

@@ -243,4 +243,27 @@ void PaintSchematic(QPainter& p) {
     p.restore();
 }
 
+void PaintSchematic(QPainter& p, const SchematicValues& values) {
+    constexpr double Top = 14; // room for the values above the line
+    p.save();
+    p.fillRect(QRectF(QPointF(0, 0), LabelledSchematicSize), Qt::white);
+    p.translate(0, Top);
+    PaintSchematic(p);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = FaceFont(Face::Default);
+    font.setPixelSize(10);
+    p.setFont(font);
+    p.setPen(QColor(0, 60, 150));
+    // Beside each name where the drawing leaves room: C to the left, clear of Q2's emitter.
+    Label(p, 100, 94, values.rfc);
+    Label(p, 100, 6, values.C1);
+    Label(p, 194, 112, values.C2);
+    Label(p, 280, 10, values.L);
+    p.drawText(QRectF(230, 94, 100, 14), Qt::AlignRight | Qt::AlignVCenter, values.C);
+    const double below = SchematicSize.height() + 4;
+    p.drawText(QRectF(4, below, 209, 18), Qt::AlignLeft | Qt::AlignVCenter, values.q1);
+    p.drawText(QRectF(213, below, 209, 18), Qt::AlignRight | Qt::AlignVCenter, values.q2);
+    p.restore();
+}
+
 } // namespace tarvosel

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 class QPainter;
 
@@ -21,5 +22,14 @@ QIcon WindowIcon();
 // top-left corner is the painter's origin.
 inline constexpr QSize SchematicSize{426, 169};
 void PaintSchematic(QPainter& painter);
+
+// The same network with each part's value beside its name, and Q1's and Q2's in a line below,
+// in a box of LabelledSchematicSize.
+struct SchematicValues {
+    QString rfc, C1, C2, L, C; // "470 nH"
+    QString q1, q2;            // "Q1: RL 50 Ω, CL 3 pF, Ls 1 nH"
+};
+inline constexpr QSize LabelledSchematicSize{426, 169 + 14 + 22};
+void PaintSchematic(QPainter& painter, const SchematicValues& values);
 
 } // namespace tarvosel

@@ -6,9 +6,11 @@
 #include "ui/analysisreport.h"
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
+#include "ui/reportsections.h"
 
 #include <QByteArray>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -42,7 +44,7 @@ QString Six(double v) {
     return QString::fromStdString(SixDigits(v));
 }
 
-class ChainPanel : public QWidget {
+class ChainPanel : public QWidget, public ReportSource {
 public:
     explicit ChainPanel(QWidget* parent)
         : QWidget(parent) {
@@ -54,10 +56,13 @@ public:
         check_ = Label(u"chainCheck"_s);
         plot_ = new plot::XYPlot(this);
         plot_->setObjectName(u"chainPlot"_s);
+        plot_->setAccessibleName(u"Guadagni della catena in funzione della frequenza"_s);
         plot_->setLabels(u"f [MHz]"_s, u"guadagno [dB]"_s);
         plot_->setMinimumHeight(160);
         returnLoss_ = new plot::XYPlot(this);
         returnLoss_->setObjectName(u"chainReturnLoss"_s);
+        returnLoss_->setAccessibleName(
+            u"Perdita di ritorno dai file in funzione della frequenza"_s);
         returnLoss_->setLabels(u"f [MHz]"_s, u"perdita di ritorno dai file [dB]"_s);
         returnLoss_->setMinimumHeight(160);
         auto* figures = new QHBoxLayout;
@@ -161,6 +166,52 @@ public:
 
     const std::optional<Design>& design() const { return design_; }
 
+    // Where Q1 and Q2 come from for the first page; each file at f with its stability; the
+    // chain as shown.
+    ReportPart reportPart() const override {
+        ReportPart part;
+        if (!design_) {
+            return part;
+        }
+        const Provider& current = CurrentProvider();
+        const ChainInputs in = current.provider ? current.provider(design_->f) : ChainInputs{};
+        const std::array<std::pair<const NetworkData*, DeviceSide>, 2> sides{
+            {{in.q1, DeviceSide::Q1Output}, {in.q2, DeviceSide::Q2Input}}};
+        ReportSection devices{u"Transistori dai file"_s};
+        for (const auto& [network, side] : sides) {
+            const bool q1 = side == DeviceSide::Q1Output;
+            const QString name = q1 ? u"Q1"_s : u"Q2"_s;
+            if (!network) {
+                part.cover << (q1 ? u"Q1: scritto nei riquadri della finestra principale."_s
+                                  : u"Q2: scritto nei riquadri della finestra principale."_s);
+                continue;
+            }
+            const Termination& t = q1 ? in.q1Source : in.q2Load;
+            const QString file = q1 ? in.q1Name : in.q2Name;
+            part.cover << u"%1: dal file «%2», %3 (%4)."_s.arg(
+                name, file, q1 ? u"terminazione all'ingresso"_s : u"terminazione all'uscita"_s,
+                TerminationWords(t, side));
+            devices.lines << u"%1 dal file «%2», %3–%4 MHz, %5:"_s.arg(
+                name, file, Six(network->fHz.front() / 1e6), Six(network->fHz.back() / 1e6),
+                TerminationWords(t, side));
+            devices.lines << DeviceReportAt(*network, side, design_->f, t).text.split(u'\n');
+        }
+        part.sections.push_back(std::move(devices));
+        if (atF_->isVisibleTo(this)) {
+            ReportSection chain{u"Catena Q1 – interstadio – Q2"_s, {atF_->text()}};
+            if (check_->isVisibleTo(this)) {
+                chain.lines << check_->text();
+                chain.figures = {PlotFigure(*plot_), PlotFigure(*returnLoss_)};
+                chain.columns = 2;
+            }
+            part.sections.push_back(std::move(chain));
+        }
+        if (assumptions_->isVisibleTo(this)) {
+            part.assumptions << assumptions_->text();
+        }
+        return part;
+    }
+
 private:
     QLabel* Label(const QString& name) {
         auto* label = new QLabel(this);
@@ -194,6 +245,30 @@ private:
 };
 
 } // namespace
+
+QString TerminationWords(const Termination& t, DeviceSide side) {
+    const bool q1 = side == DeviceSide::Q1Output;
+    if (t.conjugate) {
+        return q1 ? u"sorgente coniugata simultanea"_s : u"carico coniugato simultaneo"_s;
+    }
+    return (q1 ? u"sorgente di "_s : u"carico di "_s) +
+           (t.z == Complex(50, 0) ? u"50"_s : QString::fromStdString(ImpedanceText(t.z))) + u" Ω"_s;
+}
+
+DeviceReport DeviceReportAt(const NetworkData& data, DeviceSide side, double fMHz,
+                            const Termination& termination) {
+    DeviceReport r;
+    r.plain = DeviceAt(data, side, fMHz, {false, termination.z});
+    r.conjugateOffered = r.plain.ok && r.plain.twoPort && r.plain.stability.unconditional;
+    r.at = termination.conjugate && r.conjugateOffered ? DeviceAt(data, side, fMHz, termination)
+                                                       : r.plain;
+    r.text = QString::fromStdString(DeviceAtText(r.at, side, fMHz));
+    if (r.plain.ok) {
+        r.text +=
+            u"\n"_s + QString::fromStdString(StabilityVerdict(r.plain, UnstableRuns(data), fMHz));
+    }
+    return r;
+}
 
 void SetChainInputsProvider(const void* owner, ChainInputsProvider provider) {
     CurrentProvider() = {owner, std::move(provider)};

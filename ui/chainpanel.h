@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/response.h"
+#include "touchstone/device.h"
 #include "touchstone/touchstone.h"
 
 #include <QString>
@@ -18,6 +19,7 @@ struct ChainInputs {
     const NetworkData* q2 = nullptr;
     QString q1Name, q2Name;
     Complex gammaSource{0, 0}, gammaLoad{0, 0}; // at 50 ohm
+    Termination q1Source, q2Load;               // as chosen in the transistor window
 };
 using ChainInputsProvider = std::function<ChainInputs(double fMHz)>;
 
@@ -29,6 +31,20 @@ void ClearChainInputsProvider(const void* owner);
 inline constexpr const char* ChainPanelName = "chainPanel";
 
 class AnalysisWindow;
+
+// "sorgente di 50 Ω", "carico coniugato simultaneo", "sorgente di 25 + j10 Ω".
+QString TerminationWords(const Termination& termination, DeviceSide side);
+
+// A transistor's file at f as the transistor window states it: S at f, the termination, Γ and
+// Z, then K, |Δ|, μ, μ′ and the verdict over the file's band. The stability is judged with a
+// plain termination, and the conjugate one is used only where the device allows it.
+struct DeviceReport {
+    DeviceAtF plain, at; // with the plain termination; with the one in force
+    bool conjugateOffered = false;
+    QString text;
+};
+DeviceReport DeviceReportAt(const NetworkData& data, DeviceSide side, double fMHz,
+                            const Termination& termination);
 
 // The analysis window's panel of the chain Q1 – interstage – Q2 and "Esporta Touchstone…". It
 // follows the window's design and its frequency span.

@@ -5,14 +5,17 @@
 #include "calc/eseries.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "design/features.h"
 #include "fieldtext/fieldtext.h"
-#include "fieldtext/partq.h"
+#include "messagebox/messagebox.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/reportsections.h"
 #include "ui/valuelabel.h"
 
+#include <QByteArray>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -131,7 +134,7 @@ bool HasTrimmers(const LossyMatch& m) {
     return tarvosel::HasTrimmers(m.outcome);
 }
 
-QStringList LossyLines(const LossyAnalysis& a) {
+QStringList LossyLines(const LossyAnalysis& a, ReportTable& table) {
     QStringList lines;
     if (a.idealTrimmersDefined) {
         lines
@@ -168,8 +171,11 @@ QStringList LossyLines(const LossyAnalysis& a) {
                  FixedText(b.transducerLossDb, 3), FixedText(b.mismatchLossDb, 3),
                  FixedText(b.networkLossDb, 3));
     QStringList parts;
+    table.header = {u"Componente"_s, u"Potenza persa, % della disponibile"_s};
     for (const PartLoss& part : LargestFirst(b)) {
-        parts << u"%1 %2 %"_s.arg(PartNames[std::size_t(part.part)], FixedText(part.percent, 2));
+        const QString name = QString::fromUtf16(PartNames[std::size_t(part.part)]);
+        parts << u"%1 %2 %"_s.arg(name, FixedText(part.percent, 2));
+        table.rows.push_back({name, FixedText(part.percent, 2) + u" %"_s});
     }
     lines << u"Potenza persa nei componenti, in % della disponibile: "_s + parts.join(u", "_s) +
                  u"."_s;
@@ -267,7 +273,7 @@ PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
         report.lossy << u"Tutti i componenti sono ideali: scrivi il Q di almeno uno, o premi "
                         u"«Valori tipici»."_s;
     } else {
-        report.lossy = LossyLines(AnalyseLossy(d));
+        report.lossy = LossyLines(AnalyseLossy(d), report.partLosses);
     }
     if (choice.series) {
         report.standard = StandardLines(design, choice);
@@ -340,7 +346,7 @@ QComboBox* AddChoice(QHBoxLayout* row, const QString& caption, const QString& ob
     return box;
 }
 
-class PartsPanel : public QFrame {
+class PartsPanel : public QFrame, public ReportSource {
 public:
     PartsPanel(QWidget* parent, AnalysisWindow& window)
         : QFrame(parent)
@@ -415,18 +421,18 @@ private:
     // Checked like the window's other boxes; the first complaint ends the check and keeps the
     // Q in force.
     void applyQ() {
-        std::array<QString, QBoxes.size()> texts;
-        std::array<QStringView, QBoxes.size()> views;
+        std::array<QByteArray, QBoxes.size()> texts;
+        std::array<std::string_view, QBoxes.size()> views;
         for (std::size_t i = 0; i < QBoxes.size(); ++i) {
-            texts[i] = boxes_[i]->text();
-            views[i] = texts[i];
+            texts[i] = boxes_[i]->text().toUtf8();
+            views[i] = std::string_view(texts[i].constData(), std::size_t(texts[i].size()));
         }
-        const QBoxesOutcome checked = CheckQBoxes(views);
-        if (!checked.passed) {
-            ShowMessage(checked.message);
+        const Checked<PartQ> checked = CheckQBoxes(views);
+        if (!checked.ok()) {
+            ShowMessage(QString::fromStdString(checked.message()));
             return;
         }
-        q_ = checked.q;
+        q_ = checked.value();
         pushLosses();
         showResults();
     }
@@ -450,7 +456,47 @@ public:
         series_->setCurrentIndex(found > 0 ? found : 0);
     }
 
+    // The Q as applied, what they do at f, the per-part losses as a table, the standard values.
+    ReportPart reportPart() const override {
+        ReportPart part;
+        if (!design_) {
+            return part;
+        }
+        const PartsReport& report = report_;
+        ReportSection lossy{u"Componenti reali: perdite"_s};
+        if (IsIdeal(q_)) {
+            lossy.lines << u"Componenti ideali: nessun Q a vuoto indicato."_s;
+        } else {
+            QStringList q;
+            for (std::size_t i = 0; i < QBoxes.size(); ++i) {
+                const double value = q_.*QBoxes[i].field;
+                q << u"%1 %2"_s.arg(QString::fromUtf16(QBoxes[i].part),
+                                    value > 0 ? NumberText(value) : u"ideale"_s);
+            }
+            lossy.lines << u"Q a vuoto: "_s + q.join(u", "_s) + u"; figure della finestra "_s +
+                               model_->currentText() + u"."_s;
+            lossy.lines << report.lossy;
+            // The table says per part what the last line says in one.
+            if (!report.partLosses.rows.empty()) {
+                lossy.lines.removeLast();
+                lossy.table = report.partLosses;
+            }
+            part.assumptions << LossAssumption;
+        }
+        part.sections.push_back(std::move(lossy));
+        part.sections.push_back({u"Valori normalizzati"_s, report.standard});
+        return part;
+    }
+
 private:
+    PartsChoice choice() const {
+        PartsChoice c{.q = q_, .series = {}, .ranges = window_.trimmerRanges()};
+        if (const int s = series_->currentData().toInt(); s >= 0) {
+            c.series = ESeries(s);
+        }
+        return c;
+    }
+
     void typical() {
         for (std::size_t i = 0; i < QBoxes.size(); ++i) {
             boxes_[i]->setText(FixedText(TypicalQ.*QBoxes[i].field, 0));
@@ -467,11 +513,8 @@ private:
             SetResult(standard_, {});
             return;
         }
-        PartsChoice choice{.q = q_, .series = {}, .ranges = window_.trimmerRanges()};
-        if (const int s = series_->currentData().toInt(); s >= 0) {
-            choice.series = ESeries(s);
-        }
-        const PartsReport report = PartsReportFor(*design_, choice);
+        report_ = PartsReportFor(*design_, choice());
+        const PartsReport& report = report_;
         SetResult(lossy_, report.lossy.join(u'\n'));
         SetResult(standard_, report.standard.join(u'\n'));
     }
@@ -484,6 +527,7 @@ private:
     QLabel* standard_ = nullptr;
     std::optional<Design> design_;
     PartQ q_;
+    PartsReport report_; // as shown
 };
 
 } // namespace

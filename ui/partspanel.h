@@ -3,6 +3,7 @@
 #include "calc/eseries.h"
 #include "calc/response.h"
 #include "ui/analysisreport.h"
+#include "ui/pdfreport.h"
 
 #include <QPointF>
 #include <QString>
@@ -36,8 +37,9 @@ struct PartsChoice {
 };
 
 struct PartsReport {
-    QStringList lossy;    // the lossy network at f: one line each
-    QStringList standard; // the standard values and what they do; empty without a series
+    QStringList lossy;      // the lossy network at f: one line each
+    QStringList standard;   // the standard values and what they do; empty without a series
+    ReportTable partLosses; // the power each part loses, largest first; empty when none
 };
 PartsReport PartsReportFor(const Design& design, const PartsChoice& choice);
 

@@ -27,9 +27,15 @@ const QString Title = ApplicationCaption.toString() + u" — rapporto di analisi
 constexpr int PointsPerInch = 72;
 constexpr double Margin = 15 / 25.4 * PointsPerInch; // 15 mm
 constexpr double Gap = 6;
-constexpr double FigureGap = 14;
-constexpr double LargestFigureHeight = 320;
+constexpr double FigureGap = 10;
+constexpr double ColumnGap = 12;
+constexpr double LargestFigureHeight = 300;
+// A figure shrinks to this share of its height rather than leave the rest of a page empty; a
+// break then leaves less than a third of a page.
+constexpr double SmallestFigureShare = 0.55;
+constexpr double SmallestFigureHeight = 140;
 constexpr double FooterHeight = 18;
+constexpr double FigureTitleHeight = 16;
 
 QFont ReportFont(double points, bool bold = false) {
     QFont font = FaceFont(Face::Default);
@@ -41,18 +47,24 @@ QFont ReportFont(double points, bool bold = false) {
 // Paragraphs and figures flowed down the pages, a new page wherever the next does not fit.
 class Flow {
 public:
-    Flow(QPdfWriter& writer, QPainter& painter)
+    Flow(QPdfWriter& writer, QPainter& painter, PdfReport& out)
         : writer_(writer)
         , painter_(painter)
+        , out_(out)
         , page_(QPointF(0, 0), writer.pageLayout().paintRect(QPageLayout::Point).size() -
                                    QSizeF(0, FooterHeight)) {
         footer();
     }
 
-    int page() const { return pageNumber_; }
     double width() const { return page_.width(); }
-    // Where the painter's origin sits on the page.
-    QPointF origin() const { return writer_.pageLayout().paintRect(QPageLayout::Point).topLeft(); }
+    double room() const { return page_.height() - y_; }
+
+    double measure(const QString& text, const QFont& font) {
+        painter_.setFont(font);
+        return painter_
+            .boundingRect(QRectF(0, 0, width(), 1e6), Qt::TextWordWrap | Qt::AlignLeft, text)
+            .height();
+    }
 
     void text(const QString& text, const QFont& font, double spaceAfter = Gap) {
         painter_.setFont(font);
@@ -63,11 +75,88 @@ public:
         advance(spaceAfter);
     }
 
+    void table(const ReportTable& table) {
+        const QFont font = ReportFont(9.5), bold = ReportFont(9.5, true);
+        const QFontMetricsF fm(font, painter_.device()), fmBold(bold, painter_.device());
+        const std::size_t columns = std::size_t(table.header.size());
+        std::vector<double> widths(columns, 0);
+        for (std::size_t c = 0; c < columns; ++c) {
+            widths[c] = fmBold.horizontalAdvance(table.header[qsizetype(c)]);
+            for (const QStringList& row : table.rows) {
+                if (qsizetype(c) < row.size()) {
+                    widths[c] = std::max(widths[c], fm.horizontalAdvance(row[qsizetype(c)]));
+                }
+            }
+            widths[c] += 14;
+        }
+        const double height = fm.height() + 3;
+        const auto line = [&](const QStringList& cells, const QFont& f) {
+            const QRectF area = take(height);
+            painter_.setFont(f);
+            double x = area.left();
+            for (std::size_t c = 0; c < columns && qsizetype(c) < cells.size(); ++c) {
+                // Numbers line up on the right, the first column's names on the left.
+                const Qt::Alignment align = (c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+                painter_.drawText(QRectF(x, area.top(), widths[c] - 14, height),
+                                  align | Qt::AlignVCenter, cells[qsizetype(c)]);
+                x += widths[c];
+            }
+            return area;
+        };
+        keep(3 * height);
+        const QRectF head = line(table.header, bold);
+        double total = 0;
+        for (const double w : widths) {
+            total += w;
+        }
+        painter_.drawLine(QPointF(head.left(), head.bottom()),
+                          QPointF(head.left() + total - 14, head.bottom()));
+        for (const QStringList& row : table.rows) {
+            line(row, font);
+        }
+        advance(Gap);
+    }
+
+    // A row of figures side by side, each under its title, shrunk to the rest of the page
+    // rather than leave much of it empty.
+    void figures(const std::vector<const ReportFigure*>& row, int columns) {
+        const double column = (width() - ColumnGap * (columns - 1)) / columns;
+        std::vector<QSizeF> sizes;
+        double tallest = 0;
+        for (const ReportFigure* figure : row) {
+            const QSizeF natural = figure->size.isEmpty() ? QSizeF(4, 3) : figure->size;
+            sizes.push_back(natural.scaled(column, LargestFigureHeight, Qt::KeepAspectRatio));
+            tallest = std::max(tallest, sizes.back().height());
+        }
+        const double least = std::max(SmallestFigureHeight, SmallestFigureShare * tallest);
+        const double left = room() - FigureGap - FigureTitleHeight;
+        if (y_ > 0 && left < tallest) {
+            if (left >= std::min(least, tallest)) {
+                for (QSizeF& size : sizes) {
+                    size *= left / tallest;
+                }
+                tallest = left;
+            } else {
+                newPage();
+            }
+        }
+        advance(FigureGap);
+        const QRectF band = take(FigureTitleHeight + tallest);
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const double x = band.left() + double(i) * (column + ColumnGap);
+            painter_.setFont(ReportFont(10, true));
+            painter_.drawText(QRectF(x, band.top(), column, FigureTitleHeight),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, row[i]->title);
+            const QRectF area(x + (column - sizes[i].width()) / 2, band.top() + FigureTitleHeight,
+                              sizes[i].width(), sizes[i].height());
+            row[i]->paint(painter_, area);
+            out_.figures.push_back({pageNumber_, area.translated(origin())});
+        }
+    }
+
     // The rectangle for the next height of the page, on a fresh page when it does not fit.
     QRectF take(double height) {
-        if (y_ > 0 && y_ + height > page_.height()) {
-            newPage();
-        }
+        keep(height);
         const QRectF area(page_.left(), page_.top() + y_, width(), height);
         y_ += height;
         return area;
@@ -80,9 +169,14 @@ public:
         }
     }
 
-    void advance(double space) { y_ += space; }
+    void advance(double space) { y_ = std::min(y_ + space, page_.height()); }
+
+    int pages() const { return pageNumber_ + 1; }
 
 private:
+    // Where the painter's origin sits on the page.
+    QPointF origin() const { return writer_.pageLayout().paintRect(QPageLayout::Point).topLeft(); }
+
     void newPage() {
         writer_.newPage();
         ++pageNumber_;
@@ -100,30 +194,67 @@ private:
 
     QPdfWriter& writer_;
     QPainter& painter_;
+    PdfReport& out_;
     QRectF page_; // the printable area above the footer, in the painter's points
     int pageNumber_ = 0;
     double y_ = 0;
 };
 
-void Section(Flow& flow, const QString& title, const QStringList& lines) {
+QStringList Present(const QStringList& lines) {
     QStringList present;
     for (const QString& line : lines) {
         if (!line.isEmpty()) {
             present << line;
         }
     }
-    if (present.isEmpty()) {
-        return;
-    }
-    flow.keep(40); // a heading never ends a page
+    return present;
+}
+
+void Heading(Flow& flow, const QString& title) {
+    flow.keep(60); // a heading never ends a page
     flow.advance(Gap);
-    flow.text(title, ReportFont(12, true));
-    for (const QString& line : present) {
+    flow.text(title, ReportFont(12, true), 3);
+}
+
+void Lines(Flow& flow, const QStringList& lines) {
+    for (const QString& line : Present(lines)) {
         flow.text(line, ReportFont(10), 3);
     }
 }
 
+void Place(Flow& flow, const ReportSection& section) {
+    // A few lines stay with the first figure they introduce.
+    if (!section.figures.empty()) {
+        double lines = 0;
+        for (const QString& line : Present(section.lines)) {
+            lines += flow.measure(line, ReportFont(10)) + 3;
+        }
+        if (lines < 3 * SmallestFigureHeight) {
+            flow.keep(Gap + flow.measure(section.title, ReportFont(12, true)) + 3 + lines +
+                      FigureGap + FigureTitleHeight + SmallestFigureHeight);
+        }
+    }
+    Heading(flow, section.title);
+    Lines(flow, section.lines);
+    if (!section.table.rows.empty()) {
+        flow.advance(Gap);
+        flow.table(section.table);
+    }
+    const std::size_t columns = std::size_t(std::max(1, section.columns));
+    for (std::size_t first = 0; first < section.figures.size(); first += columns) {
+        std::vector<const ReportFigure*> row;
+        for (std::size_t i = first; i < std::min(first + columns, section.figures.size()); ++i) {
+            row.push_back(&section.figures[i]);
+        }
+        flow.figures(row, int(columns));
+    }
+}
+
 } // namespace
+
+bool ReportSection::empty() const {
+    return Present(lines).isEmpty() && table.rows.empty() && figures.empty();
+}
 
 ReportFigure PlotFigure(const plot::Figure& figure) {
     const QSizeF size(figure.size());
@@ -139,8 +270,7 @@ ReportFigure PlotFigure(const plot::Figure& figure) {
             }};
 }
 
-PdfReport AnalysisPdf(const AnalysisReport& report, const ReportNotes& notes,
-                      const std::vector<ReportFigure>& figures) {
+PdfReport ReportPdf(const ReportCover& cover, const std::vector<ReportSection>& sections) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     PdfReport out;
@@ -153,41 +283,26 @@ PdfReport AnalysisPdf(const AnalysisReport& report, const ReportNotes& notes,
                                          QMarginsF(Margin, Margin, Margin, Margin),
                                          QPageLayout::Point));
         QPainter painter(&writer);
-        Flow flow(writer, painter);
+        // The map's cells stay exact when zoomed: no lossy compression of its picture.
+        painter.setRenderHint(QPainter::LosslessImageRendering);
+        Flow flow(writer, painter, out);
 
         flow.text(Title, ReportFont(16, true), 2 * Gap);
-        Section(flow, u"Progetto"_s, report.header.split(u" · "_s) << notes.assumptions);
-        if (!report.defined) {
-            Section(flow, u"Analisi"_s, {report.hint});
-        } else {
-            QStringList bands{u"Intervallo mostrato: da %1 a %2 MHz"_s.arg(
-                QString::number(report.record.fLow, 'g', 7),
-                QString::number(report.record.fHigh, 'g', 7))};
-            for (std::size_t row = 0; row < BandRows.size(); ++row) {
-                bands << BandRows[row].caption.toString() + u' ' + report.bandTexts[row];
-            }
-            Section(flow, u"Bande"_s, bands << report.undefinedText);
-            Section(flow, u"Le due radici dell'adattamento"_s,
-                    {report.summaries[0], report.summaries[1]});
-            Section(flow, u"Tolleranze dei compensatori"_s,
-                    {report.c1ToleranceText, report.c2ToleranceText, report.shownDigitsText});
-            Section(flow, u"Posizione dei compensatori"_s, notes.positions);
-
-            for (const ReportFigure& figure : figures) {
-                const QSizeF natural = figure.size.isEmpty() ? QSizeF(4, 3) : figure.size;
-                // As wide as the page allows, never so tall that two cannot share a page.
-                QSizeF size =
-                    natural.scaled(flow.width(), LargestFigureHeight, Qt::KeepAspectRatio);
-                flow.keep(size.height() + 30);
-                flow.advance(FigureGap);
-                flow.text(figure.title, ReportFont(10.5, true), 4);
-                const QRectF band = flow.take(size.height());
-                const QRectF area(band.left() + (band.width() - size.width()) / 2, band.top(),
-                                  size.width(), size.height());
-                figure.paint(painter, area);
-                out.figures.push_back({flow.page(), area.translated(flow.origin())});
+        Heading(flow, u"Progetto"_s);
+        Lines(flow, cover.design);
+        if (cover.schematic.paint) {
+            flow.figures({&cover.schematic}, 1);
+        }
+        if (!Present(cover.assumptions).isEmpty()) {
+            Heading(flow, u"Ipotesi"_s);
+            Lines(flow, cover.assumptions);
+        }
+        for (const ReportSection& section : sections) {
+            if (!section.empty()) {
+                Place(flow, section);
             }
         }
+        out.pages = flow.pages();
     }
     buffer.close();
     out.bytes = buffer.data();

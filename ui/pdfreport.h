@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/analysisreport.h"
-
 #include <QByteArray>
 #include <QRectF>
 #include <QSizeF>
@@ -9,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -17,8 +16,8 @@ namespace tarvosel::plot {
 class Figure;
 }
 
-// The analysis as one A4 report in Qt's own PDF writer: the design, the main results, the
-// bands, the trimmers' tolerances and positions, and every figure drawn as vector graphics.
+// The analysis as one A4 report in Qt's own PDF writer: a first page with the design, then one
+// section after another, every figure drawn as vector graphics, the pages filled.
 
 namespace tarvosel {
 
@@ -34,11 +33,31 @@ struct ReportFigure {
 // name: its own painting goes onto the page, so lines and texts stay lines and texts.
 ReportFigure PlotFigure(const plot::Figure& figure);
 
-// What the window adds to the report's data: the assumptions it states and where the trimmers
-// sit in their travel.
-struct ReportNotes {
-    QString assumptions;
-    QStringList positions;
+// Rows of cells under a header row, each column as wide as its widest cell.
+struct ReportTable {
+    QStringList header;
+    std::vector<QStringList> rows;
+};
+
+// A heading, its paragraphs, an optional table, then its figures, `columns` of them side by
+// side. An empty section (no line, no row, no figure) is left out.
+struct ReportSection {
+    ReportSection(QString heading, QStringList paragraphs = {})
+        : title(std::move(heading))
+        , lines(std::move(paragraphs)) {}
+    QString title;
+    QStringList lines;
+    ReportTable table;
+    std::vector<ReportFigure> figures;
+    int columns = 1;
+    bool empty() const;
+};
+
+// The first page: the design as a list of lines and its schematic, then its assumptions.
+struct ReportCover {
+    QStringList design; // the date, the file, the inputs, where Q1 and Q2 come from
+    ReportFigure schematic;
+    QStringList assumptions;
 };
 
 struct PdfReport {
@@ -47,10 +66,10 @@ struct PdfReport {
         int page = 0; // from 0
         QRectF area;  // in points from the page's top left corner
     };
-    std::vector<Placed> figures; // where each figure went, in the order given
+    std::vector<Placed> figures; // where each figure went: the schematic, then the sections'
+    int pages = 0;
 };
 
-PdfReport AnalysisPdf(const AnalysisReport& report, const ReportNotes& notes,
-                      const std::vector<ReportFigure>& figures);
+PdfReport ReportPdf(const ReportCover& cover, const std::vector<ReportSection>& sections);
 
 } // namespace tarvosel

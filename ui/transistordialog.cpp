@@ -1,6 +1,7 @@
 #include "ui/transistordialog.h"
 
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "touchstone/transistors.h"
 #include "ui/chainpanel.h"
 #include "ui/controls.h"
@@ -194,20 +195,12 @@ void TransistorDialog::refresh() {
         s.file->setText(file ? Describe(*file) : u"nessun file"_s);
         QString report;
         if (file && fMHz_) {
-            // Stability first, with a plain termination: the conjugate one exists only where
-            // the device is unconditionally stable.
-            const DeviceAtF plain = DeviceAt(file->data, which, *fMHz_, {false, t.z});
-            s.at = plain;
-            if (t.conjugate && !conjugateOffered(which)) {
+            const DeviceReport device = DeviceReportAt(file->data, which, *fMHz_, t);
+            s.at = device.at;
+            if (t.conjugate && !device.conjugateOffered) {
                 t.conjugate = false;
             }
-            if (t.conjugate) {
-                s.at = DeviceAt(file->data, which, *fMHz_, t);
-            }
-            report = Text(DeviceAtText(*s.at, which, *fMHz_));
-            if (plain.ok) {
-                report += u"\n"_s + Text(StabilityVerdict(plain, UnstableRuns(file->data), *fMHz_));
-            }
+            report = device.text;
             if (s.at->ok) {
                 report += u"\n"_s + (q1 ? u"Nei riquadri di Q1: "_s : u"Nei riquadri di Q2: "_s);
                 if (q1) {
@@ -302,11 +295,13 @@ TransistorLink::TransistorLink(Form1& form, QWidget* tabAfter)
             in.q1 = &state_.q1->data;
             in.q1Name = QFileInfo(state_.q1->path).fileName();
             in.gammaSource = termination(*state_.q1, DeviceSide::Q1Output, state_.q1Source);
+            in.q1Source = state_.q1Source;
         }
         if (Q2FromFile(form_, state_)) {
             in.q2 = &state_.q2->data;
             in.q2Name = QFileInfo(state_.q2->path).fileName();
             in.gammaLoad = termination(*state_.q2, DeviceSide::Q2Input, state_.q2Load);
+            in.q2Load = state_.q2Load;
         }
         return in;
     });
@@ -371,7 +366,7 @@ QString ReadTransistors(const DesignTexts& design, TransistorState& into) {
         const ReadOutcome r = ReadTouchstone(bytes, PortsFromName(name));
         const QString shown = QFileInfo(QString::fromStdString(name)).fileName();
         if (!r.ok) {
-            return u"la copia di «"_s + shown + u"» non si legge: "_s + Text(r.message);
+            return u"la copia di «"_s + shown + u"» non si legge. "_s + Text(r.message);
         }
         Termination t;
         if (!design[keys[i][2]].empty()) {

@@ -3,12 +3,13 @@
 #include "calc/response.h"
 #include "calc/yield.h"
 #include "ui/analysisreport.h"
+#include "ui/reportsections.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <array>
-
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,7 +19,7 @@ namespace tarvosel {
 // the parts spread as the boxes say. The boards are drawn and solved off the GUI thread on
 // every core; past 0.3 s a progress bar and "Annulla" appear, and cancelling keeps the last
 // complete result.
-class YieldPanel : public QWidget {
+class YieldPanel : public QWidget, public ReportSource {
     Q_OBJECT
 
 public:
@@ -33,6 +34,10 @@ public:
     // The trimmers' travel, from the window's range boxes; none where a trimmer has none.
     void setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2);
 
+    // Where a run reads the travel's texts ([C1, C2][min, max]) when it starts: the owner's
+    // boxes. Without one, the travel last set.
+    void setTravelSource(std::function<std::array<std::array<QString, 2>, 2>()> source);
+
     // The boxes as a design file keeps them, and back into the boxes (nothing is computed).
     using Texts = YieldTexts;
     Texts texts() const;
@@ -46,12 +51,14 @@ public:
     void run();
     void cancel();
 
+    // The spreads and settings of the result shown, the result, the histograms.
+    ReportPart reportPart() const override;
+
 signals:
     // A run ended: done (the result shown), cancelled or refused.
     void runEnded();
 
 private:
-    YieldInput settings() const; // the boxes read as numbers, unchecked
     void poll();
     void finish();
     void showResult();

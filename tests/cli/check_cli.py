@@ -69,8 +69,13 @@ DESIGNS = [
                "spread": {"L": 10, "Xin": 5}}},
     {**EXAMPLE, "yield": {"N": 100}},               # no travel: the yield's own error
 ]
+HELD = [
+    {**EXAMPLE, "C1_set": 5.1, "C2_set": "3.2", "analisi": True},
+    {**EXAMPLE, "Xin": "20", "C1_set": "4.9", "C2_set": "3.1"},  # held without a match
+    {**EXAMPLE, "C1_set": "4.9"},                                # refused: half a pair
+]
 
-for design in DESIGNS:
+for design in DESIGNS + HELD:
     problems = [e.message for e in DESIGN.iter_errors(design)]
     check(not problems, f"design {design} against its schema: {problems}")
 
@@ -104,6 +109,13 @@ check(abs(sum(y["classes"].values()) - 1) < 1e-12 and y["classes"]["tunable"] ==
 check(y["boards"] == 2000 and [r["part"] for r in y["ranking"]] == ["L", "Xin"], f"ranking: {y}")
 check("C1" in untravelled and "corse di C1 e di C2" in untravelled["yield"]["error"],
       f"yield without travel: {untravelled}")
+
+# Held trimmers: figures there, with or without a match; half a pair is refused.
+code, out, _ = run(["--batch"], "\n".join(json.dumps(d) for d in HELD) + "\n")
+held, unmatched, half = results(out, "held")
+check(held["C1_set"]["value"] == 5.1 and "C1" in held and "band10" in held, f"held: {held}")
+check("C1" not in unmatched and "return_loss_db" in unmatched, f"held unmatched: {unmatched}")
+check("insieme" in half.get("error", ""), f"half a pair: {half}")
 
 # A batch: every line its result in order, the bad ones too, and the status says so.
 lines = [json.dumps(d) for d in DESIGNS] + ["[]", '{"freq": "470"}', '{"f": {"MHz": 470}}']

@@ -7,6 +7,7 @@
 #include "cli/designrun.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "tests/designfile/example_texts.h"
 #include "touchstone/interstage.h"
 #include "touchstone/transistors.h"
@@ -133,7 +134,7 @@ void TestCliTransistors::refusals() {
     std::ofstream(path.toStdString()) << "# MHz\n100 1 2 3\n";
     DesignTexts design = Example();
     design[DesignKey::Q2Touchstone] = path.toStdString();
-    QVERIFY2(Run(design).value(u"error"_s).toString().contains(u"riga 2:"_s),
+    QVERIFY2(Run(design).value(u"error"_s).toString().contains(u"non è stato letto. Riga 2:"_s),
              qPrintable(Run(design).value(u"error"_s).toString()));
     design[DesignKey::Q2Touchstone] = dir_.filePath(u"missing.s2p"_s).toStdString();
     QVERIFY(Run(design).value(u"error"_s).toString().contains(u"non si apre"_s));

@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the reader as a one-port, a two-port and a file of unknown ports, and
 // traps any outcome that is neither a refusal with a message nor data that holds together:
 // rising finite frequencies, finite S, one S per frequency, interpolation defined inside the
-// band and refused outside it; and the dialog's and the chain's figures of whatever reads.
+// band (its own first and last frequency included) and refused outside it; and the dialog's
+// and the chain's figures of whatever reads.
 
 #include "calc/response.h"
 #include "touchstone/device.h"
 #include "touchstone/interstage.h"
+#include "touchstone/stability.h"
 #include "touchstone/touchstone.h"
 
 #include <cmath>
@@ -50,6 +52,9 @@ void Check(std::string_view bytes, int ports) {
     const tarvosel::InterpolationOutcome in = tarvosel::SAt(d, mid);
     Require(in.ok && Finite(in.s.s11) && Finite(in.s.s21), "no value inside the band");
     Require(!tarvosel::SAt(d, d.fHz.back() * 2 + 1).ok, "a value beyond the band");
+    Require(d.firstMHz <= d.lastMHz && tarvosel::SAtMHz(d, d.firstMHz).ok &&
+                tarvosel::SAtMHz(d, d.lastMHz).ok,
+            "an edge of the band outside it");
 
     // What the dialog and the chain make of any file that reads: a value or a message, never a
     // fault (the sanitizers watch the arithmetic).
@@ -68,6 +73,22 @@ void Check(std::string_view bytes, int ports) {
         design = {design.q1, 6, mid / 1e6, 50, 30, 9.4, 1.6, 5.2, 3.3, 20};
         const tarvosel::ChainPoint p = tarvosel::ChainAt(d, d, design, 0, 0, mid / 1e6);
         Require(!p.ok || (std::isfinite(p.gtChain) && p.gtChain >= 0), "a chain gain out of range");
+        // The chain's check and the circles on whatever S the file holds.
+        const tarvosel::ChainSetup setup = tarvosel::ChainSetupOf(design, &d, 0, &d, 0);
+        const tarvosel::ChainCheck check = tarvosel::CheckChain(setup, design.C1, design.C2);
+        Require(check.checked && check.lowMHz <= check.highMHz, "a chain check without a band");
+        for (const tarvosel::FrequencyRun& run : check.unstable) {
+            Require(run.fromMHz <= run.toMHz && run.fromMHz >= check.lowMHz &&
+                        run.toMHz <= check.highMHz,
+                    "an unstable run outside the band");
+        }
+        Require(!tarvosel::ChainCheckVerdict(check).empty(), "no chain verdict");
+        (void)tarvosel::StabilityCirclesOf(in.s);
+        if (d.fHz.size() <= 8) {
+            const tarvosel::DeviceCure cure = tarvosel::CureOf(d, tarvosel::DeviceSide::Q1Output);
+            Require(!cure.needed || cure.series.found || !cure.series.message.empty(),
+                    "a cure without a value or a message");
+        }
     }
 }
 
@@ -75,6 +96,9 @@ void Check(std::string_view bytes, int ports) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // The design key of the stabilising resistor, as any text.
+    const tarvosel::StabilizerRead st = tarvosel::ReadStabilizer(bytes);
+    Require(st.ok != !st.message.empty(), "a stabiliser's text neither read nor refused");
     for (const int ports : {1, 2, 0}) {
         Check(bytes, ports);
     }

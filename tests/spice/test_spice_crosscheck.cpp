@@ -149,6 +149,7 @@ struct LossyCase {
     const char* name;
     SpiceCase design;
     PartQ q;
+    SelfResonance srf{}; // each choke's winding capacitance across it, and its loss
 };
 
 class LossySpiceCrossCheck : public ::testing::TestWithParam<LossyCase> {};
@@ -156,6 +157,7 @@ class LossySpiceCrossCheck : public ::testing::TestWithParam<LossyCase> {};
 TEST_P(LossySpiceCrossCheck, NgspiceFindsTheSameLossyNetwork) {
     Design d = Matched(GetParam().design);
     d.losses = GetParam().q;
+    d.srf = GetParam().srf;
     CheckAgainstNgspice(d);
 }
 
@@ -170,7 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
         LossyCase{"ParallelHeavy", testing::ParallelDefaults, HeavyParts},
         LossyCase{"SeriesHeavy", testing::SeriesDefaults, HeavyParts},
         LossyCase{"NarrowTrimmersOnly", testing::NarrowParallel, PartQ{.C1 = 300, .C2 = 500}},
-        LossyCase{"SeriesChokeAndLeads", testing::SeriesDefaults, PartQ{.rfc = 30, .Lpar = 50}}),
+        LossyCase{"SeriesChokeAndLeads", testing::SeriesDefaults, PartQ{.rfc = 30, .Lpar = 50}},
+        // Resonances inside the sweep (235-705 MHz), ideal and lossy.
+        LossyCase{"SelfResonantIdeal", testing::ParallelDefaults, PartQ{}, {.rfc = 640, .L = 300}},
+        LossyCase{
+            "SelfResonantLossy", testing::SeriesDefaults, TypicalParts, {.rfc = 520, .L = 690}},
+        LossyCase{"SelfResonantRfcOnly", testing::ParallelDefaults, HeavyParts, {.rfc = 480}}),
     [](const ::testing::TestParamInfo<LossyCase>& row) { return std::string(row.param.name); });
 
 // Both models, XL and Xin of either sign and zero, negative component values, wires for zeros.

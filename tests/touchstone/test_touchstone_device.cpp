@@ -221,7 +221,7 @@ TEST(Transistors, TerminationsAndReport) {
     const TransistorReport bad = ReportTransistors(in, 470, &d);
     EXPECT_FALSE(bad.ok);
     EXPECT_NE(bad.message.find("«q2.s2p»"), std::string::npos) << bad.message;
-    EXPECT_NE(bad.message.find("riga 2:"), std::string::npos) << bad.message;
+    EXPECT_NE(bad.message.find("non è stato letto. Riga 2:"), std::string::npos) << bad.message;
 }
 
 } // namespace

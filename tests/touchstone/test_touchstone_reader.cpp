@@ -1,9 +1,11 @@
 #include "devices.h"
 
+#include "touchstone/device.h"
 #include "touchstone/touchstone.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,6 +128,18 @@ TEST(Reader, LayoutOfVersionOne) {
     EXPECT_EQ(r.data.noise[1].rnNormalised, 0.25);
 }
 
+// Old Mac line ends (a bare CR) and a byte order mark read as any other file.
+TEST(Reader, BareCarriageReturnsAndByteOrderMark) {
+    const std::string lf = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    std::string cr = lf;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    for (const std::string& text : {cr, "\xEF\xBB\xBF" + lf, "\xEF\xBB\xBF" + cr}) {
+        ExpectDevice(ReadTouchstone(text, 2), StableDevice, 1e-15);
+    }
+    const ReadOutcome bad = ReadTouchstone("# MHz S RI R 50\r1 0 0\r2 x 0\r", 1);
+    EXPECT_EQ(bad.message, "Riga 3: «x» non è un numero.");
+}
+
 // Version 2: either data order, one reference per port (renormalised to 50 ohm), 2.1's per-port
 // R on the option line, noise in its own block, the triangular matrix formats.
 std::string VersionTwo(const std::string& head, const std::string& order, const std::string& data,
@@ -161,6 +175,8 @@ TEST(Reader, VersionTwo) {
         StableDevice, 1e-12);
     ExpectDevice(ReadTouchstone(VersionTwo("# MHz S RI R 50 75", "21_12", rowsMixed), 2),
                  StableDevice, 1e-12);
+    // The same references per port in a version 1 option line.
+    ExpectDevice(ReadTouchstone("# MHz S RI R 50 75\n" + rowsMixed, 2), StableDevice, 1e-12);
     const ReadOutcome mixed = ReadTouchstone(
         VersionTwo("# MHz S RI", "21_12", rowsMixed, "[Reference] 50 75\n") + "[End]\nanything\n",
         2);
@@ -189,7 +205,7 @@ struct BadCase {
     std::string text;
     int ports;
     int line;
-    const char* says;
+    std::string says;
 };
 
 class BadFile : public ::testing::TestWithParam<BadCase> {};
@@ -201,8 +217,16 @@ TEST_P(BadFile, IsRefusedWithItsLine) {
     EXPECT_EQ(r.line, c.line) << r.message;
     EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
     if (c.line > 0) {
-        EXPECT_EQ(r.message.rfind("riga " + std::to_string(c.line) + ":", 0), 0u) << r.message;
+        EXPECT_EQ(r.message.rfind("Riga " + std::to_string(c.line) + ":", 0), 0u) << r.message;
     }
+}
+
+std::string Repeat(const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += text;
+    }
+    return out;
 }
 
 const std::string V2Head = "[Version] 2.0\n# Hz S RI\n[Number of Ports] 2\n"
@@ -222,11 +246,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoiseNotRising",
                 "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n3 1 1 1 1\n3 1 1 1 1\n", 2, 5,
                 "rumore"},
-        BadCase{"NoiseRowOfNine", "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n4 0 0 0 0 0 0 0 0\n",
-                2, 4, "riga di rumore"},
+        BadCase{"FallingFrequencyNamesTheNoiseBlock",
+                "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n4 0 0 0 0 0 0 0 0\n", 2, 4,
+                "la frequenza 4e-06 MHz non supera la precedente (5e-06 MHz), quindi qui "
+                "cominciano i dati di rumore, che hanno 5 numeri per riga; questa riga ne ha 9."},
+        BadCase{"NoiseRowOfNine",
+                "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n4 0 0 0 0\n6 0 0 0 0 0 0 0 0\n", 2, 5,
+                "9 numeri, ma una riga di rumore ne ha 5"},
         BadCase{"NotANumber", "# Hz\n1 0 0\n2 0,5 0\n", 1, 3, "«0,5» non è un numero"},
         BadCase{"NaN", "# Hz\n1 nan 0\n", 1, 2, "«nan» non è un valore finito"},
-        BadCase{"Overflow", "# Hz\n1 1e999 0\n", 1, 2, "non è un valore finito"},
+        BadCase{"Overflow", "# Hz\n1 1e999 0\n", 1, 2, "«1e999» supera il più grande numero"},
+        BadCase{"Underflow", "# Hz\n1 1e-400 0\n", 1, 2,
+                "«1e-400» è più vicino a zero del più piccolo numero rappresentabile"},
+        BadCase{"UnderflowWithoutExponent", "# Hz\n1 0." + std::string(400, '0') + "1 0\n", 1, 2,
+                "più vicino a zero"},
+        BadCase{"ControlBytesShownAsCodes", std::string("\x01\x02\x00PK 0 0\n", 9), 1, 1,
+                "«\\x01\\x02\\x00PK» non è un numero"},
+        BadCase{"NotUtf8ShownAsCodes", "\xFF\xC3(x 0 0\n", 1, 1, "«\\xFF\\xC3(x»"},
+        BadCase{"InvisibleMarkShownAsCode",
+                "# Hz\n1 \xEF\xBB\xBF"
+                "0 0\n",
+                1, 2, "«U+FEFF0»"},
+        BadCase{"LongWordCutBetweenCharacters", "# Hz\n1 " + Repeat("é", 50) + " 0\n", 1, 2,
+                "«" + Repeat("é", 40) + "…» non è un numero"},
+        BadCase{"TwoUnits", "# MHz GHz S MA\n1 0 0\n", 1, 1,
+                "la riga delle opzioni dà l'unità due volte, «MHz» e «GHz»."},
+        BadCase{"TwoFormats", "# MHz RI S ma\n1 0 0\n", 1, 1, "il formato due volte"},
+        BadCase{"OnePortWithTwoReferences", "# MHz S MA R 50 75\n1 0 0\n", 1, 1,
+                "al più una per porta"},
         BadCase{"BadOption", "# MHz S XY\n1 0 0\n", 1, 1, "«XY»"},
         BadCase{"OptionWithoutR", "# MHz S RI R\n1 0 0\n", 1, 1, "dopo R"},
         BadCase{"NegativeR", "# MHz R -50\n1 0 0\n", 1, 1, "positiva"},
@@ -245,12 +292,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "[Network Data]\n1 0 0 0 0 0 0 0 0\n",
                 2, 5, "[Two-Port Data Order]"},
         BadCase{"V2CountDisagrees",
-                V2Head + "[Number of Frequencies] 2\n[Network Data]\n1 0 0 0 0 0 0 0 0\n", 2, 0,
+                V2Head + "[Number of Frequencies] 2\n[Network Data]\n1 0 0 0 0 0 0 0 0\n", 2, 5,
                 "dichiara 2 frequenze, ma i dati ne hanno 1"},
         BadCase{"V2NoiseCountDisagrees",
                 V2Head + "[Number of Frequencies] 1\n[Number of Noise Frequencies] 2\n"
                          "[Network Data]\n1 0 0 0 0 0 0 0 0\n[Noise Data]\n1 1 1 1 1\n",
-                2, 0, "dichiara 2 frequenze di rumore"},
+                2, 6, "dichiara 2 frequenze di rumore"},
+        BadCase{"V2NoiseDataWithoutItsCount",
+                V2Head + "[Number of Frequencies] 1\n[Network Data]\n1 0 0 0 0 0 0 0 0\n"
+                         "[Noise Data]\n1 1 1 1 1\n",
+                2, 8, "manca [Number of Noise Frequencies] prima di [Noise Data]"},
+        BadCase{"V2MixedMode", V2Head + "[Number of Frequencies] 1\n[Mixed-Mode Order] D2,1 C2,1\n",
+                2, 6, "[Mixed-Mode Order] dà parametri in modo misto"},
         BadCase{"V2NotRising",
                 V2Head + "[Number of Frequencies] 2\n[Network Data]\n2 0 0 0 0 0 0 0 0\n"
                          "1 0 0 0 0 0 0 0 0\n",
@@ -277,6 +330,55 @@ TEST(Interpolation, LinearInsideTheBandRefusedOutside) {
         EXPECT_FALSE(out.ok);
         EXPECT_NE(out.message.find("da 100 a 500 MHz"), std::string::npos) << out.message;
     }
+}
+
+// f typed equal to the file's first or last frequency is inside the band whatever the file's
+// unit, and a hair beyond it is outside: the edges are the file's own decimals, not their Hz.
+struct EdgeCase {
+    const char* name;
+    std::string file;
+    double fMHz;
+    int row; // the row whose S is the value, -1 when outside
+};
+
+class FileEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(FileEdge, TypedEdgeIsInside) {
+    const EdgeCase& c = GetParam();
+    const ReadOutcome r = ReadTouchstone(c.file, 1);
+    ASSERT_TRUE(r.ok) << r.message;
+    const InterpolationOutcome at = SAtMHz(r.data, c.fMHz);
+    ASSERT_EQ(at.ok, c.row >= 0) << at.message;
+    EXPECT_EQ(DeviceAt(r.data, DeviceSide::Q1Output, c.fMHz, {}).ok, c.row >= 0); // as typed
+    if (c.row >= 0) {
+        EXPECT_EQ(at.s.s11, r.data.s.at(std::size_t(c.row)).s11);
+    } else {
+        EXPECT_NE(at.message.find(" MHz è fuori dalla banda del file, da "), std::string::npos)
+            << at.message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, FileEdge,
+    ::testing::Values(
+        EdgeCase{"GHzLast", "# GHz S MA R 50\n3.9 0.1 10\n4.1 0.2 20\n", 4100, 1},
+        EdgeCase{"GHzFirst", "# GHz S MA R 50\n8.56 0.1 10\n9 0.2 20\n", 8560, 0},
+        EdgeCase{"HzLast", "# Hz S MA R 50\n4000000000 0.1 10\n4211600000 0.2 20\n", 4211.6, 1},
+        EdgeCase{"KHzBoth", "# kHz S MA R 50\n0.3e3 0.1 10\n1234567.891 0.2 20\n", 1234.567891, 1},
+        EdgeCase{"KHzFirst", "# kHz S MA R 50\n0.3e3 0.1 10\n1234567.891 0.2 20\n", 0.3, 0},
+        EdgeCase{"GHzJustBeyond", "# GHz S MA R 50\n3.9 0.1 10\n4.1 0.2 20\n", 4100.000001, -1},
+        EdgeCase{"HzJustBelow", "# Hz S MA R 50\n4000000000 0.1 10\n4211600000 0.2 20\n",
+                 3999.999999, -1}),
+    [](const ::testing::TestParamInfo<EdgeCase>& p) { return std::string(p.param.name); });
+
+TEST(FileEdge, MessageQuotesTheFilesEdges) {
+    const ReadOutcome r = ReadTouchstone("# GHz S MA R 50\n3.9 0.1 10\n4.1 0.2 20\n", 1);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(SAtMHz(r.data, 4100.5).message,
+              "f = 4100.5 MHz è fuori dalla banda del file, da 3900 a 4100 MHz: il programma "
+              "non estrapola.");
+    EXPECT_EQ(r.data.firstMHzText, "3900");
+    EXPECT_EQ(r.data.lastMHzText, "4100");
 }
 
 // Opposite signs near the largest double: their difference overflows, the value between does not.

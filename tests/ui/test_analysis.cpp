@@ -4,6 +4,7 @@
 // any box nobody expected is closed and fails the test instead of hanging it.
 
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "plot/figures.h"
 #include "tests/ui/analysis_cases.h"
 #include "ui/analysis.h"

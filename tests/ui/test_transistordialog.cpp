@@ -3,6 +3,7 @@
 #include "calc/analysis.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "touchstone/interstage.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
@@ -207,7 +208,8 @@ void TestTransistorDialog::refusalsChangeNothing() {
     const QString before = box(Control::RLParallelBox);
     QVERIFY(!dialog.loadFile(DeviceSide::Q1Output, write(u"bad.s2p"_s, "# MHz\n100 1 2 3\n")));
     QCOMPARE(messages_.size(), 1);
-    QVERIFY2(messages_[0].contains(u"«bad.s2p»"_s) && messages_[0].contains(u"riga 2:"_s),
+    QVERIFY2(messages_[0].contains(u"«bad.s2p»"_s) &&
+                 messages_[0].contains(u"non è stato letto. Riga 2:"_s),
              qPrintable(messages_[0]));
     QVERIFY(!form_->transistors().state().q1);
     QVERIFY(dialog.loadFile(
@@ -386,7 +388,7 @@ void TestTransistorDialog::designFileKeepsTheFiles() {
     std::ofstream(badPath.toStdString()) << WriteDesign(bad);
     other.setBoxText(Control::RinBox, u"7"_s);
     QVERIFY(!other.findChild<DesignFileLink*>()->openPath(badPath));
-    QVERIFY2(messages_.last().contains(u"la copia di «q1.s2p» non si legge: riga 2:"_s),
+    QVERIFY2(messages_.last().contains(u"la copia di «q1.s2p» non si legge. Riga 2:"_s),
              qPrintable(messages_.last()));
     QCOMPARE(other.boxText(Control::RinBox), u"7"_s);
 }
