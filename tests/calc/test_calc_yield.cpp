@@ -202,20 +202,24 @@ TEST(Yield, SameSeedSameResultWhateverTheThreads) {
     }
 }
 
-// The best setting over the travel brackets and refines on the continuous function: it finds
-// at least the best of a dense scan of the whole rectangle, interior included, which its own
-// few samples would not; with losses too.
-TEST(Yield, BestSettingFindsTheBestOfADenseScanOfTheTravel) {
-    Design lossy = Example();
-    lossy.losses = {.rfc = 30, .L = 50, .C1 = 40, .C2 = 40};
-    Design rl11 = Example();
-    rl11 = {.q1 = {Q1Model::Series, 11, 0, 0, 20},
+// A series Q1 of RL ohms whose match lies outside the travel below for RL near 9.6 ohm.
+Design WideTravelDesign(double RL) {
+    return {.q1 = {Q1Model::Series, RL, 0, 0, 20},
             .f = 100,
             .rfc = 100000,
             .C = 0.0001,
             .L = 6.366,
             .Rin = 5,
             .Xin = 1};
+}
+
+// The best setting over the travel brackets and refines on the continuous function: it finds
+// at least the best of a dense scan of the whole rectangle, interior included, which its own
+// few samples would not; with losses too.
+TEST(Yield, BestSettingFindsTheBestOfADenseScanOfTheTravel) {
+    Design lossy = Example();
+    lossy.losses = {.rfc = 30, .L = 50, .C1 = 40, .C2 = 40};
+    const Design rl11 = WideTravelDesign(11);
     struct Row {
         Design d;
         Travel c1, c2;
@@ -251,13 +255,7 @@ TEST(Yield, BestSettingFindsTheBestOfADenseScanOfTheTravel) {
 // nor along its edges: the boards that need the best setting are counted apart.
 TEST(Yield, BoardsWithoutAMatchInsideAreTunedAtTheirBestSetting) {
     YieldInput in;
-    in.nominal = {.q1 = {Q1Model::Series, 9.6, 0, 0, 20},
-                  .f = 100,
-                  .rfc = 100000,
-                  .C = 0.0001,
-                  .L = 6.366,
-                  .Rin = 5,
-                  .Xin = 1};
+    in.nominal = WideTravelDesign(9.6);
     in.c1 = {50, 120};
     in.c2 = {100, 250};
     in.boards = 100000;
