@@ -248,32 +248,24 @@ double& Capacitance(Design& design, Trimmer trimmer) {
 
 } // namespace
 
-TrimmerGrid TrimmerMap(const Design& design, double span, int n) {
-    TrimmerGrid grid;
-    if (n < 1) {
-        return grid;
-    }
-    const auto side = static_cast<std::size_t>(n);
-    grid.c1Pf.reserve(side);
-    grid.c2Pf.reserve(side);
-    grid.returnLossDb.reserve(side * side);
+std::vector<double> MapAxis(double value, double span, int n) {
+    std::vector<double> axis;
+    axis.reserve(static_cast<std::size_t>(std::max(n, 0)));
     // (2i - (n - 1)) / (n - 1) is exactly -1, 0 and 1 at the ends and the middle.
     const double half = n - 1;
-    auto step = [&](int i) { return n == 1 ? 0 : span * ((2 * i - (n - 1)) / half); };
     for (int i = 0; i < n; ++i) {
-        grid.c1Pf.push_back(design.C1 * (1 + step(i)));
-        grid.c2Pf.push_back(design.C2 * (1 + step(i)));
+        axis.push_back(value * (1 + (n == 1 ? 0 : span * ((2 * i - (n - 1)) / half))));
     }
-    Design at = design;
-    for (const double c2 : grid.c2Pf) {
-        at.C2 = c2;
-        for (const double c1 : grid.c1Pf) {
-            at.C1 = c1;
+    return axis;
+}
+
+TrimmerGrid TrimmerMap(const Design& design, double span, int n) {
+    TrimmerGrid grid;
+    FillTrimmerMap(
+        design, span, n, grid.c1Pf, grid.c2Pf, grid.returnLossDb, [&design](const Design& at) {
             const Reflection r = ResponseAt(at, design.f);
-            grid.returnLossDb.push_back(r.defined() ? r.returnLossDb
-                                                    : std::numeric_limits<double>::quiet_NaN());
-        }
-    }
+            return r.defined() ? r.returnLossDb : std::numeric_limits<double>::quiet_NaN();
+        });
     return grid;
 }
 

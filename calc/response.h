@@ -131,6 +131,28 @@ struct TrimmerGrid {
     std::vector<double> returnLossDb;
 };
 TrimmerGrid TrimmerMap(const Design& design, double span, int n);
+// One of the map's axes: value (1 + u) at n values of u evenly over [-span, +span].
+std::vector<double> MapAxis(double value, double span, int n);
+
+// valueAt(the design with C1, C2 of the cell) over the map's axes, in TrimmerGrid's layout.
+template <class ValueAt>
+void FillTrimmerMap(const Design& design, double span, int n, std::vector<double>& c1Pf,
+                    std::vector<double>& c2Pf, std::vector<double>& values, ValueAt valueAt) {
+    if (n < 1) {
+        return;
+    }
+    c1Pf = MapAxis(design.C1, span, n);
+    c2Pf = MapAxis(design.C2, span, n);
+    values.reserve(c1Pf.size() * c2Pf.size());
+    Design at = design;
+    for (const double c2 : c2Pf) {
+        at.C2 = c2;
+        for (const double c1 : c1Pf) {
+            at.C1 = c1;
+            values.push_back(valueAt(at));
+        }
+    }
+}
 
 enum class Trimmer { C1, C2 };
 

@@ -38,7 +38,6 @@ TwoPortS At50(const NetworkData& data, const TwoPortS& s) {
 
 } // namespace
 
-// A part of unloaded Q (0: ideal) as its reactance with |X| / Q in series, as the response has it.
 Complex Part(double X, double Q) {
     return {Q == 0 ? 0 : std::fabs(X) / Q, X};
 }

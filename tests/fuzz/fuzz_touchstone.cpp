@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the reader as a one-port, a two-port and a file of unknown ports, and
 // traps any outcome that is neither a refusal with a message nor data that holds together:
 // rising finite frequencies, finite S, one S per frequency, interpolation defined inside the
-// band (its own first and last frequency included) and refused outside it; and the dialog's
-// and the chain's figures of whatever reads.
+// band (its own first and last frequency included) and refused outside it; noise blocks within
+// their physics, interpolated inside and refused outside; and the dialog's and the chain's
+// figures, noise included, of whatever reads.
 
 #include "calc/response.h"
+#include "touchstone/chainnoise.h"
 #include "touchstone/device.h"
 #include "touchstone/interstage.h"
 #include "touchstone/stability.h"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,34 @@ void Require(bool condition, const char* what) {
 
 bool Finite(tarvosel::Complex c) {
     return std::isfinite(c.real()) && std::isfinite(c.imag());
+}
+
+// A noise block that reads holds what the physics asks, gives parameters inside its frequencies
+// and none outside; the chain's figure is a value or a message.
+void CheckNoise(const tarvosel::NetworkData& d, tarvosel::Design design) {
+    const std::vector<tarvosel::NoisePoint>& n = d.noise;
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        Require(n[i].nfMinDb >= 0 && n[i].gammaOptMag >= 0 && n[i].gammaOptMag < 1 &&
+                    n[i].rnNormalised >= 0,
+                "a noise row out of range");
+        Require(i == 0 || n[i].fHz > n[i - 1].fHz, "noise frequencies that do not rise");
+    }
+    if (n.empty()) {
+        Require(!tarvosel::NoiseAt(d, 1e6).ok, "noise parameters without a noise block");
+        return;
+    }
+    const double mid = n.front().fHz + (n.back().fHz - n.front().fHz) / 2;
+    const tarvosel::NoiseParametersAt at = tarvosel::NoiseAt(d, mid);
+    Require(at.ok && at.p.fMin >= 1 && at.p.rn >= 0, "no noise parameters inside the block");
+    Require(!tarvosel::NoiseAt(d, n.back().fHz * 2 + 1).ok, "noise beyond the block");
+    design.f = mid / 1e6;
+    const tarvosel::NoiseDevices devices{&d, 0, &d, 0};
+    const tarvosel::ChainNoise chain = tarvosel::ChainNoiseAt(design, devices, design.f);
+    Require(chain.ok || !chain.message.empty(), "a noise figure refused without a message");
+    if (chain.ok) {
+        (void)tarvosel::NoiseBudgetOf(design, chain);
+        (void)tarvosel::SolveNoiseMatches(design, devices);
+    }
 }
 
 void Check(std::string_view bytes, int ports) {
@@ -89,6 +120,7 @@ void Check(std::string_view bytes, int ports) {
             Require(!cure.needed || cure.series.found || !cure.series.message.empty(),
                     "a cure without a value or a message");
         }
+        CheckNoise(d, design);
     }
 }
 
