@@ -229,13 +229,10 @@ public:
             return r;
         }
         const double u1 = seriesU(u2);
-        const double C1 = capacitance(u1), C2 = capacitance(u2);
+        r.C1 = capacitance(u1);
+        r.C2 = capacitance(u2);
         r.realisable =
-            u1 > 0 && u2 > 0 && C1 > 0 && C2 > 0 && std::isfinite(C1) && std::isfinite(C2);
-        if (r.realisable) {
-            r.C1 = C1;
-            r.C2 = C2;
-        }
+            u1 > 0 && u2 > 0 && r.C1 > 0 && r.C2 > 0 && std::isfinite(r.C1) && std::isfinite(r.C2);
         return r;
     }
 
@@ -345,19 +342,13 @@ private:
 
 // A lossless design's roots from the closed form itself, so that an ideal match is MatchC1C2's
 // to the bit.
-LossyRoot FromIdeal(const MatchResult& m) {
-    return m.done() ? LossyRoot{.real = true, .realisable = true, .C1 = m.C1, .C2 = m.C2}
-                    : LossyRoot{};
-}
-
 LossyRoots LosslessRoots(const Design& d, const LossyNetwork& net) {
     LossyRoots r = net.roots();
-    const MatchRoots ideal = BothMatches(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
-    if (ideal.first.done()) {
-        r.first = FromIdeal(ideal.first);
-    }
-    if (ideal.second.done()) {
-        r.second = FromIdeal(ideal.second);
+    for (const RootReport& ideal : MatchRoots(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin)) {
+        if (ideal.status != RootStatus::NotRealisable) {
+            (ideal.root == MatchRootChoice::First ? r.first : r.second) =
+                LossyRoot{.real = true, .realisable = true, .C1 = ideal.C1, .C2 = ideal.C2};
+        }
     }
     return r;
 }
@@ -538,6 +529,21 @@ template <class F> Point Minimise(F f, Point p, const Box& box) {
 }
 
 } // namespace
+
+std::vector<RootReport> LossyRootReports(const LossyRoots& roots) {
+    std::vector<RootReport> reports;
+    for (const auto& [choice, r] : {std::pair{MatchRootChoice::First, &roots.first},
+                                    std::pair{MatchRootChoice::Second, &roots.second}}) {
+        if (r->real && std::isfinite(r->C1) && std::isfinite(r->C2)) {
+            reports.push_back(
+                {.root = choice,
+                 .status = r->realisable ? RootStatus::Match : RootStatus::NotRealisable,
+                 .C1 = r->C1,
+                 .C2 = r->C2});
+        }
+    }
+    return reports;
+}
 
 LossyRoots LossyMatchesOf(const Design& d) {
     if (!(d.f > 0)) {

@@ -4,6 +4,7 @@
 #include "calc/response.h"
 
 #include <array>
+#include <vector>
 
 // The network as built, with the losses of its parts (Design::losses): where the power goes,
 // and C1 and C2 re-solved for it.
@@ -62,7 +63,7 @@ enum class NoExactMatchReason {
 struct LossyRoot {
     bool real = false;       // the quadratic has it
     bool realisable = false; // and C1, C2 are positive, finite capacitances
-    double C1 = 0, C2 = 0;   // pF; only when realisable
+    double C1 = 0, C2 = 0;   // pF where real; 1 / (omega u), negative for a negative u
 };
 
 // Roots whose discriminant is within this fraction of b^2 + 4 |ac| are one double root, and a
@@ -79,6 +80,9 @@ struct LossyRoots {
 // Both lossy matches of the design's parts at f; without any loss, the closed form's two roots
 // (MatchC1C2's first where it gives one) with the first taken whatever the sign of XB.
 LossyRoots LossyMatchesOf(const Design& design);
+// The real roots as the ideal match lists its own, Match or NotRealisable (the main window's
+// rule on XB is the ideal match's alone); none whose trimmers the doubles cannot hold.
+std::vector<RootReport> LossyRootReports(const LossyRoots& roots);
 
 struct LossyMatch {
     LossyMatchOutcome outcome = LossyMatchOutcome::Undefined;

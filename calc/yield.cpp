@@ -242,9 +242,15 @@ BoardMatches SolveBoard(const Design& board) {
         const LossyRoots r = LossyMatchesOf(board);
         return {AsMatch(r.first), AsMatch(r.second)};
     }
-    const MatchRoots r = BothMatches(board.q1, board.Lpar, board.f, board.rfc, board.C, board.L,
-                                     board.Rin, board.Xin);
-    return {r.first, r.second};
+    BoardMatches m;
+    for (const RootReport& r : MatchRoots(board.q1, board.Lpar, board.f, board.rfc, board.C,
+                                          board.L, board.Rin, board.Xin)) {
+        if (r.status != RootStatus::NotRealisable) {
+            MatchResult& to = r.root == MatchRootChoice::First ? m.first : m.second;
+            to = {.outcome = Outcome::Done, .C1 = r.C1, .C2 = r.C2, .XB = r.XB};
+        }
+    }
+    return m;
 }
 
 namespace {

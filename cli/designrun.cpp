@@ -198,31 +198,32 @@ std::string_view OutcomeName(LossyMatchOutcome outcome) {
     return "undefined";
 }
 
-// One root of a match as the command line lists it: {root, C1, C2, status}, the trimmers only
-// where the root has them.
-struct RootEntry {
-    RootStatus status = RootStatus::NotRealisable;
-    double C1 = 0, C2 = 0;
-};
-
-void AppendRoots(std::string& out, const std::array<RootEntry, 2>& roots) {
-    AppendKey(out, "roots");
+// [{"root", "C1", "C2", "status"}]: each root of a match as what it is, the main window's rule
+// apart; the ideal match's "roots" and the lossy one's share this shape.
+void AppendRoots(std::string& out, std::string_view key, const std::vector<RootReport>& roots) {
+    AppendKey(out, key);
     out += '[';
-    for (std::size_t k = 0; k < roots.size(); ++k) {
-        out += k == 0 ? "{" : ",{";
-        AppendText(out, "root", k == 0 ? "first" : "second");
-        if (roots[k].status != RootStatus::NotRealisable) {
-            AppendNumber(out, "C1", roots[k].C1);
-            AppendNumber(out, "C2", roots[k].C2);
+    for (const RootReport& r : roots) {
+        out += out.back() == '[' ? "{" : ",{";
+        AppendKey(out, "root");
+        out += r.root == MatchRootChoice::First ? "\"first\"" : "\"second\"";
+        AppendNumber(out, "C1", r.C1);
+        AppendNumber(out, "C2", r.C2);
+        AppendKey(out, "status");
+        switch (r.status) {
+        case RootStatus::Match:
+            out += "\"match\"";
+            break;
+        case RootStatus::RefusedXbPositive:
+            out += "\"refused_xb_positive\"";
+            break;
+        case RootStatus::NotRealisable:
+            out += "\"not_realisable\"";
+            break;
         }
-        AppendText(out, "status", RootStatusKey(roots[k].status));
         out += '}';
     }
     out += ']';
-}
-
-RootEntry EntryOf(const LossyRoot& r) {
-    return r.realisable ? RootEntry{RootStatus::Match, r.C1, r.C2} : RootEntry{};
 }
 
 // How the trimmers were found: the outcome, which root they are, why there is none.
@@ -241,7 +242,7 @@ void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
         AppendNumber(out, "C2", m.C2);
     }
     if (m.outcome != LossyMatchOutcome::Undefined) {
-        AppendRoots(out, {EntryOf(m.roots.first), EntryOf(m.roots.second)});
+        AppendRoots(out, "roots", LossyRootReports(m.roots));
     }
 }
 
@@ -422,11 +423,16 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         return Finished(out, &held.message());
     }
     const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
+    // The main window's verdict stays the error; the roots say what each one is.
+    const std::vector<RootReport> roots =
+        MatchRoots(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
     if (IsUndefined(match.outcome)) {
+        AppendRoots(out, "roots", roots);
         return Finished(out, &UndefinedMessage(match.outcome));
     }
     // Trimmers held where they are still have a response when the parts have no match.
     if (match.outcome == Outcome::NoMatch && !held->held) {
+        AppendRoots(out, "roots", roots);
         // The lossy matches need no ideal one: they are the network's own.
         if (!realParts->ideal()) {
             Design d = in.designOf(match);
@@ -448,6 +454,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
             AppendNumber(out, key, value);
         }
     }
+    AppendRoots(out, "roots", roots);
     // What the figures are computed on: the ideal match, or the board as built with its
     // trimmers held.
     Design analysed = in.designOf(match);

@@ -66,10 +66,12 @@ const QString NoMatchToShow =
 struct RootRow {
     Root root;
     QString choice;
+    QString refusedChoice; // the first root where the main window refuses it
 };
 const std::array RootRows{
-    RootRow{Root::First, u"il primo, quello della finestra principale"_s},
-    RootRow{Root::Second, u"il secondo (XA = +√T)"_s},
+    RootRow{Root::First, u"il primo, quello della finestra principale"_s,
+            u"il primo, che la finestra principale rifiuta (XB > 0)"_s},
+    RootRow{Root::Second, u"il secondo (XA = +√T)"_s, {}},
 };
 
 const QString HoverHint = u"Passa con il mouse sui grafici per leggerne i valori."_s;
@@ -462,7 +464,8 @@ void AnalysisWindow::showMatching(const std::optional<MatchingOutcome>& outcome)
     p.root->clear();
     for (const RootRow& row : RootRows) {
         if (p.matches.of(row.root)) {
-            p.root->addItem(row.choice, int(row.root));
+            const bool refused = row.root == Root::First && p.matches.firstRefused;
+            p.root->addItem(refused ? row.refusedChoice : row.choice, int(row.root));
         }
     }
     analyseChosenRoot();

@@ -143,6 +143,20 @@ TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
     CheckAgainstNgspice(Matched(c));
 }
 
+// The first root the main window refuses for XB > 0 where its C2 is still a capacitor: the
+// network with those trimmers is what the project computes, and so a match at f.
+TEST(RefusedFirstRoot, NgspiceFindsTheNetworkMatched) {
+    const SpiceCase& c = testing::RefusedFirstMatch;
+    const std::vector<RootReport> roots =
+        MatchRoots(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin);
+    ASSERT_FALSE(roots.empty());
+    ASSERT_EQ(roots[0].status, RootStatus::RefusedXbPositive);
+    const Design d = DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin,
+                              {.outcome = Outcome::Done, .C1 = roots[0].C1, .C2 = roots[0].C2});
+    EXPECT_LT(std::hypot(ResponseAt(d, c.f).gammaRe, ResponseAt(d, c.f).gammaIm), 1e-9);
+    CheckAgainstNgspice(d);
+}
+
 // The losses as resistors that follow the frequency: both models, several sets of Q, C1 and C2
 // as matched without losses.
 struct LossyCase {
