@@ -9,6 +9,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
 

@@ -57,6 +57,11 @@ double IndReactance(double L, double f) {
     return Network(f).indReactance(L);
 }
 
+double SeriesResonanceMHz(double L, double C) {
+    // 0.001 omega L = 1e6 / (omega C), omega in 1e6 rad/s.
+    return std::sqrt(1e9 / (L * C)) / (2 * Pi);
+}
+
 Impedance Q1OutputImpedance(const Q1Parameters& q1, double f) {
     return Network(f).q1Output(q1);
 }
@@ -99,13 +104,18 @@ namespace {
 // Both roots of XA^2 = T share every step but the sign of XA and the verdict on XB: the first
 // (capacitive series arm) is the one the window reports, where a shunt arm with XB > 0 is no
 // match; the second is a match wherever its C1 and C2 both come out positive.
-enum class MatchRootChoice { First, Second };
+// windowRule: the first root with XB > 0 is no match, before its trimmers are computed.
+struct Solved {
+    MatchResult match;
+    // T > 0 and C1, C2 defined: match holds them, XA and XB, whatever its outcome.
+    bool rooted = false;
+};
 
-MatchResult MatchRoot(MatchRootChoice root, const Q1Parameters& q1, double Lpar, double f,
-                      double rfc, double C, double L, double Rin, double Xin) {
+Solved SolveRoot(MatchRootChoice root, bool windowRule, const Q1Parameters& q1, double Lpar,
+                 double f, double rfc, double C, double L, double Rin, double Xin) {
     // Rin == 0 makes R == 0, the divisor of T.
     if (const Outcome why = ZeroDivisorIn(q1, f, Rin, Outcome::ZeroRin); why != Outcome::Done) {
-        return Spoilt(why);
+        return {Spoilt(why)};
     }
     // Each verdict below is taken only on values that are all defined, so an overflow anywhere
     // before it is reported as such and never passes for "no match".
@@ -118,44 +128,47 @@ MatchResult MatchRoot(MatchRootChoice root, const Q1Parameters& q1, double Lpar,
     // The real part of jXB || (R + jX) = Rs - jXA: XA^2 = Rs ((R^2 + X^2) / R - Rs).
     const double T = n.quotient(Rs * (X * X) + Rs * (R * R) - R * (Rs * Rs), R);
     if (!n.ok()) {
-        return Spoilt();
+        return {Spoilt()};
     }
     if (T <= 0) {
-        return NoMatch();
+        return {NoMatch()};
     }
     // The series arm is capacitive as a whole; its imaginary part then fixes the shunt arm.
     const double XA = root == MatchRootChoice::First ? -std::sqrt(T) : std::sqrt(T);
     const double XB = -n.quotient(R * Rs + X * XA, XA + X);
     if (!n.ok()) {
-        return Spoilt();
+        return {Spoilt()};
     }
-    if (root == MatchRootChoice::First && XB > 0) {
-        return NoMatch();
+    if (windowRule && root == MatchRootChoice::First && XB > 0) {
+        return {NoMatch()};
     }
     // Each trimmer's own inductance and, for C1, the source's reactance eat part of its arm.
     const double C1 = n.quotient(-1e6, ((XA - XLpar) - Xs) * n.omega);
     const double C2 = n.quotient(-1e6, (XB - XLpar) * n.omega);
     if (!n.ok()) {
-        return Spoilt();
+        return {Spoilt()};
     }
-    if (C2 <= 0 || C1 <= 0) {
-        return NoMatch();
+    MatchResult values{.C1 = C1, .C2 = C2, .R = R, .X = X, .XA = XA, .XB = XB};
+    if (C2 <= 0 || C1 <= 0 || (root == MatchRootChoice::First && XB > 0)) {
+        return {values, true};
     }
     // Node B looking back: the source through C1, across the C2 arm; the conjugate of the load.
     const Impedance eq =
         n.parallel({Rs, (Xs + n.capReactance(C1)) + XLpar}, {0, n.capReactance(C2) + XLpar});
     if (!n.ok()) {
-        return Spoilt();
+        return {Spoilt()};
     }
-    return {.outcome = Outcome::Done,
-            .C1 = C1,
-            .C2 = C2,
-            .Req = eq.R,
-            .Xeq = eq.X,
-            .R = R,
-            .X = X,
-            .XA = XA,
-            .XB = XB};
+    values.outcome = Outcome::Done;
+    values.Req = eq.R;
+    values.Xeq = eq.X;
+    return {values, true};
+}
+
+MatchResult MatchRoot(MatchRootChoice root, const Q1Parameters& q1, double Lpar, double f,
+                      double rfc, double C, double L, double Rin, double Xin) {
+    const MatchResult m = SolveRoot(root, true, q1, Lpar, f, rfc, C, L, Rin, Xin).match;
+    // Values only with a match, as every caller reads them.
+    return m.done() ? m : MatchResult{.outcome = m.outcome};
 }
 
 } // namespace
@@ -168,6 +181,29 @@ MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc,
 MatchResult SecondMatch(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
                         double L, double Rin, double Xin) {
     return MatchRoot(MatchRootChoice::Second, q1, Lpar, f, rfc, C, L, Rin, Xin);
+}
+
+std::vector<RootReport> MatchRoots(const Q1Parameters& q1, double Lpar, double f, double rfc,
+                                   double C, double L, double Rin, double Xin) {
+    std::vector<RootReport> roots;
+    for (const MatchRootChoice root : {MatchRootChoice::First, MatchRootChoice::Second}) {
+        const Solved s = SolveRoot(root, false, q1, Lpar, f, rfc, C, L, Rin, Xin);
+        if (!s.rooted) {
+            continue;
+        }
+        const MatchResult& m = s.match;
+        const bool realisable = m.C1 > 0 && m.C2 > 0;
+        const RootStatus status = !realisable ? RootStatus::NotRealisable
+                                  : root == MatchRootChoice::First && m.XB > 0
+                                      ? RootStatus::RefusedXbPositive
+                                      : RootStatus::Match;
+        // A realisable network whose node B the doubles cannot resolve has no defined result.
+        if (status == RootStatus::Match && !m.done()) {
+            continue;
+        }
+        roots.push_back({root, status, m.C1, m.C2, m.XB});
+    }
+    return roots;
 }
 
 } // namespace tarvosel

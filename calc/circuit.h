@@ -3,6 +3,8 @@
 // The interstage network's arithmetic: plain doubles in, plain records out, no state.
 // Units throughout: ohm, pF, nH, MHz; the factors 1e6 and 0.001 absorb the prefixes.
 
+#include <vector>
+
 namespace tarvosel {
 
 // The program's fifteen-digit value, not M_PI: results are bit-exact for the given operation
@@ -45,6 +47,7 @@ Impedance ParallelImpedance(Impedance z1, Impedance z2);
 double Omega(double f);                                        // 1e6 rad/s at f MHz
 double CapReactance(double C, double f);                       // -1e6 / (omega * C)
 double IndReactance(double L, double f);                       // 0.001 * (omega * L)
+double SeriesResonanceMHz(double L, double C);                 // of L nH and C pF
 Impedance Q1OutputImpedance(const Q1Parameters& q1, double f); // without the choke
 
 struct SizingResult {
@@ -84,5 +87,21 @@ MatchResult MatchC1C2(const Q1Parameters& q1, double Lpar, double f, double rfc,
 // in the main window.
 MatchResult SecondMatch(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
                         double L, double Rin, double Xin);
+
+// Both roots of the match as what they are, beside the main window's verdict on the first: it
+// refuses a first root whose shunt arm is inductive as a whole (XB > 0), though where XB < XLpar
+// its C2 is a positive capacitor (above its series resonance with Lpar) and the network exists.
+enum class MatchRootChoice { First, Second };
+enum class RootStatus { Match, RefusedXbPositive, NotRealisable };
+struct RootReport {
+    MatchRootChoice root = MatchRootChoice::First;
+    RootStatus status = RootStatus::NotRealisable;
+    double C1 = 0, C2 = 0; // pF, finite; one at least not positive when NotRealisable
+    double XB = 0;         // ohm, the whole shunt reactance
+};
+// The real roots of XA^2 = T, first then second: none where T <= 0, and none whose values the
+// doubles cannot hold.
+std::vector<RootReport> MatchRoots(const Q1Parameters& q1, double Lpar, double f, double rfc,
+                                   double C, double L, double Rin, double Xin);
 
 } // namespace tarvosel

@@ -98,6 +98,10 @@ std::vector<std::string> DesignDescription(const Design& d) {
                         Text(q.C) + ", C1 " + Text(q.C1) + ", C2 " + Text(q.C2) + ", Lpar " +
                         Text(q.Lpar) + "; Q costante in frequenza");
     }
+    if (d.srf.rfc != 0 || d.srf.L != 0) {
+        lines.push_back("Autorisonanza (0 = nessuna): rfc " + Text(d.srf.rfc) + " MHz, L " +
+                        Text(d.srf.L) + " MHz; capacità 1/(omega_srf^2 L) in parallelo");
+    }
     return lines;
 }
 
@@ -343,6 +347,13 @@ std::string SpiceNetlist(const Design& d, double fLow, double fHigh, int points)
                {"Lpar2", Henries(d.Lpar)},
                LossOf("RLpar2", Ind, Henries(d.Lpar), q.Lpar)});
     net.chain("b", "c", "VLm", {{"Lm", Henries(d.L)}, LossOf("RLm", Ind, Henries(d.L), q.L)});
+    // Each winding's own capacitance across the whole inductor, loss included.
+    if (d.srf.rfc != 0) {
+        net.element("Csrf_rfc", "a", "0", Farads(SelfCapacitance(d.rfc, d.srf.rfc)));
+    }
+    if (d.srf.L != 0) {
+        net.element("Csrf_L", "b", "c", Farads(SelfCapacitance(d.L, d.srf.L)));
+    }
     net.chain("c", "0", "VCm", {{"Cm", Farads(d.C)}, LossOf("RCm", Cap, Farads(d.C), q.C)});
     // The probe of Q2's current, for the power into Rin.
     net.source("Vq2", "c", "q2", "DC 0");

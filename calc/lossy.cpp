@@ -44,9 +44,10 @@ PowerBudget PowerAt(const Design& d, double fMHz) {
     Network at(fMHz);
     Rescaled rescaled(d.f, at);
     const PartQ& q = d.losses;
-    const Impedance rfc = at.lossyInd(d.rfc, q.rfc), c1 = at.lossyCap(d.C1, q.C1),
+    // A choke with its winding capacitance takes power only in its loss: the pair's real part.
+    const Impedance rfc = at.realInd(d.rfc, q.rfc, d.srf.rfc), c1 = at.lossyCap(d.C1, q.C1),
                     c2 = at.lossyCap(d.C2, q.C2), lpar = at.lossyInd(d.Lpar, q.Lpar),
-                    l = at.lossyInd(d.L, q.L), c = at.lossyCap(d.C, q.C);
+                    l = at.realInd(d.L, q.L, d.srf.L), c = at.lossyCap(d.C, q.C);
     const Impedance in{d.Rin, rescaled(d.Xin)};
 
     const Complex zq = Par(Z(c), Z(in)), zLoad = Z(l) + zq;

@@ -80,6 +80,20 @@ public:
         return {Q == 0 ? 0 : quotient(std::abs(X), Q), X};
     }
 
+    // An inductor of unloaded Q with its winding capacitance across it, where it resonates by
+    // itself at srf MHz; srf == 0 is none, and the bits are those of lossyInd.
+    Impedance realInd(double L, double Q, double srfMHz) {
+        const Impedance z = lossyInd(L, Q);
+        if (srfMHz == 0) {
+            return z;
+        }
+        return parallel(z, {0, capReactance(selfCapacitance(L, srfMHz))});
+    }
+    double selfCapacitance(double L, double srfMHz) {
+        const double w = checked(Omega(srfMHz));
+        return quotient(1e9, (w * w) * L);
+    }
+
     // A resistance of exactly 0 leaves the sum's real part as it was, -0 included.
     Impedance series(Impedance a, Impedance b) {
         return {b.R == 0 ? a.R : checked(a.R + b.R), a.X + b.X};
@@ -105,8 +119,8 @@ public:
 
     // qC and qL are the unloaded Q of C and L, 0 for ideal parts.
     Impedance loadImpedance(double C, double L, double Rin, double Xin, double qC = 0,
-                            double qL = 0) {
-        const Impedance z = series(parallel({Rin, Xin}, lossyCap(C, qC)), lossyInd(L, qL));
+                            double qL = 0, double srfL = 0) {
+        const Impedance z = series(parallel({Rin, Xin}, lossyCap(C, qC)), realInd(L, qL, srfL));
         return {z.R, checked(z.X)};
     }
 };

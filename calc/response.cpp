@@ -22,6 +22,10 @@ Reflection NoValue(ResponseUndefined why, double fMHz) {
 
 } // namespace
 
+double SelfCapacitance(double L, double srfMHz) {
+    return Network(srfMHz).selfCapacitance(L, srfMHz);
+}
+
 SampledImpedance ImpedanceAt(const ImpedanceSamples& samples, double fMHz) {
     const std::vector<ImpedanceSample>& p = samples.points;
     if (p.empty() || !(fMHz >= p.front().fMHz && fMHz <= p.back().fMHz)) {
@@ -103,9 +107,9 @@ Reflection ResponseAt(const Design& d, double fMHz) {
     const PartQ& q = d.losses;
     const Impedance lpar = at.lossyInd(d.Lpar, q.Lpar);
     const Impedance zin = d.q2Input ? q2File.z : Impedance{d.Rin, rescaled(d.Xin)};
-    const Impedance load = at.loadImpedance(d.C, d.L, zin.R, zin.X, q.C, q.L);
+    const Impedance load = at.loadImpedance(d.C, d.L, zin.R, zin.X, q.C, q.L, d.srf.L);
     const Impedance b = at.parallel(at.series(at.lossyCap(d.C2, q.C2), lpar), load);
-    const Impedance zl = at.parallel(at.lossyInd(d.rfc, q.rfc),
+    const Impedance zl = at.parallel(at.realInd(d.rfc, q.rfc, d.srf.rfc),
                                      at.series(at.series(b, at.lossyCap(d.C1, q.C1)), lpar));
 
     // (ZL - Zs*) / (ZL + Zs): both have the imaginary part x.
@@ -137,6 +141,36 @@ Reflection ResponseAt(const Design& d, double fMHz) {
             .gammaIm = gIm,
             .returnLossDb = returnLoss,
             .mismatchLossDb = mismatchLoss};
+}
+
+SampledImpedance Q1OutputAt(const Design& d, double fMHz) {
+    if (d.q1Output) {
+        return ImpedanceAt(*d.q1Output, fMHz);
+    }
+    if (!(fMHz > 0)) {
+        return {};
+    }
+    Network at(fMHz);
+    Rescaled rescaled(d.f, at);
+    Q1Parameters q1 = d.q1;
+    if (q1.model == Q1Model::Series) {
+        q1.XL = rescaled(q1.XL);
+    }
+    const Impedance z = at.q1Output(q1);
+    return {.ok = at.ok() && rescaled.ok(), .z = z};
+}
+
+SampledImpedance Q2InputAt(const Design& d, double fMHz) {
+    if (d.q2Input) {
+        return ImpedanceAt(*d.q2Input, fMHz);
+    }
+    if (!(fMHz > 0)) {
+        return {};
+    }
+    Network at(fMHz);
+    Rescaled rescaled(d.f, at);
+    const Impedance z{d.Rin, rescaled(d.Xin)};
+    return {.ok = at.ok() && rescaled.ok(), .z = z};
 }
 
 std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, int points) {
@@ -211,32 +245,24 @@ double& Capacitance(Design& design, Trimmer trimmer) {
 
 } // namespace
 
-TrimmerGrid TrimmerMap(const Design& design, double span, int n) {
-    TrimmerGrid grid;
-    if (n < 1) {
-        return grid;
-    }
-    const auto side = static_cast<std::size_t>(n);
-    grid.c1Pf.reserve(side);
-    grid.c2Pf.reserve(side);
-    grid.returnLossDb.reserve(side * side);
+std::vector<double> MapAxis(double value, double span, int n) {
+    std::vector<double> axis;
+    axis.reserve(static_cast<std::size_t>(std::max(n, 0)));
     // (2i - (n - 1)) / (n - 1) is exactly -1, 0 and 1 at the ends and the middle.
     const double half = n - 1;
-    auto step = [&](int i) { return n == 1 ? 0 : span * ((2 * i - (n - 1)) / half); };
     for (int i = 0; i < n; ++i) {
-        grid.c1Pf.push_back(design.C1 * (1 + step(i)));
-        grid.c2Pf.push_back(design.C2 * (1 + step(i)));
+        axis.push_back(value * (1 + (n == 1 ? 0 : span * ((2 * i - (n - 1)) / half))));
     }
-    Design at = design;
-    for (const double c2 : grid.c2Pf) {
-        at.C2 = c2;
-        for (const double c1 : grid.c1Pf) {
-            at.C1 = c1;
+    return axis;
+}
+
+TrimmerGrid TrimmerMap(const Design& design, double span, int n) {
+    TrimmerGrid grid;
+    FillTrimmerMap(
+        design, span, n, grid.c1Pf, grid.c2Pf, grid.returnLossDb, [&design](const Design& at) {
             const Reflection r = ResponseAt(at, design.f);
-            grid.returnLossDb.push_back(r.defined() ? r.returnLossDb
-                                                    : std::numeric_limits<double>::quiet_NaN());
-        }
-    }
+            return r.defined() ? r.returnLossDb : std::numeric_limits<double>::quiet_NaN();
+        });
     return grid;
 }
 

@@ -18,6 +18,15 @@ struct PartQ {
     double Lpar = 0; // both trimmers' lead inductance
 };
 
+// The self-resonant frequency of each inductor, MHz; 0 for none. A real choke is its inductance
+// with its loss in series and its winding capacitance 1 / (omega_srf^2 L) across both.
+struct SelfResonance {
+    double rfc = 0, L = 0;
+};
+
+// That capacitance in pF for L nH resonating at srf MHz.
+double SelfCapacitance(double L, double srfMHz);
+
 // An impedance known at some frequencies only (a transistor's, from its file): linear in R and X
 // between neighbouring samples, no value outside them.
 struct ImpedanceSample {
@@ -48,6 +57,7 @@ struct Design {
     double C1 = 0;   // pF
     double C2 = 0;   // pF
     PartQ losses{};  // all ideal unless given
+    SelfResonance srf{};
     // Where set, Q1's output (in place of q1) and Q2's input (in place of Rin and Xin) at every
     // frequency, as the transistors' files give them; the response has no value outside them.
     std::shared_ptr<const ImpedanceSamples> q1Output{}, q2Input{};
@@ -93,6 +103,11 @@ Design DesignOf(const Q1Parameters& q1, double Lpar, double f, double rfc, doubl
 // whose reactance they are at the design's f, zero stays zero; a sampled impedance replaces them.
 Reflection ResponseAt(const Design& design, double fMHz);
 
+// Q1's output and Q2's input at f' as the response takes them: the files' samples where the
+// design has them, else the typed values with XL and Xin rescaled as their components.
+SampledImpedance Q1OutputAt(const Design& design, double fMHz);
+SampledImpedance Q2InputAt(const Design& design, double fMHz);
+
 // points >= 2 frequencies evenly from fLow to fHigh, both included (none for points < 2).
 std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, int points);
 
@@ -116,6 +131,28 @@ struct TrimmerGrid {
     std::vector<double> returnLossDb;
 };
 TrimmerGrid TrimmerMap(const Design& design, double span, int n);
+// One of the map's axes: value (1 + u) at n values of u evenly over [-span, +span].
+std::vector<double> MapAxis(double value, double span, int n);
+
+// valueAt(the design with C1, C2 of the cell) over the map's axes, in TrimmerGrid's layout.
+template <class ValueAt>
+void FillTrimmerMap(const Design& design, double span, int n, std::vector<double>& c1Pf,
+                    std::vector<double>& c2Pf, std::vector<double>& values, ValueAt valueAt) {
+    if (n < 1) {
+        return;
+    }
+    c1Pf = MapAxis(design.C1, span, n);
+    c2Pf = MapAxis(design.C2, span, n);
+    values.reserve(c1Pf.size() * c2Pf.size());
+    Design at = design;
+    for (const double c2 : c2Pf) {
+        at.C2 = c2;
+        for (const double c1 : c1Pf) {
+            at.C1 = c1;
+            values.push_back(valueAt(at));
+        }
+    }
+}
 
 enum class Trimmer { C1, C2 };
 

@@ -6,16 +6,15 @@
 #include "calc/lossy.h"
 #include "calc/response.h"
 #include "calc/yield.h"
+#include "design/checked.h"
+#include "design/commands.h"
+#include "design/features.h"
 #include "designfile/designfile.h"
-#include "fieldtext/checks.h"
 #include "fieldtext/fieldtext.h"
 #include "fieldtext/inputs.h"
-#include "fieldtext/partq.h"
+#include "fieldtext/number.h"
 #include "touchstone/device.h"
 #include "touchstone/transistors.h"
-
-#include <QString>
-#include <QStringView>
 
 #include <algorithm>
 #include <array>
@@ -36,65 +35,6 @@
 
 namespace tarvosel {
 namespace {
-
-using namespace Qt::StringLiterals;
-
-// The design file's key of each Input, in Input's order.
-constexpr std::array<DesignKey, InputCount> InputKeys{
-    DesignKey::RLParallel, DesignKey::CL,  DesignKey::Ls,  DesignKey::RLSeries,
-    DesignKey::XL,         DesignKey::Rin, DesignKey::Xin, DesignKey::Frequency,
-    DesignKey::Lpar,       DesignKey::Rfc, DesignKey::L,   DesignKey::C};
-
-// The analysis window's choices of span, as the design file names them.
-constexpr std::array<std::pair<std::string_view, double>, 4> Spans{
-    {{"5", 0.05}, {"10", 0.10}, {"20", 0.20}, {"50", 0.50}}};
-
-// A box's text as the window holds it, UTF-16; a short ASCII text, which is nearly every one,
-// without a heap allocation.
-class BoxText {
-public:
-    void set(std::string_view utf8) {
-        const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii && utf8.size() <= small_.size()) {
-            std::copy(utf8.begin(), utf8.end(), small_.begin());
-            view_ = QStringView(small_.data(), qsizetype(utf8.size()));
-        } else {
-            large_ = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-            view_ = large_;
-        }
-    }
-    QStringView view() const { return view_; }
-
-private:
-    std::array<char16_t, 32> small_;
-    QString large_;
-    QStringView view_;
-};
-
-// The boxes of the two commands.
-class BoxTexts {
-public:
-    explicit BoxTexts(const DesignTexts& design) {
-        for (std::size_t i = 0; i < InputCount; ++i) {
-            set(Input(i), design[InputKeys[i]]);
-        }
-    }
-    void set(Input input, std::string_view utf8) {
-        const std::size_t i = IndexOf(input);
-        texts_[i].set(utf8);
-        views[i] = texts_[i].view();
-    }
-    InputTexts views;
-
-private:
-    std::array<BoxText, InputCount> texts_;
-};
-
-void AppendUtf8(std::string& out, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    AppendJsonString(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
-}
 
 void AppendKey(std::string& out, std::string_view key) {
     if (out.back() != '{') {
@@ -152,10 +92,10 @@ void AppendTolerance(std::string& out, std::string_view key, const TwoSidedToler
     out += ']';
 }
 
-bool Finished(std::string& out, const QString* error) {
+bool Finished(std::string& out, const std::string* error) {
     if (error) {
         AppendKey(out, "error");
-        AppendUtf8(out, *error);
+        AppendJsonString(out, *error);
     }
     out += '}';
     return error == nullptr;
@@ -239,14 +179,6 @@ void AppendStability(std::string& out, const TransistorReport& report) {
     out += '}';
 }
 
-// The Q boxes' keys, in the panel's order (rfc, L, C, C1, C2, Lpar).
-constexpr std::array<DesignKey, 6> QKeys{DesignKey::QRfc, DesignKey::QL,  DesignKey::QC,
-                                         DesignKey::QC1,  DesignKey::QC2, DesignKey::QLpar};
-
-bool AllIdeal(const PartQ& q) {
-    return q.rfc == 0 && q.L == 0 && q.C == 0 && q.C1 == 0 && q.C2 == 0 && q.Lpar == 0;
-}
-
 void AppendText(std::string& out, std::string_view key, std::string_view text) {
     AppendKey(out, key);
     AppendJsonString(out, text);
@@ -286,6 +218,34 @@ void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
         AppendNumber(out, "C1", m.C1);
         AppendNumber(out, "C2", m.C2);
     }
+}
+
+// [{"root", "C1", "C2", "status"}]: each root of a match as what it is, the main window's rule
+// apart; the ideal match's "roots" and the lossy one's share this shape.
+void AppendRoots(std::string& out, std::string_view key, const std::vector<RootReport>& roots) {
+    AppendKey(out, key);
+    out += '[';
+    for (const RootReport& r : roots) {
+        out += out.back() == '[' ? "{" : ",{";
+        AppendKey(out, "root");
+        out += r.root == MatchRootChoice::First ? "\"first\"" : "\"second\"";
+        AppendNumber(out, "C1", r.C1);
+        AppendNumber(out, "C2", r.C2);
+        AppendKey(out, "status");
+        switch (r.status) {
+        case RootStatus::Match:
+            out += "\"match\"";
+            break;
+        case RootStatus::RefusedXbPositive:
+            out += "\"refused_xb_positive\"";
+            break;
+        case RootStatus::NotRealisable:
+            out += "\"not_realisable\"";
+            break;
+        }
+        out += '}';
+    }
+    out += ']';
 }
 
 // "lossy": the panel of real parts' figures at f, with C1 and C2 re-solved on the lossy network.
@@ -339,123 +299,17 @@ void AppendStandard(std::string& out, const Design& d, ESeries series) {
     out += '}';
 }
 
-double SpanOf(const std::string& text) {
-    for (const auto& [choice, span] : Spans) {
-        if (choice == text) {
-            return span;
-        }
-    }
-    return 0.20; // the reader lets no other text through
-}
-
-// The yield's keys in SpreadPart's order.
-constexpr std::array<DesignKey, SpreadPartCount> SpreadKeys{
-    DesignKey::SpreadRfc, DesignKey::SpreadC,   DesignKey::SpreadL,    DesignKey::SpreadLpar,
-    DesignKey::SpreadRL,  DesignKey::SpreadCL,  DesignKey::SpreadLs,   DesignKey::SpreadXL,
-    DesignKey::SpreadRin, DesignKey::SpreadXin, DesignKey::SpreadQRfc, DesignKey::SpreadQL,
-    DesignKey::SpreadQC,  DesignKey::SpreadQC1, DesignKey::SpreadQC2,  DesignKey::SpreadQLpar};
-
-// A yield object with anything in it asks for the yield.
-bool YieldAsked(const DesignTexts& design) {
-    for (std::size_t i = IndexOf(DesignKey::YieldBoards); i <= IndexOf(DesignKey::SpreadQLpar);
-         ++i) {
-        if (!design.text[i].empty()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-template <class T> bool Whole(const std::string& text, T& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
-// The yield's settings from their texts (an empty one keeps its default), or why not.
-std::string ReadYield(const DesignTexts& design, YieldInput& in) {
-    for (int i = 0; i < SpreadPartCount; ++i) {
-        const std::string& text = design[SpreadKeys[static_cast<std::size_t>(i)]];
-        double& spread = in.spreadPercent[static_cast<std::size_t>(i)];
-        if (!text.empty() && !Whole(text, spread)) {
-            return "La dispersione di " + std::string(SpreadPartKey(SpreadPart(i))) +
-                   " non è un numero";
-        }
-    }
-    if (const std::string& n = design[DesignKey::YieldBoards]; !n.empty()) {
-        double boards = 0;
-        if (!Whole(n, boards) || boards != std::floor(boards)) {
-            return "Il numero di schede deve essere un numero intero.";
-        }
-        in.boards = !(boards >= 0) ? 0
-                    : boards > static_cast<double>(2 * MaxYieldBoards)
-                        ? MaxYieldBoards + 1
-                        : static_cast<std::int64_t>(boards);
-    }
-    if (const std::string& seed = design[DesignKey::YieldSeed];
-        !seed.empty() && !Whole(seed, in.seed)) {
-        return "Il seme deve essere un numero intero tra 0 e 18446744073709551615, senza segno né "
-               "decimali.";
-    }
-    if (const std::string& d = design[DesignKey::YieldDistribution];
-        !d.empty() && !DistributionOfKey(d, in.distribution)) {
-        return "La distribuzione deve essere \"uniforme\" o \"normale\".";
-    }
-    if (const std::string& t = design[DesignKey::YieldTarget];
-        !t.empty() && !Whole(t, in.targetDb)) {
-        return "La perdita di ritorno richiesta non è un numero.";
-    }
-    std::array<double, 4> ends{};
-    const std::array<DesignKey, 4> endKeys{DesignKey::C1Min, DesignKey::C1Max, DesignKey::C2Min,
-                                           DesignKey::C2Max};
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        if (!Whole(design[endKeys[i]], ends[i])) {
-            return "Per la resa servono le corse di C1 e di C2 in pF: C1_range e C2_range, "
-                   "[minimo, massimo].";
-        }
-    }
-    in.c1 = {ends[0], ends[1]};
-    in.c2 = {ends[2], ends[3]};
-    return YieldErrorText(CheckYieldInput(in));
-}
-
-// C1_set and C2_set: both or neither, each a positive number of pF; or why not.
-std::string ReadHeldTrimmers(const DesignTexts& design,
-                             std::optional<std::array<double, 2>>& held) {
-    const std::array<std::pair<DesignKey, std::string_view>, 2> keys{
-        {{DesignKey::C1Set, "C1_set"}, {DesignKey::C2Set, "C2_set"}}};
-    const bool c1 = !design[keys[0].first].empty(), c2 = !design[keys[1].first].empty();
-    if (!c1 && !c2) {
-        return {};
-    }
-    if (c1 != c2) {
-        return "C1_set e C2_set vanno dati insieme: i due compensatori fermi, in pF.";
-    }
-    std::array<double, 2> values{};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string& text = design[keys[i].first];
-        if (!Whole(text, values[i])) {
-            return std::string(keys[i].second) + ": «" + text +
-                   "» non è un numero; il compensatore fermo va dato in pF.";
-        }
-        if (!(values[i] > 0) || !std::isfinite(values[i])) {
-            return std::string(keys[i].second) + ": il compensatore fermo deve essere maggiore di "
-                                                 "zero e finito, in pF.";
-        }
-    }
-    held = values;
-    return {};
-}
-
-void AppendYield(std::string& out, const DesignTexts& design, const Design& nominal, int threads) {
-    YieldInput in;
-    in.nominal = nominal;
+void AppendYield(std::string& out, const Checked<YieldInput>& checked, const Design& nominal,
+                 int threads) {
     AppendKey(out, "yield");
-    if (const std::string why = ReadYield(design, in); !why.empty()) {
+    if (!checked.ok()) {
         out += "{\"error\":";
-        AppendJsonString(out, why);
+        AppendJsonString(out, checked.message());
         out += '}';
         return;
     }
+    YieldInput in = checked.value();
+    in.nominal = nominal;
     YieldOptions options;
     options.threads = threads;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -478,68 +332,58 @@ namespace {
 
 // The design's result object appended to out; whether it has results.
 bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads) {
-    const Q1Model model = design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel;
-    BoxTexts boxes(design);
+    const Q1Model model = ModelOf(design);
+    BoxTexts boxes = BoxTextsOf(design);
     out += '{';
 
     // The real parts' Q, checked as the panel checks them, before anything is computed.
-    std::array<BoxText, QKeys.size()> qTexts;
-    std::array<QStringView, QKeys.size()> qViews;
-    for (std::size_t i = 0; i < QKeys.size(); ++i) {
-        qTexts[i].set(design[QKeys[i]]);
-        qViews[i] = qTexts[i].view();
+    const Checked<RealParts> realParts = CheckRealParts(design);
+    if (!realParts.ok()) {
+        return Finished(out, &realParts.message());
     }
-    const QBoxesOutcome q = CheckQBoxes(qViews);
-    if (!q.passed) {
-        return Finished(out, &q.message);
-    }
-    const std::optional<ESeries> eSeries = SeriesNamed(design[DesignKey::Series]);
+    const PartQ& losses = realParts->q;
 
     // Transistors from their files fill their boxes as "Applica" does, six significant digits,
     // and the commands then read those texts.
     TransistorInputs transistors;
-    std::string transistorText;
     std::array<std::string, 4> fromFiles; // the texts written into the boxes
     std::optional<double> fileMHz;
     if (const std::string problem = TransistorsOf(design, transistors); !problem.empty()) {
-        const QString message = QString::fromStdString(problem);
-        return Finished(out, &message);
+        return Finished(out, &problem);
     }
     if (transistors.q1 || transistors.q2) {
-        const double f = ReadNumber(boxes.views[IndexOf(Input::Frequency)]);
+        const double f = ReadLeadingNumber(boxes[IndexOf(Input::Frequency)]);
         if (!(f > 0) || !std::isfinite(f)) {
-            const QString message = u"I transistori dai file vogliono la frequenza f in MHz."_s;
+            const std::string message = "I transistori dai file vogliono la frequenza f in MHz.";
             return Finished(out, &message);
         }
         const TransistorReport report = ReportTransistors(transistors, f, nullptr);
         if (!report.ok) {
-            const QString message = QString::fromStdString(report.message);
-            return Finished(out, &message);
+            return Finished(out, &report.message);
         }
         if (report.q1) {
-            const double Ls = ReadNumber(boxes.views[IndexOf(Input::Ls)]);
+            const double Ls = ReadLeadingNumber(boxes[IndexOf(Input::Ls)]);
             const Q1Boxes q1 = Q1BoxesOf({report.q1->z.real(), report.q1->z.imag()}, model, Ls, f);
             if (!q1.ok) {
-                const QString message = QString::fromStdString(q1.message);
-                return Finished(out, &message);
+                return Finished(out, &q1.message);
             }
             const bool series = model == Q1Model::Series;
             fromFiles[0] = SixDigits(q1.RL);
             fromFiles[1] = SixDigits(series ? q1.XL : q1.CL);
-            boxes.set(series ? Input::RLSeries : Input::RLParallel, fromFiles[0]);
-            boxes.set(series ? Input::XL : Input::CL, fromFiles[1]);
+            boxes[IndexOf(series ? Input::RLSeries : Input::RLParallel)] = fromFiles[0];
+            boxes[IndexOf(series ? Input::XL : Input::CL)] = fromFiles[1];
             AppendImpedance(out, "q1_zout", report.q1->z);
         }
         if (report.q2) {
             if (!(report.q2->z.real() > 0)) {
-                const QString message = u"La parte reale dell'impedenza d'ingresso di Q2 non è "
-                                        u"positiva: nessun Rin."_s;
+                const std::string message = "La parte reale dell'impedenza d'ingresso di Q2 non è "
+                                            "positiva: nessun Rin.";
                 return Finished(out, &message);
             }
             fromFiles[2] = SixDigits(report.q2->z.real());
             fromFiles[3] = SixDigits(report.q2->z.imag());
-            boxes.set(Input::Rin, fromFiles[2]);
-            boxes.set(Input::Xin, fromFiles[3]);
+            boxes[IndexOf(Input::Rin)] = fromFiles[2];
+            boxes[IndexOf(Input::Xin)] = fromFiles[3];
             AppendImpedance(out, "q2_zin", report.q2->z);
         }
         AppendStability(out, report);
@@ -548,13 +392,13 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
 
     // "Dimensiona rfc, L e C" writes its three results into their boxes as the window does, and
     // the match then reads those texts.
-    std::array<QString, 3> sized;
+    std::array<std::array<char, ResultTextCapacity>, 3> sized{};
     if (design[DesignKey::Command] == "dimensiona") {
-        const CheckOutcome checked = CheckInputs(Command::Sizing, model, boxes.views);
-        if (!checked.passed) {
-            return Finished(out, &checked.message);
+        const Checked<SizingInputs> checked = CheckSizing(model, boxes);
+        if (!checked.ok()) {
+            return Finished(out, &checked.message());
         }
-        const SizingInputs in = ReadSizingInputs(model, boxes.views);
+        const SizingInputs& in = checked.value();
         const SizingOutcome sizing = SizeRfcLC(in.q1, in.Rin, in.Xin, in.f);
         if (!sizing.done()) {
             return Finished(out, &UndefinedMessage(sizing.outcome));
@@ -566,27 +410,31 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
                                                                {Input::C, sizing.result.C},
                                                                {Input::L, sizing.result.L}}};
         for (std::size_t i = 0; i < written.size(); ++i) {
-            sized[i] = ResultText(written[i].second);
-            boxes.views[IndexOf(written[i].first)] = sized[i];
+            const std::size_t n = WriteResultText(written[i].second, sized[i].data());
+            boxes[IndexOf(written[i].first)] = std::string_view(sized[i].data(), n);
         }
     }
 
-    const CheckOutcome checked = CheckInputs(Command::Matching, model, boxes.views);
-    if (!checked.passed) {
-        return Finished(out, &checked.message);
+    const Checked<MatchingInputs> checked = CheckMatching(model, boxes);
+    if (!checked.ok()) {
+        return Finished(out, &checked.message());
     }
-    std::optional<std::array<double, 2>> held;
-    if (const std::string why = ReadHeldTrimmers(design, held); !why.empty()) {
-        const QString message = QString::fromStdString(why);
-        return Finished(out, &message);
+    const MatchingInputs& in = checked.value();
+    const Checked<HeldTrimmers> held = CheckHeldTrimmers(design);
+    if (!held.ok()) {
+        return Finished(out, &held.message());
     }
-    const MatchingInputs in = ReadMatchingInputs(model, boxes.views);
     const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
+    // The main window's verdict stays the error; the roots say what each one is.
+    const std::vector<RootReport> roots =
+        MatchRoots(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
     if (IsUndefined(match.outcome)) {
+        AppendRoots(out, "roots", roots);
         return Finished(out, &UndefinedMessage(match.outcome));
     }
     // Trimmers held where they are still have a response when the parts have no match.
-    if (match.outcome == Outcome::NoMatch && !held) {
+    if (match.outcome == Outcome::NoMatch && !held->held) {
+        AppendRoots(out, "roots", roots);
         return Finished(out, &NoMatchMessage());
     }
     if (match.done()) {
@@ -602,13 +450,14 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
             AppendNumber(out, key, value);
         }
     }
+    AppendRoots(out, "roots", roots);
     // What the figures are computed on: the ideal match, or the board as built with its
     // trimmers held.
-    Design analysed = DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
-    if (held) {
-        analysed.C1 = (*held)[0];
-        analysed.C2 = (*held)[1];
-        analysed.losses = q.q;
+    Design analysed = in.designOf(match);
+    if (held->held) {
+        analysed.C1 = (*held->held)[0];
+        analysed.C2 = (*held->held)[1];
+        analysed.losses = losses;
         AppendNumber(out, "C1_set", analysed.C1);
         AppendNumber(out, "C2_set", analysed.C2);
         if (const Reflection atF = ResponseAt(analysed, analysed.f); atF.defined()) {
@@ -625,36 +474,45 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
     }
 
     if (design[DesignKey::Analysis] == "true") {
-        // The window's analysis, bar the map, which no key reports.
-        AnalysisOptions options;
-        options.span = SpanOf(design[DesignKey::Span]);
-        options.mapSpan = SpanOf(design[DesignKey::MapSpan]);
-        options.mapSide = 2;
-        const AnalysisRecord record = Analyse(analysed, options);
-        static_assert(BandThresholdsDb.size() == 2);
-        AppendBand(out, "band10", record.bands[0]);
-        AppendBand(out, "band20", record.bands[1]);
-        AppendKey(out, "tolerance20");
-        out += '{';
-        AppendTolerance(out, "C1", record.c1Tolerance);
-        AppendTolerance(out, "C2", record.c2Tolerance);
-        out += '}';
+        const Checked<AnalysisChoices> choices = CheckAnalysisChoices(design);
+        if (!choices.ok()) {
+            // The reader lets no other span through; a caller of RunDesign may.
+            AppendKey(out, "analysis");
+            out += "{\"error\":";
+            AppendJsonString(out, choices.message());
+            out += '}';
+        } else {
+            // The window's analysis, bar the map, which no key reports.
+            AnalysisOptions options;
+            options.span = choices->span;
+            options.mapSpan = choices->mapSpan;
+            options.mapSide = 2;
+            const AnalysisRecord record = Analyse(analysed, options);
+            static_assert(BandThresholdsDb.size() == 2);
+            AppendBand(out, "band10", record.bands[0]);
+            AppendBand(out, "band20", record.bands[1]);
+            AppendKey(out, "tolerance20");
+            out += '{';
+            AppendTolerance(out, "C1", record.c1Tolerance);
+            AppendTolerance(out, "C2", record.c2Tolerance);
+            out += '}';
+        }
     }
-    if (!AllIdeal(q.q) || eSeries) {
-        Design d = DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
-        d.losses = q.q;
-        if (!AllIdeal(q.q)) {
+    if (!realParts->ideal() || realParts->series) {
+        Design d = in.designOf(match);
+        d.losses = losses;
+        if (!realParts->ideal()) {
             AppendLossy(out, d);
         }
-        if (eSeries) {
-            AppendStandard(out, d, *eSeries);
+        if (realParts->series) {
+            AppendStandard(out, d, *realParts->series);
         }
     }
     if (YieldAsked(design)) {
         // The boards spread around the parts as given, with their losses.
-        Design d = DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin, match);
-        d.losses = q.q;
-        AppendYield(out, design, d, yieldThreads);
+        Design d = in.designOf(match);
+        d.losses = losses;
+        AppendYield(out, CheckYield(design, CheckTravel(design)), d, yieldThreads);
     }
     return Finished(out, nullptr);
 }

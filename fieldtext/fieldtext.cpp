@@ -1,4 +1,6 @@
-#include "fieldtext.h"
+#include "fieldtext/fieldtext.h"
+
+#include "fieldtext/number.h"
 
 #include <QtGlobal>
 
@@ -14,54 +16,21 @@
 
 namespace tarvosel {
 
+const QString* FieldMessage(QStringView text, const QString& emptyMessage,
+                            const QString& badCharactersMessage) {
+    if (text.isEmpty()) {
+        return &emptyMessage;
+    }
+    return HasOnlyNumberCharacters(std::u16string_view(text.utf16(), std::size_t(text.size())))
+               ? nullptr
+               : &badCharactersMessage;
+}
+
+double ReadNumber(QStringView text) {
+    return ReadLeadingNumber(std::u16string_view(text.utf16(), std::size_t(text.size())));
+}
+
 namespace {
-
-bool IsDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
-bool IsAllowed(char16_t c) {
-    return IsDigit(c) || c == u'.' || c == u'e' || c == u'E' || c == u'-' || c == u'+';
-}
-
-bool IsSign(char16_t c) {
-    return c == u'+' || c == u'-';
-}
-
-// from_chars leaves the value alone when it is out of range, and by then only its side is
-// unknown: a magnitude of 1 or more overflowed, anything smaller underflowed. The side follows
-// from where the first significant digit stands and the exponent, which may be far too long for
-// any integer type and so saturates: the threshold between the two sides is nowhere near it.
-bool Overflows(const char16_t* mantissa, const char16_t* mantissaEnd, const char16_t* exponent,
-               const char16_t* exponentEnd) {
-    constexpr std::int64_t saturation = 1'000'000'000'000'000;
-    std::int64_t decimalExponent = 0; // the first significant digit stands for 10^(this - 1)
-    bool significant = false;
-    bool afterPoint = false;
-    for (const char16_t* p = mantissa; p != mantissaEnd; ++p) {
-        if (*p == u'.') {
-            afterPoint = true;
-        } else if (significant || *p != u'0') {
-            significant = true;
-            if (afterPoint) {
-                break;
-            }
-            ++decimalExponent;
-        } else if (afterPoint) {
-            --decimalExponent;
-        }
-    }
-    std::int64_t e = 0;
-    bool negative = false;
-    for (const char16_t* p = exponent; p != exponentEnd; ++p) {
-        if (IsSign(*p)) {
-            negative = *p == u'-';
-        } else if (e < saturation) {
-            e = e * 10 + (*p - u'0');
-        }
-    }
-    return decimalExponent + (negative ? -e : e) > 0;
-}
 
 QString NonFiniteText(double value) {
     if (std::isnan(value)) {
@@ -71,77 +40,6 @@ QString NonFiniteText(double value) {
 }
 
 } // namespace
-
-const QString* FieldMessage(QStringView text, const QString& emptyMessage,
-                            const QString& badCharactersMessage) {
-    if (text.isEmpty()) {
-        return &emptyMessage;
-    }
-    const bool allAllowed =
-        std::all_of(text.begin(), text.end(), [](QChar c) { return IsAllowed(c.unicode()); });
-    return allAllowed ? nullptr : &badCharactersMessage;
-}
-
-double ReadNumber(QStringView text) {
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-
-    bool negative = false;
-    if (p != end && IsSign(*p)) {
-        negative = *p == u'-';
-        ++p;
-    }
-    const char16_t* const mantissa = p;
-    qsizetype digits = 0;
-    bool point = false;
-    for (; p != end; ++p) {
-        if (IsDigit(*p)) {
-            ++digits;
-        } else if (*p == u'.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0) {
-        return 0.0;
-    }
-    const char16_t* const mantissaEnd = p;
-    const char16_t* numberEnd = p;
-    if (p != end && (*p == u'e' || *p == u'E')) {
-        const char16_t* q = p + 1;
-        if (q != end && IsSign(*q)) {
-            ++q;
-        }
-        const char16_t* const exponentDigits = q;
-        while (q != end && IsDigit(*q)) {
-            ++q;
-        }
-        if (q != exponentDigits) {
-            numberEnd = q;
-        }
-    }
-
-    // Everything from the mantissa on is ASCII by now; the sign stays out because from_chars
-    // refuses a '+'. A box's usual text fits on the stack.
-    const std::size_t length = static_cast<std::size_t>(numberEnd - mantissa);
-    std::array<char, 64> shortText;
-    std::string longText;
-    char* const ascii =
-        length <= shortText.size() ? shortText.data() : (longText.resize(length), longText.data());
-    std::transform(mantissa, numberEnd, ascii, [](char16_t c) { return static_cast<char>(c); });
-    double value = 0.0;
-    const auto [used, error] =
-        std::from_chars(ascii, ascii + length, value, std::chars_format::general);
-    Q_ASSERT(used == ascii + length);
-    if (error == std::errc::result_out_of_range) {
-        const char16_t* const exponent = mantissaEnd == numberEnd ? numberEnd : mantissaEnd + 1;
-        value = Overflows(mantissa, mantissaEnd, exponent, numberEnd)
-                    ? std::numeric_limits<double>::infinity()
-                    : 0.0;
-    }
-    return negative ? -value : value;
-}
 
 namespace {
 

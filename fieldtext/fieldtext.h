@@ -54,8 +54,3 @@ NumberTextSizes WriteNumberTexts(double value, char* shortest, char* text);
 QString NumberText(double value);
 
 } // namespace tarvosel
-
-// The window's message box and its field check (Qt Widgets, library tarvosel_messagebox), for
-// the code of the window that reads both through this one header; a program without a window
-// uses only what is above and links none of it.
-#include "messagebox/messagebox.h"

@@ -4,6 +4,7 @@
 
 #include "fieldtext/fieldtext.h"
 #include "filewrite/filewrite.h"
+#include "messagebox/messagebox.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -38,19 +38,39 @@ TwoPortS At50(const NetworkData& data, const TwoPortS& s) {
 
 } // namespace
 
-// A part of unloaded Q (0: ideal) as its reactance with |X| / Q in series, as the response has it.
 Complex Part(double X, double Q) {
     return {Q == 0 ? 0 : std::fabs(X) / Q, X};
 }
 
-TwoPortS InterstageS(const Design& d, double fMHz, double r) {
+namespace {
+
+// An inductor with its loss and, where it resonates by itself at srf MHz, its winding
+// capacitance across it.
+Complex Choke(double L, double Q, double srfMHz, double fMHz) {
+    const Complex z = Part(IndReactance(L, fMHz), Q);
+    if (srfMHz == 0) {
+        return z;
+    }
+    const Complex c(0, CapReactance(SelfCapacitance(L, srfMHz), fMHz));
+    return z * c / (z + c);
+}
+
+} // namespace
+
+InterstageParts InterstagePartsAt(const Design& d, double fMHz, double C1, double C2) {
     const PartQ& q = d.losses;
-    const Complex lpar = Part(IndReactance(d.Lpar, fMHz), q.Lpar);
-    const Abcd m = Shunt(Part(IndReactance(d.rfc, fMHz), q.rfc)) *
-                   Series(Part(CapReactance(d.C1, fMHz), q.C1) + lpar) *
-                   Shunt(Part(CapReactance(d.C2, fMHz), q.C2) + lpar) *
-                   Series(Part(IndReactance(d.L, fMHz), q.L)) *
-                   Shunt(Part(CapReactance(d.C, fMHz), q.C));
+    return {.rfc = Choke(d.rfc, q.rfc, d.srf.rfc, fMHz),
+            .c1 = Part(CapReactance(C1, fMHz), q.C1),
+            .c2 = Part(CapReactance(C2, fMHz), q.C2),
+            .lpar = Part(IndReactance(d.Lpar, fMHz), q.Lpar),
+            .L = Choke(d.L, q.L, d.srf.L, fMHz),
+            .C = Part(CapReactance(d.C, fMHz), q.C)};
+}
+
+TwoPortS InterstageS(const Design& d, double fMHz, double r) {
+    const InterstageParts p = InterstagePartsAt(d, fMHz, d.C1, d.C2);
+    const Abcd m =
+        Shunt(p.rfc) * Series(p.c1 + p.lpar) * Shunt(p.c2 + p.lpar) * Series(p.L) * Shunt(p.C);
     return SOf(m, r);
 }
 
@@ -122,6 +142,12 @@ std::string InterstageSpNetlist(const Design& d, double fLow, double fHigh, int 
     }
     part("m", true, d.L, q.L, "b", "p2");
     part("m", false, d.C, q.C, "p2", "0");
+    if (d.srf.rfc != 0) {
+        n += "Csrf_rfc p1 0 " + Si(SelfCapacitance(d.rfc, d.srf.rfc), 1e-12) + "\n";
+    }
+    if (d.srf.L != 0) {
+        n += "Csrf_L b p2 " + Si(SelfCapacitance(d.L, d.srf.L), 1e-12) + "\n";
+    }
     n += ".sp lin " + std::to_string(points) + " " + Si(fLow, 1e6) + " " + Si(fHigh, 1e6) + "\n";
     n += ".control\noption numdgt=15\nset wr_singlescale\nrun\n";
     n += "wrdata " + std::string(dataFile) + " S_1_1 S_2_1 S_1_2 S_2_2\n";

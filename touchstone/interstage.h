@@ -14,6 +14,14 @@
 
 namespace tarvosel {
 
+// The network's parts at fMHz as impedances in ohm, each with its loss: the choke across port 1
+// (its winding capacitance across it where it has a self-resonance), each trimmer alone, their
+// lead, L (likewise) and C across port 2; the trimmers at C1 and C2 pF.
+struct InterstageParts {
+    Complex rfc, c1, c2, lpar, L, C;
+};
+InterstageParts InterstagePartsAt(const Design& design, double fMHz, double C1, double C2);
+
 // S of the network at fMHz, both ports at r ohm; every component keeps its value.
 TwoPortS InterstageS(const Design& design, double fMHz, double r = 50);
 

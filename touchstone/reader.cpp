@@ -316,6 +316,7 @@ private:
     bool dataLine(std::string_view text, int line);
     bool record(int line);
     bool finishRecord();
+    bool noiseRecord(int line, double f);
     bool checkPorts(int line);
     int recordSize() const;
     Complex value(double a, double b) const;
@@ -772,6 +773,35 @@ Complex Reader::value(double a, double b) const {
     return std::polar(std::pow(10.0, a / 20), b * (Pi / 180));
 }
 
+// The shortest text that reads back to v.
+std::string NumberText(double v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+// One noise frequency: NFmin in dB, |Γopt| and its angle, Rn normalised to port 1's reference,
+// which the block's values are then read against.
+bool Reader::noiseRecord(int line, double f) {
+    const double nfMin = rec_[1], mag = rec_[2], rn = rec_[4];
+    if (!(nfMin >= 0)) {
+        return fail(line, Line(line) + "NFmin " + InQuotes(NumberText(nfMin)) +
+                              " dB è negativo: nessun dispositivo ha un fattore di rumore "
+                              "minimo sotto 1 (0 dB).");
+    }
+    if (!(mag >= 0 && mag < 1)) {
+        return fail(line, Line(line) + "|Γopt| " + InQuotes(NumberText(mag)) +
+                              " deve essere almeno 0 e minore di 1.");
+    }
+    if (!(rn >= 0)) {
+        return fail(line, Line(line) + "Rn " + InQuotes(NumberText(rn)) +
+                              " è negativa: la resistenza equivalente di rumore non può esserlo.");
+    }
+    data_.noise.push_back({f, nfMin, mag, rec_[3], rn});
+    data_.noiseReferenceOhm = refs_[0];
+    return true;
+}
+
 bool Reader::record(int line) {
     recCount_ = 0;
     const double f = rec_[0] * unit_;
@@ -784,8 +814,7 @@ bool Reader::record(int line) {
                                   " MHz non supera la precedente (" +
                                   MHzText(data_.noise.back().fHz) + " MHz).");
         }
-        data_.noise.push_back({f, rec_[1], rec_[2], rec_[3], rec_[4]});
-        return true;
+        return noiseRecord(line, f);
     }
     if (!data_.fHz.empty() && !(f > data_.fHz.back())) {
         return fail(line, Line(line) + "la frequenza " + MHzText(f) +

@@ -31,9 +31,10 @@ struct NetworkData {
     int ports = 0;   // 1 or 2
     int version = 1; // 1 or 2 (2.0 and 2.1)
     double referenceOhm = 50;
-    std::vector<double> fHz; // strictly rising
-    std::vector<TwoPortS> s; // one per frequency, converted to S and renormalised
-    std::vector<NoisePoint> noise;
+    std::vector<double> fHz;       // strictly rising
+    std::vector<TwoPortS> s;       // one per frequency, converted to S and renormalised
+    std::vector<NoisePoint> noise; // NFmin >= 0 dB, |Γopt| < 1, Rn >= 0, strictly rising f
+    double noiseReferenceOhm = 50; // what the noise block's Γopt and Rn are normalised to
     // The first and last frequency in MHz, scaled from the file's own text by its unit without
     // rounding, then read once: equal to a typed f wherever both texts are the same decimal.
     double firstMHz = 0, lastMHz = 0;

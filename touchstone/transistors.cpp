@@ -74,27 +74,49 @@ std::string TerminationText(const Termination& t) {
     return std::string(buffer, p);
 }
 
-TransistorReport ReportTransistors(const TransistorInputs& in, double fMHz, const Design* design) {
-    TransistorReport report;
-    std::optional<NetworkData> q1, q2;
+TransistorFiles ReadTransistorFiles(const TransistorInputs& in) {
+    TransistorFiles files;
     for (const bool first : {true, false}) {
         const std::optional<TransistorFileText>& file = first ? in.q1 : in.q2;
         if (!file) {
             continue;
         }
-        const ReadOutcome r = ReadTouchstone(file->bytes, PortsFromName(file->name));
+        ReadOutcome r = ReadTouchstone(file->bytes, PortsFromName(file->name));
         if (!r.ok) {
-            report.message = "Il file «" + file->name + "» non è stato letto. " + r.message;
-            return report;
+            files.message = "Il file «" + file->name + "» non è stato letto. " + r.message;
+            return files;
         }
-        const DeviceAtF at = DeviceAt(r.data, first ? DeviceSide::Q1Output : DeviceSide::Q2Input,
-                                      fMHz, first ? in.q1Source : in.q2Load);
+        const DeviceSide side = first ? DeviceSide::Q1Output : DeviceSide::Q2Input;
+        if (in.stabilizer && in.stabilizer->side == side) {
+            r.data = Stabilized(r.data, *in.stabilizer);
+        }
+        (first ? files.q1 : files.q2) = std::move(r.data);
+    }
+    files.ok = true;
+    return files;
+}
+
+TransistorReport ReportTransistors(const TransistorInputs& in, double fMHz, const Design* design) {
+    TransistorReport report;
+    const TransistorFiles files = ReadTransistorFiles(in);
+    if (!files.ok) {
+        report.message = files.message;
+        return report;
+    }
+    const std::optional<NetworkData>&q1 = files.q1, &q2 = files.q2;
+    for (const bool first : {true, false}) {
+        const std::optional<TransistorFileText>& file = first ? in.q1 : in.q2;
+        if (!file) {
+            continue;
+        }
+        const DeviceAtF at =
+            DeviceAt(first ? *q1 : *q2, first ? DeviceSide::Q1Output : DeviceSide::Q2Input, fMHz,
+                     first ? in.q1Source : in.q2Load);
         if (!at.ok) {
             report.message = (first ? "Q1 («" : "Q2 («") + file->name + "»): " + at.message;
             return report;
         }
         (first ? report.q1 : report.q2) = at;
-        (first ? q1 : q2) = r.data;
     }
     if (design && q1 && q2 && q1->ports == 2 && q2->ports == 2) {
         const ChainPoint p = ChainAt(*q1, *q2, *design, At50(*q1, report.q1->gammaTermination),
@@ -105,6 +127,34 @@ TransistorReport ReportTransistors(const TransistorInputs& in, double fMHz, cons
     }
     report.ok = true;
     return report;
+}
+
+std::optional<double> RematchedChainGainDb(const TransistorInputs& in, const Design& design,
+                                           double fMHz) {
+    const TransistorReport report = ReportTransistors(in, fMHz, nullptr);
+    if (!report.ok || !report.q1 || !report.q2) {
+        return std::nullopt;
+    }
+    Q1Parameters q1 = design.q1;
+    const Q1Boxes boxes =
+        Q1BoxesOf({report.q1->z.real(), report.q1->z.imag()}, q1.model, q1.Ls, fMHz);
+    if (!boxes.ok) {
+        return std::nullopt;
+    }
+    q1.RL = boxes.RL;
+    (q1.model == Q1Model::Series ? q1.XL : q1.CL) =
+        q1.model == Q1Model::Series ? boxes.XL : boxes.CL;
+    const double Rin = report.q2->z.real(), Xin = report.q2->z.imag();
+    const MatchResult match =
+        MatchC1C2(q1, design.Lpar, fMHz, design.rfc, design.C, design.L, Rin, Xin);
+    if (!match.done()) {
+        return std::nullopt;
+    }
+    Design matched =
+        DesignOf(q1, design.Lpar, fMHz, design.rfc, design.C, design.L, Rin, Xin, match);
+    matched.losses = design.losses;
+    matched.srf = design.srf;
+    return ReportTransistors(in, fMHz, &matched).chainGainDb;
 }
 
 } // namespace tarvosel

@@ -5,6 +5,7 @@
 
 #include "calc/response.h"
 #include "touchstone/device.h"
+#include "touchstone/stability.h"
 #include "touchstone/touchstone.h"
 
 #include <optional>
@@ -30,6 +31,8 @@ struct TransistorFileText {
 struct TransistorInputs {
     std::optional<TransistorFileText> q1, q2;
     Termination q1Source, q2Load;
+    // A resistor made part of Q1 or Q2: the device is then the two together.
+    std::optional<Stabilizer> stabilizer;
 };
 
 struct TransistorReport {
@@ -41,5 +44,19 @@ struct TransistorReport {
 
 // At fMHz; the chain's gain only when a design is given.
 TransistorReport ReportTransistors(const TransistorInputs& in, double fMHz, const Design* design);
+
+// The files as read, with the stabiliser in place; not ok as ReportTransistors would not be.
+struct TransistorFiles {
+    bool ok = false;
+    std::string message;
+    std::optional<NetworkData> q1, q2;
+};
+TransistorFiles ReadTransistorFiles(const TransistorInputs& in);
+
+// The chain's gain at f (dB) with the devices as `in` has them and the trimmers matched again
+// to them, the other parts as in design: Q1's boxes and Q2's Rin and Xin taken from the files
+// as "Applica" takes them. None without both two-ports or without a match.
+std::optional<double> RematchedChainGainDb(const TransistorInputs& in, const Design& design,
+                                           double fMHz);
 
 } // namespace tarvosel

@@ -2,13 +2,18 @@
 
 #include "appframe/identity.h"
 #include "calc/export.h"
+#include "design/checked.h"
+#include "design/features.h"
+#include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "plot/figure.h"
 #include "plot/figures.h"
 #include "ui/analysisreport.h"
 #include "ui/chainpanel.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/designtexts.h"
 #include "ui/filedialogs.h"
 #include "ui/partspanel.h"
 #include "ui/pdfreport.h"
@@ -61,10 +66,12 @@ const QString NoMatchToShow =
 struct RootRow {
     Root root;
     QString choice;
+    QString refusedChoice; // the first root where the main window refuses it
 };
 const std::array RootRows{
-    RootRow{Root::First, u"il primo, quello della finestra principale"_s},
-    RootRow{Root::Second, u"il secondo (XA = +√T)"_s},
+    RootRow{Root::First, u"il primo, quello della finestra principale"_s,
+            u"il primo, che la finestra principale rifiuta (XB > 0)"_s},
+    RootRow{Root::Second, u"il secondo (XA = +√T)"_s, {}},
 };
 
 const QString HoverHint = u"Passa con il mouse sui grafici per leggerne i valori."_s;
@@ -75,11 +82,10 @@ const QString MapHoverHint = u"Passa con il mouse sulla mappa per leggerne i val
 // The two trimmers' range boxes, in the order they are checked.
 struct RangeBoxes {
     QString trimmer;
-    QString minWhat, maxWhat; // what the messages call each box
 };
 const std::array RangeRows{
-    RangeBoxes{u"C1"_s, u"il minimo di C1 in pF"_s, u"il massimo di C1 in pF"_s},
-    RangeBoxes{u"C2"_s, u"il minimo di C2 in pF"_s, u"il massimo di C2 in pF"_s},
+    RangeBoxes{u"C1"_s},
+    RangeBoxes{u"C2"_s},
 };
 
 const QColor ReturnLossColour(0, 70, 170);
@@ -152,7 +158,6 @@ struct AnalysisWindow::Parts {
     std::optional<Design> design; // the root analysed, if any
     AnalysisReport report;
     std::array<std::optional<TrimmerRange>, 2> ranges;
-    qint16 fieldRejected = 0;
     QString exportDir = QDir::homePath();
 
     int nextRow = 0;   // of the content grid, for the next panel
@@ -462,7 +467,8 @@ void AnalysisWindow::showMatching(const std::optional<MatchingOutcome>& outcome)
     p.root->clear();
     for (const RootRow& row : RootRows) {
         if (p.matches.of(row.root)) {
-            p.root->addItem(row.choice, int(row.root));
+            const bool refused = row.root == Root::First && p.matches.firstRefused;
+            p.root->addItem(refused ? row.refusedChoice : row.choice, int(row.root));
         }
     }
     analyseChosenRoot();
@@ -678,54 +684,14 @@ void AnalysisWindow::showHover(double fMHz, bool inside) {
 // ranges that were in force.
 void AnalysisWindow::applyRanges() {
     Parts& p = *parts_;
-    std::array<std::optional<TrimmerRange>, 2> ranges;
-    for (std::size_t t = 0; t < RangeRows.size(); ++t) {
-        const QString minText = p.rangeBoxes[t][0]->text();
-        const QString maxText = p.rangeBoxes[t][1]->text();
-        if (minText.isEmpty() && maxText.isEmpty()) {
-            continue;
-        }
-        const RangeBoxes& row = RangeRows[t];
-        for (const auto& [text, what] :
-             {std::pair{&minText, &row.minWhat}, std::pair{&maxText, &row.maxWhat}}) {
-            CheckField(*text, u"Hai dimenticato di scrivere "_s + *what,
-                       BadCharactersMessage(u"Errore di inserimento dati per "_s + *what + u"."_s),
-                       p.fieldRejected);
-            if (p.fieldRejected == 1) {
-                return;
-            }
-        }
-        // The boxes are new: unlike the main window's, they refuse what reads as another
-        // number than the one written.
-        const std::optional<double> min = WholeNumber(minText), max = WholeNumber(maxText);
-        for (const auto& [value, text, what] :
-             {std::tuple{min, &minText, &row.minWhat}, std::tuple{max, &maxText, &row.maxWhat}}) {
-            if (!value) {
-                ShowMessage(u"Errore di inserimento dati per %1: «%2» non si legge come un "
-                            u"numero solo."_s.arg(*what, *text));
-                return;
-            }
-        }
-        const TrimmerRange range{*min, *max};
-        if (!std::isfinite(range.min) || !std::isfinite(range.max)) {
-            ShowMessage(u"La corsa di %1 è fuori scala"_s.arg(row.trimmer));
-            return;
-        }
-        if (range.min <= 0) {
-            ShowMessage(u"Il minimo di %1 deve essere maggiore di zero"_s.arg(row.trimmer));
-            return;
-        }
-        if (range.min > range.max) {
-            ShowMessage(u"Il minimo di %1 supera il massimo"_s.arg(row.trimmer));
-            return;
-        }
-        if (range.min == range.max) {
-            ShowMessage(u"La corsa di %1 non ha larghezza: il minimo è uguale al massimo"_s.arg(
-                row.trimmer));
-            return;
-        }
-        ranges[t] = range;
+    DesignTexts texts;
+    PutAnalysisInputs(inputs(), texts);
+    const Checked<TravelSetting> travel = CheckTravel(texts);
+    if (!travel.ok()) {
+        ShowMessage(FromUtf8(travel.message()));
+        return;
     }
+    const std::array<std::optional<TrimmerRange>, 2> ranges{travel->c1, travel->c2};
     p.ranges = ranges;
     emit rangesApplied(ranges[0], ranges[1]);
     showPositions();

@@ -45,7 +45,7 @@ QString Quoted(double pF) {
     return u"%1 pF (%2 pF)"_s.arg(ResultText(pF), Plain(pF));
 }
 
-QString HeaderText(const Design& d, Root root) {
+QString HeaderText(const Design& d, Root root, bool refused) {
     QStringList parts;
     if (d.q1.model == Q1Model::Parallel) {
         parts << u"Q1 parallelo: RL %1 Ω, CL %2 pF, Ls %3 nH"_s.arg(Plain(d.q1.RL), Plain(d.q1.CL),
@@ -56,9 +56,11 @@ QString HeaderText(const Design& d, Root root) {
     parts << u"Q2: Rin %1 Ω, Xin %2 Ω"_s.arg(Plain(d.Rin), Plain(d.Xin))
           << u"f %1 MHz, Lpar %2 nH"_s.arg(Plain(d.f), Plain(d.Lpar))
           << u"rfc %1 nH, L %2 nH, C %3 pF"_s.arg(Plain(d.rfc), Plain(d.L), Plain(d.C))
-          << (root == Root::First
-                  ? u"C1 %1, C2 %2"_s.arg(Quoted(d.C1), Quoted(d.C2))
-                  : u"secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(d.C1), Plain(d.C2)));
+          << (root == Root::Second
+                  ? u"secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(d.C1), Plain(d.C2))
+              : refused ? u"primo adattamento, rifiutato dalla finestra principale: C1 %1 pF, C2 "
+                          u"%2 pF"_s.arg(Plain(d.C1), Plain(d.C2))
+                        : u"C1 %1, C2 %2"_s.arg(Quoted(d.C1), Quoted(d.C2)));
     return parts.join(u" · "_s);
 }
 
@@ -90,18 +92,24 @@ Bands BandsOf(const Design& design, double span) {
     return bands;
 }
 
-QString MatchSummary(Root root, const std::optional<Design>& design, const Bands& bands) {
+QString MatchSummary(Root root, const Matches& matches, const Bands& bands) {
+    const std::optional<Design>& design = matches.of(root);
     if (!design) {
         return root == Root::First
                    ? u"Primo adattamento: nessuno, la finestra principale non ne ha trovato."_s
                    : u"Secondo adattamento: nessuno, C1 o C2 non verrebbe positivo."_s;
     }
     const QString trimmers =
-        root == Root::First
-            ? u"Primo adattamento, quello della finestra principale: C1 %1, C2 %2"_s.arg(
-                  Quoted(design->C1), Quoted(design->C2))
-            : u"Secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(design->C1),
-                                                               Plain(design->C2));
+        root == Root::Second
+            ? u"Secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(design->C1), Plain(design->C2))
+        : matches.firstRefused
+            ? u"Primo adattamento: C1 %1 pF, C2 %2 pF, realizzabile, ma la finestra principale "
+              u"lo rifiuta perché il ramo in parallelo è induttivo nel complesso (XB > 0): C2 "
+              u"lavora sopra la sua risonanza con Lpar, a %3 MHz"_s.arg(
+                  Plain(design->C1), Plain(design->C2),
+                  Plain(SeriesResonanceMHz(design->Lpar, design->C2)))
+            : u"Primo adattamento, quello della finestra principale: C1 %1, C2 %2"_s.arg(
+                  Quoted(design->C1), Quoted(design->C2));
     QStringList widths;
     for (std::size_t i = 0; i < bands.size(); ++i) {
         widths << u"a %1 dB %2"_s.arg(FixedText(BandRows[i].thresholdDb, 0),
@@ -251,7 +259,7 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
         return report;
     }
     report.defined = true;
-    report.header = HeaderText(design, choices.root);
+    report.header = HeaderText(design, choices.root, matches.firstRefused);
     report.record = Analyse(design, {.span = choices.span, .mapSpan = choices.mapSpan});
     const AnalysisRecord& r = report.record;
     report.assumptions = AssumptionsText(design, r);
@@ -261,8 +269,8 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
     const Bands firstBands =
         first ? r.bands : (matches.first ? BandsOf(*matches.first, choices.span) : Bands{});
     const Bands secondBands = first ? r.second.bands : r.bands;
-    report.summaries = {MatchSummary(Root::First, matches.first, firstBands),
-                        MatchSummary(Root::Second, matches.second, secondBands)};
+    report.summaries = {MatchSummary(Root::First, matches, firstBands),
+                        MatchSummary(Root::Second, matches, secondBands)};
 
     report.reference = choices.reference == SmithReference::Ohms50 ? Impedance{50, 0} : atF.Zs;
     report.smithCaption =
@@ -418,11 +426,17 @@ Matches MatchesOf(const MatchingOutcome& outcome) {
     if (outcome.matched) {
         matches.first = n;
     }
-    const MatchResult second = SecondMatch(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin);
-    if (second.done()) {
-        matches.second = DesignOf(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin, second);
-        matches.second->q1Output = n.q1Output;
-        matches.second->q2Input = n.q2Input;
+    for (const RootReport& root : MatchRoots(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin)) {
+        const bool first = root.root == MatchRootChoice::First;
+        if (root.status == RootStatus::NotRealisable || (first && outcome.matched)) {
+            continue;
+        }
+        std::optional<Design>& into = first ? matches.first : matches.second;
+        into = DesignOf(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin,
+                        {.outcome = Outcome::Done, .C1 = root.C1, .C2 = root.C2});
+        into->q1Output = n.q1Output;
+        into->q2Input = n.q2Input;
+        matches.firstRefused = matches.firstRefused || first;
     }
     return matches;
 }

@@ -72,10 +72,12 @@ struct MatchingOutcome {
 };
 
 // The two roots of the match: the main window's, and the second one (XA = +sqrt(T)) wherever
-// its C1 and C2 are both positive, which the main window never shows.
+// its C1 and C2 are both positive, which the main window never shows. The first is there also
+// where the main window refuses it for XB > 0 though its C2 is a capacitor (firstRefused).
 enum class Root { First, Second };
 struct Matches {
     std::optional<Design> first, second;
+    bool firstRefused = false;
     const std::optional<Design>& of(Root root) const {
         return root == Root::First ? first : second;
     }

@@ -2,12 +2,15 @@
 
 #include "calc/circuit.h"
 #include "calc/response.h"
-#include "fieldtext/checks.h"
+#include "design/checked.h"
+#include "design/commands.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "ui/analysisreport.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -27,32 +30,34 @@ constexpr std::array<Control, InputCount> InputBoxes{
     Control::XLBox,         Control::RinBox, Control::XinBox, Control::FrequencyBox,
     Control::LparBox,       Control::RfcBox, Control::LBox,   Control::CBox};
 
-// The boxes' texts, held while a command reads them.
-struct BoxTexts {
-    explicit BoxTexts(const Form1& form) {
+// The boxes' texts as UTF-8, held while a command reads them.
+struct WindowTexts {
+    explicit WindowTexts(const Form1& form) {
         for (std::size_t i = 0; i < InputCount; ++i) {
-            owned[i] = form.boxText(InputBoxes[i]);
-            views[i] = owned[i];
+            owned[i] = form.boxText(InputBoxes[i]).toUtf8();
+            views[i] = std::string_view(owned[i].constData(), std::size_t(owned[i].size()));
         }
     }
-    std::array<QString, InputCount> owned;
-    InputTexts views;
+    std::array<QByteArray, InputCount> owned;
+    BoxTexts views;
 };
 
-// The model in force once its boxes have all passed; empty when none is set (the click does
-// nothing) or when a box was rejected (its message has been shown).
-std::optional<Q1Model> CheckedModel(Form1& form, Command command, const BoxTexts& texts) {
+// The command's record once its boxes have all passed; none when no model is set (the click
+// does nothing) or when a box was refused (its message has been shown).
+template <class Inputs>
+std::optional<Inputs> PassedInputs(Form1& form, const WindowTexts& texts,
+                                   Checked<Inputs> (*check)(Q1Model, const BoxTexts&)) {
     const std::optional<Q1Model> model = form.q1Model();
     if (!model) {
         return std::nullopt;
     }
-    const CheckOutcome outcome = CheckInputs(command, *model, texts.views);
-    form.fieldRejected() = outcome.fieldRejected ? 1 : 0;
-    if (!outcome.passed) {
-        ShowMessage(outcome.message);
+    const Checked<Inputs> outcome = check(*model, texts.views);
+    form.fieldRejected() = !outcome.ok() && outcome.refusal() == Refusal::Box ? 1 : 0;
+    if (!outcome.ok()) {
+        ShowMessage(QString::fromStdString(outcome.message()));
         return std::nullopt;
     }
-    return model;
+    return outcome.value();
 }
 
 } // namespace
@@ -62,15 +67,14 @@ Control BoxOf(Input input) {
 }
 
 void SizingCommand(Form1& form) {
-    const BoxTexts texts(form);
-    const std::optional<Q1Model> model = CheckedModel(form, Command::Sizing, texts);
-    if (!model) {
+    const std::optional<SizingInputs> checked = PassedInputs(form, WindowTexts(form), &CheckSizing);
+    if (!checked) {
         return;
     }
-    const SizingInputs in = ReadSizingInputs(*model, texts.views);
+    const SizingInputs& in = *checked;
     const SizingOutcome sizing = SizeRfcLC(in.q1, in.Rin, in.Xin, in.f);
     if (!sizing.done()) {
-        ShowMessage(UndefinedMessage(sizing.outcome));
+        ShowMessage(QString::fromStdString(UndefinedMessage(sizing.outcome)));
         return;
     }
     form.setBoxText(Control::RfcBox, ResultText(sizing.result.rfc));
@@ -79,31 +83,29 @@ void SizingCommand(Form1& form) {
 }
 
 void MatchingCommand(Form1& form) {
-    const BoxTexts texts(form);
-    const std::optional<Q1Model> model = CheckedModel(form, Command::Matching, texts);
-    if (!model) {
+    const std::optional<MatchingInputs> checked =
+        PassedInputs(form, WindowTexts(form), &CheckMatching);
+    if (!checked) {
         return;
     }
-    const MatchingInputs in = ReadMatchingInputs(*model, texts.views);
+    const MatchingInputs& in = *checked;
     if (in.cReplaced) {
         // Shown before the calculation, so the box tells what was used whatever the outcome.
         form.setBoxText(Control::CBox, NumberText(in.C));
     }
     const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
     // Whatever the outcome, the analysis hears of the network: its second root may match.
-    form.matchingDone({DesignOf(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin,
-                                match.done() ? match : MatchResult{}),
-                       match.done()});
+    form.matchingDone({in.designOf(match.done() ? match : MatchResult{}), match.done()});
     if (IsUndefined(match.outcome)) {
         // Earlier results stay on show: they are still the last ones that meant something.
-        ShowMessage(UndefinedMessage(match.outcome));
+        ShowMessage(QString::fromStdString(UndefinedMessage(match.outcome)));
         return;
     }
     if (match.outcome == Outcome::NoMatch) {
         for (const Control caption : ResultCaptions) {
             form.setCaption(caption, {});
         }
-        ShowMessage(NoMatchMessage());
+        ShowMessage(QString::fromStdString(NoMatchMessage()));
         return;
     }
     const std::array values{match.C1, match.C2, match.Req, match.Xeq, match.R, match.X};

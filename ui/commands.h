@@ -1,6 +1,5 @@
 #pragma once
 
-#include "fieldtext/checks.h"
 #include "fieldtext/inputs.h"
 #include "ui/controls.h"
 

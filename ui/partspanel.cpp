@@ -5,8 +5,9 @@
 #include "calc/eseries.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "design/features.h"
 #include "fieldtext/fieldtext.h"
-#include "fieldtext/partq.h"
+#include "messagebox/messagebox.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
@@ -14,6 +15,7 @@
 #include "ui/reportsections.h"
 #include "ui/valuelabel.h"
 
+#include <QByteArray>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -412,18 +414,18 @@ private:
     // Checked like the window's other boxes; the first complaint ends the check and keeps the
     // Q in force.
     void applyQ() {
-        std::array<QString, QBoxes.size()> texts;
-        std::array<QStringView, QBoxes.size()> views;
+        std::array<QByteArray, QBoxes.size()> texts;
+        std::array<std::string_view, QBoxes.size()> views;
         for (std::size_t i = 0; i < QBoxes.size(); ++i) {
-            texts[i] = boxes_[i]->text();
-            views[i] = texts[i];
+            texts[i] = boxes_[i]->text().toUtf8();
+            views[i] = std::string_view(texts[i].constData(), std::size_t(texts[i].size()));
         }
-        const QBoxesOutcome checked = CheckQBoxes(views);
-        if (!checked.passed) {
-            ShowMessage(checked.message);
+        const Checked<PartQ> checked = CheckQBoxes(views);
+        if (!checked.ok()) {
+            ShowMessage(QString::fromStdString(checked.message()));
             return;
         }
-        q_ = checked.q;
+        q_ = checked.value();
         pushLosses();
         showResults();
     }

@@ -1,6 +1,7 @@
 #include "ui/transistordialog.h"
 
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "touchstone/transistors.h"
 #include "ui/chainpanel.h"
 #include "ui/controls.h"

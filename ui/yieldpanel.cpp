@@ -1,10 +1,15 @@
 #include "ui/yieldpanel.h"
 
+#include "design/checked.h"
+#include "design/features.h"
+#include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "plot/figures.h"
 #include "ui/analysis.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/designtexts.h"
 #include "ui/valuelabel.h"
 
 #include <QComboBox>
@@ -25,6 +30,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -74,10 +80,18 @@ const QString NoDesign =
     u"Nessun adattamento: la resa si calcola sull'ultimo «Calcola C1 e C2» riuscito."_s;
 const QString NoTravel = u"Per la resa servono le corse di C1 e di C2: scrivi il minimo e il "
                          u"massimo di ciascun trimmer nei riquadri delle corse."_s;
-const QString BadSeed =
-    u"Il seme deve essere un numero intero tra 0 e 18446744073709551615, senza segno né "
-    u"decimali."_s;
-const QString BadBoards = u"Il numero di schede deve essere un numero intero."_s;
+
+// The travel as texts for a panel that was handed numbers.
+std::array<std::array<QString, 2>, 2> TravelTexts(const std::optional<Travel>& c1,
+                                                  const std::optional<Travel>& c2) {
+    std::array<std::array<QString, 2>, 2> texts;
+    for (std::size_t t = 0; t < 2; ++t) {
+        if (const std::optional<Travel>& travel = t == 0 ? c1 : c2) {
+            texts[t] = {NumberText(travel->min), NumberText(travel->max)};
+        }
+    }
+    return texts;
+}
 
 QString Percent(double fraction, int decimals) {
     return QString::number(100 * fraction, 'f', decimals) + u" %"_s;
@@ -129,7 +143,7 @@ struct YieldPanel::Parts {
     std::array<plot::Histogram*, 2> histograms{};
     QTimer poll;
     QElapsedTimer clock;
-    qint16 fieldRejected = 0;
+    std::function<std::array<std::array<QString, 2>, 2>()> travelTexts;
 
     std::shared_ptr<Job> job;
     std::thread worker;
@@ -248,6 +262,8 @@ YieldPanel::~YieldPanel() {
 QWidget* BuildYieldPanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new YieldPanel(parent);
     QObject::connect(&window, &AnalysisWindow::designShown, panel, &YieldPanel::setDesign);
+    // A run takes the travel as its boxes hold it now, applied or not.
+    panel->setTravelSource([&window] { return window.inputs().ranges; });
     // Q given in the parts' panel: the boards are lossy from now on.
     QObject::connect(&window, &AnalysisWindow::lossesSet, panel,
                      [panel](const PartQ& losses) { panel->setLosses(losses); });
@@ -281,6 +297,10 @@ void YieldPanel::setLosses(const PartQ& losses) {
     }
 }
 
+void YieldPanel::setTravelSource(std::function<std::array<std::array<QString, 2>, 2>()> source) {
+    parts_->travelTexts = std::move(source);
+}
+
 void YieldPanel::setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2) {
     Parts& p = *parts_;
     p.c1 = c1;
@@ -294,26 +314,6 @@ const std::optional<YieldResult>& YieldPanel::result() const {
 
 bool YieldPanel::running() const {
     return parts_->worker.joinable();
-}
-
-YieldInput YieldPanel::settings() const {
-    const Parts& p = *parts_;
-    YieldInput in;
-    for (std::size_t i = 0; i < SpreadRows.size(); ++i) {
-        SpreadPercent(in, SpreadRows[i].part) = ReadNumber(p.spreads[i]->text());
-    }
-    in.distribution =
-        p.distribution->currentIndex() == 1 ? Distribution::Normal : Distribution::Uniform;
-    // Beyond the range an integer holds, the check still refuses it.
-    const double boards = ReadNumber(p.boards->text());
-    in.boards = !(boards >= 0) ? 0
-                : boards > static_cast<double>(2 * MaxYieldBoards)
-                    ? MaxYieldBoards + 1
-                    : static_cast<std::int64_t>(boards);
-    const std::string seed = p.seed->text().toStdString();
-    std::from_chars(seed.data(), seed.data() + seed.size(), in.seed);
-    in.targetDb = ReadNumber(p.target->text());
-    return in;
 }
 
 YieldPanel::Texts YieldPanel::texts() const {
@@ -400,50 +400,23 @@ void YieldPanel::run() {
         ShowMessage(NoTravel);
         return;
     }
-    // Every box is checked like the window's others; empty spreads are exact parts.
-    for (std::size_t i = 0; i < SpreadRows.size(); ++i) {
-        const QString text = p.spreads[i]->text();
-        if (text.isEmpty()) {
-            continue;
-        }
-        CheckField(text, {},
-                   BadCharactersMessage(u"Errore di inserimento dati per "_s + SpreadRows[i].what +
-                                        u"."_s),
-                   p.fieldRejected);
-        if (p.fieldRejected == 1) {
-            return;
+    // The boxes and the travel as typed now, read as the command line reads them.
+    DesignTexts texts;
+    PutYieldTexts(this->texts(), texts);
+    const std::array<std::array<QString, 2>, 2> travel =
+        p.travelTexts ? p.travelTexts() : TravelTexts(p.c1, p.c2);
+    for (std::size_t t = 0; t < 2; ++t) {
+        for (std::size_t end = 0; end < 2; ++end) {
+            texts[TravelKeys[t][end]] = travel[t][end].toStdString();
         }
     }
-    for (const auto& [box, what] : {std::pair{p.boards, u"il numero di schede"_s},
-                                    std::pair{p.target, u"l'obiettivo in dB"_s}}) {
-        CheckField(box->text(), u"Hai dimenticato di scrivere "_s + what,
-                   BadCharactersMessage(u"Errore di inserimento dati per "_s + what + u"."_s),
-                   p.fieldRejected);
-        if (p.fieldRejected == 1) {
-            return;
-        }
-    }
-    const double boards = ReadNumber(p.boards->text());
-    if (boards != std::floor(boards)) {
-        ShowMessage(BadBoards);
+    const Checked<YieldInput> checked = CheckYield(texts, CheckTravel(texts));
+    if (!checked.ok()) {
+        ShowMessage(QString::fromStdString(checked.message()));
         return;
     }
-    const std::string seed = p.seed->text().toStdString();
-    std::uint64_t seedValue = 0;
-    const auto [end, error] = std::from_chars(seed.data(), seed.data() + seed.size(), seedValue);
-    if (seed.empty() || error != std::errc() || end != seed.data() + seed.size()) {
-        ShowMessage(BadSeed);
-        return;
-    }
-    YieldInput in = settings();
-    in.seed = seedValue;
+    YieldInput in = checked.value();
     in.nominal = *p.design;
-    in.c1 = *p.c1;
-    in.c2 = *p.c2;
-    if (const YieldCheck check = CheckYieldInput(in); !check.ok()) {
-        ShowMessage(QString::fromStdString(YieldErrorText(check)));
-        return;
-    }
 
     auto job = std::make_shared<Job>();
     job->input = in;

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include <array>
-
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +34,10 @@ public:
     // The trimmers' travel, from the window's range boxes; none where a trimmer has none.
     void setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2);
 
+    // Where a run reads the travel's texts ([C1, C2][min, max]) when it starts: the owner's
+    // boxes. Without one, the travel last set.
+    void setTravelSource(std::function<std::array<std::array<QString, 2>, 2>()> source);
+
     // The boxes as a design file keeps them, and back into the boxes (nothing is computed).
     using Texts = YieldTexts;
     Texts texts() const;
@@ -55,7 +59,6 @@ signals:
     void runEnded();
 
 private:
-    YieldInput settings() const; // the boxes read as numbers, unchecked
     void poll();
     void finish();
     void showResult();

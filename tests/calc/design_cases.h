@@ -60,6 +60,14 @@ inline constexpr DesignCase DesignCases[] = {
 inline constexpr DesignCase OnlySecondMatch{
     "OnlySecondMatch", {Q1Model::Parallel, 20.3, 12.9, 1, 0}, 6, 470, 50, 5, 5, 20, -10};
 
+// The first root's shunt arm is inductive as a whole (XB > 0), so the main window finds no match,
+// but XB < XLpar: C2 is a positive capacitor above its resonance with Lpar (C1 47.0223 pF,
+// C2 282.580 pF) and the network exists. The second root's C2 is negative.
+// clang-format off
+inline constexpr DesignCase RefusedFirstMatch{"RefusedFirstMatch",
+    {Q1Model::Series, 12.7803, 0, 0, 33.7323}, 14.3153, 100, 82.0287, 52.4954, 4.2438, 3.857, -7.4843};
+// clang-format on
+
 // Test reports name a case rather than dump its bytes.
 inline void PrintTo(const DesignCase& c, std::ostream* os) {
     *os << c.name;

@@ -1,9 +1,13 @@
 #include "calc/circuit.h"
+#include "calc/response.h"
 #include "tests/calc/calc_cases.h"
+#include "tests/calc/design_cases.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -227,6 +231,71 @@ TEST(SecondMatch, IsANetworkOfItsOwn) {
     EXPECT_NEAR(m.Req, m.R, 1e-9 * m.R);
     EXPECT_NEAR(m.Xeq, -m.X, 1e-9 * std::fabs(m.X));
 }
+
+// Each real root as what it is, the main window's rule apart. A root that exists (match or
+// refused for XB > 0) is a conjugate match at f; the first root is a match exactly where the
+// window finds one, the second exactly where SecondMatch does, with the same trimmers.
+struct RootsCase {
+    DesignCase design;
+    std::vector<RootStatus> want; // first, then second; empty where T <= 0
+    std::optional<double> refusedC1{}, refusedC2{};
+};
+
+class MatchRootsTest : public ::testing::TestWithParam<RootsCase> {};
+
+TEST_P(MatchRootsTest, SayWhatEachRootIs) {
+    const DesignCase& c = GetParam().design;
+    const std::vector<RootReport> roots =
+        MatchRoots(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin);
+    ASSERT_EQ(roots.size(), GetParam().want.size());
+    const std::array<MatchResult, 2> window{
+        MatchC1C2(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin),
+        SecondMatch(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin)};
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        const RootReport& r = roots[i];
+        EXPECT_EQ(r.root, i == 0 ? MatchRootChoice::First : MatchRootChoice::Second);
+        EXPECT_EQ(r.status, GetParam().want[i]) << i;
+        EXPECT_EQ(window[i].done(), r.status == RootStatus::Match) << i;
+        if (r.status == RootStatus::Match) {
+            EXPECT_EQ(r.C1, window[i].C1);
+            EXPECT_EQ(r.C2, window[i].C2);
+        }
+        if (r.status == RootStatus::NotRealisable) {
+            EXPECT_FALSE(r.C1 > 0 && r.C2 > 0) << i;
+            continue;
+        }
+        const Design built = DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin,
+                                      {.outcome = Outcome::Done, .C1 = r.C1, .C2 = r.C2});
+        const Reflection atF = ResponseAt(built, c.f);
+        ASSERT_TRUE(atF.defined());
+        EXPECT_GE(atF.returnLossDb, 100) << i;
+        if (r.status == RootStatus::RefusedXbPositive) {
+            // Shunt arm inductive as a whole, C2 itself a capacitor: XLpar > XB > 0.
+            EXPECT_GT(r.XB, 0);
+            EXPECT_LT(r.XB, IndReactance(c.Lpar, c.f));
+            EXPECT_NEAR(r.C1, *GetParam().refusedC1, 2e-6 * r.C1);
+            EXPECT_NEAR(r.C2, *GetParam().refusedC2, 2e-6 * r.C2);
+        }
+    }
+}
+
+constexpr DesignCase NoRealRoot{
+    "NoRealRoot", {Q1Model::Series, 500, 0, 0, -6.87}, 6, 470, 1e6, 30, 9.4, 1.6, 5.2};
+constexpr DesignCase ShuntArmInductive{
+    "ShuntArmInductive", {Q1Model::Parallel, 20.3, 12.9, 1, 0}, 6, 470, 50, 50, 9.4, 1.6, 5.2};
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, MatchRootsTest,
+    ::testing::Values(RootsCase{ParallelDefaults, {RootStatus::Match, RootStatus::NotRealisable}},
+                      RootsCase{OnlySecondMatch, {RootStatus::NotRealisable, RootStatus::Match}},
+                      RootsCase{RefusedFirstMatch,
+                                {RootStatus::RefusedXbPositive, RootStatus::NotRealisable},
+                                47.0223,
+                                282.580},
+                      RootsCase{ShuntArmInductive,
+                                {RootStatus::NotRealisable, RootStatus::NotRealisable}},
+                      RootsCase{NoRealRoot, {}}),
+    [](const ::testing::TestParamInfo<RootsCase>& p) { return std::string(p.param.design.name); });
 
 } // namespace
 } // namespace tarvosel::testing

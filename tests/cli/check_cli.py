@@ -69,13 +69,17 @@ DESIGNS = [
                "spread": {"L": 10, "Xin": 5}}},
     {**EXAMPLE, "yield": {"N": 100}},               # no travel: the yield's own error
 ]
+# A first root the main window refuses for XB > 0 though its C2 is a capacitor.
+REFUSED = {**EXAMPLE, "model": "serie", "serie": {"RL": "12.7803", "XL": "33.7323"}, "f": "100",
+           "Lpar": "14.3153", "rfc": "82.0287", "C": "52.4954", "L": "4.2438", "Rin": "3.857",
+           "Xin": "-7.4843"}
 HELD = [
     {**EXAMPLE, "C1_set": 5.1, "C2_set": "3.2", "analisi": True},
     {**EXAMPLE, "Xin": "20", "C1_set": "4.9", "C2_set": "3.1"},  # held without a match
     {**EXAMPLE, "C1_set": "4.9"},                                # refused: half a pair
 ]
 
-for design in DESIGNS + HELD:
+for design in DESIGNS + HELD + [REFUSED]:
     problems = [e.message for e in DESIGN.iter_errors(design)]
     check(not problems, f"design {design} against its schema: {problems}")
 
@@ -109,6 +113,14 @@ check(abs(sum(y["classes"].values()) - 1) < 1e-12 and y["classes"]["tunable"] ==
 check(y["boards"] == 2000 and [r["part"] for r in y["ranking"]] == ["L", "Xin"], f"ranking: {y}")
 check("C1" in untravelled and "corse di C1 e di C2" in untravelled["yield"]["error"],
       f"yield without travel: {untravelled}")
+
+# The refused root: the window's verdict stays the error and the status, the roots say what is.
+code, out, _ = run(["--batch"], json.dumps(REFUSED) + "\n")
+(refused,) = results(out, "refused first root")
+check(code == 1 and "error" in refused and
+      [(r["root"], r["status"]) for r in refused["roots"]] ==
+      [("first", "refused_xb_positive"), ("second", "not_realisable")] and
+      abs(refused["roots"][0]["C2"]["value"] - 282.580) < 1e-3, f"refused root: {code} {refused}")
 
 # Held trimmers: figures there, with or without a match; half a pair is refused.
 code, out, _ = run(["--batch"], "\n".join(json.dumps(d) for d in HELD) + "\n")

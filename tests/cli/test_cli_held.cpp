@@ -107,7 +107,7 @@ TEST(CliHeldRefused, EachBadPairHasItsMessage) {
              std::pair{R"("C1_set": "5,1", "C2_set": "3")", "C1_set: «5,1» non è un numero"},
              std::pair{R"("C1_set": "5", "C2_set": "0")", "C2_set: il compensatore fermo deve"},
              std::pair{R"("C1_set": "-1", "C2_set": "3")", "C1_set: il compensatore fermo deve"},
-             std::pair{R"("C1_set": "inf", "C2_set": "3")", "C1_set: il compensatore fermo deve"},
+             std::pair{R"("C1_set": "1e400", "C2_set": "3")", "C1_set: il compensatore fermo deve"},
          }) {
         const DesignResult r = RunLine("{" + Example + R"(, "Xin": "5.2", )" + keys + "}");
         EXPECT_FALSE(r.ok) << keys;

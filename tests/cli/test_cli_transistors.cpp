@@ -7,6 +7,7 @@
 #include "cli/designrun.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "tests/designfile/example_texts.h"
 #include "touchstone/interstage.h"
 #include "touchstone/transistors.h"

@@ -4,9 +4,10 @@
 
 #include "calc/circuit.h"
 #include "cli/designrun.h"
+#include "design/commands.h"
 #include "designfile/designfile.h"
-#include "fieldtext/checks.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
@@ -176,14 +177,16 @@ void TestCliWindow::sameAsTheWindow() {
     }
     // The values are the doubles of the window's own texts, after its rewrites (the sized
     // boxes, C = 0), matched.
-    std::array<QString, InputCount> after;
-    InputTexts views;
+    std::array<std::string, InputCount> after;
+    BoxTexts views;
     for (std::size_t i = 0; i < InputCount; ++i) {
-        after[i] = form->boxText(BoxOf(Input(i)));
+        after[i] = form->boxText(BoxOf(Input(i))).toStdString();
         views[i] = after[i];
     }
-    const MatchingInputs in =
-        ReadMatchingInputs(series ? Q1Model::Series : Q1Model::Parallel, views);
+    const Checked<MatchingInputs> checked =
+        CheckMatching(series ? Q1Model::Series : Q1Model::Parallel, views);
+    QVERIFY(checked.ok());
+    const MatchingInputs& in = checked.value();
     const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
     QVERIFY(match.done());
     const std::array values{match.C1, match.C2, match.Req, match.Xeq, match.R, match.X};

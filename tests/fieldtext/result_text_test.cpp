@@ -1,5 +1,6 @@
 #include "fieldtext.h"
 #include "four_digits.h"
+#include "messagebox/messagebox.h"
 #include "support.h"
 
 #include <QRegularExpression>

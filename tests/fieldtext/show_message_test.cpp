@@ -1,4 +1,5 @@
 #include "fieldtext.h"
+#include "messagebox/messagebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

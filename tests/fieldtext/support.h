@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldtext.h"
+#include "messagebox/messagebox.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,6 +2,7 @@
 // the logical size and the screen's drawing, the context menu offers its three actions, and a
 // save goes through the chooser and the writer the caller gives, or through filewrite.
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "plot/figures.h"
 
 #include <QBuffer>

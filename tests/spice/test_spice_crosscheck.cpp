@@ -143,12 +143,27 @@ TEST_P(SpiceCrossCheck, NgspiceFindsTheSameZL) {
     CheckAgainstNgspice(Matched(c));
 }
 
+// The first root the main window refuses for XB > 0 where its C2 is still a capacitor: the
+// network with those trimmers is what the project computes, and so a match at f.
+TEST(RefusedFirstRoot, NgspiceFindsTheNetworkMatched) {
+    const SpiceCase& c = testing::RefusedFirstMatch;
+    const std::vector<RootReport> roots =
+        MatchRoots(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin);
+    ASSERT_FALSE(roots.empty());
+    ASSERT_EQ(roots[0].status, RootStatus::RefusedXbPositive);
+    const Design d = DesignOf(c.q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin,
+                              {.outcome = Outcome::Done, .C1 = roots[0].C1, .C2 = roots[0].C2});
+    EXPECT_LT(std::hypot(ResponseAt(d, c.f).gammaRe, ResponseAt(d, c.f).gammaIm), 1e-9);
+    CheckAgainstNgspice(d);
+}
+
 // The losses as resistors that follow the frequency: both models, several sets of Q, C1 and C2
 // as matched without losses.
 struct LossyCase {
     const char* name;
     SpiceCase design;
     PartQ q;
+    SelfResonance srf{}; // each choke's winding capacitance across it, and its loss
 };
 
 class LossySpiceCrossCheck : public ::testing::TestWithParam<LossyCase> {};
@@ -156,6 +171,7 @@ class LossySpiceCrossCheck : public ::testing::TestWithParam<LossyCase> {};
 TEST_P(LossySpiceCrossCheck, NgspiceFindsTheSameLossyNetwork) {
     Design d = Matched(GetParam().design);
     d.losses = GetParam().q;
+    d.srf = GetParam().srf;
     CheckAgainstNgspice(d);
 }
 
@@ -170,7 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
         LossyCase{"ParallelHeavy", testing::ParallelDefaults, HeavyParts},
         LossyCase{"SeriesHeavy", testing::SeriesDefaults, HeavyParts},
         LossyCase{"NarrowTrimmersOnly", testing::NarrowParallel, PartQ{.C1 = 300, .C2 = 500}},
-        LossyCase{"SeriesChokeAndLeads", testing::SeriesDefaults, PartQ{.rfc = 30, .Lpar = 50}}),
+        LossyCase{"SeriesChokeAndLeads", testing::SeriesDefaults, PartQ{.rfc = 30, .Lpar = 50}},
+        // Resonances inside the sweep (235-705 MHz), ideal and lossy.
+        LossyCase{"SelfResonantIdeal", testing::ParallelDefaults, PartQ{}, {.rfc = 640, .L = 300}},
+        LossyCase{
+            "SelfResonantLossy", testing::SeriesDefaults, TypicalParts, {.rfc = 520, .L = 690}},
+        LossyCase{"SelfResonantRfcOnly", testing::ParallelDefaults, HeavyParts, {.rfc = 480}}),
     [](const ::testing::TestParamInfo<LossyCase>& row) { return std::string(row.param.name); });
 
 // Both models, XL and Xin of either sign and zero, negative component values, wires for zeros.

@@ -29,6 +29,7 @@ struct Case {
     const char* name;
     double Lpar, f, rfc, C, L, Rin, Xin;
     PartQ losses{};
+    SelfResonance srf{};
 };
 
 class SpiceTouchstone : public ::testing::TestWithParam<Case> {};
@@ -47,6 +48,7 @@ TEST_P(SpiceTouchstone, NgspiceFindsTheExportedS) {
     ASSERT_TRUE(m.done());
     Design d = DesignOf(q1, c.Lpar, c.f, c.rfc, c.C, c.L, c.Rin, c.Xin, m);
     d.losses = c.losses;
+    d.srf = c.srf;
     const double fLow = c.f * 0.8, fHigh = c.f * 1.2;
     const int points = 41;
 
@@ -93,15 +95,16 @@ TEST_P(SpiceTouchstone, NgspiceFindsTheExportedS) {
     EXPECT_EQ(row, std::size_t(points)) << data;
 }
 
-INSTANTIATE_TEST_SUITE_P(Designs, SpiceTouchstone,
-                         ::testing::Values(Case{"Example", 6, 470, 50, 30, 9.4, 1.6, 5.2},
-                                           Case{"NoLpar", 0, 470, 50, 30, 9.4, 1.6, 5.2},
-                                           Case{"Capacitive", 3, 150, 200, 60, 20, 5, -8},
-                                           Case{"Lossy", 6, 470, 50, 30, 9.4, 1.6, 5.2,
-                                                PartQ{40, 80, 300, 500, 400, 60}}),
-                         [](const ::testing::TestParamInfo<Case>& p) {
-                             return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Designs, SpiceTouchstone,
+    ::testing::Values(Case{"Example", 6, 470, 50, 30, 9.4, 1.6, 5.2},
+                      Case{"NoLpar", 0, 470, 50, 30, 9.4, 1.6, 5.2},
+                      Case{"Capacitive", 3, 150, 200, 60, 20, 5, -8},
+                      Case{"Lossy", 6, 470, 50, 30, 9.4, 1.6, 5.2,
+                           PartQ{40, 80, 300, 500, 400, 60}},
+                      Case{"SelfResonant", 6, 470, 50, 30, 9.4, 1.6, 5.2,
+                           PartQ{40, 80, 300, 500, 400, 60}, SelfResonance{.rfc = 420, .L = 530}}),
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace tarvosel

@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TooMany", "# Hz\n1 2 3 4\n", 1, 2, "4 numeri"},
         BadCase{"NotRisingOnePort", "# Hz\n1 0 0\n2 0 0\n2 0 0\n", 1, 4, "non supera"},
         BadCase{"NoiseNotRising",
-                "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n3 1 1 1 1\n3 1 1 1 1\n", 2, 5,
+                "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n3 1 .5 1 1\n3 1 .5 1 1\n", 2, 5,
                 "rumore"},
         BadCase{"FallingFrequencyNamesTheNoiseBlock",
                 "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n4 0 0 0 0 0 0 0 0\n", 2, 4,
@@ -253,6 +253,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoiseRowOfNine",
                 "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n4 0 0 0 0\n6 0 0 0 0 0 0 0 0\n", 2, 5,
                 "9 numeri, ma una riga di rumore ne ha 5"},
+        BadCase{"NoiseNegativeRn", "# Hz\n5 0 0 0 0 0 0 0 0\n4 1 .5 1 -0.1\n", 2, 3,
+                "Rn «-0.1» è negativa"},
+        BadCase{"NoiseGammaOne", "# Hz\n5 0 0 0 0 0 0 0 0\n4 1 .5 1 1\n5 1 1 1 1\n", 2, 4,
+                "|Γopt| «1» deve essere"},
+        BadCase{"NoiseNFminBelowZero", "# Hz\n5 0 0 0 0 0 0 0 0\n4 -0.2 .5 1 1\n", 2, 3,
+                "NFmin «-0.2» dB è negativo"},
+        BadCase{"V2NoiseGammaOne",
+                V2Head + "[Number of Frequencies] 1\n[Number of Noise Frequencies] 1\n"
+                         "[Network Data]\n1 0 0 0 0 0 0 0 0\n[Noise Data]\n1 1 1.5 1 1\n",
+                2, 10, "|Γopt| «1.5»"},
+        BadCase{"V2NoiseNotRising",
+                V2Head + "[Number of Frequencies] 1\n[Number of Noise Frequencies] 2\n"
+                         "[Network Data]\n1 0 0 0 0 0 0 0 0\n[Noise Data]\n2 1 .5 1 1\n"
+                         "2 1 .5 1 1\n",
+                2, 11, "la frequenza di rumore"},
         BadCase{"NotANumber", "# Hz\n1 0 0\n2 0,5 0\n", 1, 3, "«0,5» non è un numero"},
         BadCase{"NaN", "# Hz\n1 nan 0\n", 1, 2, "«nan» non è un valore finito"},
         BadCase{"Overflow", "# Hz\n1 1e999 0\n", 1, 2, "«1e999» supera il più grande numero"},
@@ -296,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "dichiara 2 frequenze, ma i dati ne hanno 1"},
         BadCase{"V2NoiseCountDisagrees",
                 V2Head + "[Number of Frequencies] 1\n[Number of Noise Frequencies] 2\n"
-                         "[Network Data]\n1 0 0 0 0 0 0 0 0\n[Noise Data]\n1 1 1 1 1\n",
+                         "[Network Data]\n1 0 0 0 0 0 0 0 0\n[Noise Data]\n1 1 .5 1 1\n",
                 2, 6, "dichiara 2 frequenze di rumore"},
         BadCase{"V2NoiseDataWithoutItsCount",
                 V2Head + "[Number of Frequencies] 1\n[Network Data]\n1 0 0 0 0 0 0 0 0\n"

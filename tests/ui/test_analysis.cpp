@@ -4,6 +4,7 @@
 // any box nobody expected is closed and fails the test instead of hanging it.
 
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "plot/figures.h"
 #include "tests/ui/analysis_cases.h"
 #include "ui/analysis.h"
@@ -216,6 +217,7 @@ private slots:
     void smithComparesWithTheIdealParts();
     void secondMatch_data();
     void secondMatch();
+    void refusedFirstRoot();
     void fitsASmallScreen();
     void exports_data();
     void exports();
@@ -872,6 +874,30 @@ void TestAnalysis::secondMatch() {
     for (const QLabel* result : form_->findChildren<QLabel*>()) {
         QVERIFY2(!result->text().contains(secondC1), qPrintable(result->text()));
     }
+}
+
+// A first root the main window refuses for XB > 0, though its C2 is a capacitor: the analysis
+// offers and analyses it as what it is, and the second root, not realisable here, is not offered.
+void TestAnalysis::refusedFirstRoot() {
+    open()->showMatching(tarvosel::MatchingOutcome{
+        tarvosel::testing::DesignFrom(tarvosel::testing::RefusedFirstMatch), false});
+    auto* choice = named<QComboBox>(u"Adattamento analizzato"_s);
+    QCOMPARE(choice->count(), 1);
+    QCOMPARE(choice->itemText(0), u"il primo, che la finestra principale rifiuta (XB > 0)"_s);
+    QVERIFY(named(u"Banda a 20 dB"_s)->isVisible());
+    QVERIFY2(named(u"Progetto analizzato"_s)
+                 ->text()
+                 .endsWith(u"primo adattamento, rifiutato dalla finestra principale: C1 47.0223 "
+                           u"pF, C2 282.58 pF"_s),
+             qPrintable(named(u"Progetto analizzato"_s)->text()));
+    const QString summary = named(u"Primo adattamento"_s)->text();
+    QVERIFY2(summary.startsWith(u"Primo adattamento: C1 47.0223 pF, C2 282.58 pF, realizzabile, ma "
+                                u"la finestra principale lo rifiuta perché il ramo in parallelo è "
+                                u"induttivo nel complesso (XB > 0): C2 lavora sopra la sua "
+                                u"risonanza con Lpar, a 79.1"_s),
+             qPrintable(summary));
+    QVERIFY2(summary.contains(u"larghezza di banda a 10 dB"_s), qPrintable(summary));
+    QVERIFY(named(u"Secondo adattamento"_s)->text().contains(u"nessuno"_s));
 }
 
 // At 800 x 600 (1600 x 1200 at 200 %) every control can be reached, nothing wider than the

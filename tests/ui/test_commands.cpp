@@ -4,6 +4,7 @@
 
 #include "calc/circuit.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
 

@@ -3,6 +3,7 @@
 // save that fails. Dialogs are answered by the chooser seam, messages recorded.
 
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"

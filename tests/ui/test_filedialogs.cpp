@@ -5,6 +5,7 @@
 // empty.
 
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "plot/figure.h"
 #include "ui/analysis.h"
 #include "ui/filedialogs.h"

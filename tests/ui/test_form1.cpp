@@ -1,4 +1,5 @@
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "ui/artwork.h"
 #include "ui/controls.h"
 #include "ui/form1.h"

@@ -5,6 +5,7 @@
 #include "calc/lossy.h"
 #include "calc/response.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "plot/figures.h"
 #include "ui/analysis.h"
 #include "ui/partspanel.h"

@@ -3,6 +3,7 @@
 #include "calc/analysis.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "touchstone/interstage.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"

@@ -3,6 +3,7 @@
 // Italian message with nothing shown changing. Messages go through a recording presenter.
 
 #include "fieldtext/fieldtext.h"
+#include "messagebox/messagebox.h"
 #include "plot/figures.h"
 #include "tests/calc/design_cases.h"
 #include "ui/analysis.h"
@@ -159,10 +160,23 @@ void TestYieldPanel::badEntryIsRefused_data() {
                                << u"Il numero di schede deve essere almeno 1."_s;
     QTest::newRow("too many boards")
         << u"boards"_s << u"10000001"_s << u"Il numero di schede non può superare 10000000."_s;
+    QTest::newRow("boards far beyond the most")
+        << u"boards"_s << u"30000000"_s << u"Il numero di schede non può superare 10000000."_s;
     QTest::newRow("boards beyond an integer")
-        << u"boards"_s << u"1e300"_s << u"Il numero di schede non può superare 10000000."_s;
-    QTest::newRow("fractional boards")
-        << u"boards"_s << u"10.5"_s << u"Il numero di schede deve essere un numero intero."_s;
+        << u"boards"_s << u"99999999999999999999999"_s
+        << u"Il numero di schede non può superare 10000000."_s;
+    QTest::newRow("boards in exponent form") << u"boards"_s << u"1e4"_s
+                                             << u"Il numero di schede si scrive con le sole cifre, "
+                                                u"senza segno, punto o esponente: da 1 a "
+                                                u"10000000."_s;
+    QTest::newRow("signed boards") << u"boards"_s << u"+5000"_s
+                                   << u"Il numero di schede si scrive con le sole cifre, senza "
+                                      u"segno, punto o esponente: da 1 a "
+                                      u"10000000."_s;
+    QTest::newRow("fractional boards") << u"boards"_s << u"10.5"_s
+                                       << u"Il numero di schede si scrive con le sole cifre, senza "
+                                          u"segno, punto o esponente: da 1 a "
+                                          u"10000000."_s;
     QTest::newRow("non-numeric seed")
         << u"seed"_s << u"abc"_s
         << u"Il seme deve essere un numero intero tra 0 e 18446744073709551615, senza segno né "
@@ -176,8 +190,9 @@ void TestYieldPanel::badEntryIsRefused_data() {
         << u"Errore di inserimento dati per la dispersione di Rin. Puoi scrivere soltanto numeri "
            u"razionali con il punto come separatore decimale, anche in forma esponenziale. Ad "
            u"es: 1.23 , 1E-5 , 5E3"_s;
-    QTest::newRow("empty target") << u"target"_s << QString()
-                                  << u"Hai dimenticato di scrivere l'obiettivo in dB"_s;
+    QTest::newRow("target beyond the doubles")
+        << u"target"_s << u"1e400"_s
+        << u"La perdita di ritorno richiesta deve essere maggiore di 0 dB e al massimo 200 dB."_s;
 }
 
 void TestYieldPanel::badEntryIsRefused() {
