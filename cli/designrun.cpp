@@ -13,6 +13,7 @@
 #include "fieldtext/fieldtext.h"
 #include "fieldtext/inputs.h"
 #include "fieldtext/number.h"
+#include "touchstone/chainnoise.h"
 #include "touchstone/device.h"
 #include "touchstone/transistors.h"
 
@@ -220,6 +221,10 @@ void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
     }
 }
 
+// The lossy parts' keys, in LossyPart's order.
+constexpr std::array<std::string_view, LossyPartCount> PartKeys{"rfc", "L",  "C",
+                                                                "C1",  "C2", "Lpar"};
+
 // [{"root", "C1", "C2", "status"}]: each root of a match as what it is, the main window's rule
 // apart; the ideal match's "roots" and the lossy one's share this shape.
 void AppendRoots(std::string& out, std::string_view key, const std::vector<RootReport>& roots) {
@@ -263,10 +268,8 @@ void AppendLossy(std::string& out, const Design& d) {
         AppendNumber(out, "network_loss_db", a.budget.networkLossDb);
         AppendKey(out, "part_loss_percent");
         out += '{';
-        constexpr std::array<std::string_view, LossyPartCount> Parts{"rfc", "L",  "C",
-                                                                     "C1",  "C2", "Lpar"};
-        for (std::size_t k = 0; k < Parts.size(); ++k) {
-            AppendNumber(out, Parts[k], a.budget.lostPercent[k]);
+        for (std::size_t k = 0; k < PartKeys.size(); ++k) {
+            AppendNumber(out, PartKeys[k], a.budget.lostPercent[k]);
         }
         out += '}';
     }
@@ -329,6 +332,70 @@ std::string ErrorJson(std::string_view message) {
 }
 
 namespace {
+
+void AppendPlainKey(std::string& out, std::string_view key, double value) {
+    AppendKey(out, key);
+    AppendPlain(out, value);
+}
+
+// "noise": where Q2's file has noise data at f, the chain's noise on `d` (the window's trimmers,
+// or the lossy match's on the lossy network), its noise matches and budget; plain numbers.
+void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorReport& report,
+                 const Design& d) {
+    TransistorFiles files = ReadTransistorFiles(in);
+    if (!files.ok || !files.q2) {
+        return;
+    }
+    // A stabilising resistor's own noise is not in the file's block: that device has none here.
+    if (in.stabilizer) {
+        (in.stabilizer->side == DeviceSide::Q1Output ? files.q1 : files.q2)->noise.clear();
+    }
+    const NoiseDevices devices =
+        NoiseDevicesOf(files.q1 ? &*files.q1 : nullptr, report.q1 ? &*report.q1 : nullptr,
+                       &*files.q2, report.q2 ? &*report.q2 : nullptr);
+    const ChainNoise n = ChainNoiseAt(d, devices, d.f);
+    if (!n.ok) {
+        return;
+    }
+    AppendKey(out, "noise");
+    out += '{';
+    AppendPlainKey(out, "interstage_q2_nf_db", NoiseFigureDb(n.through.fNetworkQ2));
+    AppendPlainKey(out, "q2_nf_db", NoiseFigureDb(n.through.fQ2));
+    AppendPlainKey(out, "q2_nfmin_db", n.q2.nfMinDb);
+    AppendImpedance(out, "q2_source_impedance", n.through.q2Source);
+    if (n.withQ1) {
+        AppendPlainKey(out, "q1_nf_db", NoiseFigureDb(n.fQ1));
+        AppendPlainKey(out, "chain_nf_db", NoiseFigureDb(n.fChain));
+    }
+    AppendKey(out, "noise_match");
+    out += '[';
+    const NoiseMatches matches = SolveNoiseMatches(d, devices);
+    for (const NoiseMatch& m : matches.matches) {
+        out += out.back() == '[' ? "{" : ",{";
+        out += m.kind == NoiseMatchKind::Zopt ? "\"kind\":\"zopt\"" : "\"kind\":\"minimum\"";
+        AppendPlainKey(out, "C1", m.C1);
+        AppendPlainKey(out, "C2", m.C2);
+        AppendPlainKey(out, m.noise.withQ1 ? "chain_nf_db" : "interstage_q2_nf_db",
+                       m.noise.ok ? NoiseFigureDb(m.noise.factor()) : std::nan(""));
+        AppendPlainKey(out, "return_loss_db", m.returnLossDefined ? m.returnLossDb : std::nan(""));
+        AppendPlainKey(out, "chain_gain_db", m.chainGainDb ? *m.chainGainDb : std::nan(""));
+        out += '}';
+    }
+    out += ']';
+    if (const NoiseBudget b = NoiseBudgetOf(d, n); b.ok) {
+        AppendKey(out, "noise_budget");
+        out += '{';
+        for (std::size_t k = 0; k < PartKeys.size(); ++k) {
+            AppendPlainKey(out, PartKeys[k], b.partPercent[k]);
+        }
+        if (n.withQ1) {
+            AppendPlainKey(out, "q1", b.q1Percent);
+        }
+        AppendPlainKey(out, "q2", b.q2Percent);
+        out += '}';
+    }
+    out += '}';
+}
 
 // The design's result object appended to out; whether it has results.
 bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads) {
@@ -466,10 +533,19 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         }
     }
     if (fileMHz) {
-        if (const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &analysed);
-            chain.chainGainDb) {
+        const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &analysed);
+        if (chain.chainGainDb) {
             AppendKey(out, "chain_gain_db");
             AppendPlain(out, *chain.chainGainDb);
+        }
+        // The noise of the board as built: with losses, at the lossy match's trimmers.
+        Design noisy = analysed;
+        if (!held->held && !realParts->ideal()) {
+            noisy.losses = losses;
+            noisy = Retuned(noisy);
+        }
+        if (chain.ok && transistors.q2) {
+            AppendNoise(out, transistors, chain, noisy);
         }
     }
 

@@ -49,6 +49,17 @@ InterstageNoise NoiseThrough(const TwoPortS& net, Complex zSource, const NoisePa
     return n;
 }
 
+NoiseDevices NoiseDevicesOf(const NetworkData* q1, const DeviceAtF* q1At, const NetworkData* q2,
+                            const DeviceAtF* q2At) {
+    const auto at50 = [](const NetworkData* data, const DeviceAtF* at) {
+        return data && at && data->referenceOhm != 50
+                   ? GammaOf(ImpedanceOf(at->gammaTermination, data->referenceOhm), 50)
+               : at ? at->gammaTermination
+                    : Complex(0, 0);
+    };
+    return {q1, at50(q1, q1At), q2, at50(q2, q2At)};
+}
+
 ChainNoise ChainNoiseAt(const Design& design, const NoiseDevices& devices, double fMHz) {
     ChainNoise c;
     c.fMHz = fMHz;

@@ -18,6 +18,7 @@
 #include "ui/partspanel.h"
 #include "ui/pdfreport.h"
 #include "ui/reportsections.h"
+#include "ui/tunerpanel.h"
 #include "ui/valuelabel.h"
 #include "ui/yieldpanel.h"
 
@@ -440,6 +441,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
         parts_->partsPanel = BuildPartsPanel(content, *this),
         BuildYieldPanel(content, *this),
         BuildChainPanel(content, *this),
+        BuildTunerPanel(content, *this),
     };
     for (QWidget* panel : extras) {
         grid->addWidget(panel, parts_->nextRow++, 0, 1, 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calc/response.h"
+#include "fieldtext/inputs.h"
 #include "plot/figures.h"
 #include "ui/analysisreport.h"
 
@@ -12,6 +13,8 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QGridLayout;
 
@@ -60,6 +63,9 @@ signals:
     void lossesSet(const tarvosel::PartQ& losses);
     void rangesApplied(const std::optional<tarvosel::TrimmerRange>& c1,
                        const std::optional<tarvosel::TrimmerRange>& c2);
+    // Texts a panel puts into the main window's boxes, as typing them would (the tuner's
+    // "Applica al progetto"); whoever holds the main window writes them.
+    void boxTextsApplied(const std::vector<std::pair<tarvosel::Input, QString>>& texts);
 
 private:
     // Each builder lays its panel into the content grid from the next free row on.

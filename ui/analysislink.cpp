@@ -1,9 +1,11 @@
 #include "ui/analysislink.h"
 
 #include "ui/analysis.h"
+#include "ui/commands.h"
 #include "ui/controls.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QPoint>
 #include <QPushButton>
 #include <QRect>
@@ -48,6 +50,15 @@ void AnalysisLink::open() {
         window_ = new AnalysisWindow;
         window_->setAttribute(Qt::WA_QuitOnClose, false);
         window_->setInputs(inputs_);
+        connect(window_, &AnalysisWindow::boxTextsApplied, this,
+                [this](const std::vector<std::pair<Input, QString>>& texts) {
+                    for (const auto& [input, text] : texts) {
+                        const QString name = RowOf(BoxOf(input)).name.toString();
+                        if (auto* box = form_->findChild<QLineEdit*>(name)) {
+                            box->setText(text);
+                        }
+                    }
+                });
         window_->setDesignFile(designPath_);
         window_->showMatching(last_);
         // Beside the main window where the screen allows, and never larger than the screen.

@@ -1,0 +1,418 @@
+// The live tuner through the real windows: the main window's "Calcola C1 e C2", the analysis
+// window's "Regolazione dal vivo…", its sliders dragged and stepped by keys, its figures read
+// once the copy's analysis has caught up; and the command line on the texts it writes back.
+
+#include "calc/analysis.h"
+#include "calc/circuit.h"
+#include "calc/response.h"
+#include "cli/designrun.h"
+#include "design/commands.h"
+#include "designfile/designfile.h"
+#include "fieldtext/fieldtext.h"
+#include "ui/analysis.h"
+#include "ui/analysisreport.h"
+#include "ui/commands.h"
+#include "ui/controls.h"
+#include "ui/form1.h"
+#include "ui/tunerpanel.h"
+#include "ui/tuning.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringList>
+#include <QTest>
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace tarvosel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window's example values, in Input's order.
+const QStringList Example{u"20.3"_s, u"12.9"_s, u"1"_s, u"12.7"_s, u"-6.87"_s, u"1.6"_s,
+                          u"5.2"_s,  u"470"_s,  u"6"_s, u"50"_s,   u"9.4"_s,   u"30"_s};
+
+constexpr std::array<DesignKey, InputCount> InputKeys{
+    DesignKey::RLParallel, DesignKey::CL,  DesignKey::Ls,  DesignKey::RLSeries,
+    DesignKey::XL,         DesignKey::Rin, DesignKey::Xin, DesignKey::Frequency,
+    DesignKey::Lpar,       DesignKey::Rfc, DesignKey::L,   DesignKey::C};
+
+bool SameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+std::string Shortest(double v) {
+    std::array<char, 32> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+    return std::string(digits.data(), end);
+}
+
+double JsonValue(const QJsonObject& json, const QString& key) {
+    return json.value(key).toObject().value(u"value"_s).toDouble();
+}
+
+} // namespace
+
+class TestTuner : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void followingKeepsTheMatch_data();
+    void followingKeepsTheMatch();
+    void heldTrimmersGiveTheBoardsFigures();
+    void rootLeavingTheTravelIsSaid();
+    void keysMoveEverySlider();
+    void restoreGivesTheDesignBack();
+    void mapAndChartDragTheTrimmers();
+    void copyIsSaidToBeOne();
+
+private:
+    AnalysisWindow* window() const;
+    QSlider* slider(const QString& name) const;
+    void drag(QSlider* slider, const std::vector<int>& positions);
+    void settle() const;
+    void setMode(TrimmerMode mode) const;
+    Design matchedDesign() const;     // from the main window's boxes, matched, computed here
+    QJsonObject cli(bool held) const; // on the main window's boxes, after "Applica al progetto"
+
+    std::unique_ptr<Form1> form_;
+    TunerPanel* panel_ = nullptr;
+};
+
+void TestTuner::init() {
+    form_ = std::make_unique<Form1>();
+    form_->findChild<QAbstractButton*>(u"Option1"_s)->click();
+    for (std::size_t i = 0; i < InputCount; ++i) {
+        form_->setBoxText(BoxOf(Input(i)), Example[qsizetype(i)]);
+    }
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command5"_s), Qt::LeftButton);
+    AnalysisWindow* analysis = window();
+    QVERIFY(analysis && QTest::qWaitForWindowExposed(analysis));
+    QVERIFY(!analysis->findChild<TunerPanel*>()); // built only when asked for
+    QTest::mouseClick(analysis->findChild<QWidget*>(u"tunerOpen"_s), Qt::LeftButton);
+    panel_ = analysis->findChild<TunerPanel*>();
+    QVERIFY(panel_);
+    settle();
+}
+
+void TestTuner::cleanup() {
+    panel_ = nullptr;
+    form_.reset();
+}
+
+AnalysisWindow* TestTuner::window() const {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* analysis = qobject_cast<AnalysisWindow*>(top)) {
+            return analysis;
+        }
+    }
+    return nullptr;
+}
+
+QSlider* TestTuner::slider(const QString& name) const {
+    auto* s = panel_->findChild<QSlider*>(u"tunerSlider_"_s + name);
+    if (!s) {
+        qFatal("no slider %s", qPrintable(name));
+    }
+    return s;
+}
+
+// Pressed, moved through the positions, released: only the release is a released position.
+void TestTuner::drag(QSlider* s, const std::vector<int>& positions) {
+    s->setSliderDown(true);
+    for (const int at : positions) {
+        s->setSliderPosition(at);
+    }
+    s->setSliderDown(false);
+}
+
+void TestTuner::settle() const {
+    QTRY_VERIFY_WITH_TIMEOUT(panel_->settled(), 20000);
+}
+
+void TestTuner::setMode(TrimmerMode mode) const {
+    panel_->findChild<QComboBox*>(u"tunerMode"_s)->setCurrentIndex(int(mode));
+    settle();
+}
+
+Design TestTuner::matchedDesign() const {
+    std::array<std::string, InputCount> texts;
+    BoxTexts views;
+    for (std::size_t i = 0; i < InputCount; ++i) {
+        texts[i] = form_->boxText(BoxOf(Input(i))).toStdString();
+        views[i] = texts[i];
+    }
+    const Checked<MatchingInputs> checked = CheckMatching(Q1Model::Parallel, views);
+    if (!checked.ok()) {
+        qFatal("the boxes do not match: %s", checked.message().c_str());
+    }
+    const MatchingInputs& in = checked.value();
+    return in.designOf(MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin));
+}
+
+QJsonObject TestTuner::cli(bool held) const {
+    QTest::mouseClick(panel_->findChild<QWidget*>(u"tunerApply"_s), Qt::LeftButton);
+    DesignTexts design;
+    design[DesignKey::Model] = "parallelo";
+    design[DesignKey::Analysis] = "true";
+    for (std::size_t i = 0; i < InputCount; ++i) {
+        design[InputKeys[i]] = form_->boxText(BoxOf(Input(i))).toStdString();
+    }
+    if (held) {
+        design[DesignKey::C1Set] = Shortest(panel_->tuned().C1);
+        design[DesignKey::C2Set] = Shortest(panel_->tuned().C2);
+    }
+    const DesignResult result = RunDesign(design);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(result.json)).object();
+}
+
+// The figures the command line states against those the tuner shows.
+void CompareWithCli(const QJsonObject& json, const TunedAnalysis& shown) {
+    QVERIFY2(!json.contains(u"error"_s), qPrintable(json.value(u"error"_s).toString()));
+    const AnalysisRecord& r = shown.report.record;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const QJsonValue band = json.value(k == 0 ? u"band10"_s : u"band20"_s);
+        QCOMPARE(band.isNull(), !r.bands[k].found);
+        if (r.bands[k].found) {
+            const QJsonArray ends = band.toArray();
+            QVERIFY(SameBits(ends[0].toObject().value(u"value"_s).toDouble(), r.bands[k].lowMHz));
+            QVERIFY(SameBits(ends[1].toObject().value(u"value"_s).toDouble(), r.bands[k].highMHz));
+        }
+    }
+    const QJsonObject tolerance = json.value(u"tolerance20"_s).toObject();
+    for (const auto& [key, t] :
+         {std::pair{u"C1"_s, r.c1Tolerance}, std::pair{u"C2"_s, r.c2Tolerance}}) {
+        const QJsonArray sides = tolerance.value(key).toArray();
+        QVERIFY(SameBits(sides[0].toObject().value(u"value"_s).toDouble(), t.minus));
+        QVERIFY(SameBits(sides[1].toObject().value(u"value"_s).toDouble(), t.plus));
+    }
+}
+
+void TestTuner::followingKeepsTheMatch_data() {
+    QTest::addColumn<QString>("part");
+    for (const char* part :
+         {"rfc", "L", "C", "Lpar", "RL di Q1", "CL di Q1", "Ls di Q1", "Rin di Q2", "Xin di Q2"}) {
+        QTest::newRow(part) << QString::fromUtf8(part);
+    }
+}
+
+// At every release where the followed root exists, the copy is matched; the texts "Applica
+// al progetto" writes give the command line's very figures.
+void TestTuner::followingKeepsTheMatch() {
+    QFETCH(QString, part);
+    setMode(TrimmerMode::Following);
+    QSlider* s = slider(part);
+    for (const int end : {0, 23456, 61234, 100000}) {
+        drag(s, {s->value() + 17, (s->value() + end) / 2, end});
+        settle();
+        const TunedAnalysis& shown = panel_->shown();
+        if (!shown.design) {
+            QVERIFY(!shown.alert.isEmpty());
+            continue;
+        }
+        QVERIFY2(shown.report.record.atF.returnLossDb > 100,
+                 qPrintable(QString::number(shown.report.record.atF.returnLossDb)));
+    }
+    if (panel_->shown().design) {
+        const TunedAnalysis shown = panel_->shown();
+        const QJsonObject json = cli(false);
+        QVERIFY(SameBits(JsonValue(json, u"C1"_s), shown.design->C1));
+        QVERIFY(SameBits(JsonValue(json, u"C2"_s), shown.design->C2));
+        CompareWithCli(json, shown);
+    }
+}
+
+// The parts drift with the trimmers where they were: the return loss is the board's, as this
+// test computes it, and the command line's through C1_set and C2_set.
+void TestTuner::heldTrimmersGiveTheBoardsFigures() {
+    setMode(TrimmerMode::Held);
+    const Design before = matchedDesign();
+    drag(slider(u"L"_s), {70000, 81234});
+    drag(slider(u"Rin di Q2"_s), {20000, 31111});
+    settle();
+    Design expected = before;
+    expected.L = ReadNumber(panel_->findChild<QLineEdit*>(u"tunerValue_L"_s)->text());
+    expected.Rin = ReadNumber(panel_->findChild<QLineEdit*>(u"tunerValue_Rin di Q2"_s)->text());
+    QVERIFY(expected.L != before.L && expected.Rin != before.Rin);
+    const TunedAnalysis shown = panel_->shown();
+    QVERIFY(shown.design);
+    QVERIFY(SameBits(shown.design->C1, before.C1) && SameBits(shown.design->C2, before.C2));
+    const Reflection atF = ResponseAt(expected, expected.f);
+    QVERIFY(SameBits(shown.report.record.atF.returnLossDb, atF.returnLossDb));
+    QVERIFY(atF.returnLossDb < 40); // no longer matched
+
+    const QJsonObject json = cli(true);
+    QVERIFY(SameBits(JsonValue(json, u"return_loss_db"_s), atF.returnLossDb));
+    CompareWithCli(json, shown);
+}
+
+void TestTuner::rootLeavingTheTravelIsSaid() {
+    const Design d = matchedDesign();
+    const std::array<std::pair<const char*, double>, 4> ends{{{"C1Min", d.C1 * 0.99},
+                                                              {"C1Max", d.C1 * 1.01},
+                                                              {"C2Min", d.C2 * 0.5},
+                                                              {"C2Max", d.C2 * 2}}};
+    for (const auto& [name, value] : ends) {
+        window()
+            ->findChild<QLineEdit*>(QString::fromLatin1(name))
+            ->setText(QString::number(value, 'g', 17));
+    }
+    QTest::mouseClick(window()->findChild<QWidget*>(u"applyRanges"_s), Qt::LeftButton);
+    setMode(TrimmerMode::Following);
+    QVERIFY(panel_->shown().alert.isEmpty());
+    drag(slider(u"L"_s), {90000, 100000});
+    settle();
+    const auto* alert = panel_->findChild<QLabel*>(u"tunerAlert"_s);
+    QVERIFY2(alert->text().contains(u"il primo adattamento è uscito dalla corsa di C1"_s),
+             qPrintable(panel_->shown().rootLines.join(u"\n"_s)));
+    QVERIFY(alert->isVisibleTo(panel_));
+
+    // Typed far beyond the slider's range, Xin leaves the design's parts without a match.
+    QTest::mouseClick(panel_->findChild<QWidget*>(u"tunerRestore"_s), Qt::LeftButton);
+    auto* xin = panel_->findChild<QLineEdit*>(u"tunerValue_Xin di Q2"_s);
+    xin->setText(u"20"_s);
+    QMetaObject::invokeMethod(xin, "editingFinished");
+    settle();
+    QVERIFY2(alert->text().contains(u"il primo adattamento è scomparso"_s),
+             qPrintable(alert->text()));
+    QVERIFY(!panel_->shown().design);
+}
+
+void TestTuner::keysMoveEverySlider() {
+    const QList<QSlider*> sliders = panel_->findChildren<QSlider*>();
+    int moved = 0;
+    for (QSlider* s : sliders) {
+        if (!s->isVisibleTo(panel_)) {
+            continue;
+        }
+        const double before = s->value();
+        s->setFocus();
+        QTest::keyClick(s, s->value() < s->maximum() ? Qt::Key_Right : Qt::Key_Left);
+        QVERIFY2(s->value() != before, qPrintable(s->objectName()));
+        QTest::keyClick(s, Qt::Key_PageUp);
+        ++moved;
+    }
+    QCOMPARE(moved, 11); // nine parts of the parallel model and both trimmers
+    settle();
+    const Design tuned = panel_->tuned();
+    const Design d = matchedDesign();
+    for (const TunedPartRow& row : TunedPartRows()) {
+        if (HasPart(d, row.part)) {
+            QVERIFY2(PartValue(tuned, row.part) != PartValue(d, row.part),
+                     qPrintable(row.name.toString()));
+        }
+    }
+}
+
+void TestTuner::restoreGivesTheDesignBack() {
+    const Design d = matchedDesign();
+    const AnalysisRecord expected =
+        Analyse(d, {.span = 0.2, .mapSpan = MapSpans[FittedMapSpan(d)]});
+    drag(slider(u"C"_s), {10000});
+    drag(slider(u"C1"_s), {80000});
+    settle();
+    QVERIFY(panel_->shown().report.record.bands[1].lowMHz != expected.bands[1].lowMHz);
+    QTest::mouseClick(panel_->findChild<QWidget*>(u"tunerRestore"_s), Qt::LeftButton);
+    settle();
+    const AnalysisRecord& r = panel_->shown().report.record;
+    QCOMPARE(r.sweep.size(), expected.sweep.size());
+    for (std::size_t i = 0; i < r.sweep.size(); ++i) {
+        QVERIFY(SameBits(r.sweep[i].fMHz, expected.sweep[i].fMHz));
+        QVERIFY(SameBits(r.sweep[i].gammaRe, expected.sweep[i].gammaRe));
+        QVERIFY(SameBits(r.sweep[i].gammaIm, expected.sweep[i].gammaIm));
+    }
+    for (std::size_t k = 0; k < r.bands.size(); ++k) {
+        QVERIFY(SameBits(r.bands[k].lowMHz, expected.bands[k].lowMHz));
+        QVERIFY(SameBits(r.bands[k].highMHz, expected.bands[k].highMHz));
+    }
+    QVERIFY(SameBits(r.c1Tolerance.minus, expected.c1Tolerance.minus));
+    QVERIFY(SameBits(r.c2Tolerance.plus, expected.c2Tolerance.plus));
+    QCOMPARE(r.map.returnLossDb.size(), expected.map.returnLossDb.size());
+    for (std::size_t i = 0; i < r.map.returnLossDb.size(); ++i) {
+        const double a = r.map.returnLossDb[i], b = expected.map.returnLossDb[i];
+        QVERIFY(SameBits(a, b) || (std::isnan(a) && std::isnan(b)));
+    }
+    // Nothing moved: nothing to write.
+    const QString before = form_->boxText(Control::LBox);
+    QTest::mouseClick(panel_->findChild<QWidget*>(u"tunerApply"_s), Qt::LeftButton);
+    QCOMPARE(form_->boxText(Control::LBox), before);
+}
+
+// The cross on the map held and moved by the mouse, then by a key; the point at f on the Smith
+// chart dragged to 50 ohm, where the trimmers then present it.
+void TestTuner::mapAndChartDragTheTrimmers() {
+    auto* map = panel_->findChild<QWidget*>(u"tunerMap"_s);
+    auto* smith = panel_->findChild<plot::SmithChart*>(u"tunerSmith"_s);
+    window()->findChild<QWidget*>(u"analysisScroll"_s)->resize(1400, 2400);
+    const QRectF area = static_cast<plot::ColourMap*>(map)->plotArea();
+    const QPoint from = area.center().toPoint();
+    const QPoint to = (area.center() + QPointF(area.width() / 4, -area.height() / 5)).toPoint();
+    const Design d = matchedDesign();
+    QTest::mousePress(map, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, map->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(map, &move);
+    QTest::mouseRelease(map, Qt::LeftButton, {}, to);
+    settle();
+    QVERIFY(panel_->tuned().C1 > d.C1 && panel_->tuned().C2 > d.C2);
+    QCOMPARE(panel_->findChild<QComboBox*>(u"tunerMode"_s)->currentIndex(), int(TrimmerMode::Held));
+    const double c1 = panel_->tuned().C1;
+    map->setFocus();
+    QTest::keyClick(map, Qt::Key_Left);
+    settle();
+    QVERIFY(panel_->tuned().C1 < c1);
+
+    const std::optional<QPointF> atF = panel_->shown().report.gammaAtF;
+    QVERIFY(atF);
+    const QPointF dot = smith->chartCentre() + smith->chartRadius() * QPointF(atF->x(), -atF->y());
+    const QPoint centre = smith->chartCentre().toPoint();
+    QTest::mousePress(smith, Qt::LeftButton, {}, dot.toPoint());
+    QMouseEvent toCentre(QEvent::MouseMove, centre, smith->mapToGlobal(centre), Qt::NoButton,
+                         Qt::LeftButton, {});
+    QApplication::sendEvent(smith, &toCentre);
+    QTest::mouseRelease(smith, Qt::LeftButton, {}, centre);
+    settle();
+    const TunedAnalysis& shown = panel_->shown();
+    QVERIFY(shown.design);
+    const Impedance target =
+        ImpedanceOfGamma(smith->readoutAt(centre).gamma.x(), smith->readoutAt(centre).gamma.y(),
+                         shown.report.reference);
+    const Reflection r = ResponseAt(*shown.design, shown.design->f);
+    QVERIFY2(std::abs(r.ZL.R - target.R) < 1e-6 * target.R, qPrintable(shown.presentedText));
+    QVERIFY(std::abs(r.ZL.X - target.X) < 1e-6 * target.R);
+}
+
+// Wherever the copy is shown it says so; the window's own figures and report stay the design's.
+void TestTuner::copyIsSaidToBeOne() {
+    drag(slider(u"L"_s), {99000});
+    settle();
+    QVERIFY(panel_->findChild<QLabel*>(u"tunerHeader"_s)->text().contains(TunedLabel));
+    for (const char* name : {"tunerReturnLoss", "tunerSmith", "tunerMap"}) {
+        auto* figure = panel_->findChild<plot::Figure*>(QString::fromLatin1(name));
+        QVERIFY(figure->accessibleName().contains(TunedLabel));
+    }
+    QVERIFY(panel_->findChild<plot::SmithChart*>(u"tunerSmith"_s)
+                ->accessibleName()
+                .contains(TunedLabel));
+}
+
+QTEST_MAIN(TestTuner)
+#include "test_tuner.moc"

@@ -1,0 +1,257 @@
+#include "ui/tuning.h"
+
+#include "calc/circuit.h"
+#include "calc/response.h"
+#include "calc/tuning.h"
+#include "fieldtext/fieldtext.h"
+#include "touchstone/device.h"
+#include "ui/analysisreport.h"
+#include "ui/partspanel.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace tarvosel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// clang-format off
+constexpr std::array<TunedPartRow, 16> Rows{{
+    {TunedPart::Rfc,   u"rfc",        u"nH", false, true,  Input::Rfc,        -1},
+    {TunedPart::L,     u"L",          u"nH", false, true,  Input::L,          -1},
+    {TunedPart::C,     u"C",          u"pF", false, true,  Input::C,          -1},
+    {TunedPart::Lpar,  u"Lpar",       u"nH", false, false, Input::Lpar,       -1},
+    {TunedPart::RL,    u"RL di Q1",   u"Ω",  false, false, std::nullopt,      -1},
+    {TunedPart::CL,    u"CL di Q1",   u"pF", false, false, Input::CL,         -1},
+    {TunedPart::Ls,    u"Ls di Q1",   u"nH", false, false, Input::Ls,         -1},
+    {TunedPart::XL,    u"XL di Q1",   u"Ω",  true,  false, Input::XL,         -1},
+    {TunedPart::Rin,   u"Rin di Q2",  u"Ω",  false, false, Input::Rin,        -1},
+    {TunedPart::Xin,   u"Xin di Q2",  u"Ω",  true,  false, Input::Xin,        -1},
+    {TunedPart::QRfc,  u"Q di rfc",   u"",   false, false, std::nullopt,      0},
+    {TunedPart::QL,    u"Q di L",     u"",   false, false, std::nullopt,      1},
+    {TunedPart::QC,    u"Q di C",     u"",   false, false, std::nullopt,      2},
+    {TunedPart::QC1,   u"Q di C1",    u"",   false, false, std::nullopt,      3},
+    {TunedPart::QC2,   u"Q di C2",    u"",   false, false, std::nullopt,      4},
+    {TunedPart::QLpar, u"Q di Lpar",  u"",   false, false, std::nullopt,      5},
+}};
+// clang-format on
+
+double* PartField(Design& d, TunedPart part) {
+    switch (part) {
+    case TunedPart::Rfc:
+        return &d.rfc;
+    case TunedPart::L:
+        return &d.L;
+    case TunedPart::C:
+        return &d.C;
+    case TunedPart::Lpar:
+        return &d.Lpar;
+    case TunedPart::RL:
+        return &d.q1.RL;
+    case TunedPart::CL:
+        return &d.q1.CL;
+    case TunedPart::Ls:
+        return &d.q1.Ls;
+    case TunedPart::XL:
+        return &d.q1.XL;
+    case TunedPart::Rin:
+        return &d.Rin;
+    case TunedPart::Xin:
+        return &d.Xin;
+    case TunedPart::QRfc:
+        return &d.losses.rfc;
+    case TunedPart::QL:
+        return &d.losses.L;
+    case TunedPart::QC:
+        return &d.losses.C;
+    case TunedPart::QC1:
+        return &d.losses.C1;
+    case TunedPart::QC2:
+        return &d.losses.C2;
+    case TunedPart::QLpar:
+        return &d.losses.Lpar;
+    }
+    return &d.rfc;
+}
+
+const std::array<QString, 2> RootNames{u"Primo adattamento"_s, u"Secondo adattamento"_s};
+const std::array<QString, 2> RootSubjects{u"il primo adattamento"_s, u"il secondo adattamento"_s};
+const std::array<QString, 2> TrimmerNames{u"C1"_s, u"C2"_s};
+
+bool Inside(double value, const std::optional<TrimmerRange>& range) {
+    return !range || PositionInRange(value, range->min, range->max).where == TravelPosition::Inside;
+}
+
+QString Six(double v) {
+    return QString::fromStdString(SixDigits(v));
+}
+
+// Both roots of the copy's parts, as the window builds them from a match.
+Matches RootsOf(const Design& parts) {
+    const Design& d = parts;
+    const MatchResult match = MatchC1C2(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
+    MatchingOutcome outcome{DesignOf(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin, match),
+                            match.done()};
+    outcome.network.q1Output = d.q1Output;
+    outcome.network.q2Input = d.q2Input;
+    return AsBuilt(MatchesOf(outcome), d.losses);
+}
+
+} // namespace
+
+std::span<const TunedPartRow> TunedPartRows() {
+    return Rows;
+}
+
+bool HasPart(const Design& d, TunedPart part) {
+    const bool parallel = d.q1.model == Q1Model::Parallel;
+    switch (part) {
+    case TunedPart::RL:
+        return !d.q1Output;
+    case TunedPart::CL:
+    case TunedPart::Ls:
+        return !d.q1Output && parallel;
+    case TunedPart::XL:
+        return !d.q1Output && !parallel;
+    case TunedPart::Rin:
+    case TunedPart::Xin:
+        return !d.q2Input;
+    case TunedPart::QRfc:
+    case TunedPart::QL:
+    case TunedPart::QC:
+    case TunedPart::QC1:
+    case TunedPart::QC2:
+    case TunedPart::QLpar:
+        return PartValue(d, part) != 0;
+    default:
+        return true;
+    }
+}
+
+double PartValue(const Design& design, TunedPart part) {
+    Design copy = design;
+    return *PartField(copy, part);
+}
+
+void SetPartValue(Design& design, TunedPart part, double value) {
+    *PartField(design, part) = value;
+}
+
+QString PartText(double value) {
+    return Six(value);
+}
+
+double SnappedValue(double value) {
+    return ReadNumber(PartText(value));
+}
+
+PartRange RangeAround(double value, double fraction, bool signedValue) {
+    const double reach = value == 0 ? 1 : std::fabs(value) * fraction;
+    PartRange range{value - reach, value + reach};
+    if (!signedValue) {
+        range.low = std::max(range.low, value == 0 ? 0.0 : value * 1e-3);
+    }
+    return range;
+}
+
+TunedAnalysis AnalyseTuned(const TuneRequest& request) {
+    TunedAnalysis out;
+    out.sequence = request.sequence;
+    out.released = request.released;
+    Design parts = request.parts;
+    const Matches roots = RootsOf(parts);
+    out.roots = {roots.first, roots.second};
+
+    if (request.presented) {
+        const std::vector<TrimmerSetting> settings = TrimmersPresenting(parts, *request.presented);
+        if (settings.empty()) {
+            out.presentedText = u"Nessuna coppia di C1 e C2 positivi presenta a Q1 questa "
+                                u"impedenza: i compensatori restano dove sono."_s;
+        } else {
+            parts.C1 = settings.front().C1;
+            parts.C2 = settings.front().C2;
+            out.presentedText =
+                u"ZL a f raggiunta con C1 = %1 pF, C2 = %2 pF"_s.arg(Six(parts.C1), Six(parts.C2));
+        }
+    }
+
+    Matches analysed;
+    Root root = Root::First;
+    if (request.mode == TrimmerMode::Following) {
+        analysed = roots;
+        root = request.root;
+    } else {
+        analysed.first = parts;
+    }
+    if (const std::optional<Design>& design = analysed.of(root)) {
+        out.design = design;
+        out.report = ReportFor(analysed, {.root = root,
+                                          .span = request.choices.span,
+                                          .mapSpan = request.choices.mapSpan,
+                                          .reference = request.choices.reference});
+        if (out.report.defined) {
+            // The map around where the drag began, so that the cross moves and the map stays.
+            Design centre = *design;
+            centre.C1 = request.mapCentreC1;
+            centre.C2 = request.mapCentreC2;
+            out.report.record.map = TrimmerMap(centre, request.choices.mapSpan, MapSide);
+        }
+    }
+    out.header =
+        u"Progetto %1: "_s.arg(TunedLabel) +
+        (out.design && out.report.defined ? out.report.header : u"nessuna rete da analizzare"_s);
+
+    QStringList alerts;
+    for (std::size_t r = 0; r < out.roots.size(); ++r) {
+        const std::optional<Design>& d = out.roots[r];
+        if (!d) {
+            out.rootLines << RootNames[r] + u": nessuno per questi valori"_s;
+            if (request.rootsInDesign[r]) {
+                alerts << RootSubjects[r] + u" è scomparso: nessuna rete per questi valori"_s;
+            }
+            continue;
+        }
+        out.rootLines << RootNames[r] + u": "_s +
+                             PositionText(TrimmerNames[0], d->C1, request.ranges[0]) + u"; "_s +
+                             PositionText(TrimmerNames[1], d->C2, request.ranges[1]);
+        QStringList outside;
+        for (std::size_t t = 0; t < 2; ++t) {
+            if (!Inside(t == 0 ? d->C1 : d->C2, request.ranges[t])) {
+                outside << TrimmerNames[t];
+            }
+        }
+        if (!outside.isEmpty() && request.rootsInDesign[r]) {
+            alerts << RootSubjects[r] + u" è uscito dalla corsa di "_s + outside.join(u" e di "_s);
+        }
+    }
+    if (!alerts.isEmpty()) {
+        out.alert = u"Attenzione: "_s + alerts.join(u"; "_s) + u"."_s;
+    }
+    return out;
+}
+
+AppliedTexts TextsToApply(const Design& design, const Design& tuned) {
+    AppliedTexts texts;
+    for (const TunedPartRow& row : Rows) {
+        const double value = PartValue(tuned, row.part);
+        if (!HasPart(design, row.part) || value == PartValue(design, row.part)) {
+            continue;
+        }
+        std::optional<Input> box = row.box;
+        if (row.part == TunedPart::RL) {
+            box = design.q1.model == Q1Model::Parallel ? Input::RLParallel : Input::RLSeries;
+        }
+        if (box) {
+            texts.boxes.emplace_back(*box, PartText(value));
+        } else if (row.qBox >= 0) {
+            texts.qBoxes.emplace_back(row.qBox, PartText(value));
+        }
+    }
+    return texts;
+}
+
+} // namespace tarvosel
