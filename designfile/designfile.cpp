@@ -639,8 +639,14 @@ std::string ErrorReason(int error) {
     }
 }
 
+// The bytes themselves, so that a size just over a limit never reads as the limit; a whole
+// number of MiB also as such.
 std::string SizeText(std::uint64_t bytes) {
-    return std::to_string(bytes / (1u << 20)) + " MiB";
+    std::string text = std::to_string(bytes) + " byte";
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) {
+        text += " (" + std::to_string(bytes >> 20) + " MiB)";
+    }
+    return text;
 }
 
 // The missing keys: an error in a file, their absent texts in a line. Fills outcome in place,
