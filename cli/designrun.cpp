@@ -15,6 +15,7 @@
 #include "fieldtext/number.h"
 #include "touchstone/chainnoise.h"
 #include "touchstone/device.h"
+#include "touchstone/stability.h"
 #include "touchstone/touchstone.h"
 #include "touchstone/transistors.h"
 
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tarvosel {
@@ -145,6 +148,13 @@ std::string TransistorsOf(const DesignTexts& design, TransistorInputs& in) {
             (i == 0 ? in.q1Source : in.q2Load) = t.termination;
         }
     }
+    if (const std::string& text = design[DesignKey::Stabilizer]; !text.empty()) {
+        const StabilizerRead st = ReadStabilizer(text);
+        if (!st.ok) {
+            return "stabilizer: " + st.message;
+        }
+        in.stabilizer = st.stabilizer;
+    }
     return {};
 }
 
@@ -170,6 +180,30 @@ Design WithFileImpedances(Design design, const TransistorInputs& in) {
     }
     return design;
 }
+
+void AppendText(std::string& out, std::string_view key, std::string_view text) {
+    AppendKey(out, key);
+    AppendJsonString(out, text);
+}
+
+// {"center": [re, im], "radius": r, "stable_inside": b}, or null for a line.
+void AppendCircle(std::string& out, std::string_view key, const StabilityCircle& c) {
+    AppendKey(out, key);
+    if (!c.finite) {
+        out += "null";
+        return;
+    }
+    out += "{\"center\":[";
+    AppendPlain(out, c.center.real());
+    out += ',';
+    AppendPlain(out, c.center.imag());
+    out += "],\"radius\":";
+    AppendPlain(out, c.radius);
+    out += c.stableInside ? ",\"stable_inside\":true}" : ",\"stable_inside\":false}";
+}
+
+// The stable region's grid over the travel, each side.
+constexpr int TravelGridSide = 21;
 
 void AppendImpedance(std::string& out, std::string_view key, Complex z) {
     AppendKey(out, key);
@@ -200,14 +234,126 @@ void AppendStability(std::string& out, const TransistorReport& report) {
         AppendPlain(out, st.mu);
         out += ",\"mu_prime\":";
         AppendPlain(out, st.muPrime);
-        out += st.unconditional ? ",\"unconditional\":true}" : ",\"unconditional\":false}";
+        out += st.unconditional ? ",\"unconditional\":true" : ",\"unconditional\":false";
+        const std::optional<StabilityCircles>& circles =
+            at == &report.q1 ? report.q1Circles : report.q2Circles;
+        if (circles) {
+            AppendCircle(out, "source_circle", circles->source);
+            AppendCircle(out, "load_circle", circles->load);
+        }
+        out += '}';
     }
     out += '}';
 }
 
-void AppendText(std::string& out, std::string_view key, std::string_view text) {
-    AppendKey(out, key);
-    AppendJsonString(out, text);
+// Where a line's threads come from, for its yield and its chain over the travel: every core
+// for a design alone; in a batch, the thread running the line and the cores the other workers
+// leave free at the time.
+struct LineThreads {
+    std::function<int()> borrow;    // lends the free cores, how many
+    std::function<void(int)> repay; // gives them back
+};
+
+// work(n) on the threads the line may use, n of them (0: every core).
+template <class Work> auto OnLineThreads(const LineThreads* threads, Work&& work) {
+    const int lent = threads ? threads->borrow() : 0;
+    struct Repay {
+        const LineThreads* threads;
+        int lent;
+        ~Repay() {
+            if (threads) {
+                threads->repay(lent);
+            }
+        }
+    } repay{threads, lent};
+    return work(threads ? 1 + lent : 0);
+}
+
+// "chain_stability": the chain as built checked over the files' frequencies and, with both
+// travels given, over the trimmers' travel.
+void AppendChainStability(std::string& out, const ChainSetup& setup, const Design& built,
+                          const Checked<TravelSetting>& travel, const LineThreads* threads) {
+    const ChainCheck check = CheckChain(setup, built.C1, built.C2);
+    if (!check.checked) {
+        return;
+    }
+    AppendKey(out, "chain_stability");
+    out += "{\"checked\":[";
+    AppendPlain(out, check.lowMHz);
+    out += ',';
+    AppendPlain(out, check.highMHz);
+    out += "],\"both_files\":";
+    out += check.bothFiles ? "true" : "false";
+    out += ",\"unstable\":[";
+    for (std::size_t i = 0; i < check.unstable.size(); ++i) {
+        out += i == 0 ? "[" : ",[";
+        AppendPlain(out, check.unstable[i].fromMHz);
+        out += ',';
+        AppendPlain(out, check.unstable[i].toMHz);
+        out += ']';
+    }
+    out += ']';
+    std::optional<TravelRegion> region;
+    if (travel.ok() && travel->c1 && travel->c2) {
+        region = OnLineThreads(threads, [&](int n) {
+            return StableRegion(setup, travel->c1->min, travel->c1->max, travel->c2->min,
+                                travel->c2->max, TravelGridSide, unsigned(n));
+        });
+    }
+    AppendKey(out, "stable_over_travel");
+    out += !region ? "null" : region->allStable ? "true" : "false";
+    AppendKey(out, "region20_stable");
+    out += !region || !region->twentyDbInside ? "null" : *region->twentyDbInside ? "true" : "false";
+    AppendText(out, "verdict", ChainCheckVerdict(check));
+    out += '}';
+}
+
+// "stabilizer": for each two-port not unconditionally stable somewhere in its file, the least
+// series and the greatest shunt resistor, each with the chain's gain at f once it is in place
+// and the trimmers are matched again.
+void AppendStabilizer(std::string& out, const TransistorInputs& in, const TransistorFiles& files,
+                      const Design& typed, double fMHz) {
+    AppendKey(out, "stabilizer");
+    out += '{';
+    for (const DeviceSide side : {DeviceSide::Q1Output, DeviceSide::Q2Input}) {
+        const std::optional<NetworkData>& data = side == DeviceSide::Q1Output ? files.q1 : files.q2;
+        if (!data) {
+            continue;
+        }
+        const DeviceCure cure = CureOf(*data, side);
+        if (!cure.needed) {
+            continue;
+        }
+        AppendKey(out, side == DeviceSide::Q1Output ? "q1" : "q2");
+        out += '{';
+        for (const auto& [kind, value, name] :
+             {std::tuple{StabilizerKind::Series, &cure.series, std::string_view("series")},
+              std::tuple{StabilizerKind::Shunt, &cure.shunt, std::string_view("shunt")}}) {
+            AppendKey(out, std::string(name) + "_ohm");
+            std::optional<double> gain;
+            if (value->found) {
+                AppendPlain(out, value->ohm);
+                // On a device that holds a resistor already the gain is not given: the design
+                // has room for one.
+                if (!in.stabilizer || in.stabilizer->side != side) {
+                    TransistorInputs with = in;
+                    with.stabilizer = Stabilizer{side, kind, value->ohm};
+                    gain = RematchedChainGainDb(with, typed, fMHz);
+                }
+            } else {
+                out += "null";
+                AppendText(out, std::string(name) + "_message", value->message);
+            }
+            AppendKey(out, std::string(name) + "_chain_gain_db");
+            if (gain) {
+                AppendPlain(out, *gain);
+            } else {
+                out += "null";
+            }
+        }
+        out += '}';
+    }
+    out += '}';
 }
 
 std::string_view OutcomeName(LossyMatchOutcome outcome) {
@@ -218,32 +364,10 @@ std::string_view OutcomeName(LossyMatchOutcome outcome) {
         return "vanished";
     case LossyMatchOutcome::NoExactMatch:
         return "no_exact_match";
-    case LossyMatchOutcome::NoConvergence:
-        return "no_convergence";
     case LossyMatchOutcome::Undefined:
         break;
     }
     return "undefined";
-}
-
-// How the trimmers were found: the outcome, where the match came from, why there is none.
-void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
-    AppendText(out, "outcome", OutcomeName(m.outcome));
-    if (m.outcome == LossyMatchOutcome::Vanished) {
-        AppendText(out, "from",
-                   m.from == IdealRoot::Second   ? "second"
-                   : m.from == IdealRoot::Search ? "search"
-                                                 : "first");
-    }
-    if (m.outcome == LossyMatchOutcome::NoExactMatch) {
-        constexpr std::array<std::string_view, 4> Reasons{"", "choke_loads_too_much",
-                                                          "matches_vanish", "no_ideal_match"};
-        AppendText(out, "reason", Reasons[std::size_t(m.reason)]);
-    }
-    if (HasTrimmers(m.outcome)) {
-        AppendNumber(out, "C1", m.C1);
-        AppendNumber(out, "C2", m.C2);
-    }
 }
 
 // The lossy parts' keys, in LossyPart's order.
@@ -276,6 +400,26 @@ void AppendRoots(std::string& out, std::string_view key, const std::vector<RootR
         out += '}';
     }
     out += ']';
+}
+
+// How the trimmers were found: the outcome, which root they are, why there is none.
+void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
+    AppendText(out, "outcome", OutcomeName(m.outcome));
+    if (m.outcome == LossyMatchOutcome::Vanished) {
+        AppendText(out, "from", m.from == IdealRoot::Second ? "second" : "first");
+    }
+    if (m.outcome == LossyMatchOutcome::NoExactMatch) {
+        constexpr std::array<std::string_view, 5> Reasons{
+            "", "choke_loads_too_much", "matches_vanish", "not_realisable", "no_ideal_match"};
+        AppendText(out, "reason", Reasons[std::size_t(m.reason)]);
+    }
+    if (HasTrimmers(m.outcome)) {
+        AppendNumber(out, "C1", m.C1);
+        AppendNumber(out, "C2", m.C2);
+    }
+    if (m.outcome != LossyMatchOutcome::Undefined) {
+        AppendRoots(out, "roots", LossyRootReports(m.roots));
+    }
 }
 
 // "lossy": the panel of real parts' figures at f, with C1 and C2 re-solved on the lossy network.
@@ -327,24 +471,29 @@ void AppendStandard(std::string& out, const Design& d, ESeries series) {
     out += '}';
 }
 
-void AppendYield(std::string& out, const Checked<YieldInput>& checked, const Design& nominal,
-                 int threads) {
+// Whether the yield's settings were taken: false when the object carries "error".
+bool AppendYield(std::string& out, const Checked<YieldInput>& checked, const Design& nominal,
+                 const LineThreads* threads) {
     AppendKey(out, "yield");
     if (!checked.ok()) {
         out += "{\"error\":";
         AppendJsonString(out, checked.message());
         out += '}';
-        return;
+        return false;
     }
     YieldInput in = checked.value();
     in.nominal = nominal;
-    YieldOptions options;
-    options.threads = threads;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // A fuzzed line may ask for 10^7 boards; a few show the same paths at a fuzzer's pace.
     in.boards = std::min<std::int64_t>(in.boards, 64);
 #endif
-    out += YieldJson(RunYield(in, options).result);
+    // The result is the same on any number of threads, so the count follows the machine.
+    out += OnLineThreads(threads, [&](int n) {
+        YieldOptions options;
+        options.threads = n;
+        return YieldJson(RunYield(in, options).result);
+    });
+    return true;
 }
 
 } // namespace
@@ -423,7 +572,7 @@ void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorR
 }
 
 // The design's result object appended to out; whether it has results.
-bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads) {
+bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads* lineThreads) {
     const Q1Model model = ModelOf(design);
     BoxTexts boxes = BoxTextsOf(design);
     out += '{';
@@ -549,6 +698,12 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
     // Trimmers held where they are still have a response when the parts have no match.
     if (match.outcome == Outcome::NoMatch && !held->held) {
         AppendRoots(out, "roots", roots);
+        // The lossy matches need no ideal one: they are the network's own.
+        if (!realParts->ideal()) {
+            Design d = in.designOf(match);
+            d.losses = losses;
+            AppendLossy(out, d);
+        }
         return Finished(out, &NoMatchMessage());
     }
     if (match.done()) {
@@ -568,6 +723,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
     // What the figures are computed on: the ideal match, or the board as built with its
     // trimmers held.
     Design analysed = in.designOf(match);
+    analysed.srf = realParts->srf;
     if (held->held) {
         analysed.C1 = (*held->held)[0];
         analysed.C2 = (*held->held)[1];
@@ -591,14 +747,32 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
             AppendKey(out, "chain_gain_db");
             AppendPlain(out, *chain.chainGainDb);
         }
+        // The chain as built, with its real parts, and the cure of each device.
+        Design withLosses = analysed;
+        withLosses.losses = losses;
+        if (const std::optional<ChainSetup> setup =
+                ChainSetupFor(transistors, withLosses, *fileMHz)) {
+            AppendChainStability(out, *setup, withLosses, CheckTravel(design), lineThreads);
+        }
+        if (const TransistorFiles files = ReadTransistorFiles(transistors);
+            files.ok &&
+            ((files.q1 && files.q1->ports == 2) || (files.q2 && files.q2->ports == 2))) {
+            Design typed = in.designOf(match);
+            typed.losses = losses;
+            typed.srf = realParts->srf;
+            AppendStabilizer(out, transistors, files, typed, *fileMHz);
+        }
         if (chain.ok && transistors.q2) {
             AppendNoise(out, transistors, chain, built);
         }
     }
 
+    // A part with its own "error" leaves the rest standing, but the line has failed.
+    bool partsTaken = true;
     if (design[DesignKey::Analysis] == "true") {
         const Checked<AnalysisChoices> choices = CheckAnalysisChoices(design);
         if (!choices.ok()) {
+            partsTaken = false;
             // The reader lets no other span through; a caller of RunDesign may.
             AppendKey(out, "analysis");
             out += "{\"error\":";
@@ -639,18 +813,18 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         // The boards spread around the parts as given, with their losses.
         Design d = in.designOf(match);
         d.losses = losses;
-        AppendYield(out, CheckYield(design, CheckTravel(design)), d, yieldThreads);
+        partsTaken &= AppendYield(out, CheckYield(design, CheckTravel(design)), d, lineThreads);
     }
-    return Finished(out, nullptr);
+    return Finished(out, nullptr) && partsTaken;
 }
 
-bool AppendLineResult(std::string_view line, std::string& out, int yieldThreads) {
+bool AppendLineResult(std::string_view line, std::string& out, const LineThreads* lineThreads) {
     const DesignReadOutcome read = ReadDesign(line, DesignSource::Line);
     if (!read.ok) {
         out += ErrorJson(read.message);
         return false;
     }
-    return AppendResult(read.design, out, yieldThreads);
+    return AppendResult(read.design, out, lineThreads);
 }
 
 } // namespace
@@ -658,28 +832,31 @@ bool AppendLineResult(std::string_view line, std::string& out, int yieldThreads)
 DesignResult RunDesign(const DesignTexts& design) {
     DesignResult result;
     result.json.reserve(1024);
-    result.ok = AppendResult(design, result.json, 0);
+    result.ok = AppendResult(design, result.json, nullptr);
     return result;
 }
 
 DesignResult RunLine(std::string_view line) {
     DesignResult result;
     result.json.reserve(1024);
-    result.ok = AppendLineResult(line, result.json, 0);
+    result.ok = AppendLineResult(line, result.json, nullptr);
     return result;
 }
 
 namespace {
+
+static_assert(BatchLineLimit == std::size_t(64) << 20, "LineTooLongMessage names the limit");
 
 // Lines on their way through the batch: read in order, computed anywhere, written in order.
 struct Chunk {
     std::string input;  // whole lines, each ending in '\n'
     std::string output; // their results, one line each
     std::size_t lines = 0, failed = 0;
+    bool lineTooLong = false; // after its lines, one past the limit, skipped
     bool done = false;
 };
 
-void RunChunk(Chunk& chunk) {
+void RunChunk(Chunk& chunk, std::size_t lineLimit, const LineThreads& lineThreads) {
     chunk.output.clear();
     chunk.output.reserve(chunk.input.size() * 4);
     chunk.lines = chunk.failed = 0;
@@ -688,18 +865,48 @@ void RunChunk(Chunk& chunk) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end + 1);
+        // The reader keeps no more than the limit of a line still open; one that ended within
+        // the last read may be longer.
+        const bool tooLong = line.size() > lineLimit;
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        // The batch keeps every core busy with lines already: each yield takes one.
-        const bool ok = AppendLineResult(line, chunk.output, 1);
+        bool ok = false;
+        if (tooLong) {
+            chunk.output += ErrorJson(LineTooLongMessage);
+        } else {
+            ok = AppendLineResult(line, chunk.output, &lineThreads);
+        }
         chunk.output += '\n';
         ++chunk.lines;
         chunk.failed += ok ? 0 : 1;
     }
+    if (chunk.lineTooLong) {
+        chunk.output += ErrorJson(LineTooLongMessage);
+        chunk.output += '\n';
+        ++chunk.lines;
+        ++chunk.failed;
+    }
 }
 
 constexpr std::size_t ChunkBytes = 1 << 16;
+
+// Reads past the rest of a line that is not kept, into scratch; the bytes after its newline,
+// empty at the end of the input (atEnd then true).
+std::string SkipLine(const BatchIo& io, std::string& scratch, bool& atEnd) {
+    scratch.resize(ChunkBytes);
+    for (;;) {
+        const std::size_t got = io.read(scratch.data(), scratch.size());
+        if (got == 0) {
+            atEnd = true;
+            return {};
+        }
+        const std::string_view read(scratch.data(), got);
+        if (const std::size_t end = read.find('\n'); end != std::string_view::npos) {
+            return std::string(read.substr(end + 1));
+        }
+    }
+}
 
 } // namespace
 
@@ -717,6 +924,23 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
     // at a time, so that the reading thread only reads.
     bool writing = false;
     BatchOutcome outcome; // under the mutex
+    // Cores not running a chunk: a worker takes one for each chunk, and a yield line borrows
+    // the rest for its boards, so that a chunk of long lines does not leave the others idle.
+    unsigned freeCores = threads;
+    const LineThreads lineThreads{[&] {
+                                      std::lock_guard lock(mutex);
+                                      return int(std::exchange(freeCores, 0u));
+                                  },
+                                  [&](int lent) {
+                                      if (lent == 0) {
+                                          return;
+                                      }
+                                      {
+                                          std::lock_guard lock(mutex);
+                                          freeCores += unsigned(lent);
+                                      }
+                                      work.notify_all();
+                                  }};
 
     const auto writeFinished = [&] {
         for (;;) {
@@ -749,22 +973,28 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
                 Chunk* chunk = nullptr;
                 {
                     std::unique_lock lock(mutex);
-                    work.wait(lock, [&] { return ended || !waiting.empty(); });
+                    work.wait(lock, [&] {
+                        return (freeCores > 0 && !waiting.empty()) || (ended && waiting.empty());
+                    });
                     if (waiting.empty()) {
                         return;
                     }
                     chunk = waiting.front();
                     waiting.pop_front();
+                    --freeCores;
                 }
-                RunChunk(*chunk);
+                RunChunk(*chunk, io.lineLimit, lineThreads);
                 {
                     std::lock_guard lock(mutex);
+                    ++freeCores;
                     chunk->done = true;
                     if (writing || inOrder.front().get() != chunk) {
+                        work.notify_one();
                         continue;
                     }
                     writing = true;
                 }
+                work.notify_one();
                 writeFinished();
             }
         });
@@ -773,7 +1003,9 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
     // Chunks read ahead of the writer: room for a worker that the machine's other load holds
     // up with the head, without its results holding up every other thread.
     const std::size_t inFlight = 8 * std::size_t(threads);
-    std::string carry; // the start of a line the last read cut
+    std::string carry;       // the start of a line the last read cut
+    bool carryLines = false; // carry holds whole lines too (what followed a skipped line)
+    std::string scratch;     // where a line past the limit is read and dropped
     bool atEnd = false;
     for (;;) {
         std::unique_ptr<Chunk> chunk;
@@ -788,7 +1020,7 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
                 spare.pop_back();
             }
         }
-        if (atEnd) {
+        if (atEnd && carry.empty()) {
             break;
         }
         if (!chunk) {
@@ -797,8 +1029,23 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
         // Read straight into the chunk, after the line the last read cut.
         std::string& input = chunk->input;
         input.assign(carry);
-        std::size_t cut = std::string::npos; // the last newline read so far
-        while (!atEnd && (cut == std::string::npos || input.size() < ChunkBytes)) {
+        chunk->lineTooLong = false;
+        std::size_t cut = carryLines ? input.rfind('\n') : std::string::npos; // the last newline
+        carryLines = false;
+        // A line still open past the limit is kept no further: the whole lines before it go,
+        // then its error line.
+        const auto openTooLong = [&] {
+            const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
+            if (input.size() - start <= io.lineLimit) {
+                return false;
+            }
+            input.resize(start);
+            chunk->lineTooLong = true;
+            return true;
+        };
+        bool answer = io.answerEachRead && cut != std::string::npos;
+        while (!openTooLong() && !atEnd && !answer &&
+               (cut == std::string::npos || input.size() < ChunkBytes)) {
             const std::size_t at = input.size();
             input.resize(at + ChunkBytes);
             const std::size_t got = io.read(input.data() + at, ChunkBytes);
@@ -809,16 +1056,22 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
                 last != std::string_view::npos) {
                 cut = at + last;
             }
+            answer = io.answerEachRead && cut != std::string::npos;
         }
-        if (atEnd && !input.empty() && input.back() != '\n') {
-            input += '\n'; // the last line needs no newline of its own
-            cut = input.size() - 1;
+        if (chunk->lineTooLong) {
+            carry = atEnd ? std::string() : SkipLine(io, scratch, atEnd);
+            carryLines = carry.find('\n') != std::string::npos;
+        } else {
+            if (atEnd && !input.empty() && input.back() != '\n') {
+                input += '\n'; // the last line needs no newline of its own
+                cut = input.size() - 1;
+            }
+            if (cut == std::string::npos) {
+                break; // nothing more at all
+            }
+            carry.assign(input, cut + 1);
+            input.resize(cut + 1);
         }
-        if (cut == std::string::npos) {
-            break; // nothing more at all
-        }
-        carry.assign(input, cut + 1);
-        input.resize(cut + 1);
         {
             std::lock_guard lock(mutex);
             waiting.push_back(chunk.get());

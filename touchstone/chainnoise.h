@@ -9,6 +9,7 @@
 #include "calc/lossy.h"
 #include "calc/response.h"
 #include "touchstone/device.h"
+#include "touchstone/interstage.h"
 #include "touchstone/noise.h"
 #include "touchstone/touchstone.h"
 
@@ -29,6 +30,9 @@ struct InterstageNoise {
     double fNetworkQ2 = 0; // fNetwork + (fQ2 − 1) / gaNetwork
 };
 InterstageNoise NoiseThrough(const TwoPortS& networkAt50, Complex zSource,
+                             const NoiseParameters& q2);
+// The same from the network's chain matrix.
+InterstageNoise NoiseThrough(const ChainMatrix& network, Complex zSource,
                              const NoiseParameters& q2);
 
 // The transistors as the chain's noise needs them.

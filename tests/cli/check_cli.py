@@ -5,6 +5,7 @@ library of a window among what it links."""
 
 import json
 import os
+import select
 import subprocess
 import sys
 import tempfile
@@ -49,6 +50,10 @@ EXAMPLE = {
     "Q": {"rfc": "", "L": "", "C": "", "C1": "", "C2": "", "Lpar": ""}, "series": "nessuna",
 }
 
+# The example without the ends of the ranges, for the ranges as lists: a range and its own end
+# are refused together.
+RANGED = {k: v for k, v in EXAMPLE.items() if k not in ("C1min", "C1max", "C2min", "C2max")}
+
 DESIGNS = [
     EXAMPLE,
     {**EXAMPLE, "model": "serie", "analisi": True},
@@ -64,7 +69,7 @@ DESIGNS = [
     {**EXAMPLE, "model": "serie", "Q": {"rfc": "2", "L": "2", "C": "2", "C1": "2", "C2": "2",
                                         "Lpar": "2"}, "series": "E192"},
     {**EXAMPLE, "Q": {"rfc": "", "L": "0", "C": "", "C1": "", "C2": "", "Lpar": ""}},
-    {**EXAMPLE, "C1_range": [4.6, 5.1], "C2_range": [2.95, 3.25],
+    {**RANGED, "C1_range": [4.6, 5.1], "C2_range": [2.95, 3.25],
      "yield": {"N": 2000, "seed": 3, "distribution": "normale", "target_db": 30,
                "spread": {"L": 10, "Xin": 5}}},
     {**EXAMPLE, "yield": {"N": 100}},               # no travel: the yield's own error
@@ -129,6 +134,36 @@ check(held["C1_set"]["value"] == 5.1 and "C1" in held and "band10" in held, f"he
 check("C1" not in unmatched and "return_loss_db" in unmatched, f"held unmatched: {unmatched}")
 check("insieme" in half.get("error", ""), f"half a pair: {half}")
 
+# Stability: a potentially unstable Q1 and a stable Q2 from their files' copies, with a travel
+# and self-resonant chokes; then the cure's series resistor made part of Q1.
+def device_file(gain):
+    import cmath
+    lines = ["# MHz S MA R 50"]
+    for f in range(100, 520, 20):
+        x = f / 100
+        s = [(0.3 + 0.5 * gain - 0.02 * x, -40 - 10 * x), (2.6 + 2.4 * gain - 0.3 * x, 110 - 12 * x),
+             (0.03 + 0.06 * gain, 50 - 2 * x), (0.4 + 0.35 * gain - 0.02 * x, -30 - 6 * x)]
+        lines.append(f"{f} " + " ".join(f"{m!r} {a!r}" for m, a in s))
+    return "\n".join(lines) + "\n"
+
+
+STABILITY = {**RANGED, "command": "dimensiona", "f": "300",
+             "q1_touchstone": "q1.s2p", "q1_touchstone_data": device_file(1),
+             "q2_touchstone": "q2.s2p", "q2_touchstone_data": device_file(0),
+             "C1_range": [0.5, 8], "C2_range": [0.1, 3], "srf": {"rfc": "900", "L": ""}}
+check(not list(DESIGN.iter_errors(STABILITY)), "stability design against its schema")
+code, out, _ = run(["--batch"], json.dumps(STABILITY) + "\n")
+[unstable] = results(out, "stability")
+cure = unstable.get("stabilizer", {}).get("q1", {})
+check("source_circle" in unstable.get("stability", {}).get("q1", {}) and
+      "chain_stability" in unstable and cure.get("series_ohm"), f"stability: {unstable}")
+if cure.get("series_ohm"):
+    fixed = {**STABILITY, "stabilizer": f"q1 serie {cure['series_ohm']!r}"}
+    code, out, _ = run(["--batch"], json.dumps(fixed) + "\n")
+    [stabilised] = results(out, "stabilised")
+    check(stabilised["stability"]["q1"]["mu"] >= 1 and "q1" not in stabilised["stabilizer"],
+          f"stabilised: {stabilised}")
+
 # A batch: every line its result in order, the bad ones too, and the status says so.
 lines = [json.dumps(d) for d in DESIGNS] + ["[]", '{"freq": "470"}', '{"f": {"MHz": 470}}']
 code, out, _ = run(["--batch"], "\n".join(lines) + "\n")
@@ -157,6 +192,47 @@ check(code == 0 and "--batch" in out and "Uso:" in out, "help")
 for args in (["--nope"], [], ["a", "b"], ["--jobs", "0", "--batch"], ["--batch", "x"]):
     code, _, err = run(args)
     check(code == 3 and err.startswith("tarvosel-cli: "), f"usage {args}: {code} {err}")
+
+# --jobs: digits only, from 1 to 1024; without a value it says so.
+for value, status in (("1", 0), ("1024", 0), ("0", 3), ("1025", 3), ("+4", 3), (" 4", 3),
+                      ("4 ", 3), ("-18446744073709551615", 3), ("18446744073709551617", 3),
+                      ("4x", 3), ("", 3), ("0x4", 3)):
+    code, _, err = run(["--batch", "--jobs", value], "")
+    check(code == status, f"--jobs {value!r}: exit {code}, want {status}: {err}")
+    check(status == 0 or f"«{value}»" in err, f"--jobs {value!r} names the value: {err}")
+code, _, err = run(["--batch", "--jobs"])
+check(code == 3 and "manca il valore di --jobs" in err, f"--jobs without a value: {code} {err}")
+
+# An error in any part of a line makes the status 1, the line's other results standing.
+for part in ({"N": "abc"}, {"N": 0}, {"seed": -1}, {"distribution": "piatta"}, {"target_db": "x"}):
+    design = {**DESIGNS[10], "yield": {**DESIGNS[10]["yield"], **part}}
+    for args, stdin in ((["--batch"], json.dumps(design) + "\n"),
+                        (["--batch"], json.dumps(EXAMPLE) + "\n" + json.dumps(design))):
+        code, out, _ = run(args, stdin)
+        value = results(out, f"yield {part}")[-1]
+        check(code == 1 and "error" in value["yield"] and "C1" in value,
+              f"yield {part} in a batch: exit {code}, {value}")
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "yield.tarvosel")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(design, f)
+        code, out, _ = run([path])
+        check(code == 1 and "error" in json.loads(out)["yield"], f"yield {part}: exit {code}")
+
+# Through a pipe, each line is answered as soon as it is written; the wait only guards against
+# a hang.
+with subprocess.Popen([CLI, "--batch"], stdin=subprocess.PIPE, stdout=subprocess.PIPE) as cli:
+    for design in (EXAMPLE, {"f": "470"}, EXAMPLE):
+        cli.stdin.write((json.dumps(design) + "\n").encode())
+        cli.stdin.flush()
+        ready, _, _ = select.select([cli.stdout], [], [], 10)
+        check(bool(ready), f"no answer through a pipe to {design}")
+        if not ready:
+            break
+        check(json.loads(cli.stdout.readline()) == results(run(["--batch"], json.dumps(design))[1],
+                                                           "alone")[0], "pipe answer")
+    cli.stdin.close()
+    check(cli.wait(timeout=60) == 1, "pipe: exit status")
 
 # Noise: where Q2's file has noise data at f, the plain numbers of "noise", its matches of both
 # kinds with the chain's figure, and a budget of 100 %; none without the noise block.
