@@ -131,7 +131,7 @@ constexpr std::size_t KeyHash(std::string_view group, std::string_view name) {
     return h;
 }
 
-constexpr std::size_t KeySlots = 128;
+constexpr std::size_t KeySlots = 256;
 static_assert(DesignKeyCount < KeySlots / 2);
 
 constexpr std::array<signed char, KeySlots> KeySlotTable = [] {
