@@ -129,6 +129,36 @@ check(held["C1_set"]["value"] == 5.1 and "C1" in held and "band10" in held, f"he
 check("C1" not in unmatched and "return_loss_db" in unmatched, f"held unmatched: {unmatched}")
 check("insieme" in half.get("error", ""), f"half a pair: {half}")
 
+# Stability: a potentially unstable Q1 and a stable Q2 from their files' copies, with a travel
+# and self-resonant chokes; then the cure's series resistor made part of Q1.
+def device_file(gain):
+    import cmath
+    lines = ["# MHz S MA R 50"]
+    for f in range(100, 520, 20):
+        x = f / 100
+        s = [(0.3 + 0.5 * gain - 0.02 * x, -40 - 10 * x), (2.6 + 2.4 * gain - 0.3 * x, 110 - 12 * x),
+             (0.03 + 0.06 * gain, 50 - 2 * x), (0.4 + 0.35 * gain - 0.02 * x, -30 - 6 * x)]
+        lines.append(f"{f} " + " ".join(f"{m!r} {a!r}" for m, a in s))
+    return "\n".join(lines) + "\n"
+
+
+STABILITY = {**EXAMPLE, "command": "dimensiona", "f": "300",
+             "q1_touchstone": "q1.s2p", "q1_touchstone_data": device_file(1),
+             "q2_touchstone": "q2.s2p", "q2_touchstone_data": device_file(0),
+             "C1_range": [0.5, 8], "C2_range": [0.1, 3], "srf": {"rfc": "900", "L": ""}}
+check(not list(DESIGN.iter_errors(STABILITY)), "stability design against its schema")
+code, out, _ = run(["--batch"], json.dumps(STABILITY) + "\n")
+[unstable] = results(out, "stability")
+cure = unstable.get("stabilizer", {}).get("q1", {})
+check("source_circle" in unstable.get("stability", {}).get("q1", {}) and
+      "chain_stability" in unstable and cure.get("series_ohm"), f"stability: {unstable}")
+if cure.get("series_ohm"):
+    fixed = {**STABILITY, "stabilizer": f"q1 serie {cure['series_ohm']!r}"}
+    code, out, _ = run(["--batch"], json.dumps(fixed) + "\n")
+    [stabilised] = results(out, "stabilised")
+    check(stabilised["stability"]["q1"]["mu"] >= 1 and "q1" not in stabilised["stabilizer"],
+          f"stabilised: {stabilised}")
+
 # A batch: every line its result in order, the bad ones too, and the status says so.
 lines = [json.dumps(d) for d in DESIGNS] + ["[]", '{"freq": "470"}', '{"f": {"MHz": 470}}']
 code, out, _ = run(["--batch"], "\n".join(lines) + "\n")
