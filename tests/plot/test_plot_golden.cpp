@@ -115,8 +115,8 @@ void Golden::samePixels_data() {
     QTest::newRow("XYPlot hovered 200 %") << 1 << 2.0 << QStringLiteral("6f4a79834ed4ecddba13");
     QTest::newRow("SmithChart 100 %") << 2 << 1.0 << QStringLiteral("cd37f2f42217d3407407");
     QTest::newRow("SmithChart 200 %") << 2 << 2.0 << QStringLiteral("d12ccf438640ecb52ee0");
-    QTest::newRow("ColourMap 100 %") << 3 << 1.0 << QStringLiteral("b271204693e35afce09d");
-    QTest::newRow("ColourMap 200 %") << 3 << 2.0 << QStringLiteral("9bcf8db6aa63559fe635");
+    QTest::newRow("ColourMap 100 %") << 3 << 1.0 << QStringLiteral("adf64ad5e5a8b55fefdc");
+    QTest::newRow("ColourMap 200 %") << 3 << 2.0 << QStringLiteral("73e796be1738d84bbea1");
 }
 
 void Golden::samePixels() {
