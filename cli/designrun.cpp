@@ -13,7 +13,9 @@
 #include "fieldtext/fieldtext.h"
 #include "fieldtext/inputs.h"
 #include "fieldtext/number.h"
+#include "touchstone/chainnoise.h"
 #include "touchstone/device.h"
+#include "touchstone/stability.h"
 #include "touchstone/transistors.h"
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace tarvosel {
@@ -142,8 +145,39 @@ std::string TransistorsOf(const DesignTexts& design, TransistorInputs& in) {
             (i == 0 ? in.q1Source : in.q2Load) = t.termination;
         }
     }
+    if (const std::string& text = design[DesignKey::Stabilizer]; !text.empty()) {
+        const StabilizerRead st = ReadStabilizer(text);
+        if (!st.ok) {
+            return "stabilizer: " + st.message;
+        }
+        in.stabilizer = st.stabilizer;
+    }
     return {};
 }
+
+void AppendText(std::string& out, std::string_view key, std::string_view text) {
+    AppendKey(out, key);
+    AppendJsonString(out, text);
+}
+
+// {"center": [re, im], "radius": r, "stable_inside": b}, or null for a line.
+void AppendCircle(std::string& out, std::string_view key, const StabilityCircle& c) {
+    AppendKey(out, key);
+    if (!c.finite) {
+        out += "null";
+        return;
+    }
+    out += "{\"center\":[";
+    AppendPlain(out, c.center.real());
+    out += ',';
+    AppendPlain(out, c.center.imag());
+    out += "],\"radius\":";
+    AppendPlain(out, c.radius);
+    out += c.stableInside ? ",\"stable_inside\":true}" : ",\"stable_inside\":false}";
+}
+
+// The stable region's grid over the travel, each side.
+constexpr int TravelGridSide = 21;
 
 void AppendImpedance(std::string& out, std::string_view key, Complex z) {
     AppendKey(out, key);
@@ -174,14 +208,101 @@ void AppendStability(std::string& out, const TransistorReport& report) {
         AppendPlain(out, st.mu);
         out += ",\"mu_prime\":";
         AppendPlain(out, st.muPrime);
-        out += st.unconditional ? ",\"unconditional\":true}" : ",\"unconditional\":false}";
+        out += st.unconditional ? ",\"unconditional\":true" : ",\"unconditional\":false";
+        const std::optional<StabilityCircles>& circles =
+            at == &report.q1 ? report.q1Circles : report.q2Circles;
+        if (circles) {
+            AppendCircle(out, "source_circle", circles->source);
+            AppendCircle(out, "load_circle", circles->load);
+        }
+        out += '}';
     }
     out += '}';
 }
 
-void AppendText(std::string& out, std::string_view key, std::string_view text) {
-    AppendKey(out, key);
-    AppendJsonString(out, text);
+// "chain_stability": the chain as built checked over the files' frequencies and, with both
+// travels given, over the trimmers' travel.
+void AppendChainStability(std::string& out, const ChainSetup& setup, const Design& built,
+                          const Checked<TravelSetting>& travel, unsigned threads) {
+    const ChainCheck check = CheckChain(setup, built.C1, built.C2);
+    if (!check.checked) {
+        return;
+    }
+    AppendKey(out, "chain_stability");
+    out += "{\"checked\":[";
+    AppendPlain(out, check.lowMHz);
+    out += ',';
+    AppendPlain(out, check.highMHz);
+    out += "],\"both_files\":";
+    out += check.bothFiles ? "true" : "false";
+    out += ",\"unstable\":[";
+    for (std::size_t i = 0; i < check.unstable.size(); ++i) {
+        out += i == 0 ? "[" : ",[";
+        AppendPlain(out, check.unstable[i].fromMHz);
+        out += ',';
+        AppendPlain(out, check.unstable[i].toMHz);
+        out += ']';
+    }
+    out += ']';
+    std::optional<TravelRegion> region;
+    if (travel.ok() && travel->c1 && travel->c2) {
+        region = StableRegion(setup, travel->c1->min, travel->c1->max, travel->c2->min,
+                              travel->c2->max, TravelGridSide, threads);
+    }
+    AppendKey(out, "stable_over_travel");
+    out += !region ? "null" : region->allStable ? "true" : "false";
+    AppendKey(out, "region20_stable");
+    out += !region || !region->twentyDbInside ? "null" : *region->twentyDbInside ? "true" : "false";
+    AppendText(out, "verdict", ChainCheckVerdict(check));
+    out += '}';
+}
+
+// "stabilizer": for each two-port not unconditionally stable somewhere in its file, the least
+// series and the greatest shunt resistor, each with the chain's gain at f once it is in place
+// and the trimmers are matched again.
+void AppendStabilizer(std::string& out, const TransistorInputs& in, const TransistorFiles& files,
+                      const Design& typed, double fMHz) {
+    AppendKey(out, "stabilizer");
+    out += '{';
+    for (const DeviceSide side : {DeviceSide::Q1Output, DeviceSide::Q2Input}) {
+        const std::optional<NetworkData>& data = side == DeviceSide::Q1Output ? files.q1 : files.q2;
+        if (!data) {
+            continue;
+        }
+        const DeviceCure cure = CureOf(*data, side);
+        if (!cure.needed) {
+            continue;
+        }
+        AppendKey(out, side == DeviceSide::Q1Output ? "q1" : "q2");
+        out += '{';
+        for (const auto& [kind, value, name] :
+             {std::tuple{StabilizerKind::Series, &cure.series, std::string_view("series")},
+              std::tuple{StabilizerKind::Shunt, &cure.shunt, std::string_view("shunt")}}) {
+            AppendKey(out, std::string(name) + "_ohm");
+            std::optional<double> gain;
+            if (value->found) {
+                AppendPlain(out, value->ohm);
+                // On a device that holds a resistor already the gain is not given: the design
+                // has room for one.
+                if (!in.stabilizer || in.stabilizer->side != side) {
+                    TransistorInputs with = in;
+                    with.stabilizer = Stabilizer{side, kind, value->ohm};
+                    gain = RematchedChainGainDb(with, typed, fMHz);
+                }
+            } else {
+                out += "null";
+                AppendText(out, std::string(name) + "_message", value->message);
+            }
+            AppendKey(out, std::string(name) + "_chain_gain_db");
+            if (gain) {
+                AppendPlain(out, *gain);
+            } else {
+                out += "null";
+            }
+        }
+        out += '}';
+    }
+    out += '}';
 }
 
 std::string_view OutcomeName(LossyMatchOutcome outcome) {
@@ -192,33 +313,15 @@ std::string_view OutcomeName(LossyMatchOutcome outcome) {
         return "vanished";
     case LossyMatchOutcome::NoExactMatch:
         return "no_exact_match";
-    case LossyMatchOutcome::NoConvergence:
-        return "no_convergence";
     case LossyMatchOutcome::Undefined:
         break;
     }
     return "undefined";
 }
 
-// How the trimmers were found: the outcome, where the match came from, why there is none.
-void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
-    AppendText(out, "outcome", OutcomeName(m.outcome));
-    if (m.outcome == LossyMatchOutcome::Vanished) {
-        AppendText(out, "from",
-                   m.from == IdealRoot::Second   ? "second"
-                   : m.from == IdealRoot::Search ? "search"
-                                                 : "first");
-    }
-    if (m.outcome == LossyMatchOutcome::NoExactMatch) {
-        constexpr std::array<std::string_view, 4> Reasons{"", "choke_loads_too_much",
-                                                          "matches_vanish", "no_ideal_match"};
-        AppendText(out, "reason", Reasons[std::size_t(m.reason)]);
-    }
-    if (HasTrimmers(m.outcome)) {
-        AppendNumber(out, "C1", m.C1);
-        AppendNumber(out, "C2", m.C2);
-    }
-}
+// The lossy parts' keys, in LossyPart's order.
+constexpr std::array<std::string_view, LossyPartCount> PartKeys{"rfc", "L",  "C",
+                                                                "C1",  "C2", "Lpar"};
 
 // [{"root", "C1", "C2", "status"}]: each root of a match as what it is, the main window's rule
 // apart; the ideal match's "roots" and the lossy one's share this shape.
@@ -248,6 +351,26 @@ void AppendRoots(std::string& out, std::string_view key, const std::vector<RootR
     out += ']';
 }
 
+// How the trimmers were found: the outcome, which root they are, why there is none.
+void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
+    AppendText(out, "outcome", OutcomeName(m.outcome));
+    if (m.outcome == LossyMatchOutcome::Vanished) {
+        AppendText(out, "from", m.from == IdealRoot::Second ? "second" : "first");
+    }
+    if (m.outcome == LossyMatchOutcome::NoExactMatch) {
+        constexpr std::array<std::string_view, 5> Reasons{
+            "", "choke_loads_too_much", "matches_vanish", "not_realisable", "no_ideal_match"};
+        AppendText(out, "reason", Reasons[std::size_t(m.reason)]);
+    }
+    if (HasTrimmers(m.outcome)) {
+        AppendNumber(out, "C1", m.C1);
+        AppendNumber(out, "C2", m.C2);
+    }
+    if (m.outcome != LossyMatchOutcome::Undefined) {
+        AppendRoots(out, "roots", LossyRootReports(m.roots));
+    }
+}
+
 // "lossy": the panel of real parts' figures at f, with C1 and C2 re-solved on the lossy network.
 void AppendLossy(std::string& out, const Design& d) {
     const LossyAnalysis a = AnalyseLossy(d);
@@ -263,10 +386,8 @@ void AppendLossy(std::string& out, const Design& d) {
         AppendNumber(out, "network_loss_db", a.budget.networkLossDb);
         AppendKey(out, "part_loss_percent");
         out += '{';
-        constexpr std::array<std::string_view, LossyPartCount> Parts{"rfc", "L",  "C",
-                                                                     "C1",  "C2", "Lpar"};
-        for (std::size_t k = 0; k < Parts.size(); ++k) {
-            AppendNumber(out, Parts[k], a.budget.lostPercent[k]);
+        for (std::size_t k = 0; k < PartKeys.size(); ++k) {
+            AppendNumber(out, PartKeys[k], a.budget.lostPercent[k]);
         }
         out += '}';
     }
@@ -329,6 +450,70 @@ std::string ErrorJson(std::string_view message) {
 }
 
 namespace {
+
+void AppendPlainKey(std::string& out, std::string_view key, double value) {
+    AppendKey(out, key);
+    AppendPlain(out, value);
+}
+
+// "noise": where Q2's file has noise data at f, the chain's noise on `d` (the window's trimmers,
+// or the lossy match's on the lossy network), its noise matches and budget; plain numbers.
+void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorReport& report,
+                 const Design& d) {
+    TransistorFiles files = ReadTransistorFiles(in);
+    if (!files.ok || !files.q2) {
+        return;
+    }
+    // A stabilising resistor's own noise is not in the file's block: that device has none here.
+    if (in.stabilizer) {
+        (in.stabilizer->side == DeviceSide::Q1Output ? files.q1 : files.q2)->noise.clear();
+    }
+    const NoiseDevices devices =
+        NoiseDevicesOf(files.q1 ? &*files.q1 : nullptr, report.q1 ? &*report.q1 : nullptr,
+                       &*files.q2, report.q2 ? &*report.q2 : nullptr);
+    const ChainNoise n = ChainNoiseAt(d, devices, d.f);
+    if (!n.ok) {
+        return;
+    }
+    AppendKey(out, "noise");
+    out += '{';
+    AppendPlainKey(out, "interstage_q2_nf_db", NoiseFigureDb(n.through.fNetworkQ2));
+    AppendPlainKey(out, "q2_nf_db", NoiseFigureDb(n.through.fQ2));
+    AppendPlainKey(out, "q2_nfmin_db", n.q2.nfMinDb);
+    AppendImpedance(out, "q2_source_impedance", n.through.q2Source);
+    if (n.withQ1) {
+        AppendPlainKey(out, "q1_nf_db", NoiseFigureDb(n.fQ1));
+        AppendPlainKey(out, "chain_nf_db", NoiseFigureDb(n.fChain));
+    }
+    AppendKey(out, "noise_match");
+    out += '[';
+    const NoiseMatches matches = SolveNoiseMatches(d, devices);
+    for (const NoiseMatch& m : matches.matches) {
+        out += out.back() == '[' ? "{" : ",{";
+        out += m.kind == NoiseMatchKind::Zopt ? "\"kind\":\"zopt\"" : "\"kind\":\"minimum\"";
+        AppendPlainKey(out, "C1", m.C1);
+        AppendPlainKey(out, "C2", m.C2);
+        AppendPlainKey(out, m.noise.withQ1 ? "chain_nf_db" : "interstage_q2_nf_db",
+                       m.noise.ok ? NoiseFigureDb(m.noise.factor()) : std::nan(""));
+        AppendPlainKey(out, "return_loss_db", m.returnLossDefined ? m.returnLossDb : std::nan(""));
+        AppendPlainKey(out, "chain_gain_db", m.chainGainDb ? *m.chainGainDb : std::nan(""));
+        out += '}';
+    }
+    out += ']';
+    if (const NoiseBudget b = NoiseBudgetOf(d, n); b.ok) {
+        AppendKey(out, "noise_budget");
+        out += '{';
+        for (std::size_t k = 0; k < PartKeys.size(); ++k) {
+            AppendPlainKey(out, PartKeys[k], b.partPercent[k]);
+        }
+        if (n.withQ1) {
+            AppendPlainKey(out, "q1", b.q1Percent);
+        }
+        AppendPlainKey(out, "q2", b.q2Percent);
+        out += '}';
+    }
+    out += '}';
+}
 
 // The design's result object appended to out; whether it has results.
 bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads) {
@@ -435,6 +620,12 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
     // Trimmers held where they are still have a response when the parts have no match.
     if (match.outcome == Outcome::NoMatch && !held->held) {
         AppendRoots(out, "roots", roots);
+        // The lossy matches need no ideal one: they are the network's own.
+        if (!realParts->ideal()) {
+            Design d = in.designOf(match);
+            d.losses = losses;
+            AppendLossy(out, d);
+        }
         return Finished(out, &NoMatchMessage());
     }
     if (match.done()) {
@@ -454,6 +645,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
     // What the figures are computed on: the ideal match, or the board as built with its
     // trimmers held.
     Design analysed = in.designOf(match);
+    analysed.srf = realParts->srf;
     if (held->held) {
         analysed.C1 = (*held->held)[0];
         analysed.C2 = (*held->held)[1];
@@ -466,10 +658,33 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         }
     }
     if (fileMHz) {
-        if (const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &analysed);
-            chain.chainGainDb) {
+        const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &analysed);
+        if (chain.chainGainDb) {
             AppendKey(out, "chain_gain_db");
             AppendPlain(out, *chain.chainGainDb);
+        }
+        // The chain as built, with its real parts, and the cure of each device.
+        Design built = analysed;
+        built.losses = losses;
+        if (const std::optional<ChainSetup> setup = ChainSetupFor(transistors, built, *fileMHz)) {
+            AppendChainStability(out, *setup, built, CheckTravel(design), unsigned(yieldThreads));
+        }
+        if (const TransistorFiles files = ReadTransistorFiles(transistors);
+            files.ok &&
+            ((files.q1 && files.q1->ports == 2) || (files.q2 && files.q2->ports == 2))) {
+            Design typed = in.designOf(match);
+            typed.losses = losses;
+            typed.srf = realParts->srf;
+            AppendStabilizer(out, transistors, files, typed, *fileMHz);
+        }
+        // The noise of the board as built: with losses, at the lossy match's trimmers.
+        Design noisy = analysed;
+        if (!held->held && !realParts->ideal()) {
+            noisy.losses = losses;
+            noisy = Retuned(noisy);
+        }
+        if (chain.ok && transistors.q2) {
+            AppendNoise(out, transistors, chain, noisy);
         }
     }
 

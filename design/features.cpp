@@ -127,6 +127,28 @@ Checked<PartQ> CheckQBoxes(const std::array<std::string_view, 6>& texts) {
     return Checked<PartQ>::Passed(q);
 }
 
+Checked<SelfResonance> CheckSrfBoxes(const std::array<std::string_view, 2>& texts) {
+    SelfResonance srf;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string what = Cat("l'autorisonanza di ", SrfBoxParts[i], " in MHz");
+        const Checked<double> value = CheckNumberBox(texts[i], what, 0.0);
+        if (!value.ok()) {
+            return Checked<SelfResonance>::RefusedAs(value);
+        }
+        if (texts[i].empty()) {
+            continue;
+        }
+        if (!std::isfinite(value.value()) || value.value() <= 0) {
+            return Checked<SelfResonance>::Refused(
+                Cat("L'autorisonanza di ", SrfBoxParts[i],
+                    " deve essere una frequenza maggiore di zero; lascia vuoto per nessuna"),
+                Refusal::Rule);
+        }
+        srf.*SrfBoxFields[i] = value.value();
+    }
+    return Checked<SelfResonance>::Passed(srf);
+}
+
 Checked<RealParts> CheckRealParts(const DesignTexts& design) {
     std::array<std::string_view, 6> texts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -136,7 +158,13 @@ Checked<RealParts> CheckRealParts(const DesignTexts& design) {
     if (!q.ok()) {
         return Checked<RealParts>::RefusedAs(q);
     }
-    return Checked<RealParts>::Passed({q.value(), SeriesNamed(design[DesignKey::Series])});
+    const Checked<SelfResonance> srf =
+        CheckSrfBoxes({design[SrfBoxKeys[0]], design[SrfBoxKeys[1]]});
+    if (!srf.ok()) {
+        return Checked<RealParts>::RefusedAs(srf);
+    }
+    return Checked<RealParts>::Passed(
+        {q.value(), SeriesNamed(design[DesignKey::Series]), srf.value()});
 }
 
 Checked<TravelSetting> CheckTravel(const DesignTexts& design) {

@@ -36,8 +36,15 @@ inline constexpr std::array<DesignKey, 6> QBoxKeys{DesignKey::QRfc, DesignKey::Q
 struct RealParts {
     PartQ q;
     std::optional<ESeries> series;
+    SelfResonance srf;  // an empty box: 0, no self-resonance
     bool ideal() const; // every Q 0
 };
+// The chokes' self-resonant frequencies (MHz) in the order rfc, L: each empty or above 0.
+inline constexpr std::array<std::string_view, 2> SrfBoxParts{"rfc", "L"};
+inline constexpr std::array<double SelfResonance::*, 2> SrfBoxFields{&SelfResonance::rfc,
+                                                                     &SelfResonance::L};
+inline constexpr std::array<DesignKey, 2> SrfBoxKeys{DesignKey::SrfRfc, DesignKey::SrfL};
+Checked<SelfResonance> CheckSrfBoxes(const std::array<std::string_view, 2>& texts);
 Checked<PartQ> CheckQBoxes(const std::array<std::string_view, 6>& texts);
 Checked<RealParts> CheckRealParts(const DesignTexts& design);
 

@@ -43,6 +43,7 @@ constexpr std::array<std::string_view, 7> SeriesChoices{"nessuna", "E6",  "E12",
 constexpr std::string_view Parallel = "parallelo";
 constexpr std::string_view Series = "serie";
 constexpr std::string_view Quality = "Q";
+constexpr std::string_view SelfResonant = "srf";
 constexpr std::string_view Yield = "yield";
 constexpr std::string_view Spread = "yield.spread";
 
@@ -84,6 +85,9 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::QC2,        Quality,  "C2",        Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QLpar,      Quality,  "Lpar",      Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::Series,     {},       "series",    Chc,                0,        WhenGiven, "nessuna",   SeriesChoices},
+    {DesignKey::SrfRfc,     SelfResonant, "rfc",   Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::SrfL,       SelfResonant, "L",     Txt,                BoxLimit, WhenGiven, "",          {}},
+    {DesignKey::Stabilizer, {},       "stabilizer", Txt,               BoxLimit, WhenGiven, "",          {}},
     {DesignKey::C1Range,    {},       "C1_range",  ValueType::Range,   BoxLimit, Never,  "",          {}},
     {DesignKey::C2Range,    {},       "C2_range",  ValueType::Range,   BoxLimit, Never,  "",          {}},
     {DesignKey::YieldBoards, Yield,   "N",         Txt,                BoxLimit, WhenGiven, "",          {}},
@@ -639,8 +643,14 @@ std::string ErrorReason(int error) {
     }
 }
 
+// The bytes themselves, so that a size just over a limit never reads as the limit; a whole
+// number of MiB also as such.
 std::string SizeText(std::uint64_t bytes) {
-    return std::to_string(bytes / (1u << 20)) + " MiB";
+    std::string text = std::to_string(bytes) + " byte";
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) {
+        text += " (" + std::to_string(bytes >> 20) + " MiB)";
+    }
+    return text;
 }
 
 // The missing keys: an error in a file, their absent texts in a line. Fills outcome in place,

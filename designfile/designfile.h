@@ -59,6 +59,11 @@ enum class DesignKey {
     QC2,
     QLpar,
     Series,
+    // the chokes' self-resonant frequencies in MHz, in the object "srf" (empty: none), and the
+    // resistor made part of a device to stabilise it ("q1 serie 12.5")
+    SrfRfc,
+    SrfL,
+    Stabilizer,
     // the same ranges as the command line gives them, [min, max] into the four keys above
     C1Range,
     C2Range,

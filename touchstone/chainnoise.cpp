@@ -37,16 +37,38 @@ double NoNumber() {
 
 } // namespace
 
-InterstageNoise NoiseThrough(const TwoPortS& net, Complex zSource, const NoiseParameters& q2) {
+InterstageNoise NoiseThrough(const ChainMatrix& m, Complex zSource, const NoiseParameters& q2) {
+    // Driven by E through zSource the open output is E / (A + C Zs), behind Zout = (D Zs + B) /
+    // (C Zs + A): G_A = Re Zs / (Re Zout |A + C Zs|²).
     InterstageNoise n;
-    const Complex gs = GammaOf(zSource, 50);
-    n.gaNetwork = AvailableGain(net, gs);
+    const Complex den = m.a + m.c * zSource;
+    n.q2Source = (m.d * zSource + m.b) / den;
+    n.gaNetwork = zSource.real() / (n.q2Source.real() * std::norm(den));
     n.fNetwork = 1 / n.gaNetwork;
-    n.q2Source = ImpedanceOf(GammaOut(net, gs), 50);
     n.fQ2 = NoiseFactor(q2, n.q2Source);
     n.fNetworkQ2 = n.fNetwork + (n.fQ2 - 1) / n.gaNetwork;
     n.ok = n.gaNetwork > 0 && std::isfinite(n.fNetworkQ2) && Finite(n.q2Source);
     return n;
+}
+
+InterstageNoise NoiseThrough(const TwoPortS& s, Complex zSource, const NoiseParameters& q2) {
+    const Complex d = 2.0 * s.s21;
+    return NoiseThrough(ChainMatrix{((1.0 + s.s11) * (1.0 - s.s22) + s.s12 * s.s21) / d,
+                                    50.0 * ((1.0 + s.s11) * (1.0 + s.s22) - s.s12 * s.s21) / d,
+                                    ((1.0 - s.s11) * (1.0 - s.s22) - s.s12 * s.s21) / d / 50.0,
+                                    ((1.0 - s.s11) * (1.0 + s.s22) + s.s12 * s.s21) / d},
+                        zSource, q2);
+}
+
+NoiseDevices NoiseDevicesOf(const NetworkData* q1, const DeviceAtF* q1At, const NetworkData* q2,
+                            const DeviceAtF* q2At) {
+    const auto at50 = [](const NetworkData* data, const DeviceAtF* at) {
+        return data && at && data->referenceOhm != 50
+                   ? GammaOf(ImpedanceOf(at->gammaTermination, data->referenceOhm), 50)
+               : at ? at->gammaTermination
+                    : Complex(0, 0);
+    };
+    return {q1, at50(q1, q1At), q2, at50(q2, q2At)};
 }
 
 ChainNoise ChainNoiseAt(const Design& design, const NoiseDevices& devices, double fMHz) {
@@ -69,7 +91,7 @@ ChainNoise ChainNoiseAt(const Design& design, const NoiseDevices& devices, doubl
         return c;
     }
     c.q1Output = {zs.z.R, zs.z.X};
-    c.through = NoiseThrough(InterstageS(design, fMHz), c.q1Output, c.q2);
+    c.through = NoiseThrough(InterstageChainMatrix(design, fMHz), c.q1Output, c.q2);
     if (!c.through.ok) {
         c.message = "A " + SixDigits(fMHz) + " MHz la rete non trasferisce potenza a Q2.";
         return c;
@@ -205,7 +227,8 @@ public:
 
     double operator()(double u, double v) const {
         const InterstageNoise n = NoiseThrough(
-            InterstageS(WithTrimmers(design_, C1_ * std::exp(u), C2_ * std::exp(v)), design_.f),
+            InterstageChainMatrix(WithTrimmers(design_, C1_ * std::exp(u), C2_ * std::exp(v)),
+                                  design_.f),
             zs_, q2_);
         return n.ok ? n.fNetworkQ2 : std::numeric_limits<double>::infinity();
     }
@@ -335,7 +358,8 @@ NoiseGrid NoiseMap(const Design& design, const NoiseDevices& devices, double spa
         if (!base.ok) {
             return NoNumber();
         }
-        const InterstageNoise t = NoiseThrough(InterstageS(at, design.f), base.q1Output, base.q2);
+        const InterstageNoise t =
+            NoiseThrough(InterstageChainMatrix(at, design.f), base.q1Output, base.q2);
         const double factor = base.withQ1 ? Friis(base.fQ1, base.gaQ1, t) : t.fNetworkQ2;
         return t.ok ? NoiseFigureDb(factor) : NoNumber();
     });

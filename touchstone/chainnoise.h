@@ -8,6 +8,8 @@
 
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "touchstone/device.h"
+#include "touchstone/interstage.h"
 #include "touchstone/noise.h"
 #include "touchstone/touchstone.h"
 
@@ -29,6 +31,9 @@ struct InterstageNoise {
 };
 InterstageNoise NoiseThrough(const TwoPortS& networkAt50, Complex zSource,
                              const NoiseParameters& q2);
+// The same from the network's chain matrix.
+InterstageNoise NoiseThrough(const ChainMatrix& network, Complex zSource,
+                             const NoiseParameters& q2);
 
 // The transistors as the chain's noise needs them.
 struct NoiseDevices {
@@ -37,6 +42,11 @@ struct NoiseDevices {
     const NetworkData* q2 = nullptr; // its noise block gives Q2's noise
     Complex q2GammaLoad{0, 0};       // Q2's load, at 50 ohm (for the chain's gain)
 };
+
+// From the files as read and what DeviceAt made of them at f: the terminations it used, moved
+// to 50 ohm; a file that is missing (null) stays missing.
+NoiseDevices NoiseDevicesOf(const NetworkData* q1, const DeviceAtF* q1At, const NetworkData* q2,
+                            const DeviceAtF* q2At);
 
 struct ChainNoise {
     bool ok = false;

@@ -162,10 +162,18 @@ Q1Boxes Q1BoxesOf(Impedance zout, Q1Model model, double Ls, double fMHz) {
         boxes.RL = 1 / y.real();
         boxes.CL = y.imag() * 1e6 / Omega(fMHz);
     }
-    if (!(boxes.RL > 0) || !std::isfinite(boxes.RL) || !std::isfinite(boxes.XL) ||
-        !std::isfinite(boxes.CL)) {
+    if (!(zout.R > 0)) {
         boxes.message = "La parte reale dell'impedenza d'uscita di Q1 non è positiva (" +
                         Short(zout.R) + " Ω): il modello di Q1 non la rappresenta.";
+        return boxes;
+    }
+    // A positive real part fails only where RL or CL runs beyond the doubles (Ls far too large).
+    if (!(boxes.RL > 0) || !std::isfinite(boxes.RL) || !std::isfinite(boxes.XL) ||
+        !std::isfinite(boxes.CL)) {
+        boxes.message = "Con Ls = " + Short(Ls) + " nH, RL e CL del modello parallelo per " +
+                        "l'impedenza d'uscita di Q1 (" + Short(zout.R) +
+                        (zout.X < 0 ? " − j" : " + j") + Short(std::fabs(zout.X)) +
+                        " Ω) andrebbero oltre i numeri rappresentabili.";
         return boxes;
     }
     boxes.ok = true;

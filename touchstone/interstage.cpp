@@ -67,11 +67,16 @@ InterstageParts InterstagePartsAt(const Design& d, double fMHz, double C1, doubl
             .C = Part(CapReactance(d.C, fMHz), q.C)};
 }
 
-TwoPortS InterstageS(const Design& d, double fMHz, double r) {
+ChainMatrix InterstageChainMatrix(const Design& d, double fMHz) {
     const InterstageParts p = InterstagePartsAt(d, fMHz, d.C1, d.C2);
     const Abcd m =
         Shunt(p.rfc) * Series(p.c1 + p.lpar) * Shunt(p.c2 + p.lpar) * Series(p.L) * Shunt(p.C);
-    return SOf(m, r);
+    return {m.a, m.b, m.c, m.d};
+}
+
+TwoPortS InterstageS(const Design& d, double fMHz, double r) {
+    const ChainMatrix m = InterstageChainMatrix(d, fMHz);
+    return SOf({m.a, m.b, m.c, m.d}, r);
 }
 
 std::string InterstageS2p(const Design& d, double fLow, double fHigh, int points) {

@@ -22,6 +22,12 @@ struct InterstageParts {
 };
 InterstageParts InterstagePartsAt(const Design& design, double fMHz, double C1, double C2);
 
+// The network's chain matrix [A B; C D] at fMHz (ohm, siemens); every component keeps its value.
+struct ChainMatrix {
+    Complex a, b, c, d;
+};
+ChainMatrix InterstageChainMatrix(const Design& design, double fMHz);
+
 // S of the network at fMHz, both ports at r ohm; every component keeps its value.
 TwoPortS InterstageS(const Design& design, double fMHz, double r = 50);
 

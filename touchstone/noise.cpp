@@ -11,15 +11,19 @@ namespace tarvosel {
 
 namespace {
 
-Complex GammaOpt(const NoisePoint& n) {
-    return std::polar(n.gammaOptMag, n.gammaOptDeg * (Pi / 180));
-}
-
 std::string MHz(double fHz) {
     return SixDigits(fHz / 1e6);
 }
 
 } // namespace
+
+NoisePoint::NoisePoint(double f, double nfMin, double mag, double deg, double rn)
+    : fHz(f)
+    , nfMinDb(nfMin)
+    , gammaOptMag(mag)
+    , gammaOptDeg(deg)
+    , rnNormalised(rn)
+    , gammaOpt(std::polar(mag, deg * (Pi / 180))) {}
 
 NoiseParametersAt NoiseAt(const NetworkData& data, double fHz) {
     NoiseParametersAt at;
@@ -37,12 +41,12 @@ NoiseParametersAt NoiseAt(const NetworkData& data, double fHz) {
     const auto hi = std::lower_bound(n.begin(), n.end(), fHz,
                                      [](const NoisePoint& p, double f) { return p.fHz < f; });
     double nfMinDb = hi->nfMinDb, rn = hi->rnNormalised;
-    Complex gamma = GammaOpt(*hi);
+    Complex gamma = hi->gammaOpt;
     if (hi->fHz != fHz) {
         const NoisePoint& lo = *(hi - 1);
         const double t = (fHz - lo.fHz) / (hi->fHz - lo.fHz);
         const auto line = [t](double a, double b) { return a + (b - a) * t; };
-        const Complex ga = GammaOpt(lo);
+        const Complex ga = lo.gammaOpt;
         nfMinDb = line(lo.nfMinDb, hi->nfMinDb);
         rn = line(lo.rnNormalised, hi->rnNormalised);
         gamma = {line(ga.real(), gamma.real()), line(ga.imag(), gamma.imag())};
@@ -54,11 +58,12 @@ NoiseParametersAt NoiseAt(const NetworkData& data, double fHz) {
 }
 
 double NoiseFactor(const NoiseParameters& p, Complex zSource) {
-    const Complex ys = 1.0 / zSource;
-    if (!(ys.real() > 0)) {
+    // (Rn / Re Ys) |Ys − Yopt|² with Ys = 1/Zs is Rn |Zs − Zopt|² / (Rs |Zopt|²): no complex
+    // quotient.
+    if (!(zSource.real() > 0)) {
         return std::nan("");
     }
-    return p.fMin + p.rn / ys.real() * std::norm(ys - 1.0 / p.zOpt);
+    return p.fMin + p.rn * std::norm(zSource - p.zOpt) / (zSource.real() * std::norm(p.zOpt));
 }
 
 double NoiseFigureDb(double factor) {

@@ -20,11 +20,14 @@ struct TwoPortS {
 };
 
 struct NoisePoint {
+    NoisePoint() = default;
+    NoisePoint(double f, double nfMin, double mag, double deg, double rn);
     double fHz = 0;
     double nfMinDb = 0;
     double gammaOptMag = 0;
     double gammaOptDeg = 0;
     double rnNormalised = 0; // Rn / referenceOhm
+    Complex gammaOpt{0, 0};  // mag∠deg, formed once: the noise is interpolated in it
 };
 
 struct NetworkData {

@@ -2,6 +2,7 @@
 
 #include "touchstone/interstage.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -117,6 +118,12 @@ TransistorReport ReportTransistors(const TransistorInputs& in, double fMHz, cons
             return report;
         }
         (first ? report.q1 : report.q2) = at;
+        if (at.twoPort) {
+            const TwoPortS& sAt = at.s;
+            const double r0 = (first ? q1 : q2)->referenceOhm;
+            (first ? report.q1Circles : report.q2Circles) =
+                StabilityCirclesOf(r0 == 50 ? sAt : Renormalise(sAt, r0, r0, 50));
+        }
     }
     if (design && q1 && q2 && q1->ports == 2 && q2->ports == 2) {
         const ChainPoint p = ChainAt(*q1, *q2, *design, At50(*q1, report.q1->gammaTermination),
@@ -127,6 +134,29 @@ TransistorReport ReportTransistors(const TransistorInputs& in, double fMHz, cons
     }
     report.ok = true;
     return report;
+}
+
+std::optional<ChainSetup> ChainSetupFor(const TransistorInputs& in, const Design& design,
+                                        double fMHz) {
+    const TransistorFiles files = ReadTransistorFiles(in);
+    if (!files.ok) {
+        return std::nullopt;
+    }
+    std::array<Complex, 2> far{};
+    for (const bool first : {true, false}) {
+        const std::optional<NetworkData>& data = first ? files.q1 : files.q2;
+        if (!data || data->ports != 2) {
+            continue;
+        }
+        const DeviceAtF at = DeviceAt(*data, first ? DeviceSide::Q1Output : DeviceSide::Q2Input,
+                                      fMHz, first ? in.q1Source : in.q2Load);
+        if (!at.ok) {
+            return std::nullopt;
+        }
+        far[first ? 0 : 1] = At50(*data, at.gammaTermination);
+    }
+    return ChainSetupOf(design, files.q1 ? &*files.q1 : nullptr, far[0],
+                        files.q2 ? &*files.q2 : nullptr, far[1]);
 }
 
 std::optional<double> RematchedChainGainDb(const TransistorInputs& in, const Design& design,

@@ -40,6 +40,8 @@ struct TransistorReport {
     std::string message;               // Italian: the file and what is wrong
     std::optional<DeviceAtF> q1, q2;   // Zout of Q1, Zin of Q2, S and stability at f
     std::optional<double> chainGainDb; // both two-ports and a design: GT of the whole chain
+    // Each two-port's stability circles at f, Γ against 50 ohm.
+    std::optional<StabilityCircles> q1Circles, q2Circles;
 };
 
 // At fMHz; the chain's gain only when a design is given.
@@ -52,6 +54,12 @@ struct TransistorFiles {
     std::optional<NetworkData> q1, q2;
 };
 TransistorFiles ReadTransistorFiles(const TransistorInputs& in);
+
+// The chain as built for its check: the files with the stabiliser, the terminations as DeviceAt
+// takes them at f, the design for the interstage and for an end without a two-port. None
+// where ReportTransistors would give a message.
+std::optional<ChainSetup> ChainSetupFor(const TransistorInputs& in, const Design& design,
+                                        double fMHz);
 
 // The chain's gain at f (dB) with the devices as `in` has them and the trimmers matched again
 // to them, the other parts as in design: Q1's boxes and Q2's Rin and Xin taken from the files

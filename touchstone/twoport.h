@@ -37,8 +37,8 @@ Complex GammaOf(Complex z, double referenceOhm);
 struct Stability {
     double K = 0;        // Rollett
     double deltaMag = 0; // |S11·S22 − S12·S21|
-    double mu = 0;       // Edwards–Sinsky, at the source side
-    double muPrime = 0;  // at the load side
+    double mu = 0;      // Edwards–Sinsky: how far from the centre the nearest unstable load Γ is
+    double muPrime = 0; // the same for the source Γ
     // K > 1 with |Δ| < 1, or μ > 1, or μ′ > 1: the same fact, taken three ways so that a
     // unilateral device (S12·S21 == 0, K unbounded) is judged as well.
     bool unconditional = false;

@@ -78,6 +78,9 @@ const std::array RootRows{
 const QString HoverHint = u"Passa con il mouse sui grafici per leggerne i valori."_s;
 const QString MarkerHint =
     u"Fai clic su una curva o sulla carta di Smith per porre il marcatore di frequenza."_s;
+const QString OutOfDateText =
+    u"Non aggiornata: i dati della finestra principale sono cambiati dopo l'ultimo «Calcola C1 "
+    u"e C2». Le figure qui sotto sono del progetto di prima; premi «Calcola C1 e C2»."_s;
 const QString MapHoverHint = u"Passa con il mouse sulla mappa per leggerne i valori."_s;
 
 // The two trimmers' range boxes, in the order they are checked.
@@ -165,6 +168,7 @@ struct AnalysisWindow::Parts {
     int mapRow = 0;
 
     QLabel* header = nullptr;
+    QLabel* outOfDate = nullptr; // shown from an input's change to the next analysis
     QLabel* assumptions = nullptr;
     QStackedWidget* pages = nullptr;
     QLabel* hint = nullptr;
@@ -219,6 +223,10 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     setFont(FaceFont(Face::Default));
 
     auto* outer = new QVBoxLayout(this);
+    p.outOfDate = CopyableValue(u"Analisi non aggiornata"_s, this);
+    p.outOfDate->setFont(FaceFont(Face::Bold));
+    p.outOfDate->hide();
+    outer->addWidget(p.outOfDate);
     p.header = CopyableValue(u"Progetto analizzato"_s, this);
     p.header->setFont(FaceFont(Face::Bold));
     outer->addWidget(p.header);
@@ -412,6 +420,7 @@ void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
             box->setFont(bold);
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             connect(box, &QLineEdit::returnPressed, this, &AnalysisWindow::applyRanges);
+            connect(box, &QLineEdit::textEdited, this, &AnalysisWindow::travelEdited);
             ranges->addWidget(box, t + 1, 2 + 2 * end);
             p.rangeBoxes[t][end] = box;
         }
@@ -458,8 +467,23 @@ void AnalysisWindow::buildExportPanel(QGridLayout* grid) {
     grid->addLayout(exports, parts_->nextRow++, 0, 1, 2);
 }
 
+void AnalysisWindow::markOutOfDate() {
+    Parts& p = *parts_;
+    if (!p.outcome || p.outOfDate->isVisible()) {
+        return;
+    }
+    SetValueText(p.outOfDate, OutOfDateText);
+    p.outOfDate->show();
+    emit outOfDate();
+}
+
+bool AnalysisWindow::isOutOfDate() const {
+    return parts_->outOfDate->isVisibleTo(this);
+}
+
 void AnalysisWindow::showMatching(const std::optional<MatchingOutcome>& outcome) {
     Parts& p = *parts_;
+    p.outOfDate->hide();
     p.outcome = outcome;
     p.matches = outcome ? MatchesOf(*outcome) : Matches{};
     const QSignalBlocker quiet(p.root);
@@ -505,11 +529,11 @@ void AnalysisWindow::refresh() {
         return;
     }
     const Matches matches = AsBuilt(p.matches, p.losses); // as every figure takes them
-    p.report =
-        ReportFor(matches, {.root = Root(p.root->currentData().toInt()),
-                            .span = FrequencySpans[std::size_t(p.span->currentIndex())],
-                            .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
-                            .reference = SmithReference(p.reference->currentData().toInt())});
+    p.report = ReportFor(matches, {.root = Root(p.root->currentData().toInt()),
+                                   .span = FrequencySpans[std::size_t(p.span->currentIndex())],
+                                   .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
+                                   .reference = SmithReference(p.reference->currentData().toInt()),
+                                   .ideal = p.matches});
     if (!p.report.defined) {
         showHint(p.report.hint);
         return;

@@ -37,6 +37,11 @@ public:
     // not (the second root may still match); none before any such click.
     void showMatching(const std::optional<MatchingOutcome>& outcome);
 
+    // An input of the design changed after the last analysis: every view says it is out of
+    // date until the next match (panels hear it through outOfDate).
+    void markOutOfDate();
+    bool isOutOfDate() const;
+
     // The losses of the parts every figure takes (all 0: ideal parts, the faint curves beside
     // them otherwise); the panel of real parts sets them.
     void setLosses(const PartQ& losses);
@@ -55,6 +60,9 @@ public:
     QByteArray reportPdf() const;
 
 signals:
+    void outOfDate();
+    // A travel box typed into, applied or not.
+    void travelEdited();
     // Every design the window comes to analyse (a new click, the other root), or none; panels
     // built elsewhere follow it.
     void designShown(const std::optional<tarvosel::Design>& design);

@@ -45,6 +45,12 @@ void AnalysisLink::matchingDone(const MatchingOutcome& outcome) {
     }
 }
 
+void AnalysisLink::inputsEdited() {
+    if (window_) {
+        window_->markOutOfDate();
+    }
+}
+
 void AnalysisLink::open() {
     if (!window_) {
         window_ = new AnalysisWindow;

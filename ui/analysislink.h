@@ -27,7 +27,8 @@ public:
     // The outcome of a click that reached the calculation, matched or not.
     void matchingDone(const MatchingOutcome& outcome);
 
-    void open(); // creates or raises the window
+    void open();         // creates or raises the window
+    void inputsEdited(); // a box of the main window changed since the last match
 
     // The analysis window's inputs for a design file; held until the window is first built.
     AnalysisInputs inputs() const;

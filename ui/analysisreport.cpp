@@ -39,7 +39,18 @@ QString BandWidthText(const Band& band, double f) {
                                      FixedText(width / f * 100, 2));
 }
 
-QString HeaderText(const Design& d, Root root, bool refused) {
+// The first root's trimmers as shown: the main window's, or re-solved with the losses beside the
+// main window's, so that a lossy value never stands under the main window's name.
+QString FirstTrimmers(const Design& d, const std::optional<Design>& ideal) {
+    if (!ideal || (ideal->C1 == d.C1 && ideal->C2 == d.C2)) {
+        return u"C1 %1 pF, C2 %2 pF"_s.arg(ResultText(d.C1), ResultText(d.C2));
+    }
+    return u"C1 %1 pF risolto con le perdite; finestra principale %2 pF · C2 %3 pF risolto con "
+           u"le perdite; finestra principale %4 pF"_s.arg(ResultText(d.C1), ResultText(ideal->C1),
+                                                          ResultText(d.C2), ResultText(ideal->C2));
+}
+
+QString HeaderText(const Design& d, Root root, bool refused, const std::optional<Design>& ideal) {
     QStringList parts;
     if (d.q1.model == Q1Model::Parallel) {
         parts << u"Q1 parallelo: RL %1 Ω, CL %2 pF, Ls %3 nH"_s.arg(Plain(d.q1.RL), Plain(d.q1.CL),
@@ -54,7 +65,7 @@ QString HeaderText(const Design& d, Root root, bool refused) {
                   ? u"secondo adattamento: C1 %1 pF, C2 %2 pF"_s.arg(Plain(d.C1), Plain(d.C2))
               : refused ? u"primo adattamento, rifiutato dalla finestra principale: C1 %1 pF, C2 "
                           u"%2 pF"_s.arg(Plain(d.C1), Plain(d.C2))
-                        : u"C1 %1 pF, C2 %2 pF"_s.arg(ResultText(d.C1), ResultText(d.C2)));
+                        : FirstTrimmers(d, ideal));
     return parts.join(u" · "_s);
 }
 
@@ -64,8 +75,13 @@ QString ToleranceSide(double fraction, bool open, QStringView sign) {
                 : u"%1%2 %"_s.arg(sign, FixedText(fraction * 100, 2));
 }
 
-QString ToleranceText(const TwoSidedTolerance& tolerance, Trimmer trimmer) {
+// Where the target is missed at f itself there is no tolerance to state, and 0 would read as one.
+QString ToleranceText(const TwoSidedTolerance& tolerance, Trimmer trimmer, const Reflection& atF) {
     const QString which = trimmer == Trimmer::C1 ? u"C1 (C2 fisso)"_s : u"C2 (C1 fisso)"_s;
+    if (!atF.defined() || !(atF.returnLossDb >= TrimmerToleranceDb)) {
+        return u"%1: nessuna tolleranza: a f la perdita di ritorno è %2"_s.arg(
+            which, atF.defined() ? DbText(atF.returnLossDb) : u"non definita"_s);
+    }
     const bool bothOpen = tolerance.minusOpen && tolerance.plusOpen;
     return u"%1: %2 / %3, simmetrica %4, con perdita di ritorno ≥ %5 dB"_s.arg(
         which, ToleranceSide(tolerance.minus, tolerance.minusOpen, u"−"),
@@ -86,7 +102,8 @@ Bands BandsOf(const Design& design, double span) {
     return bands;
 }
 
-QString MatchSummary(Root root, const Matches& matches, const Bands& bands) {
+QString MatchSummary(Root root, const Matches& matches, const Bands& bands,
+                     const std::optional<Design>& ideal) {
     const std::optional<Design>& design = matches.of(root);
     if (!design) {
         return root == Root::First
@@ -102,8 +119,8 @@ QString MatchSummary(Root root, const Matches& matches, const Bands& bands) {
               u"lavora sopra la sua risonanza con Lpar, a %3 MHz"_s.arg(
                   Plain(design->C1), Plain(design->C2),
                   Plain(SeriesResonanceMHz(design->Lpar, design->C2)))
-            : u"Primo adattamento, quello della finestra principale: C1 %1 pF, C2 %2 pF"_s.arg(
-                  ResultText(design->C1), ResultText(design->C2));
+            : u"Primo adattamento, quello della finestra principale: "_s +
+                  FirstTrimmers(*design, ideal);
     QStringList widths;
     for (std::size_t i = 0; i < bands.size(); ++i) {
         widths << u"a %1 dB %2"_s.arg(FixedText(BandRows[i].thresholdDb, 0),
@@ -253,7 +270,7 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
         return report;
     }
     report.defined = true;
-    report.header = HeaderText(design, choices.root, matches.firstRefused);
+    report.header = HeaderText(design, choices.root, matches.firstRefused, choices.ideal.first);
     report.record = Analyse(design, {.span = choices.span, .mapSpan = choices.mapSpan});
     const AnalysisRecord& r = report.record;
     report.assumptions = AssumptionsText(design, r);
@@ -263,8 +280,8 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
     const Bands firstBands =
         first ? r.bands : (matches.first ? BandsOf(*matches.first, choices.span) : Bands{});
     const Bands secondBands = first ? r.second.bands : r.bands;
-    report.summaries = {MatchSummary(Root::First, matches, firstBands),
-                        MatchSummary(Root::Second, matches, secondBands)};
+    report.summaries = {MatchSummary(Root::First, matches, firstBands, choices.ideal.first),
+                        MatchSummary(Root::Second, matches, secondBands, {})};
 
     report.reference = choices.reference == SmithReference::Ohms50 ? Impedance{50, 0} : atF.Zs;
     report.smithCaption =
@@ -310,8 +327,8 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
                 where.join(u" e "_s));
     }
 
-    report.c1ToleranceText = ToleranceText(r.c1Tolerance, Trimmer::C1);
-    report.c2ToleranceText = ToleranceText(r.c2Tolerance, Trimmer::C2);
+    report.c1ToleranceText = ToleranceText(r.c1Tolerance, Trimmer::C1, atF);
+    report.c2ToleranceText = ToleranceText(r.c2Tolerance, Trimmer::C2, atF);
     if (first) {
         report.shownDigitsText = ShownDigitsText(design);
     }

@@ -119,6 +119,8 @@ struct ReportChoices {
     double span = FrequencySpans[DefaultFrequencySpan];
     double mapSpan = 0.2;
     SmithReference reference = SmithReference::Ohms50;
+    // The main window's ideal matches, where the analysed ones are re-solved with losses.
+    Matches ideal{};
 };
 
 struct AnalysisReport {

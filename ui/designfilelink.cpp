@@ -99,16 +99,20 @@ void DesignFileLink::saveAs() {
 
 bool DesignFileLink::openPath(const QString& path) {
     const DesignReadOutcome read = ReadDesignFile(QFile::encodeName(path).toStdString());
+    const QString named = u"Il progetto «%1»"_s.arg(QFileInfo(path).fileName());
     if (!read.ok) {
-        ShowMessage(u"Il progetto «%1» non si può aprire. %2."_s.arg(QFileInfo(path).fileName(),
-                                                                     FromUtf8(read.message)));
+        // A file that does not open or read already says so of "il progetto": named here once.
+        const QString why = FromUtf8(read.message);
+        const QString subject = u"Il progetto non si può "_s;
+        ShowMessage(why.startsWith(subject)
+                        ? QString(named + why.mid(u"Il progetto"_s.size()) + u"."_s)
+                        : QString(named + u" non si può aprire. "_s + why + u"."_s));
         return false;
     }
     const DesignTexts& design = read.design;
     TransistorState transistors;
     if (const QString bad = ReadTransistors(design, transistors); !bad.isEmpty()) {
-        ShowMessage(
-            u"Il progetto «%1» non si può aprire: %2"_s.arg(QFileInfo(path).fileName(), bad));
+        ShowMessage(named + u" non si può aprire. "_s + bad);
         return false;
     }
     form_.setQ1Model(design[DesignKey::Model] == "serie" ? Q1Model::Series : Q1Model::Parallel);

@@ -177,6 +177,11 @@ Form1::Form1(QWidget* parent)
     designFiles_ =
         new DesignFileLink(*this, *analysis_, findChild<QWidget*>(AnalysisButtonName.toString()));
     transistors_ = new TransistorLink(*this, findChild<QWidget*>(SaveButtonName.toString()));
+    // Whatever changes a box after a match leaves the analysis of the old design behind.
+    for (std::size_t i = 0; i < InputCount; ++i) {
+        connect(static_cast<QLineEdit*>(control(BoxOf(Input(i)))), &QLineEdit::textChanged,
+                analysis_, &AnalysisLink::inputsEdited);
+    }
 
     widgets_->parallel = static_cast<QAbstractButton*>(control(Control::ParallelOption));
     widgets_->series = static_cast<QAbstractButton*>(control(Control::SeriesOption));

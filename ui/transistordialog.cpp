@@ -366,7 +366,7 @@ QString ReadTransistors(const DesignTexts& design, TransistorState& into) {
         const ReadOutcome r = ReadTouchstone(bytes, PortsFromName(name));
         const QString shown = QFileInfo(QString::fromStdString(name)).fileName();
         if (!r.ok) {
-            return u"la copia di «"_s + shown + u"» non si legge. "_s + Text(r.message);
+            return u"La copia di «"_s + shown + u"» non si legge. "_s + Text(r.message);
         }
         Termination t;
         if (!design[keys[i][2]].empty()) {

@@ -76,6 +76,9 @@ const QString Distributions[] = {
 
 constexpr int ProgressDelayMs = 300;
 
+const QString OutOfDate = u"Risultato non aggiornato: le dispersioni, le impostazioni, le corse o "
+                          u"il progetto sono cambiati dopo il calcolo; premi «Calcola la resa»."_s;
+
 const QString NoDesign =
     u"Nessun adattamento: la resa si calcola sull'ultimo «Calcola C1 e C2» riuscito."_s;
 const QString NoTravel = u"Per la resa servono le corse di C1 e di C2: scrivi il minimo e il "
@@ -125,6 +128,7 @@ struct YieldPanel::Parts {
     std::optional<Design> design;
     std::optional<Travel> c1, c2;
     std::optional<YieldResult> result;
+    bool stale = false;    // the result's inputs have changed since
     YieldInput shownInput; // the input of the result shown
     int generation = 0;    // one more for every design
 
@@ -246,6 +250,15 @@ YieldPanel::YieldPanel(QWidget* parent)
     p.ranking = CopyableValue(u"Componenti per resa persa"_s, this);
     outer->addWidget(p.ranking);
 
+    // A result stays on show after its inputs change, said to be out of date until the next run.
+    for (QLineEdit* box : p.spreads) {
+        connect(box, &QLineEdit::textChanged, this, &YieldPanel::markOutOfDate);
+    }
+    for (QLineEdit* box : {p.boards, p.seed, p.target}) {
+        connect(box, &QLineEdit::textChanged, this, &YieldPanel::markOutOfDate);
+    }
+    connect(p.distribution, &QComboBox::currentIndexChanged, this, &YieldPanel::markOutOfDate);
+
     p.poll.setInterval(50);
     connect(&p.poll, &QTimer::timeout, this, &YieldPanel::poll);
     showActive();
@@ -262,6 +275,8 @@ YieldPanel::~YieldPanel() {
 QWidget* BuildYieldPanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new YieldPanel(parent);
     QObject::connect(&window, &AnalysisWindow::designShown, panel, &YieldPanel::setDesign);
+    QObject::connect(&window, &AnalysisWindow::travelEdited, panel, &YieldPanel::markOutOfDate);
+    QObject::connect(&window, &AnalysisWindow::outOfDate, panel, &YieldPanel::markOutOfDate);
     // A run takes the travel as its boxes hold it now, applied or not.
     panel->setTravelSource([&window] { return window.inputs().ranges; });
     // Q given in the parts' panel: the boards are lossy from now on.
@@ -286,6 +301,7 @@ void YieldPanel::setDesign(const std::optional<Design>& design) {
     p.design = design;
     ++p.generation;
     p.result.reset();
+    p.stale = false;
     showResult();
     showActive();
 }
@@ -295,6 +311,18 @@ void YieldPanel::setLosses(const PartQ& losses) {
         design->losses = losses;
         setDesign(design);
     }
+}
+
+void YieldPanel::markOutOfDate() {
+    Parts& p = *parts_;
+    if (p.result) {
+        p.stale = true;
+        showActive();
+    }
+}
+
+bool YieldPanel::isOutOfDate() const {
+    return parts_->result && parts_->stale;
 }
 
 void YieldPanel::setTravelSource(std::function<std::array<std::array<QString, 2>, 2>()> source) {
@@ -386,7 +414,7 @@ void YieldPanel::showActive() {
     if (!running()) {
         SetValueText(p.status, !p.design              ? NoDesign
                                : !(p.c1 && p.c2)      ? NoTravel
-                               : p.result.has_value() ? QString()
+                               : p.result.has_value() ? (p.stale ? OutOfDate : QString())
                                                       : u"Premi «Calcola la resa»."_s);
     }
 }
@@ -471,6 +499,7 @@ void YieldPanel::finish() {
     const bool current = job->generation == p.generation;
     if (job->outcome.status == YieldStatus::Done && current) {
         p.result = job->outcome.result;
+        p.stale = false;
         p.shownInput = job->input;
         showResult();
         showActive();

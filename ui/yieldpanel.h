@@ -43,6 +43,10 @@ public:
     Texts texts() const;
     void setTexts(const Texts& texts);
 
+    // An input changed after the result shown: it stays, said to be out of date.
+    void markOutOfDate();
+    bool isOutOfDate() const;
+
     // The last complete result, if any.
     const std::optional<YieldResult>& result() const;
     bool running() const;

@@ -129,6 +129,36 @@ check(held["C1_set"]["value"] == 5.1 and "C1" in held and "band10" in held, f"he
 check("C1" not in unmatched and "return_loss_db" in unmatched, f"held unmatched: {unmatched}")
 check("insieme" in half.get("error", ""), f"half a pair: {half}")
 
+# Stability: a potentially unstable Q1 and a stable Q2 from their files' copies, with a travel
+# and self-resonant chokes; then the cure's series resistor made part of Q1.
+def device_file(gain):
+    import cmath
+    lines = ["# MHz S MA R 50"]
+    for f in range(100, 520, 20):
+        x = f / 100
+        s = [(0.3 + 0.5 * gain - 0.02 * x, -40 - 10 * x), (2.6 + 2.4 * gain - 0.3 * x, 110 - 12 * x),
+             (0.03 + 0.06 * gain, 50 - 2 * x), (0.4 + 0.35 * gain - 0.02 * x, -30 - 6 * x)]
+        lines.append(f"{f} " + " ".join(f"{m!r} {a!r}" for m, a in s))
+    return "\n".join(lines) + "\n"
+
+
+STABILITY = {**EXAMPLE, "command": "dimensiona", "f": "300",
+             "q1_touchstone": "q1.s2p", "q1_touchstone_data": device_file(1),
+             "q2_touchstone": "q2.s2p", "q2_touchstone_data": device_file(0),
+             "C1_range": [0.5, 8], "C2_range": [0.1, 3], "srf": {"rfc": "900", "L": ""}}
+check(not list(DESIGN.iter_errors(STABILITY)), "stability design against its schema")
+code, out, _ = run(["--batch"], json.dumps(STABILITY) + "\n")
+[unstable] = results(out, "stability")
+cure = unstable.get("stabilizer", {}).get("q1", {})
+check("source_circle" in unstable.get("stability", {}).get("q1", {}) and
+      "chain_stability" in unstable and cure.get("series_ohm"), f"stability: {unstable}")
+if cure.get("series_ohm"):
+    fixed = {**STABILITY, "stabilizer": f"q1 serie {cure['series_ohm']!r}"}
+    code, out, _ = run(["--batch"], json.dumps(fixed) + "\n")
+    [stabilised] = results(out, "stabilised")
+    check(stabilised["stability"]["q1"]["mu"] >= 1 and "q1" not in stabilised["stabilizer"],
+          f"stabilised: {stabilised}")
+
 # A batch: every line its result in order, the bad ones too, and the status says so.
 lines = [json.dumps(d) for d in DESIGNS] + ["[]", '{"freq": "470"}', '{"f": {"MHz": 470}}']
 code, out, _ = run(["--batch"], "\n".join(lines) + "\n")
@@ -157,6 +187,42 @@ check(code == 0 and "--batch" in out and "Uso:" in out, "help")
 for args in (["--nope"], [], ["a", "b"], ["--jobs", "0", "--batch"], ["--batch", "x"]):
     code, _, err = run(args)
     check(code == 3 and err.startswith("tarvosel-cli: "), f"usage {args}: {code} {err}")
+
+# Noise: where Q2's file has noise data at f, the plain numbers of "noise", its matches of both
+# kinds with the chain's figure, and a budget of 100 %; none without the noise block.
+NETWORK = """# MHz S MA R 50
+400 0.35 -90 2.4 70 0.04 50 0.38 -50
+470 0.34 -96 2.3 64 0.042 48 0.37 -53
+550 0.33 -102 2.2 58 0.044 46 0.36 -56
+"""
+NOISE = "400 0.9 0.42 60 0.24\n500 1.1 0.40 75 0.23\n550 1.2 0.39 82 0.22\n"
+with tempfile.TemporaryDirectory() as folder:
+    noisy, quiet = os.path.join(folder, "noisy.s2p"), os.path.join(folder, "quiet.s2p")
+    with open(noisy, "w", encoding="utf-8") as f:
+        f.write(NETWORK + NOISE)
+    with open(quiet, "w", encoding="utf-8") as f:
+        f.write(NETWORK)
+    chain = {**EXAMPLE, "model": "serie", "command": "dimensiona", "q1_touchstone": noisy,
+             "q2_touchstone": noisy}
+    lossy = {**chain, "Q": {"rfc": "40", "L": "60", "C": "300", "C1": "200", "C2": "200",
+                            "Lpar": "50"}}
+    only_q2 = {**chain, "q1_touchstone": quiet}
+    no_noise = {**chain, "q2_touchstone": quiet}
+    code, out, _ = run(["--batch"], "\n".join(json.dumps(d) for d in
+                                               (chain, lossy, only_q2, no_noise)) + "\n")
+    ideal, real, alone, none = results(out, "noise")
+    for what, value in (("ideal", ideal), ("lossy", real)):
+        n = value.get("noise", {})
+        kinds = [m["kind"] for m in n.get("noise_match", [])]
+        check("zopt" in kinds and "minimum" in kinds and
+              all(isinstance(m["chain_gain_db"], float) for m in n["noise_match"]),
+              f"noise matches {what}: {n}")
+        check(abs(sum(n["noise_budget"].values()) - 100) < 1e-9, f"noise budget {what}: {n}")
+        check(n["chain_nf_db"] >= n["q1_nf_db"] > 0, f"chain figure {what}: {n}")
+    check("chain_nf_db" not in alone["noise"] and "q1" not in alone["noise"]["noise_budget"] and
+          all("interstage_q2_nf_db" in m for m in alone["noise"]["noise_match"]),
+          f"noise without Q1's: {alone}")
+    check("noise" not in none, f"no noise block: {none}")
 
 needed = subprocess.run(["readelf", "-d", CLI], capture_output=True, text=True).stdout
 check("libQt6Core" in needed or "libQt6" not in needed, "readelf")

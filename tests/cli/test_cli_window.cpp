@@ -8,6 +8,7 @@
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
+#include "tests/cli/typed_texts.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
 #include "ui/form1.h"
@@ -28,6 +29,8 @@
 #include <utility>
 
 using namespace tarvosel;
+using testing::SameBits;
+using testing::TypedTexts;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -80,10 +83,6 @@ const std::array<std::pair<Control, QString>, 6> Results{{{Control::C1Result, u"
                                                           {Control::RResult, u"R"_s},
                                                           {Control::XResult, u"X"_s}}};
 
-bool SameBits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 } // namespace
 
 class TestCliWindow : public QObject {
@@ -116,6 +115,28 @@ void TestCliWindow::sameAsTheWindow_data() {
         << true << false << With({u"CL=x"_s});
     QTest::newRow("no match") << false << false << With({u"Xin=20"_s});
     QTest::newRow("f 0") << false << false << With({u"Frequency=0"_s});
+    // Every box under the texts a user may type, through both commands.
+    const std::array<std::pair<QString, bool>, 12> boxes{{{u"RLParallel"_s, false},
+                                                          {u"CL"_s, false},
+                                                          {u"Ls"_s, false},
+                                                          {u"RLSeries"_s, true},
+                                                          {u"XL"_s, true},
+                                                          {u"Rin"_s, false},
+                                                          {u"Xin"_s, true},
+                                                          {u"Frequency"_s, false},
+                                                          {u"Lpar"_s, true},
+                                                          {u"Rfc"_s, false},
+                                                          {u"L"_s, true},
+                                                          {u"C"_s, false}}};
+    for (const auto& [box, series] : boxes) {
+        for (const QString& text : TypedTexts()) {
+            for (const bool sizing : {false, true}) {
+                QTest::addRow("%s «%s»%s", qPrintable(box), qPrintable(text.left(12)),
+                              sizing ? " sized" : "")
+                    << series << sizing << With({box + u'=' + text});
+            }
+        }
+    }
     QTest::newRow("beyond the doubles") << true << false << With({u"RLSeries=1e400"_s});
     QTest::newRow("sizing, then the match") << false << true << Example;
     QTest::newRow("series sizing, then the match") << true << true << Example;

@@ -303,7 +303,8 @@ TEST_F(DesignFileOnDisk, RefusesBeforeReading) {
     ASSERT_EQ(ftruncate(fd, off_t(1) << 40), 0); // a terabyte of holes: reading it would take hours
     ::close(fd);
     EXPECT_EQ(ReadDesignFile(big).message,
-              "Il file è troppo grande per un progetto: 1048576 MiB, al massimo 64 MiB");
+              "Il file è troppo grande per un progetto: 1099511627776 byte (1048576 MiB), al "
+              "massimo 67108864 byte (64 MiB)");
 
     const std::string fifo = path("fifo.tarvosel");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -326,7 +327,8 @@ TEST_F(DesignFileOnDisk, RefusesBeforeReading) {
 TEST(DesignFile, RefusesBytesOverTheLimit) {
     const std::string bytes(DesignFileSizeLimit + 1, ' ');
     EXPECT_EQ(ReadDesign(bytes, DesignSource::File).message,
-              "Il file è troppo grande per un progetto: 64 MiB, al massimo 64 MiB");
+              "Il file è troppo grande per un progetto: 67108865 byte, al massimo 67108864 byte "
+              "(64 MiB)");
 }
 
 } // namespace

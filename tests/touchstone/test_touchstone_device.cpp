@@ -39,6 +39,12 @@ TEST(Q1Boxes, EitherModelGivesTheImpedanceBack) {
     const Q1Boxes negative = Q1BoxesOf({-3, 10}, Q1Model::Series, 0, f);
     EXPECT_FALSE(negative.ok);
     EXPECT_NE(negative.message.find("non è positiva"), std::string::npos);
+    // A positive real part is never called otherwise, however far Ls drives RL and CL.
+    const Q1Boxes huge = Q1BoxesOf({61.8747, 2}, Q1Model::Parallel, 1e300, f);
+    EXPECT_FALSE(huge.ok);
+    EXPECT_EQ(huge.message, "Con Ls = 1e+300 nH, RL e CL del modello parallelo per l'impedenza "
+                            "d'uscita di Q1 (61.8747 + j2 Ω) andrebbero oltre i numeri "
+                            "rappresentabili.");
     EXPECT_EQ(SixDigits(1.0 / 3), "0.333333");
     EXPECT_EQ(SixDigits(-1234567), "-1.23457e+06");
 }

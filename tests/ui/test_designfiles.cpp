@@ -232,7 +232,7 @@ void TestDesignFiles::keysAndButtonsAskWhatTheyShould() {
 }
 
 void TestDesignFiles::badFileChangesNothing_data() {
-    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("bytes"); // a folder of that name where empty
     QTest::addColumn<QString>("says");
 
     QTest::newRow("not JSON") << QByteArray("model: serie") << u"(riga 1, colonna 1)"_s;
@@ -245,6 +245,9 @@ void TestDesignFiles::badFileChangesNothing_data() {
     QTest::newRow("box of 10^5 characters")
         << QByteArray(R"({"version": 1, "f": ")") + QByteArray(100000, '4') + "\"}"
         << u"100000 caratteri"_s;
+    QTest::newRow("a folder") << QByteArray()
+                              << u"Il progetto «bad.tarvosel» non si può aprire: non è un file "
+                                 u"normale."_s;
 }
 
 void TestDesignFiles::badFileChangesNothing() {
@@ -253,10 +256,17 @@ void TestDesignFiles::badFileChangesNothing() {
     click(u"Option2"_s);
     setText(u"Text9"_s, u"123"_s);
     const QStringList before = snapshot();
-    answer_ = write(u"bad.tarvosel"_s, bytes);
+    if (bytes.isEmpty()) {
+        answer_ = dir_->filePath(u"bad.tarvosel"_s);
+        QVERIFY(QDir(dir_->path()).mkdir(u"bad.tarvosel"_s));
+    } else {
+        answer_ = write(u"bad.tarvosel"_s, bytes);
+    }
     click(u"Command6"_s);
     QCOMPARE(shown_.size(), 1);
-    QVERIFY2(shown_.first().startsWith(u"Il progetto «bad.tarvosel» non si può aprire. "_s),
+    // One sentence says that it does not open, naming the file, and none says it twice.
+    QVERIFY2(shown_.first().startsWith(u"Il progetto «bad.tarvosel» non si può aprire"_s) &&
+                 shown_.first().count(u"non si può aprire"_s) == 1,
              qPrintable(shown_.first()));
     QVERIFY2(shown_.first().contains(says), qPrintable(shown_.first()));
     QCOMPARE(snapshot(), before);

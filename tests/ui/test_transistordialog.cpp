@@ -388,8 +388,10 @@ void TestTransistorDialog::designFileKeepsTheFiles() {
     std::ofstream(badPath.toStdString()) << WriteDesign(bad);
     other.setBoxText(Control::RinBox, u"7"_s);
     QVERIFY(!other.findChild<DesignFileLink*>()->openPath(badPath));
-    QVERIFY2(messages_.last().contains(u"la copia di «q1.s2p» non si legge. Riga 2:"_s),
-             qPrintable(messages_.last()));
+    QVERIFY2(
+        messages_.last().contains(
+            u"«rotto.tarvosel» non si può aprire. La copia di «q1.s2p» non si legge. Riga 2:"_s),
+        qPrintable(messages_.last()));
     QCOMPARE(other.boxText(Control::RinBox), u"7"_s);
 }
 
