@@ -15,6 +15,7 @@
 #include "ui/controls.h"
 #include "ui/designtexts.h"
 #include "ui/filedialogs.h"
+#include "ui/noisepanel.h"
 #include "ui/partspanel.h"
 #include "ui/pdfreport.h"
 #include "ui/reportsections.h"
@@ -450,6 +451,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
         parts_->partsPanel = BuildPartsPanel(content, *this),
         BuildYieldPanel(content, *this),
         BuildChainPanel(content, *this),
+        BuildNoisePanel(content, *this),
         BuildTunerPanel(content, *this),
     };
     for (QWidget* panel : extras) {
@@ -491,6 +493,10 @@ const AnalysisReport& AnalysisWindow::report() const {
 std::pair<double, double> AnalysisWindow::band() const {
     const AnalysisRecord& r = parts_->report.record;
     return {r.fLow, r.fHigh};
+}
+
+double AnalysisWindow::mapSpan() const {
+    return MapSpans[std::size_t(std::max(0, parts_->mapSpan->currentIndex()))];
 }
 
 ChainInputs AnalysisWindow::chainInputs() const {

@@ -48,6 +48,7 @@ public:
     const std::optional<Design>& shownDesign() const;
     const AnalysisReport& report() const; // what the figures and texts show
     std::pair<double, double> band() const;
+    double mapSpan() const; // the map's excursion around C1 and C2, as a fraction
     ChainInputs chainInputs() const;
 
     // The losses of the parts every figure takes (all 0: ideal parts, the faint curves beside
