@@ -227,6 +227,7 @@ void Form1::matchingDone(const MatchingOutcome& outcome) {
     withFiles.chain =
         std::make_shared<const ChainInputs>(transistors_->chainInputs(outcome.network.f));
     withFiles.notes = FileNotes(*this, transistors_->state());
+    transistors_->state().matched = withFiles.network;
     analysis_->matchingDone(withFiles);
 }
 
