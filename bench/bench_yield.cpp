@@ -130,7 +130,7 @@ void BoardsLossy(benchmark::State& state) {
 void EdgeSearch(benchmark::State& state) {
     const Design d = Example();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(BestEdgeReturnLoss(d, {1, 4}, {1, 10}, 1e9));
+        benchmark::DoNotOptimize(BestTravelReturnLoss(d, {1, 4}, {1, 10}, 1e9));
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -1,11 +1,13 @@
 #include "calc/eseries.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace tarvosel {
@@ -49,6 +51,15 @@ constexpr std::array<std::string_view, 6> Names{"E6", "E12", "E24", "E48", "E96"
 // m * 10^k with the power exact, so that 47 tenths in the decade of 0.1 read 0.47.
 double Scaled(double m, int k) {
     return k >= 0 ? m * std::pow(10.0, k) : m / std::pow(10.0, -k);
+}
+
+// The double nearest the decimal digits * 10^k: beyond 10^22 no power of ten is a double, and
+// the product or quotient above misses the nearest by an ulp (3e-29 as 2.9999999999999997e-29).
+double Decimal(int digits, int k) {
+    const std::string text = std::to_string(digits) + 'e' + std::to_string(k);
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 } // namespace
@@ -101,16 +112,23 @@ StandardValue NearestStandard(double part, ESeries series) {
     const double scale = tenths ? 10 : 100;
     const int places = tenths ? 1 : 2;
     double best = 0, bestRatio = std::numeric_limits<double>::infinity();
+    int bestDigits = 0, bestPower = 0;
     for (int k = decade - 1; k <= decade + 1; ++k) {
         for (const double m : SeriesDecade(series)) {
-            const double candidate = Scaled(std::round(m * scale), k - places);
+            const int digits = static_cast<int>(std::round(m * scale));
+            const double candidate = Scaled(digits, k - places);
             const double ratio = std::fabs(std::log(candidate / part));
             // Exactly halfway by ratio, the lower value.
             if (ratio < bestRatio) {
                 best = candidate;
                 bestRatio = ratio;
+                bestDigits = digits;
+                bestPower = k - places;
             }
         }
+    }
+    if (best > 0 && std::isfinite(best)) {
+        best = Decimal(bestDigits, bestPower);
     }
     // At the ends of the doubles the neighbouring decades are 0 or infinite.
     if (!(best > 0) || !std::isfinite(best)) {

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace tarvosel {
 
@@ -109,151 +111,354 @@ Point Log(double C1, double C2) {
     return {std::log(C1), std::log(C2)};
 }
 
-// The network at f with every 1/Q scaled by t, C1 and C2 the unknowns. Reflection and its
-// derivatives in log C1 and log C2, analytic: a capacitor's impedance is k / C, so its
-// derivative in log C is minus itself.
-class Trimmed {
+// A quotient by a complex number as one real division: the doubles' complex division guards
+// against overflow that these impedances never reach.
+Complex Inverse(Complex z) {
+    const double r = 1 / (z.real() * z.real() + z.imag() * z.imag());
+    return {z.real() * r, -z.imag() * r};
+}
+
+double Norm(Complex z) {
+    return z.real() * z.real() + z.imag() * z.imag();
+}
+
+// The lossy network at f with every 1/Q scaled by t, the trimmers' u = 1/(omega C) the unknowns:
+// trimmer k is u (1/Q_k t - j). Zs* = Zrfc || (C1 arm + Lpar + Zb) fixes the series arm at W =
+// 1 / (1/Zs* - 1/Zrfc); u1 real leaves Im[conj(k1) (W - Lpar - Zb(u2))] = 0, which times |den
+// Zb|^2 is the real quadratic a u2^2 + b u2 + c.
+class LossyNetwork {
 public:
-    explicit Trimmed(const Design& d)
-        : d_(d) {
+    explicit LossyNetwork(const Design& d) {
         Network at(d.f);
         Rescaled rescaled(d.f, at);
         Q1Parameters q1 = d.q1;
         if (q1.model == Q1Model::Series) {
             q1.XL = rescaled(q1.XL);
         }
-        zs_ = Z(at.q1Output(q1));
-        w_ = at.omega;
-        xRfc_ = at.indReactance(d.rfc);
-        xLpar_ = at.indReactance(d.Lpar);
-        xC_ = at.capReactance(d.C);
-        xL_ = at.indReactance(d.L);
-        xIn_ = rescaled(d.Xin);
-        setT(1);
-        const double losses[] = {zRfc_.real(),  zLpar_.real(), zLoad_.real(),
-                                 zLoad_.imag(), r1_,           r2_};
-        ok_ = at.ok() && rescaled.ok() && zs_.real() > 0 &&
-              std::all_of(std::begin(losses), std::end(losses),
+        const Impedance zs = at.q1Output(q1);
+        zs_ = Z(zs);
+        omega_ = at.omega;
+        const PartQ& q = d.losses;
+        rfc_ = at.lossyInd(d.rfc, q.rfc);
+        lpar_ = at.lossyInd(d.Lpar, q.Lpar);
+        c_ = at.lossyCap(d.C, q.C);
+        l_ = at.lossyInd(d.L, q.L);
+        // A winding capacitance across a choke, where it resonates by itself.
+        if (d.srf.rfc != 0) {
+            xSelfRfc_ = at.capReactance(at.selfCapacitance(d.rfc, d.srf.rfc));
+        }
+        if (d.srf.L != 0) {
+            xSelfL_ = at.capReactance(at.selfCapacitance(d.L, d.srf.L));
+        }
+        in_ = {d.Rin, rescaled(d.Xin)};
+        inv1_ = q.C1 == 0 ? 0 : at.quotient(1, q.C1);
+        inv2_ = q.C2 == 0 ? 0 : at.quotient(1, q.C2);
+        lossless_ = q.rfc == 0 && q.Lpar == 0 && q.C == 0 && q.L == 0 && q.C1 == 0 && q.C2 == 0 &&
+                    d.srf.rfc == 0 && d.srf.L == 0;
+        const double values[] = {rfc_.R, rfc_.X, lpar_.R, lpar_.X, c_.R,  c_.X,      l_.R,
+                                 l_.X,   in_.R,  in_.X,   inv1_,   inv2_, xSelfRfc_, xSelfL_};
+        ok_ = at.ok() && rescaled.ok() && zs.R > 0 && rfc_.X != 0 &&
+              std::all_of(std::begin(values), std::end(values),
                           [](double v) { return std::isfinite(v); });
+        if (ok_) {
+            setT(1);
+        }
     }
 
     bool ok() const { return ok_; }
-    double t() const { return t_; }
+    bool lossless() const { return lossless_; }
+    double omega() const { return omega_; }
 
     void setT(double t) {
-        t_ = t;
-        const PartQ& q = d_.losses;
-        zRfc_ = {Loss(xRfc_, q.rfc), xRfc_};
-        zLpar_ = {Loss(xLpar_, q.Lpar), xLpar_};
-        const Complex c(Loss(xC_, q.C), xC_), in(d_.Rin, xIn_);
-        zLoad_ = Par(c, in) + Complex(Loss(xL_, q.L), xL_);
-        r1_ = q.C1 == 0 ? 0 : t / q.C1;
-        r2_ = q.C2 == 0 ? 0 : t / q.C2;
+        zRfc_ = WithSelf({t * rfc_.R, rfc_.X}, xSelfRfc_);
+        zLpar_ = {t * lpar_.R, lpar_.X};
+        const Complex zc(t * c_.R, c_.X), zin(in_.R, in_.X);
+        zLoad_ = zc * zin * Inverse(zc + zin) + WithSelf({t * l_.R, l_.X}, xSelfL_);
+        k1_ = {t * inv1_, -1};
+        k2_ = {t * inv2_, -1};
+        const Complex zsConj = std::conj(zs_);
+        const Complex y = Inverse(zsConj) - Inverse(zRfc_);
+        chokeLoadsTooMuch_ = !(y.real() > 0);
+        w_ = Inverse(y);
+        const Complex a0 = w_ - zLpar_;
+        g0_ = zLpar_ + zLoad_;
+        e1_ = k2_ * (a0 - zLoad_);
+        e0_ = a0 * g0_ - zLpar_ * zLoad_;
+        // Towards the reflection at u1 for a given u2 (over Zrfc, which may be huge).
+        const Complex r = Inverse(zRfc_);
+        p_ = 1.0 - zsConj * r;
+        s_ = 1.0 + zs_ * r;
     }
 
-    // Conjugate match needs Re Y_L = Re 1/Zs*: the choke alone must not take more.
-    bool chokeLoadsTooMuch() const { return (1.0 / zRfc_).real() >= (1.0 / zs_).real(); }
+    // Re 1/Zs* <= Re 1/Zrfc: Re W <= 0, which no passive arm of positive u reaches.
+    bool chokeLoadsTooMuch() const { return chokeLoadsTooMuch_; }
 
-    struct Eval {
-        Complex g, a, b; // Gamma, dGamma / dlog C1, dGamma / dlog C2
-        bool finite() const {
-            return std::isfinite(g.real()) && std::isfinite(g.imag()) && std::isfinite(a.real()) &&
-                   std::isfinite(a.imag()) && std::isfinite(b.real()) && std::isfinite(b.imag());
+    struct Quadratic {
+        double a = 0, b = 0, c = 0;
+        double na = 0, nb = 0, nc = 0; // the size of each one's terms
+        // (b^2 - 4ac) / (b^2 + 4|ac|), in [-1, 1]; 1 where the quadratic is linear
+        double discriminant() const {
+            const double scale = b * b + 4 * std::fabs(a * c);
+            return scale > 0 ? (b * b - 4 * a * c) / scale : 0;
         }
     };
 
-    Eval at(Point p) const {
-        const double x1 = -1e6 / (w_ * std::exp(p.u)), x2 = -1e6 / (w_ * std::exp(p.v));
-        const Complex zc1(-x1 * r1_, x1), zc2(-x2 * r2_, x2);
-        const Complex z2 = zc2 + zLpar_, s2 = z2 + zLoad_;
-        const Complex zb = z2 * zLoad_ / s2;
-        const Complex za = zc1 + zLpar_ + zb, sr = zRfc_ + za;
-        const Complex zl = zRfc_ * za / sr, den = zl + zs_;
-        const Complex k = 2 * zs_.real() / (den * den) * ((zRfc_ / sr) * (zRfc_ / sr));
-        const Complex db = (zLoad_ / s2) * (zLoad_ / s2);
-        return {(zl - std::conj(zs_)) / den, -k * zc1, -k * db * zc2};
+    Quadratic quadratic() const {
+        const Complex k = std::conj(k1_);
+        const Complex g1 = std::conj(k2_), g0 = std::conj(g0_);
+        const Complex ka = k * e1_, kc = k * e0_;
+        const Complex ta = ka * g1, tb1 = ka * g0, tb0 = kc * g1, tc = kc * g0;
+        auto size = [](Complex z) { return std::fabs(z.real()) + std::fabs(z.imag()); };
+        return {ta.imag(), tb1.imag() + tb0.imag(), tc.imag(),
+                size(ta),  size(tb1) + size(tb0),   size(tc)};
     }
 
-    double reflected(Point p) const { return std::norm(at(p).g); }
+    // u1 at a root u2: (W - Lpar - Zb) / k1, real there.
+    double seriesU(double u2) const {
+        const Complex e = e1_ * u2 + e0_, den = k2_ * u2 + g0_;
+        return (e * std::conj(den) * std::conj(k1_)).real() / (Norm(den) * Norm(k1_));
+    }
+
+    double capacitance(double u) const { return 1e6 / (omega_ * u); }
+    double uOf(double C) const { return 1e6 / (omega_ * C); }
+
+    LossyRoot rootAt(double u2) const {
+        LossyRoot r;
+        r.real = std::isfinite(u2);
+        if (!r.real) {
+            return r;
+        }
+        const double u1 = seriesU(u2);
+        r.C1 = capacitance(u1);
+        r.C2 = capacitance(u2);
+        r.realisable =
+            u1 > 0 && u2 > 0 && r.C1 > 0 && r.C2 > 0 && std::isfinite(r.C1) && std::isfinite(r.C2);
+        return r;
+    }
+
+    // Both roots at the network's t, the one with the larger u1 first.
+    LossyRoots roots() const {
+        LossyRoots out;
+        out.defined = true;
+        out.chokeLoadsTooMuch = chokeLoadsTooMuch_;
+        const Quadratic q = quadratic();
+        constexpr double Tol = LossyRootTolerance;
+        const bool aZero = std::fabs(q.a) <= Tol * q.na, bZero = std::fabs(q.b) <= Tol * q.nb,
+                   cZero = std::fabs(q.c) <= Tol * q.nc;
+        double u[2] = {std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::quiet_NaN()};
+        int count = 0;
+        if (aZero && bZero && cZero) {
+            // Every u2 matches: the series arm alone sets the match. The ideal C2 is as good
+            // as any; failing that, one whose reactance is the load's.
+            u[0] = std::fabs(zLoad_) > 0 ? std::fabs(zLoad_) : 1;
+            count = 1;
+        } else if (aZero) {
+            if (!bZero) {
+                u[0] = -q.c / q.b;
+                count = 1;
+            }
+        } else {
+            const double disc = q.discriminant();
+            if (std::fabs(disc) <= Tol) {
+                u[0] = -q.b / (2 * q.a);
+                count = 1;
+                out.doubleRoot = true;
+            } else if (disc > 0) {
+                const double root = std::sqrt(q.b * q.b - 4 * q.a * q.c);
+                const double h = -0.5 * (q.b + std::copysign(root, q.b));
+                u[0] = h / q.a;
+                u[1] = q.c / h;
+                count = 2;
+            }
+        }
+        if (count == 0) {
+            return out;
+        }
+        if (count == 2 && seriesU(u[1]) > seriesU(u[0])) {
+            std::swap(u[0], u[1]);
+        }
+        out.first = rootAt(u[0]);
+        out.second = count == 2 ? rootAt(u[1]) : out.doubleRoot ? out.first : LossyRoot{};
+        return out;
+    }
+
+    // |Gamma|^2 at u1, u2, and the least of it over u1 in [lo, hi] at u2: Gamma is a Moebius
+    // function of u1, (alpha u1 + beta) / (gamma u1 + delta), whose |.|^2 has its extremes
+    // where a quadratic vanishes.
+    double leastReflection(double u2, double lo, double hi, double& bestU1) const {
+        const Complex zc2 = k2_ * u2 + zLpar_;
+        const Complex zb = zc2 * zLoad_ * Inverse(zc2 + zLoad_);
+        const Complex arm = zLpar_ + zb;
+        const Complex zsConj = std::conj(zs_);
+        const Complex alpha = k1_ * p_, beta = arm * p_ - zsConj, gamma = k1_ * s_,
+                      delta = arm * s_ + zs_;
+        auto at = [&](double u1) { return Norm(alpha * u1 + beta) / Norm(gamma * u1 + delta); };
+        bestU1 = lo;
+        double best = at(lo);
+        auto consider = [&](double u1) {
+            if (!(u1 >= lo && u1 <= hi)) {
+                return;
+            }
+            const double v = at(u1);
+            if (v < best) {
+                best = v;
+                bestU1 = u1;
+            }
+        };
+        consider(hi);
+        const double n2 = Norm(alpha), n1 = 2 * (alpha * std::conj(beta)).real(), n0 = Norm(beta);
+        const double d2 = Norm(gamma), d1 = 2 * (gamma * std::conj(delta)).real(), d0 = Norm(delta);
+        const double A = n2 * d1 - n1 * d2, B = 2 * (n2 * d0 - n0 * d2), C = n1 * d0 - n0 * d1;
+        if (A != 0) {
+            const double disc = B * B - 4 * A * C;
+            if (disc >= 0) {
+                const double h = -0.5 * (B + std::copysign(std::sqrt(disc), B));
+                consider(h / A);
+                if (h != 0) {
+                    consider(C / h);
+                }
+            }
+        } else if (B != 0) {
+            consider(-C / B);
+        }
+        return best;
+    }
 
 private:
-    double Loss(double X, double Q) const { return Q == 0 ? 0 : t_ * std::fabs(X) / Q; }
+    static Complex WithSelf(Complex z, double xSelf) {
+        if (xSelf == 0) {
+            return z;
+        }
+        const Complex c(0, xSelf);
+        return z * c * Inverse(z + c);
+    }
 
-    const Design& d_;
-    Complex zs_, zRfc_, zLpar_, zLoad_;
-    double w_ = 0, xRfc_ = 0, xLpar_ = 0, xC_ = 0, xL_ = 0, xIn_ = 0;
-    double r1_ = 0, r2_ = 0, t_ = 1;
-    bool ok_ = false;
+    Complex zs_, zRfc_, zLpar_, zLoad_, k1_, k2_, w_, g0_, e1_, e0_, p_, s_;
+    Impedance rfc_, lpar_, c_, l_, in_;
+    double omega_ = 0, inv1_ = 0, inv2_ = 0, xSelfRfc_ = 0, xSelfL_ = 0;
+    bool ok_ = false, lossless_ = false, chokeLoadsTooMuch_ = false;
 };
 
-// Newton's method for Gamma = 0 at the network's t, from p; true with p the root when |Gamma|
-// falls below tolerance. Every iteration is paid from budget.
-bool Newton(const Trimmed& net, Point& p, double tolerance, int steps, int& budget) {
-    for (int i = 0; i < steps; ++i) {
-        if (budget <= 0) {
-            return false;
+// A lossless design's roots from the closed form itself, so that an ideal match is MatchC1C2's
+// to the bit.
+LossyRoots LosslessRoots(const Design& d, const LossyNetwork& net) {
+    LossyRoots r = net.roots();
+    for (const RootReport& ideal : MatchRoots(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin)) {
+        if (ideal.status != RootStatus::NotRealisable) {
+            (ideal.root == MatchRootChoice::First ? r.first : r.second) =
+                LossyRoot{.real = true, .realisable = true, .C1 = ideal.C1, .C2 = ideal.C2};
         }
-        --budget;
-        const Trimmed::Eval e = net.at(p);
-        if (!e.finite()) {
-            return false;
-        }
-        if (std::abs(e.g) < tolerance) {
-            return true;
-        }
-        const double det = e.a.real() * e.b.imag() - e.b.real() * e.a.imag();
-        if (det == 0) {
-            return false;
-        }
-        double du = (e.b.real() * e.g.imag() - e.b.imag() * e.g.real()) / det;
-        double dv = (e.a.imag() * e.g.real() - e.a.real() * e.g.imag()) / det;
-        // A step beyond a factor e is no longer Newton's local model.
-        const double longest = std::max(std::fabs(du), std::fabs(dv));
-        if (longest > 1) {
-            du /= longest;
-            dv /= longest;
-        }
-        p.u += du;
-        p.v += dv;
     }
-    return false;
+    return r;
 }
 
-enum class Followed { Reached, Vanished, OutOfIterations };
-struct FollowResult {
-    Followed how = Followed::OutOfIterations;
-    Point p;
-    double t = 0; // where it was lost
-};
+double ReturnLossAt(Design d, double C1, double C2) {
+    d.C1 = C1;
+    d.C2 = C2;
+    const Reflection r = ResponseAt(d, d.f);
+    return r.defined() ? r.returnLossDb : 0;
+}
 
-// From the ideal root at t = 0 to t = 1, each step solved from the last; a step that fails or
-// moves C1 or C2 by more than a factor 1.5 is halved, and one too small to make way is where
-// the root vanished.
-FollowResult Follow(Trimmed& net, Point p, int& budget) {
-    const double factor = std::log(1.5);
-    constexpr double FirstStep = 0.25, SmallestStep = 1.0 / 1024;
-    double t = 0, dt = FirstStep;
-    while (t < 1) {
-        const double next = std::min(1.0, t + dt);
-        net.setT(next);
-        Point q = p;
-        const bool last = next == 1;
-        const bool converged = Newton(net, q, last ? 1e-13 : 1e-9, last ? 16 : 8, budget);
-        if (converged && std::fabs(q.u - p.u) <= factor && std::fabs(q.v - p.v) <= factor) {
-            p = q;
-            t = next;
-            dt = std::min(2 * dt, FirstStep);
-            continue;
-        }
-        if (budget <= 0) {
-            return {Followed::OutOfIterations, p, t};
-        }
-        dt /= 2;
-        if (dt < SmallestStep) {
-            return {Followed::Vanished, p, t};
+// Golden-section search for the least of f on [a, c] that holds b, f(b) <= f(a), f(c).
+template <class F> double GoldenMinimum(F f, double a, double b, double c, double& fb) {
+    constexpr double Golden = 0.3819660112501051;
+    for (int i = 0; i < 200 && c - a > 1e-12 * (std::fabs(a) + std::fabs(c)) + 1e-300; ++i) {
+        const bool right = c - b > b - a;
+        const double x = right ? b + Golden * (c - b) : b - Golden * (b - a);
+        const double fx = f(x);
+        if (fx < fb) {
+            (right ? a : c) = b;
+            b = x;
+            fb = fx;
+        } else {
+            (right ? c : a) = x;
         }
     }
-    return {Followed::Reached, p, 1};
+    return b;
+}
+
+// The first t in (lo, hi] where f turns <= 0, f(lo) > 0 >= f(hi), by bisection.
+template <class F> double FirstCrossing(F f, double lo, double hi) {
+    for (int i = 0; i < 60 && hi - lo > 1e-15; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (f(mid) > 0 ? lo : hi) = mid;
+    }
+    return hi;
+}
+
+BestSetting Best(const Design& d, const LossyNetwork& net, const TrimmerRectangle& box, int samples,
+                 double stopDb) {
+    BestSetting out;
+    const double lo1 = net.uOf(box.c1Max), hi1 = net.uOf(box.c1Min);
+    const double from = std::log(box.c2Min), to = std::log(box.c2Max);
+    const int n = std::max(samples, 2);
+    const double stop = std::pow(10.0, -stopDb / 10);
+    auto g = [&](double x, double& u1) {
+        const double v = net.leastReflection(net.uOf(std::exp(x)), lo1, hi1, u1);
+        return std::isfinite(v) ? v : std::numeric_limits<double>::infinity();
+    };
+    std::vector<double> values(static_cast<std::size_t>(n));
+    auto xOf = [&](int i) { return i == n - 1 ? to : from + (to - from) * (double(i) / (n - 1)); };
+    int besti = 0;
+    double bestU1 = lo1, bestX = from;
+    for (int i = 0; i < n; ++i) {
+        double u1 = 0;
+        values[std::size_t(i)] = g(xOf(i), u1);
+        if (values[std::size_t(i)] < values[std::size_t(besti)] || i == 0) {
+            besti = i;
+            bestU1 = u1;
+            bestX = xOf(i);
+        }
+        if (values[std::size_t(i)] <= stop) {
+            break;
+        }
+    }
+    double best = values[std::size_t(besti)];
+    // Every local minimum of the samples as deep as the best's order is refined; the
+    // continuous function decides.
+    if (best > stop && to > from) {
+        for (int i = 0; i < n; ++i) {
+            const double v = values[std::size_t(i)];
+            const bool low = (i == 0 || v <= values[std::size_t(i - 1)]) &&
+                             (i == n - 1 || v <= values[std::size_t(i + 1)]);
+            if (!low || !(v <= 4 * best)) {
+                continue;
+            }
+            double fb = v, u1 = 0;
+            const double a = xOf(std::max(i - 1, 0)), c = xOf(std::min(i + 1, n - 1));
+            const double x = GoldenMinimum(
+                [&](double t) {
+                    double w = 0;
+                    return g(t, w);
+                },
+                a, xOf(i), c, fb);
+            if (fb < best) {
+                g(x, u1);
+                best = fb;
+                bestX = x;
+                bestU1 = u1;
+            }
+        }
+    }
+    if (!std::isfinite(best)) {
+        return out;
+    }
+    out.C1 = std::clamp(net.capacitance(bestU1), box.c1Min, box.c1Max);
+    out.C2 = std::clamp(std::exp(bestX), box.c2Min, box.c2Max);
+    Design at = d;
+    at.C1 = out.C1;
+    at.C2 = out.C2;
+    const Reflection r = ResponseAt(at, d.f);
+    if (!r.defined()) {
+        return out;
+    }
+    out.found = true;
+    out.returnLossDb = r.returnLossDb;
+    constexpr double Near = 1e-6;
+    out.onEdge = out.C1 <= box.c1Min * (1 + Near) || out.C1 >= box.c1Max * (1 - Near) ||
+                 out.C2 <= box.c2Min * (1 + Near) || out.C2 >= box.c2Max * (1 - Near);
+    return out;
 }
 
 // A local extremum of a smooth function of two variables: Newton's method on the gradient with
@@ -263,11 +468,6 @@ struct Box {
     Point low, high;
     Point clamp(Point p) const {
         return {std::clamp(p.u, low.u, high.u), std::clamp(p.v, low.v, high.v)};
-    }
-    bool onEdge(Point p) const {
-        constexpr double Near = 1e-6;
-        return p.u < low.u + Near || p.u > high.u - Near || p.v < low.v + Near ||
-               p.v > high.v - Near;
     }
 };
 
@@ -328,140 +528,158 @@ template <class F> Point Minimise(F f, Point p, const Box& box) {
     return p;
 }
 
-// The lowest reflection in the box: a grid of ratios 1/100 to 100 around the centre, moved while
-// its best point lies on its edge, then refined.
-Point LeastReflection(const Trimmed& net, Point centre, const Box& box) {
-    constexpr int Half = 12;
-    const double spacing = std::log(100.0) / Half;
-    auto f = [&](Point p) {
-        const double g = net.reflected(p);
-        return std::isfinite(g) ? g : std::numeric_limits<double>::infinity();
-    };
-    Point best = centre;
-    double bestValue = f(centre);
-    for (int move = 0; move < 4; ++move) {
-        int bi = 0, bj = 0;
-        for (int i = -Half; i <= Half; ++i) {
-            for (int j = -Half; j <= Half; ++j) {
-                const Point p = box.clamp({centre.u + i * spacing, centre.v + j * spacing});
-                const double value = f(p);
-                if (value < bestValue) {
-                    bestValue = value;
-                    best = p;
-                    bi = i;
-                    bj = j;
-                }
-            }
-        }
-        if ((std::abs(bi) < Half && std::abs(bj) < Half) || box.onEdge(best)) {
-            break;
-        }
-        centre = best;
-    }
-    return Minimise(f, best, box);
-}
-
-double ReturnLossAt(Design d, double C1, double C2) {
-    d.C1 = C1;
-    d.C2 = C2;
-    const Reflection r = ResponseAt(d, d.f);
-    return r.defined() ? r.returnLossDb : 0;
-}
-
 } // namespace
+
+std::vector<RootReport> LossyRootReports(const LossyRoots& roots) {
+    std::vector<RootReport> reports;
+    for (const auto& [choice, r] : {std::pair{MatchRootChoice::First, &roots.first},
+                                    std::pair{MatchRootChoice::Second, &roots.second}}) {
+        if (r->real && std::isfinite(r->C1) && std::isfinite(r->C2)) {
+            reports.push_back(
+                {.root = choice,
+                 .status = r->realisable ? RootStatus::Match : RootStatus::NotRealisable,
+                 .C1 = r->C1,
+                 .C2 = r->C2});
+        }
+    }
+    return reports;
+}
+
+LossyRoots LossyMatchesOf(const Design& d) {
+    if (!(d.f > 0)) {
+        return {};
+    }
+    const LossyNetwork net(d);
+    if (!net.ok()) {
+        return {};
+    }
+    return net.lossless() ? LosslessRoots(d, net) : net.roots();
+}
+
+BestSetting BestReturnLoss(const Design& d, const TrimmerRectangle& box, int samples,
+                           double stopDb) {
+    if (!(d.f > 0) ||
+        !(box.c1Min > 0 && box.c1Min <= box.c1Max && box.c2Min > 0 && box.c2Min <= box.c2Max &&
+          std::isfinite(box.c1Max) && std::isfinite(box.c2Max))) {
+        return {};
+    }
+    const LossyNetwork net(d);
+    return net.ok() ? Best(d, net, box, samples, stopDb) : BestSetting{};
+}
 
 LossyMatch SolveLossy(const Design& d) {
     LossyMatch m;
-    Trimmed net(d);
-    const MatchResult first = MatchC1C2(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
-    if (first.done()) {
-        m.idealC1 = first.C1;
-        m.idealC2 = first.C2;
+    const MatchResult ideal = MatchC1C2(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
+    if (ideal.done()) {
+        m.idealC1 = ideal.C1;
+        m.idealC2 = ideal.C2;
     }
     // As ResponseAt: no response at f <= 0.
-    if (!(d.f > 0) || !net.ok() || IsUndefined(first.outcome)) {
-        m.outcome = LossyMatchOutcome::Undefined;
+    if (!(d.f > 0) || IsUndefined(ideal.outcome)) {
         return m;
     }
-    int budget = LossyIterationLimit;
-    auto done = [&](LossyMatchOutcome outcome, Point p) {
+    LossyNetwork net(d);
+    if (!net.ok()) {
+        return m;
+    }
+    m.roots = net.lossless() ? LosslessRoots(d, net) : net.roots();
+    const LossyRoots& roots = m.roots;
+    if (!roots.defined) {
+        return m;
+    }
+    // Whether the ideal first root carries on to t = 1: the two roots stay apart all the way
+    // (the discriminant above the tolerance), which keeps their order in u1. The discriminant
+    // at 0, 1/2 and 1; an inner dip bracketed and its least refined.
+    bool continued = true;
+    bool idealRoots = true;
+    if (!net.lossless()) {
+        constexpr double Tol = LossyRootTolerance;
+        auto disc = [&](double t) {
+            net.setT(t);
+            return net.quadratic().discriminant();
+        };
+        auto apart = [&](double t) { return disc(t) - Tol; };
+        const double d0 = disc(0);
+        if (d0 < -Tol) {
+            idealRoots = continued = false;
+        } else {
+            const double dh = disc(0.5), d1 = disc(1);
+            double tLow = -1, dLow = dh;
+            if (dh < d0 && dh < d1) {
+                tLow = GoldenMinimum(disc, 0, 0.5, 1, dLow);
+            }
+            if (tLow >= 0 && dLow <= Tol) {
+                continued = false;
+                m.vanishedAt = d0 > Tol ? FirstCrossing(apart, 0, tLow) : 0;
+            } else if (d1 < -Tol) {
+                continued = false;
+                m.vanishedAt = d0 > Tol ? FirstCrossing(apart, 0, 1) : 0;
+            }
+        }
+        if (continued && !roots.first.realisable) {
+            // Where the continued first root stopped being a network.
+            net.setT(0);
+            if (net.roots().first.realisable) {
+                m.vanishedAt = FirstCrossing(
+                    [&](double t) {
+                        net.setT(t);
+                        return net.roots().first.realisable ? 1.0 : -1.0;
+                    },
+                    0, 1);
+            }
+        }
+        net.setT(1);
+    }
+    auto give = [&](LossyMatchOutcome outcome, IdealRoot from, const LossyRoot& r) {
         m.outcome = outcome;
-        m.C1 = std::exp(p.u);
-        m.C2 = std::exp(p.v);
-        // A setting beyond the doubles is no setting: the network has no usable response.
-        if (!(m.C1 > 0 && m.C2 > 0 && std::isfinite(m.C1) && std::isfinite(m.C2))) {
-            m = {.outcome = LossyMatchOutcome::Undefined,
-                 .idealC1 = m.idealC1,
-                 .idealC2 = m.idealC2,
-                 .iterations = LossyIterationLimit - budget};
-            return m;
-        }
+        m.from = from;
+        m.C1 = r.C1;
+        m.C2 = r.C2;
         m.returnLossDb = ReturnLossAt(d, m.C1, m.C2);
-        m.iterations = LossyIterationLimit - budget;
         return m;
     };
-    auto outOfIterations = [&] {
-        m.outcome = LossyMatchOutcome::NoConvergence;
-        m.iterations = LossyIterationLimit - budget;
-        return m;
-    };
-    if (first.done()) {
-        const FollowResult r = Follow(net, Log(first.C1, first.C2), budget);
-        if (r.how == Followed::Reached) {
-            return done(LossyMatchOutcome::Converged, r.p);
-        }
-        if (r.how == Followed::OutOfIterations) {
-            return outOfIterations();
-        }
-        m.vanishedAt = r.t;
+    if (continued && roots.first.realisable) {
+        return give(LossyMatchOutcome::Converged, IdealRoot::First, roots.first);
     }
-    const MatchResult second = SecondMatch(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
-    if (second.done()) {
-        const FollowResult r = Follow(net, Log(second.C1, second.C2), budget);
-        if (r.how == Followed::Reached) {
-            m.from = IdealRoot::Second;
-            return done(LossyMatchOutcome::Vanished, r.p);
-        }
-        if (r.how == Followed::OutOfIterations) {
-            return outOfIterations();
-        }
+    if (!continued && roots.first.realisable) {
+        return give(LossyMatchOutcome::Vanished, IdealRoot::First, roots.first);
     }
-    net.setT(1);
-    if (net.chokeLoadsTooMuch()) {
+    if (roots.second.realisable) {
+        return give(LossyMatchOutcome::Vanished, IdealRoot::Second, roots.second);
+    }
+    m.outcome = LossyMatchOutcome::NoExactMatch;
+    if (roots.chokeLoadsTooMuch) {
         m.reason = NoExactMatchReason::ChokeLoadsTooMuch;
-    } else if (first.done() || second.done()) {
+    } else if (roots.first.real || roots.second.real) {
+        m.reason = NoExactMatchReason::NotRealisable;
+    } else if (idealRoots) {
         m.reason = NoExactMatchReason::MatchesVanish;
     } else {
         m.reason = NoExactMatchReason::NoIdealMatch;
     }
     // Around the ideal match where there is one, else where each trimmer's reactance is |Zs|.
-    Point centre;
-    if (first.done() || second.done()) {
-        const MatchResult& from = first.done() ? first : second;
-        centre = Log(from.C1, from.C2);
+    const MatchResult second = SecondMatch(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
+    double c1 = 0, c2 = 0;
+    if (ideal.done() || second.done()) {
+        const MatchResult& centre = ideal.done() ? ideal : second;
+        c1 = centre.C1;
+        c2 = centre.C2;
     } else {
         const Reflection r = ResponseAt(d, d.f);
         const double zs = std::hypot(r.Zs.R, r.Zs.X);
-        const double c = 1e6 / (Omega(d.f) * (zs > 0 ? zs : 1));
-        if (!(c > 0) || !std::isfinite(c)) {
-            m.outcome = LossyMatchOutcome::Undefined;
-            m.reason = NoExactMatchReason::None;
-            m.iterations = LossyIterationLimit - budget;
-            return m;
-        }
-        centre = Log(c, c);
+        c1 = c2 = net.capacitance(zs > 0 ? zs : 1);
     }
-    const Box box = Around(centre);
-    Point best = LeastReflection(net, centre, box);
-    // The search may land on a match no ideal one leads to; then that is the other match.
-    Point polished = best;
-    if (Newton(net, polished, 1e-13, 16, budget) && !box.onEdge(box.clamp(polished))) {
-        m.from = IdealRoot::Search;
-        m.reason = NoExactMatchReason::None;
-        return done(LossyMatchOutcome::Vanished, polished);
+    const TrimmerRectangle box{c1 / LossySearchRatio, c1 * LossySearchRatio, c2 / LossySearchRatio,
+                               c2 * LossySearchRatio};
+    const BestSetting best = Best(d, net, box, LossySearchSamples, ReturnLossCapDb);
+    if (!best.found || !(c1 > 0) || !std::isfinite(c1)) {
+        return LossyMatch{.idealC1 = m.idealC1, .idealC2 = m.idealC2, .roots = m.roots};
     }
-    m.atSearchEdge = box.onEdge(best);
-    return done(LossyMatchOutcome::NoExactMatch, best);
+    m.C1 = best.C1;
+    m.C2 = best.C2;
+    m.returnLossDb = best.returnLossDb;
+    m.atSearchEdge = best.onEdge;
+    return m;
 }
 
 MaxPower MostPowerIntoRin(const Design& d, double C1, double C2) {
@@ -498,6 +716,17 @@ Design Retuned(const Design& d) {
     if (HasTrimmers(m.outcome)) {
         tuned.C1 = m.C1;
         tuned.C2 = m.C2;
+    }
+    return tuned;
+}
+
+Design RetunedTo(const Design& d, IdealRoot root) {
+    Design tuned = d;
+    const LossyRoots roots = LossyMatchesOf(d);
+    const LossyRoot& r = root == IdealRoot::First ? roots.first : roots.second;
+    if (r.realisable) {
+        tuned.C1 = r.C1;
+        tuned.C2 = r.C2;
     }
     return tuned;
 }

@@ -4,6 +4,7 @@
 #include "calc/response.h"
 
 #include <array>
+#include <vector>
 
 // The network as built, with the losses of its parts (Design::losses): where the power goes,
 // and C1 and C2 re-solved for it.
@@ -35,42 +36,91 @@ struct PartLoss {
 // The parts by the power they take, largest first; equal ones in LossyPart's order.
 std::array<PartLoss, LossyPartCount> LargestFirst(const PowerBudget& budget);
 
-// C1 and C2 for zero reflection at Q1's port on the lossy network (its conjugate match), found
-// by following the ideal match while every 1/Q grows from 0 to its value.
+// C1 and C2 for zero reflection at Q1's port on the lossy network (its conjugate match). With a
+// constant Q each trimmer is u (1/Q - j), u = 1/(omega C); the match leaves a real quadratic in
+// u2, so there are at most two lossy matches, both in closed form. The one that continues the
+// ideal first root as every 1/Q grows from 0 is the one with the larger u1 (the more capacitive
+// series arm), for as long as the two never meet.
 enum class LossyMatchOutcome {
-    Converged,     // the match continued from the ideal first match
-    Vanished,      // that match was lost on the way; C1, C2 are another one (see from)
-    NoExactMatch,  // no C1, C2 reflect nothing; C1, C2 reach the best return loss, see reason
-    NoConvergence, // the iterations ran out before any of the above was settled
-    Undefined,     // the network has no response at f (as ResponseAt), or no finite ideal match
+    Converged,    // the continued first root is a match: C1, C2 are it
+    Vanished,     // the first root was lost on the way (see vanishedAt); C1, C2 are the other
+    NoExactMatch, // no C1, C2 reflect nothing; C1, C2 reach the best return loss, see reason
+    Undefined,    // the network has no response at f (as ResponseAt), or no finite ideal match
 };
-// Where a lossy match came from: continued from one of the ideal matches, or found by the
-// search for the least reflection when neither could be followed.
-enum class IdealRoot { First, Second, Search };
+// Which of the two lossy matches: the larger u1 (it continues the ideal first root while the
+// two stay apart), or the other.
+enum class IdealRoot { First, Second };
 enum class NoExactMatchReason {
     None,
-    ChokeLoadsTooMuch, // rfc's loss alone takes more conductance than Q1's conjugate has
-    MatchesVanish,     // the losses close both matches
-    NoIdealMatch,      // neither ideal match exists to start from
+    ChokeLoadsTooMuch, // Re 1/Zs* < Re 1/Zrfc: rfc's loss alone takes more conductance than
+                       // the match leaves
+    MatchesVanish,     // the two matches met and closed as the losses grew
+    NotRealisable,     // both matches need a C1 or C2 that is no capacitor
+    NoIdealMatch,      // neither ideal nor lossy match exists
 };
 
+// One root of the quadratic.
+struct LossyRoot {
+    bool real = false;       // the quadratic has it
+    bool realisable = false; // and C1, C2 are positive, finite capacitances
+    double C1 = 0, C2 = 0;   // pF where real; 1 / (omega u), negative for a negative u
+};
+
+// Roots whose discriminant is within this fraction of b^2 + 4 |ac| are one double root, and a
+// leading (or every) coefficient within it of its terms' own size is zero: the digits the
+// coefficients keep.
+inline constexpr double LossyRootTolerance = 1e-12;
+
+struct LossyRoots {
+    bool defined = false; // the network has a response at f and finite losses
+    bool chokeLoadsTooMuch = false;
+    bool doubleRoot = false; // the two met: first and second are one
+    LossyRoot first, second;
+};
+// Both lossy matches of the design's parts at f; without any loss, the closed form's two roots
+// (MatchC1C2's first where it gives one) with the first taken whatever the sign of XB.
+LossyRoots LossyMatchesOf(const Design& design);
+// The real roots as the ideal match lists its own, Match or NotRealisable (the main window's
+// rule on XB is the ideal match's alone); none whose trimmers the doubles cannot hold.
+std::vector<RootReport> LossyRootReports(const LossyRoots& roots);
+
 struct LossyMatch {
-    LossyMatchOutcome outcome = LossyMatchOutcome::NoConvergence;
+    LossyMatchOutcome outcome = LossyMatchOutcome::Undefined;
     double idealC1 = 0, idealC2 = 0;   // pF, MatchC1C2 of the design's parts (0 without a match)
-    IdealRoot from = IdealRoot::First; // Converged, Vanished: the ideal match followed
+    IdealRoot from = IdealRoot::First; // Converged, Vanished: which root C1, C2 are
     double C1 = 0, C2 = 0;             // pF; Converged, Vanished, NoExactMatch
     double returnLossDb = 0;           // at C1, C2 with the losses, by ResponseAt; the same
-    // Where the first match was lost: the fraction t of every 1/Q (0 when there was no ideal
-    // first match). Vanished, and NoExactMatch for MatchesVanish.
+    // Where the first root was lost: the fraction t of every 1/Q. Vanished, and NoExactMatch for
+    // MatchesVanish; 0 where there was no ideal first root.
     double vanishedAt = 0;
     NoExactMatchReason reason = NoExactMatchReason::None; // NoExactMatch only
     // NoExactMatch: the best lies at the edge of the search, C1 or C2 a factor
     // LossySearchRatio from the ideal match (towards an open or a short).
     bool atSearchEdge = false;
-    int iterations = 0; // Newton iterations spent, at most LossyIterationLimit
+    LossyRoots roots; // both, as they are
 };
-inline constexpr double LossySearchRatio = 1e4;
-inline constexpr int LossyIterationLimit = 400;
+// The search for the best return loss where no match exists: each trimmer from 1/ratio to
+// ratio times the ideal match, log-spaced samples of C2 with C1 at its best for each (in closed
+// form), the best refined on the continuous function.
+inline constexpr double LossySearchRatio = 1e3;
+inline constexpr int LossySearchSamples = 2001;
+
+// The best return loss at f with C1 in [c1Min, c1Max] and C2 in [c2Min, c2Max] (pF, 0 < min <=
+// max), the rectangle's interior included: for each of `samples` log-spaced C2 the best C1 in
+// closed form (the reflection runs on a circle as C1 moves), the best of them bracketed and
+// refined. found is false where the network has no response there. May stop as soon as it
+// reaches stopDb.
+struct TrimmerRectangle {
+    double c1Min = 0, c1Max = 0, c2Min = 0, c2Max = 0;
+};
+struct BestSetting {
+    bool found = false;
+    double C1 = 0, C2 = 0;   // pF
+    double returnLossDb = 0; // by ResponseAt
+    bool onEdge = false;     // C1 or C2 at the rectangle's edge
+};
+BestSetting BestReturnLoss(const Design& design, const TrimmerRectangle& rectangle, int samples,
+                           double stopDb = ReturnLossCapDb);
 
 // The design's parts and losses; its own C1 and C2 are not used, the ideal match is solved
 // anew from its rfc, C and L.
@@ -79,6 +129,8 @@ LossyMatch SolveLossy(const Design& design);
 // The design as built with its losses and tuned: C1 and C2 turned to the lossy match (or to the
 // best setting) where the solve gives one, else as they were.
 Design Retuned(const Design& design);
+// The design tuned to the lossy match of one root where that root is one, else as it was.
+Design RetunedTo(const Design& design, IdealRoot root);
 
 // Whether the outcome comes with C1 and C2 to set (a match, or the best reachable).
 constexpr bool HasTrimmers(LossyMatchOutcome outcome) {
@@ -113,7 +165,7 @@ struct LossyAnalysis {
     double idealTrimmersReturnLossDb = 0; // the ideal C1, C2 on the lossy network
     bool idealTrimmersDefined = false;
     LossyMatch match;
-    PowerBudget budget; // with match.C1, C2 (undefined for NoConvergence and Undefined)
+    PowerBudget budget; // with match.C1, C2 (undefined for Undefined)
     MaxPower maxPower;  // searched from match.C1, C2
 };
 LossyAnalysis AnalyseLossy(const Design& design);

@@ -47,7 +47,37 @@ public:
         return {quotient(z1.R * S2 + z2.R * S1, D), quotient(z1.X * S2 + z2.X * S1, D)};
     }
 
+    // As parallel, also where a lossy part of Q far below any real part takes the squares
+    // beyond the doubles though the combination is finite: there the smaller over one plus its
+    // ratio to the larger.
+    Impedance parallelOfLossy(Impedance z1, Impedance z2) {
+        const double sr = z1.R + z2.R, sx = z1.X + z2.X;
+        if (!std::isfinite(sr * sr + sx * sx) && std::isfinite(sr) && std::isfinite(sx)) {
+            return large(z1, z2);
+        }
+        return parallel(z1, z2);
+    }
+
 private:
+    // Z1 Z2 / (Z1 + Z2) as s / (1 + s / l), s the smaller by modulus; each quotient by Smith's
+    // method, which forms no square.
+    Impedance large(Impedance z1, Impedance z2) {
+        const bool first = std::fmax(std::fabs(z1.R), std::fabs(z1.X)) <=
+                           std::fmax(std::fabs(z2.R), std::fabs(z2.X));
+        const Impedance s = first ? z1 : z2, l = first ? z2 : z1;
+        const Impedance ratio = divided(s, l);
+        return divided(s, {1 + ratio.R, ratio.X});
+    }
+
+    Impedance divided(Impedance a, Impedance b) {
+        if (std::fabs(b.R) >= std::fabs(b.X)) {
+            const double r = b.X / b.R, d = b.R + b.X * r;
+            return {checked((a.R + a.X * r) / d), checked((a.X - a.R * r) / d)};
+        }
+        const double r = b.R / b.X, d = b.R * r + b.X;
+        return {checked((a.R * r + a.X) / d), checked((a.X * r - a.R) / d)};
+    }
+
     bool ok_ = true;
 };
 
@@ -120,7 +150,10 @@ public:
     // qC and qL are the unloaded Q of C and L, 0 for ideal parts.
     Impedance loadImpedance(double C, double L, double Rin, double Xin, double qC = 0,
                             double qL = 0, double srfL = 0) {
-        const Impedance z = series(parallel({Rin, Xin}, lossyCap(C, qC)), realInd(L, qL, srfL));
+        const Impedance c = lossyCap(C, qC);
+        const Impedance z =
+            series(qC > 0 ? parallelOfLossy({Rin, Xin}, c) : parallel({Rin, Xin}, c),
+                   realInd(L, qL, srfL));
         return {z.R, checked(z.X)};
     }
 };

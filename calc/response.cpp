@@ -108,9 +108,12 @@ Reflection ResponseAt(const Design& d, double fMHz) {
     const Impedance lpar = at.lossyInd(d.Lpar, q.Lpar);
     const Impedance zin = d.q2Input ? q2File.z : Impedance{d.Rin, rescaled(d.Xin)};
     const Impedance load = at.loadImpedance(d.C, d.L, zin.R, zin.X, q.C, q.L, d.srf.L);
-    const Impedance b = at.parallel(at.series(at.lossyCap(d.C2, q.C2), lpar), load);
-    const Impedance zl = at.parallel(at.realInd(d.rfc, q.rfc, d.srf.rfc),
-                                     at.series(at.series(b, at.lossyCap(d.C1, q.C1)), lpar));
+    const Impedance c2Arm = at.series(at.lossyCap(d.C2, q.C2), lpar);
+    const Impedance b =
+        q.C2 > 0 || q.Lpar > 0 ? at.parallelOfLossy(c2Arm, load) : at.parallel(c2Arm, load);
+    const Impedance rfc = at.realInd(d.rfc, q.rfc, d.srf.rfc);
+    const Impedance c1Arm = at.series(at.series(b, at.lossyCap(d.C1, q.C1)), lpar);
+    const Impedance zl = q.rfc > 0 ? at.parallelOfLossy(rfc, c1Arm) : at.parallel(rfc, c1Arm);
 
     // (ZL - Zs*) / (ZL + Zs): both have the imaginary part x.
     const double x = zl.X + zs.X;

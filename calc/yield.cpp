@@ -199,10 +199,6 @@ MatchResult FirstRoot(const Design& d) {
     return MatchC1C2(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
 }
 
-MatchResult SecondRoot(const Design& d) {
-    return SecondMatch(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
-}
-
 bool Within(double v, const Travel& t) {
     return v >= t.min && v <= t.max;
 }
@@ -211,228 +207,72 @@ bool Inside(const MatchResult& m, const Travel& c1, const Travel& c2) {
     return m.done() && Within(m.C1, c1) && Within(m.C2, c2);
 }
 
-// Return loss at the design frequency with the trimmers at C1 and C2, the window's own formula.
-class ReturnLoss {
-public:
-    explicit ReturnLoss(const Design& d)
-        : d_(d) {}
-
-    double operator()(double C1, double C2) {
-        d_.C1 = C1;
-        d_.C2 = C2;
-        const Reflection r = ResponseAt(d_, d_.f);
-        return r.defined() ? r.returnLossDb : MinusInfinity;
-    }
-
-private:
-    Design d_;
-};
-
-// Along one edge the trimmer's arm reactance is the only thing that moves, and the reflection is
-// a bilinear function of it: it runs on a circle, so |Gamma| has one minimum and one maximum at
-// most inside the edge. Samples bracket the best; Brent's search within the bracketing triple
-// (which always keeps a local maximum inside) refines it. t is ln C.
-class EdgeSearch {
-public:
-    EdgeSearch(ReturnLoss& rl, double stopDb)
-        : rl_(rl)
-        , stop_(stopDb) {}
-
-    double best() const { return best_; }
-    bool done() const { return best_ >= stop_; }
-
-    // C1 (moving == 0) or C2 along [range.min, range.max], the other trimmer at `fixed`.
-    void edge(int moving, const Travel& range, double fixed) {
-        auto at = [&](double C) {
-            const double v = moving == 0 ? rl_(C, fixed) : rl_(fixed, C);
-            best_ = std::max(best_, v);
-            return v;
-        };
-        auto capOf = [&](double t, int j) {
-            return j == 0 ? range.min : j == Samples ? range.max : std::exp(t);
-        };
-        const double t0 = std::log(range.min), t1 = std::log(range.max);
-        std::array<double, Samples + 1> t{}, v{};
-        int top = 0;
-        for (int j = 0; j <= Samples; ++j) {
-            t[j] = t0 + (t1 - t0) * (static_cast<double>(j) / Samples);
-            v[j] = at(capOf(t[j], j));
-            if (done()) {
-                return;
-            }
-            if (v[j] > v[top]) {
-                top = j;
-            }
-        }
-        if (!(t1 > t0) || v[top] == MinusInfinity) {
-            return;
-        }
-        double a = 0, b = 0, c = 0, fb = 0;
-        if (top > 0 && top < Samples) {
-            a = t[top - 1], b = t[top], c = t[top + 1], fb = v[top];
-        } else {
-            // The best sample at an end: does the edge rise from it?
-            const double h = 1e-6 * (t1 - t0);
-            const double probe = top == 0 ? t0 + h : t1 - h;
-            const double fp = at(std::exp(probe));
-            if (done() || !(fp > v[top])) {
-                return;
-            }
-            if (top == 0) {
-                a = t0, b = probe, c = t[1];
-            } else {
-                a = t[Samples - 1], b = probe, c = t1;
-            }
-            fb = fp;
-        }
-        // Brent's method on -RL: parabolic steps through the three best points where they
-        // stay inside the bracket and shrink, golden-section steps otherwise.
-        constexpr double Golden = 0.3819660112501051;
-        const double tol1 = 1e-7 * (t1 - t0), tol2 = 2 * tol1;
-        double x = b, w = b, z = b, fx = -fb, fw = -fb, fz = -fb, d = 0, e = 0;
-        double lo = a, hi = c;
-        for (int i = 0; i < 100; ++i) {
-            const double xm = 0.5 * (lo + hi);
-            if (std::fabs(x - xm) <= tol2 - 0.5 * (hi - lo)) {
-                return;
-            }
-            bool golden = true;
-            if (std::fabs(e) > tol1) {
-                const double r = (x - w) * (fx - fz);
-                double q = (x - z) * (fx - fw);
-                double p = (x - z) * q - (x - w) * r;
-                q = 2 * (q - r);
-                if (q > 0) {
-                    p = -p;
-                }
-                q = std::fabs(q);
-                const double last = e;
-                e = d;
-                if (std::isfinite(p) && q > 0 && std::fabs(p) < std::fabs(0.5 * q * last) &&
-                    p > q * (lo - x) && p < q * (hi - x)) {
-                    d = p / q;
-                    golden = false;
-                    if ((x + d) - lo < tol2 || hi - (x + d) < tol2) {
-                        d = std::copysign(tol1, xm - x);
-                    }
-                }
-            }
-            if (golden) {
-                e = x >= xm ? lo - x : hi - x;
-                d = Golden * e;
-            }
-            const double u = std::fabs(d) >= tol1 ? x + d : x + std::copysign(tol1, d);
-            const double fu = -at(std::exp(u));
-            if (done()) {
-                return;
-            }
-            if (fu <= fx) {
-                (u >= x ? lo : hi) = x;
-                z = w, fz = fw, w = x, fw = fx, x = u, fx = fu;
-            } else {
-                (u < x ? lo : hi) = u;
-                if (fu <= fw || w == x) {
-                    z = w, fz = fw, w = u, fw = fu;
-                } else if (fu <= fz || z == x || z == w) {
-                    z = u, fz = fu;
-                }
-            }
-        }
-    }
-
-private:
-    static constexpr int Samples = 8;
-    ReturnLoss& rl_;
-    double stop_;
-    double best_ = MinusInfinity;
-};
-
-} // namespace
-
-double BestEdgeReturnLoss(const Design& board, const Travel& c1, const Travel& c2, double stopDb) {
-    ReturnLoss rl(board);
-    EdgeSearch search(rl, stopDb);
-    search.edge(0, c1, c2.min);
-    if (!search.done()) {
-        search.edge(0, c1, c2.max);
-    }
-    if (!search.done()) {
-        search.edge(1, c2, c1.min);
-    }
-    if (!search.done()) {
-        search.edge(1, c2, c1.max);
-    }
-    return search.best();
-}
-
-namespace {
-
 bool Lossy(const Design& d) {
     const PartQ& q = d.losses;
     return q.rfc > 0 || q.L > 0 || q.C > 0 || q.C1 > 0 || q.C2 > 0 || q.Lpar > 0;
 }
 
-// The lossy solve's match as the closed form's record: done where it reflects nothing.
-MatchResult LossyRoot(const LossyMatch& m) {
-    const bool exact =
-        m.outcome == LossyMatchOutcome::Converged || m.outcome == LossyMatchOutcome::Vanished;
-    MatchResult r;
-    r.outcome = exact ? Outcome::Done : Outcome::NoMatch;
-    r.C1 = exact ? m.C1 : 0;
-    r.C2 = exact ? m.C2 : 0;
-    return r;
+// Parts that are not ideal: a loss, or a choke's winding capacitance. The closed form's roots
+// are then the lossy solve's.
+bool RealParts(const Design& d) {
+    return Lossy(d) || d.srf.rfc != 0 || d.srf.L != 0;
 }
 
-// With losses: the match continued from the ideal one (or the other where that one vanished);
-// where none reflects nothing, the best setting it found may still reach the target.
-BoardVerdict ClassifyLossy(const Design& board, const Travel& c1, const Travel& c2,
-                           double targetDb) {
-    const LossyMatch m = SolveLossy(board);
-    const MatchResult root = LossyRoot(m);
-    if (Inside(root, c1, c2)) {
-        return {.cls = BoardClass::Tunable, .matched = true, .C1 = root.C1, .C2 = root.C2};
+MatchResult AsMatch(const LossyRoot& r) {
+    MatchResult m;
+    if (r.realisable) {
+        m.outcome = Outcome::Done;
+        m.C1 = r.C1;
+        m.C2 = r.C2;
     }
-    BoardVerdict v{.matched = root.done(), .C1 = root.C1, .C2 = root.C2, .edgeSearched = true};
-    const bool bestInside = m.outcome == LossyMatchOutcome::NoExactMatch && Within(m.C1, c1) &&
-                            Within(m.C2, c2) && m.returnLossDb >= targetDb;
-    if (bestInside || BestEdgeReturnLoss(board, c1, c2, targetDb) >= targetDb) {
-        v.cls = BoardClass::Tunable;
-    } else if (m.outcome == LossyMatchOutcome::NoConvergence) {
-        // Whether a match exists is not known: the rest.
-        v.cls = BoardClass::BelowTarget;
-    } else if (!v.matched) {
-        v.cls = BoardClass::NoMatch;
-    } else {
-        v.cls = BoardClass::OutsideTravel;
-    }
-    return v;
+    return m;
 }
 
 } // namespace
 
+double BestTravelReturnLoss(const Design& board, const Travel& c1, const Travel& c2,
+                            double stopDb) {
+    const BestSetting best =
+        BestReturnLoss(board, {c1.min, c1.max, c2.min, c2.max}, YieldSearchSamples, stopDb);
+    return best.found ? best.returnLossDb : MinusInfinity;
+}
+
 BoardMatches SolveBoard(const Design& board) {
-    if (Lossy(board)) {
-        return {LossyRoot(SolveLossy(board)), MatchResult{}};
+    if (RealParts(board)) {
+        const LossyRoots r = LossyMatchesOf(board);
+        return {AsMatch(r.first), AsMatch(r.second)};
     }
-    return {FirstRoot(board), SecondRoot(board)};
+    BoardMatches m;
+    for (const RootReport& r : MatchRoots(board.q1, board.Lpar, board.f, board.rfc, board.C,
+                                          board.L, board.Rin, board.Xin)) {
+        if (r.status != RootStatus::NotRealisable) {
+            MatchResult& to = r.root == MatchRootChoice::First ? m.first : m.second;
+            to = {.outcome = Outcome::Done, .C1 = r.C1, .C2 = r.C2, .XB = r.XB};
+        }
+    }
+    return m;
 }
 
 namespace {
 
-// The board's class once its first root is known not to lie inside the travel.
-BoardVerdict ClassifyBeyondFirst(const Design& board, const MatchResult& first, const Travel& c1,
-                                 const Travel& c2, double targetDb) {
-    const MatchResult second = SecondRoot(board);
-    if (Inside(second, c1, c2)) {
-        return {.cls = BoardClass::Tunable, .matched = true, .C1 = second.C1, .C2 = second.C2};
+// The board's class once its main window's match is known not to lie inside the travel: either
+// root inside tunes it (the first also where only the main window's rule on XB refuses it);
+// else the best return loss over the whole travel decides.
+BoardVerdict ClassifyBeyondFirst(const Design& board, const Travel& c1, const Travel& c2,
+                                 double targetDb) {
+    const BoardMatches m = SolveBoard(board);
+    for (const MatchResult* r : {&m.first, &m.second}) {
+        if (Inside(*r, c1, c2)) {
+            return {.cls = BoardClass::Tunable, .matched = true, .C1 = r->C1, .C2 = r->C2};
+        }
     }
-    const MatchResult& needed = first.done() ? first : second;
-    BoardVerdict v{.matched = needed.done(), .edgeSearched = true};
+    const MatchResult& needed = m.first.done() ? m.first : m.second;
+    BoardVerdict v{.matched = needed.done(), .bestSearched = true};
     if (v.matched) {
         v.C1 = needed.C1;
         v.C2 = needed.C2;
     }
-    if (BestEdgeReturnLoss(board, c1, c2, targetDb) >= targetDb) {
+    if (BestTravelReturnLoss(board, c1, c2, targetDb) >= targetDb) {
         v.cls = BoardClass::Tunable;
     } else if (!v.matched) {
         v.cls = BoardClass::NoMatch;
@@ -446,15 +286,14 @@ BoardVerdict ClassifyBeyondFirst(const Design& board, const MatchResult& first, 
 
 BoardVerdict ClassifyBoard(const Design& board, const Travel& c1, const Travel& c2,
                            double targetDb) {
-    if (Lossy(board)) {
-        return ClassifyLossy(board, c1, c2, targetDb);
+    if (!RealParts(board)) {
+        // The common case first: the main window's match inside the travel.
+        const MatchResult first = FirstRoot(board);
+        if (Inside(first, c1, c2)) {
+            return {.cls = BoardClass::Tunable, .matched = true, .C1 = first.C1, .C2 = first.C2};
+        }
     }
-    // A match inside the travel is an exact match: return loss at its cap, the target reached.
-    const MatchResult first = FirstRoot(board);
-    if (Inside(first, c1, c2)) {
-        return {.cls = BoardClass::Tunable, .matched = true, .C1 = first.C1, .C2 = first.C2};
-    }
-    return ClassifyBeyondFirst(board, first, c1, c2, targetDb);
+    return ClassifyBeyondFirst(board, c1, c2, targetDb);
 }
 
 YieldCheck CheckYieldInput(const YieldInput& in) {
@@ -549,6 +388,14 @@ std::string YieldJson(const YieldResult& r) {
     AppendField(out, "below_target", share(BoardClass::BelowTarget));
     out += ',';
     AppendField(out, "tunable", share(BoardClass::Tunable));
+    out += "},\"tunable_by\":{";
+    const double n = r.boards > 0 ? static_cast<double>(r.boards) : 1;
+    const auto byBest = static_cast<double>(r.tunableByBestSetting);
+    AppendField(out, "match_inside",
+                (static_cast<double>(r.classCounts[std::size_t(BoardClass::Tunable)]) - byBest) /
+                    n);
+    out += ',';
+    AppendField(out, "best_setting", byBest / n);
     out += "},\"ranking\":[";
     for (std::size_t k = 0; k < r.ranking.size(); ++k) {
         const RankEntry& e = r.ranking[k];
@@ -600,7 +447,7 @@ struct alignas(64) Tally {
     std::vector<std::int64_t> c1, c2;
     std::int64_t c1Below = 0, c1Above = 0, c2Below = 0, c2Above = 0;
     std::vector<std::int64_t> tunableWithout, gained, lost;
-    std::int64_t edgeSearches = 0;
+    std::int64_t bestSearches = 0, tunableByBest = 0;
 };
 
 class Engine {
@@ -663,15 +510,7 @@ public:
     }
 
     BoardVerdict verdict(const Design& d) const {
-        if (lossy_) {
-            return ClassifyLossy(d, in_.c1, in_.c2, in_.targetDb);
-        }
-        // The common case first, without a call: a match inside the travel.
-        const MatchResult first = FirstRoot(d);
-        if (Inside(first, in_.c1, in_.c2)) {
-            return {.cls = BoardClass::Tunable, .matched = true, .C1 = first.C1, .C2 = first.C2};
-        }
-        return ClassifyBeyondFirst(d, first, in_.c1, in_.c2, in_.targetDb);
+        return ClassifyBoard(d, in_.c1, in_.c2, in_.targetDb);
     }
 
     void setBinning(const Binning& b1, const Binning& b2) {
@@ -684,7 +523,8 @@ public:
             const Design d = board(i);
             const BoardVerdict v = verdict(d);
             ++t.classes[static_cast<std::size_t>(v.cls)];
-            t.edgeSearches += v.edgeSearched;
+            t.bestSearches += v.bestSearched;
+            t.tunableByBest += v.bestSearched && v.cls == BoardClass::Tunable;
             if (v.matched) {
                 bin1_.add(t.c1, t.c1Below, t.c1Above, v.C1);
                 bin2_.add(t.c2, t.c2Below, t.c2Above, v.C2);
@@ -822,7 +662,8 @@ YieldOutcome RunYield(const YieldInput& in, const YieldOptions& options) {
         for (std::size_t k = 0; k < parts; ++k) {
             without[k] += t.tunableWithout[k], gained[k] += t.gained[k], lost[k] += t.lost[k];
         }
-        r.edgeSearches += t.edgeSearches;
+        r.bestSearches += t.bestSearches;
+        r.tunableByBestSetting += t.tunableByBest;
     }
     const double n = static_cast<double>(in.boards);
     for (int c = 0; c < BoardClassCount; ++c) {

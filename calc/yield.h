@@ -112,7 +112,9 @@ struct YieldResult {
     std::array<double, BoardClassCount> classShare{};
     YieldHistogram c1, c2;          // the C1 and C2 each board with a match needs
     std::vector<RankEntry> ranking; // largest cost first; parts whose spread acts at all
-    std::int64_t edgeSearches = 0;  // boards whose best return loss needed the travel's edges
+    // Boards with no match inside the travel, whose best return loss over it was searched, and
+    // those of them it tunes; the rest of the tunable ones have a match inside.
+    std::int64_t bestSearches = 0, tunableByBestSetting = 0;
 };
 
 enum class YieldError {
@@ -148,7 +150,8 @@ struct YieldOutcome {
 YieldOutcome RunYield(const YieldInput& input, const YieldOptions& options = {});
 
 // The result as the command line reports it, one JSON object: fraction, standard_error,
-// classes (no_match, outside_travel, below_target, tunable, each a fraction), ranking (part,
+// classes (no_match, outside_travel, below_target, tunable, each a fraction), tunable_by
+// (match_inside, best_setting: the tunable boards' two kinds, fractions of all), ranking (part,
 // cost, standard_error, fraction_without, largest cost first) and boards; numbers as the
 // shortest text that reads back.
 std::string YieldJson(const YieldResult& result);
@@ -194,9 +197,8 @@ private:
     std::uint64_t key_;
 };
 
-// The matches of one board: both roots of the closed form for ideal parts; with losses, the
-// lossy solve's match (continued from the ideal one, or the other where that one vanished) as
-// first, done only where it reflects nothing.
+// The matches of one board, done where C1 and C2 are positive: both roots of the closed form for
+// ideal parts (the first whatever the sign of XB), both lossy matches with losses.
 struct BoardMatches {
     MatchResult first, second;
 };
@@ -206,14 +208,16 @@ struct BoardVerdict {
     BoardClass cls = BoardClass::NoMatch;
     bool matched = false; // C1 and C2 hold the match the board needs: one inside, else the first
     double C1 = 0, C2 = 0;
-    bool edgeSearched = false;
+    bool bestSearched = false; // no match inside: the best over the travel was searched
 };
 BoardVerdict ClassifyBoard(const Design& board, const Travel& c1, const Travel& c2,
                            double targetDb);
 
-// The best return loss at f along the travel rectangle's four edges (-infinity where it has no
-// value anywhere); the search may stop as soon as it finds stopDb.
-double BestEdgeReturnLoss(const Design& board, const Travel& c1, const Travel& c2, double stopDb);
+// The best return loss at f over the whole travel rectangle, its interior included (-infinity
+// where it has no value anywhere), from YieldSearchSamples values of C2; the search may stop as
+// soon as it finds stopDb.
+inline constexpr int YieldSearchSamples = 65;
+double BestTravelReturnLoss(const Design& board, const Travel& c1, const Travel& c2, double stopDb);
 
 // The board the draws make of the nominal design: each part's value times (1 + x * spread).
 void ApplySpread(Design& board, const Design& nominal, SpreadPart part, double factor);

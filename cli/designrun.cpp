@@ -313,32 +313,10 @@ std::string_view OutcomeName(LossyMatchOutcome outcome) {
         return "vanished";
     case LossyMatchOutcome::NoExactMatch:
         return "no_exact_match";
-    case LossyMatchOutcome::NoConvergence:
-        return "no_convergence";
     case LossyMatchOutcome::Undefined:
         break;
     }
     return "undefined";
-}
-
-// How the trimmers were found: the outcome, where the match came from, why there is none.
-void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
-    AppendText(out, "outcome", OutcomeName(m.outcome));
-    if (m.outcome == LossyMatchOutcome::Vanished) {
-        AppendText(out, "from",
-                   m.from == IdealRoot::Second   ? "second"
-                   : m.from == IdealRoot::Search ? "search"
-                                                 : "first");
-    }
-    if (m.outcome == LossyMatchOutcome::NoExactMatch) {
-        constexpr std::array<std::string_view, 4> Reasons{"", "choke_loads_too_much",
-                                                          "matches_vanish", "no_ideal_match"};
-        AppendText(out, "reason", Reasons[std::size_t(m.reason)]);
-    }
-    if (HasTrimmers(m.outcome)) {
-        AppendNumber(out, "C1", m.C1);
-        AppendNumber(out, "C2", m.C2);
-    }
 }
 
 // The lossy parts' keys, in LossyPart's order.
@@ -371,6 +349,26 @@ void AppendRoots(std::string& out, std::string_view key, const std::vector<RootR
         out += '}';
     }
     out += ']';
+}
+
+// How the trimmers were found: the outcome, which root they are, why there is none.
+void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
+    AppendText(out, "outcome", OutcomeName(m.outcome));
+    if (m.outcome == LossyMatchOutcome::Vanished) {
+        AppendText(out, "from", m.from == IdealRoot::Second ? "second" : "first");
+    }
+    if (m.outcome == LossyMatchOutcome::NoExactMatch) {
+        constexpr std::array<std::string_view, 5> Reasons{
+            "", "choke_loads_too_much", "matches_vanish", "not_realisable", "no_ideal_match"};
+        AppendText(out, "reason", Reasons[std::size_t(m.reason)]);
+    }
+    if (HasTrimmers(m.outcome)) {
+        AppendNumber(out, "C1", m.C1);
+        AppendNumber(out, "C2", m.C2);
+    }
+    if (m.outcome != LossyMatchOutcome::Undefined) {
+        AppendRoots(out, "roots", LossyRootReports(m.roots));
+    }
 }
 
 // "lossy": the panel of real parts' figures at f, with C1 and C2 re-solved on the lossy network.
@@ -622,6 +620,12 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
     // Trimmers held where they are still have a response when the parts have no match.
     if (match.outcome == Outcome::NoMatch && !held->held) {
         AppendRoots(out, "roots", roots);
+        // The lossy matches need no ideal one: they are the network's own.
+        if (!realParts->ideal()) {
+            Design d = in.designOf(match);
+            d.losses = losses;
+            AppendLossy(out, d);
+        }
         return Finished(out, &NoMatchMessage());
     }
     if (match.done()) {

@@ -199,7 +199,8 @@ void Histogram::leaveEvent(QEvent*) {
 
 void Histogram::paintInside(QPainter& p, const Axes& axes, const FigureColours& colours) const {
     if (!d->bins.counts.empty()) {
-        PaintBars(p, axes, d->bins, d->colour, d->hovered, colours);
+        PaintBars(p, axes, d->bins, d->colour, paintingOnScreen() ? d->hovered : std::nullopt,
+                  colours);
     }
     if (d->interval) {
         PaintInterval(p, axes, *d->interval, d->intervalLabel, colours);

@@ -93,14 +93,11 @@ QString MatchText(const LossyMatch& m) {
                Trimmers(m);
     case LossyMatchOutcome::Vanished: {
         const QString lost =
-            m.idealC1 > 0
+            m.vanishedAt > 0
                 ? u"L'adattamento proseguito da quello ideale scompare al %1 % delle perdite"_s.arg(
                       FixedText(100 * m.vanishedAt, 1))
                 : u"Non c'è un primo adattamento ideale da proseguire"_s;
-        const QString other = m.from == IdealRoot::Second
-                                  ? u"l'altro, proseguito dal secondo adattamento ideale"_s
-                                  : u"un altro, trovato dalla ricerca della riflessione minima"_s;
-        return u"%1; c'è %2: "_s.arg(lost, other) + Trimmers(m);
+        return u"%1; c'è l'altro adattamento della rete con perdite: "_s.arg(lost) + Trimmers(m);
     }
     case LossyMatchOutcome::NoExactMatch: {
         QString why;
@@ -111,6 +108,9 @@ QString MatchText(const LossyMatch& m) {
         case NoExactMatchReason::MatchesVanish:
             why = u"le perdite chiudono gli adattamenti (quello ideale scompare al %1 % delle "
                   u"perdite)"_s.arg(FixedText(100 * m.vanishedAt, 1));
+            break;
+        case NoExactMatchReason::NotRealisable:
+            why = u"entrambi gli adattamenti vorrebbero un C1 o un C2 che non è un condensatore"_s;
             break;
         case NoExactMatchReason::NoIdealMatch:
         case NoExactMatchReason::None:
@@ -124,9 +124,6 @@ QString MatchText(const LossyMatch& m) {
                                     u"un'apertura o a un corto)"_s
                                   : QString());
     }
-    case LossyMatchOutcome::NoConvergence:
-        return u"Il calcolo di C1 e C2 con le perdite non converge entro %1 iterazioni."_s.arg(
-            LossyIterationLimit);
     case LossyMatchOutcome::Undefined:
         break;
     }
@@ -145,6 +142,15 @@ QStringList LossyLines(const LossyAnalysis& a, ReportTable& table) {
                    Pf(a.match.idealC1), Pf(a.match.idealC2), DbText(a.idealTrimmersReturnLossDb));
     }
     lines << MatchText(a.match);
+    // The other lossy match, which the analysis shows as the second root.
+    const LossyRoots& roots = a.match.roots;
+    if (HasTrimmers(a.match) && a.match.outcome != LossyMatchOutcome::NoExactMatch) {
+        const LossyRoot& other = a.match.from == IdealRoot::First ? roots.second : roots.first;
+        if (other.realisable && !roots.doubleRoot) {
+            lines << u"L'altro adattamento della rete con perdite: C1 = %1, C2 = %2."_s.arg(
+                Pf(other.C1), Pf(other.C2));
+        }
+    }
     if (!HasTrimmers(a.match)) {
         return lines;
     }
@@ -286,6 +292,7 @@ Matches AsBuilt(const Matches& ideal, const PartQ& q) {
     }
     if (built.second) {
         built.second->losses = q;
+        built.second = RetunedTo(*built.second, IdealRoot::Second);
     }
     return built;
 }

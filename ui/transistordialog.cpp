@@ -7,6 +7,7 @@
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
+#include "ui/valuelabel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -113,12 +114,8 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
     s.termination->addItem(q1 ? u"Sorgente di 50 Ω"_s : u"Carico di 50 Ω"_s);
     s.termination->addItem(q1 ? u"Sorgente coniugata simultanea"_s
                               : u"Carico coniugato simultaneo"_s);
-    s.report = new QLabel(box);
+    s.report = CopyableValue(q1 ? u"Q1 dal file"_s : u"Q2 dal file"_s, box);
     s.report->setObjectName(q1 ? u"reportQ1"_s : u"reportQ2"_s);
-    s.report->setAccessibleName(q1 ? u"Q1 dal file"_s : u"Q2 dal file"_s);
-    s.report->setTextFormat(Qt::PlainText);
-    s.report->setWordWrap(true);
-    s.report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     s.report->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     grid->addWidget(pick, 0, 0);
     grid->addWidget(s.file, 0, 1);
@@ -226,8 +223,7 @@ void TransistorDialog::refresh() {
                 }
             }
         }
-        s.report->setText(report);
-        s.report->setAccessibleDescription(report); // a named label is read by its description
+        SetValueText(s.report, report);
         auto* model = qobject_cast<QStandardItemModel*>(s.termination->model());
         if (QStandardItem* conjugate = model ? model->item(1) : nullptr) {
             conjugate->setEnabled(conjugateOffered(which));

@@ -186,12 +186,10 @@ TEST_P(LossySolve, FindsTheMatchItSays) {
     const Design d = Matched(row.in, row.q);
     const LossyMatch m = SolveLossy(d);
     ASSERT_EQ(m.outcome, row.outcome);
-    EXPECT_LE(m.iterations, LossyIterationLimit);
     const MatchResult ideal = Match(row.in);
     EXPECT_EQ(m.idealC1, ideal.done() ? ideal.C1 : 0);
     EXPECT_EQ(m.idealC2, ideal.done() ? ideal.C2 : 0);
-    if (m.outcome == LossyMatchOutcome::NoConvergence ||
-        m.outcome == LossyMatchOutcome::Undefined) {
+    if (m.outcome == LossyMatchOutcome::Undefined) {
         return;
     }
     ASSERT_GT(m.C1, 0);
@@ -230,11 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
         SolveRow{"TypicalSeries", {.q1 = SeriesQ1}, Typical, LossyMatchOutcome::Converged},
         SolveRow{"HeavyQ30", {}, All(30), LossyMatchOutcome::Converged},
         SolveRow{"OnlyC1AtQ20", {}, PartQ{.C1 = 20}, LossyMatchOutcome::Converged},
-        // C2 runs to 0 at t = 0.32: the second ideal match carries on.
-        SolveRow{"FirstVanishes", TwoMatches, All(30), LossyMatchOutcome::Vanished,
-                 IdealRoot::Second},
+        // The first match runs C2 through an open at a third of the losses and back through a
+        // short: it is still the first root at the end, and a match.
+        SolveRow{"FirstComesBackThroughAnOpenC2", TwoMatches, All(30),
+                 LossyMatchOutcome::Converged},
         // Neither ideal match survives Q 5, but the search finds a lossy one.
-        SolveRow{"FoundBySearch", {}, All(5), LossyMatchOutcome::Vanished, IdealRoot::Search},
+        SolveRow{"FoundBySearch", {}, All(5), LossyMatchOutcome::Vanished, IdealRoot::Second},
         SolveRow{"HeavyQ2",
                  {},
                  All(2),
@@ -256,12 +255,11 @@ INSTANTIATE_TEST_SUITE_P(
                  IdealRoot::First,
                  NoExactMatchReason::NoIdealMatch},
         // The window refuses its first match for an inductive shunt arm that Lpar still leaves
-        // capacitive in C2; the search finds it.
-        SolveRow{"FoundWhereTheWindowRefusesOne",
+        // capacitive in C2; with losses that root carries on all the same.
+        SolveRow{"ContinuesWhereTheWindowRefusesOne",
                  {.L = 0, .Rin = 1.6, .Xin = -50},
                  Typical,
-                 LossyMatchOutcome::Vanished,
-                 IdealRoot::Search},
+                 LossyMatchOutcome::Converged},
         SolveRow{"QAtHugeValues", {}, Huge, LossyMatchOutcome::Converged},
         SolveRow{"QAtTheLargestDouble", {.q1 = SeriesQ1}, All(Max), LossyMatchOutcome::Converged},
         // Losses beyond the doubles.
@@ -345,7 +343,7 @@ TEST(StandardPartsOf, RoundsTheFixedPartsAndResolvesTheTrimmers) {
     const StandardParts negative = StandardPartsOf(Matched({.L = -3}), ESeries::E24);
     EXPECT_FALSE(negative.allFound);
     EXPECT_EQ(negative.L.outcome, StandardValue::NotPositive);
-    EXPECT_EQ(negative.match.outcome, LossyMatchOutcome::NoConvergence); // untouched default
+    EXPECT_EQ(negative.match.outcome, LossyMatchOutcome::Undefined); // untouched default
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST(Yield, MatchInsideNeedsNoEdgeAndHistogramsItsTrimmers) {
     in.boards = 100;
     const YieldOutcome out = RunYield(in);
     ASSERT_EQ(out.status, YieldStatus::Done);
-    EXPECT_EQ(out.result.edgeSearches, 0);
+    EXPECT_EQ(out.result.bestSearches, 0);
     const MatchResult m = MatchC1C2(in.nominal.q1, 6, 470, 50, 30, 9.4, 1.6, 5.2);
     for (const auto& [h, needed] : {std::pair{&out.result.c1, m.C1}, {&out.result.c2, m.C2}}) {
         ASSERT_EQ(h->counts.size(), static_cast<std::size_t>(in.histogramBins));
@@ -164,7 +164,8 @@ void ExpectSame(const YieldResult& a, const YieldResult& b) {
     EXPECT_EQ(a.c2.counts, b.c2.counts);
     EXPECT_EQ(a.c1.low, b.c1.low);
     EXPECT_EQ(a.c2.high, b.c2.high);
-    EXPECT_EQ(a.edgeSearches, b.edgeSearches);
+    EXPECT_EQ(a.bestSearches, b.bestSearches);
+    EXPECT_EQ(a.tunableByBestSetting, b.tunableByBestSetting);
     ASSERT_EQ(a.ranking.size(), b.ranking.size());
     for (std::size_t k = 0; k < a.ranking.size(); ++k) {
         EXPECT_EQ(a.ranking[k].part, b.ranking[k].part);
@@ -201,31 +202,73 @@ TEST(Yield, SameSeedSameResultWhateverTheThreads) {
     }
 }
 
-// The edge search brackets and refines: it finds at least the best of a dense scan of the
-// edges, which its own few samples would not.
-TEST(Yield, EdgeSearchFindsTheBestOfADenseScan) {
-    const Design d = Example();
-    for (const auto& [c1, c2] : {std::pair<Travel, Travel>{{1, 4.5}, {1, 10}},
-                                 {{5.2, 9}, {1, 2.9}},
-                                 {{2, 3}, {2, 3}},
-                                 {{4.7, 4.8}, {3.2, 3.3}}}) {
+// A series Q1 of RL ohms whose match lies outside the travel below for RL near 9.6 ohm.
+Design WideTravelDesign(double RL) {
+    return {.q1 = {Q1Model::Series, RL, 0, 0, 20},
+            .f = 100,
+            .rfc = 100000,
+            .C = 0.0001,
+            .L = 6.366,
+            .Rin = 5,
+            .Xin = 1};
+}
+
+// The best setting over the travel brackets and refines on the continuous function: it finds
+// at least the best of a dense scan of the whole rectangle, interior included, which its own
+// few samples would not; with losses too.
+TEST(Yield, BestSettingFindsTheBestOfADenseScanOfTheTravel) {
+    Design lossy = Example();
+    lossy.losses = {.rfc = 30, .L = 50, .C1 = 40, .C2 = 40};
+    const Design rl11 = WideTravelDesign(11);
+    struct Row {
+        Design d;
+        Travel c1, c2;
+    };
+    for (const Row& row : {Row{Example(), {1, 4.5}, {1, 10}}, Row{Example(), {5.2, 9}, {1, 2.9}},
+                           Row{Example(), {2, 3}, {2, 3}}, Row{Example(), {4.7, 4.8}, {3.2, 3.3}},
+                           Row{lossy, {1, 4.5}, {1, 10}}, Row{rl11, {50, 120}, {100, 250}}}) {
         double dense = -1e300;
-        constexpr int Steps = 20'000;
+        constexpr int Steps = 400;
+        Design at = row.d;
         for (int i = 0; i <= Steps; ++i) {
-            const double u = static_cast<double>(i) / Steps;
-            const double a = c1.min + (c1.max - c1.min) * u, b = c2.min + (c2.max - c2.min) * u;
-            for (const auto& [C1, C2] :
-                 {std::pair{a, c2.min}, {a, c2.max}, {c1.min, b}, {c1.max, b}}) {
-                Design at = d;
-                at.C1 = C1;
-                at.C2 = C2;
-                dense = std::max(dense, ResponseAt(at, d.f).returnLossDb);
+            at.C1 = row.c1.min * std::pow(row.c1.max / row.c1.min, double(i) / Steps);
+            for (int j = 0; j <= Steps; ++j) {
+                at.C2 = row.c2.min * std::pow(row.c2.max / row.c2.min, double(j) / Steps);
+                dense = std::max(dense, ResponseAt(at, row.d.f).returnLossDb);
             }
         }
-        const double found = BestEdgeReturnLoss(d, c1, c2, 1e9);
-        EXPECT_GE(found, dense - 1e-9) << c1.min << ' ' << c2.min;
-        EXPECT_LE(found, dense + 1e-3);
+        const double found = BestTravelReturnLoss(row.d, row.c1, row.c2, 1e9);
+        EXPECT_GE(found, dense - 1e-9) << row.c1.min << ' ' << row.c2.min;
+        EXPECT_LE(found, dense + 0.1);
     }
+    // One board of the spread below: its best lies inside the travel, 26.500 dB at C1 79.5951
+    // and C2 159.1549 pF, where the edges reach 19.048 dB.
+    const BestSetting best = BestReturnLoss(rl11, {50, 120, 100, 250}, YieldSearchSamples);
+    ASSERT_TRUE(best.found);
+    EXPECT_NEAR(best.returnLossDb, 26.500, 5e-4);
+    EXPECT_NEAR(best.C1, 79.5951, 1e-3);
+    EXPECT_NEAR(best.C2, 159.1549, 1e-3);
+    EXPECT_FALSE(best.onEdge);
+}
+
+// Every board of a spread Q1 reaches 20 dB somewhere inside the travel, though not at a match
+// nor along its edges: the boards that need the best setting are counted apart.
+TEST(Yield, BoardsWithoutAMatchInsideAreTunedAtTheirBestSetting) {
+    YieldInput in;
+    in.nominal = WideTravelDesign(9.6);
+    in.c1 = {50, 120};
+    in.c2 = {100, 250};
+    in.boards = 100000;
+    in.seed = 12345;
+    in.ranking = false;
+    SpreadPercent(in, SpreadPart::RL) = 20;
+    const YieldOutcome out = RunYield(in);
+    ASSERT_EQ(out.status, YieldStatus::Done);
+    EXPECT_EQ(out.result.fraction, 1.0);
+    EXPECT_GT(out.result.tunableByBestSetting, 0);
+    EXPECT_LT(out.result.tunableByBestSetting, in.boards);
+    EXPECT_EQ(out.result.tunableByBestSetting, out.result.bestSearches);
+    EXPECT_NE(YieldJson(out.result).find("\"tunable_by\":{\"match_inside\":"), std::string::npos);
 }
 
 // With losses every board is solved on the lossy network: a travel around the ideal match but
@@ -238,7 +281,7 @@ TEST(Yield, LossyBoardsFollowTheLossyMatch) {
     ASSERT_EQ(m.outcome, LossyMatchOutcome::Converged);
     const Travel idealC1{4.7, 4.95}, idealC2{3.0, 3.2}; // around 4.845 and 3.096 pF
     ASSERT_FALSE(m.C1 <= idealC1.max && m.C2 >= idealC2.min);
-    ASSERT_LT(BestEdgeReturnLoss(lossy, idealC1, idealC2, 1e9), 40);
+    ASSERT_LT(BestTravelReturnLoss(lossy, idealC1, idealC2, 1e9), 40);
 
     YieldInput in;
     in.nominal = lossy;
@@ -375,11 +418,15 @@ TEST(Yield, JsonHoldsTheClassesAndTheRanking) {
     r.fraction = 0.75;
     r.standardError = 0.21650635094610965;
     r.classShare = {0.75, 0, 0.25, 0};
+    r.classCounts = {3, 0, 1, 0};
+    r.tunableByBestSetting = 1;
     r.ranking = {{SpreadPart::QL, 1, 0.25, 0.125}};
-    EXPECT_EQ(YieldJson(r), R"({"fraction":0.75,"standard_error":0.21650635094610965,)"
-                            R"("classes":{"no_match":0,"outside_travel":0.25,"below_target":0,)"
-                            R"("tunable":0.75},"ranking":[{"part":"Q_L","cost":0.25,)"
-                            R"("standard_error":0.125,"fraction_without":1}],"boards":4})");
+    EXPECT_EQ(YieldJson(r),
+              R"({"fraction":0.75,"standard_error":0.21650635094610965,)"
+              R"("classes":{"no_match":0,"outside_travel":0.25,"below_target":0,)"
+              R"("tunable":0.75},"tunable_by":{"match_inside":0.5,"best_setting":0.25},)"
+              R"("ranking":[{"part":"Q_L","cost":0.25,)"
+              R"("standard_error":0.125,"fraction_without":1}],"boards":4})");
 }
 
 TEST(Yield, KeysReadBack) {

@@ -44,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const LossyMatch m = SolveLossy(d);
-    Require(m.iterations >= 0 && m.iterations <= LossyIterationLimit, "iterations overrun");
     if (HasTrimmers(m.outcome)) {
         Require(std::isfinite(m.C1) && m.C1 > 0 && std::isfinite(m.C2) && m.C2 > 0,
                 "a setting not finite and positive");

@@ -13,6 +13,7 @@
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
 #include "ui/transistordialog.h"
+#include "ui/valuelabel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -246,8 +247,9 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     const auto* assumptions = panel->findChild<QLabel*>(u"chainAssumptions"_s);
     const NetworkData& data = form_->transistors().state().q1->data;
     const ChainPoint want = ChainAt(data, data, d, 0, 0, 470);
-    QVERIFY2(atF->text().contains(u"GT della catena = "_s +
-                                  QString::fromStdString(SixDigits(Db(want.gtChain))) + u" dB"_s),
+    QVERIFY2(atF->text().contains(
+                 DisplayedText(u"GT della catena = "_s +
+                               QString::fromStdString(SixDigits(Db(want.gtChain))) + u" dB"_s)),
              qPrintable(atF->text()));
     QVERIFY(!assumptions->isHidden());
     QVERIFY(!panel->findChild<QWidget*>(u"chainReturnLoss"_s)->isHidden());
@@ -346,7 +348,7 @@ void TestTransistorDialog::analysisUsesTheFilesAcrossTheBand() {
     QCOMPARE(want.fHigh, 500.0);
     for (std::size_t i = 0; i < BandRows.size(); ++i) {
         const QString shown = named(BandRows[i].accessibleName.toString())->text();
-        QCOMPARE(shown, BandText(want.bands[i], f, BandRows[i].thresholdDb));
+        QCOMPARE(shown, DisplayedText(BandText(want.bands[i], f, BandRows[i].thresholdDb)));
         QVERIFY2(shown != BandText(was.bands[i], f, BandRows[i].thresholdDb), qPrintable(shown));
     }
 
