@@ -244,6 +244,9 @@ public:
     void setValueRange(double low, double high); // colour scale; values clamped
     void setLabels(const QString& xLabel, const QString& yLabel, const QString& valueLabel);
     void setContours(std::vector<double> levels);
+    // The contour lines from another grid of the same columns and rows (another quantity over
+    // the same x and y) instead of the colours' own; empty: the colours' own.
+    void setContourGrid(std::vector<double> values);
     void setMarker(std::optional<QPointF> xy);
     void clear();
 
