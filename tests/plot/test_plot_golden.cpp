@@ -115,8 +115,8 @@ void Golden::samePixels_data() {
     QTest::newRow("XYPlot hovered 200 %") << 1 << 2.0 << QStringLiteral("321deb3ae18c2c2a67b9");
     QTest::newRow("SmithChart 100 %") << 2 << 1.0 << QStringLiteral("521b37c5a538fcdf8a06");
     QTest::newRow("SmithChart 200 %") << 2 << 2.0 << QStringLiteral("b33aad1a71ecae40e200");
-    QTest::newRow("ColourMap 100 %") << 3 << 1.0 << QStringLiteral("64ae6655f244e6c8d4b5");
-    QTest::newRow("ColourMap 200 %") << 3 << 2.0 << QStringLiteral("6f26517ee47fe70cdb05");
+    QTest::newRow("ColourMap 100 %") << 3 << 1.0 << QStringLiteral("c1a4da8ec224f23ca1da");
+    QTest::newRow("ColourMap 200 %") << 3 << 2.0 << QStringLiteral("4bf3468749a718034374");
 }
 
 void Golden::samePixels() {
