@@ -104,6 +104,8 @@ private:
     void refresh();
     void refreshViews();
     void showHint(const QString& hint);
+    void showUndefined(const QString& message);
+    void showFigures(bool shown);
     void showBands();
     void showSmithChart();
     void showMap();
