@@ -277,6 +277,11 @@ void SetChainInputsProvider(const void* owner, ChainInputsProvider provider) {
     CurrentProvider() = {owner, std::move(provider)};
 }
 
+ChainInputs CurrentChainInputs(double fMHz) {
+    const Provider& current = CurrentProvider();
+    return current.provider ? current.provider(fMHz) : ChainInputs{};
+}
+
 void ClearChainInputsProvider(const void* owner) {
     if (CurrentProvider().owner == owner) {
         CurrentProvider() = {};
