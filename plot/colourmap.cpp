@@ -59,6 +59,7 @@ struct ColourMap::State {
     Range scale{0, 0}; // invalid: follow the grid
     QString valueLabel;
     std::vector<double> levels;
+    std::vector<double> contourValues; // empty: the contours follow values
     std::optional<QPointF> marker;
     QImage image;
     bool inside = false; // the last readout was inside the grid
@@ -103,6 +104,11 @@ void ColourMap::setContours(std::vector<double> levels) {
     update();
 }
 
+void ColourMap::setContourGrid(std::vector<double> values) {
+    d->contourValues = std::move(values);
+    update();
+}
+
 void ColourMap::setMarker(std::optional<QPointF> xy) {
     d->marker = xy;
     update();
@@ -112,6 +118,7 @@ void ColourMap::clear() {
     d->values.clear();
     d->columns = d->rows = 0;
     d->levels.clear();
+    d->contourValues.clear();
     d->marker.reset();
     d->image = QImage();
     update();
@@ -386,7 +393,9 @@ void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& 
         p.drawImage(axes.area, d->image);
     }
     const GridToData toData{d->x, d->y, d->columns, d->rows};
-    const auto labels = PaintContours(p, axes, toData, d->values, d->levels);
+    const bool own = d->contourValues.size() != d->values.size();
+    const auto labels =
+        PaintContours(p, axes, toData, own ? d->values : d->contourValues, d->levels);
     PaintLevelLabels(p, axes, labels, colours);
     if (d->marker && std::isfinite(d->marker->x()) && std::isfinite(d->marker->y())) {
         PaintCross(p, axes.to(d->marker->x(), d->marker->y()));
@@ -394,7 +403,10 @@ void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& 
 }
 
 void ColourMap::paintAround(QPainter& p, const Axes& axes, const FigureColours& colours) const {
-    PaintColourBar(p, axes, ScaleOf(d->values, d->scale), d->levels, d->valueLabel, colours);
+    // Levels of another quantity have no place on the colours' scale.
+    const bool own = d->contourValues.size() != d->values.size();
+    PaintColourBar(p, axes, ScaleOf(d->values, d->scale), own ? d->levels : std::vector<double>{},
+                   d->valueLabel, colours);
 }
 
 } // namespace tarvosel::plot

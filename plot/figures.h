@@ -244,6 +244,9 @@ public:
     void setValueRange(double low, double high); // colour scale; values clamped
     void setLabels(const QString& xLabel, const QString& yLabel, const QString& valueLabel);
     void setContours(std::vector<double> levels);
+    // The contour lines from another grid of the same columns and rows (another quantity over
+    // the same x and y) instead of the colours' own; empty: the colours' own.
+    void setContourGrid(std::vector<double> values);
     void setMarker(std::optional<QPointF> xy);
     void clear();
 
@@ -292,6 +295,14 @@ public:
     explicit Histogram(QWidget* parent = nullptr);
 
     void setBins(Bins bins, QColor colour);
+    // The bars split into layers stacked from the axis up, each in its colour, named in a
+    // legend above the area; the layers' counts sum to the bins'. Empty: one colour.
+    struct Layer {
+        std::vector<std::uint64_t> counts;
+        QColor colour;
+        QString name;
+    };
+    void setLayers(std::vector<Layer> layers);
     // Shaded over the bars and edged, its label at the top; the x axis widens to show it.
     void setInterval(std::optional<ShadedBand> interval, const QString& label = {});
     void clear();
@@ -303,6 +314,8 @@ signals:
 
 protected:
     void paintInside(QPainter& p, const detail::Axes& axes,
+                     const detail::FigureColours& colours) const override;
+    void paintAround(QPainter& p, const detail::Axes& axes,
                      const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;

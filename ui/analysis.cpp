@@ -15,6 +15,7 @@
 #include "ui/controls.h"
 #include "ui/designtexts.h"
 #include "ui/filedialogs.h"
+#include "ui/noisepanel.h"
 #include "ui/partspanel.h"
 #include "ui/pdfreport.h"
 #include "ui/reportsections.h"
@@ -450,6 +451,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
         parts_->partsPanel = BuildPartsPanel(content, *this),
         BuildYieldPanel(content, *this),
         BuildChainPanel(content, *this),
+        BuildNoisePanel(content, *this),
         BuildTunerPanel(content, *this),
     };
     for (QWidget* panel : extras) {

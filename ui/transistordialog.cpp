@@ -1,5 +1,7 @@
 #include "ui/transistordialog.h"
 
+#include "ui/noisetexts.h"
+
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
 #include "touchstone/transistors.h"
@@ -198,6 +200,19 @@ void TransistorDialog::refresh() {
                 t.conjugate = false;
             }
             report = device.text;
+            if (s.at->ok && s.at->twoPort) {
+                // Q1's noise with its source termination; Q2's source is the interstage, whose
+                // figure the analysis window's noise panel gives.
+                report += u"\n"_s +
+                          DeviceNoiseText(file->data, *fMHz_,
+                                          q1 ? std::optional(ImpedanceOf(s.at->gammaTermination,
+                                                                         file->data.referenceOhm))
+                                             : std::nullopt);
+                if (!q1 && !file->data.noise.empty()) {
+                    report += u" Con l'impedenza che la rete presenta a Q2: nel riquadro del "
+                              u"rumore della finestra di analisi."_s;
+                }
+            }
             if (s.at->ok) {
                 report += u"\n"_s + (q1 ? u"Nei riquadri di Q1: "_s : u"Nei riquadri di Q2: "_s);
                 if (q1) {

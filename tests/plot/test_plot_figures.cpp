@@ -567,6 +567,24 @@ void Figures::histogramBars() {
     QCOMPARE(readout.low, 11.0);
     QCOMPARE(readout.high, 12.0);
     QVERIFY(!histogram.readoutAt(at(13.5, 1)).inside);
+
+    // Split into layers, each bar stacks them from the axis up in their colours, under a legend
+    // that takes room above the area.
+    histogram.setLayers({{{1, 5, 0}, Red, QStringLiteral("adattabile dentro la corsa")},
+                         {{1, 0, 1}, Blue, QStringLiteral("a fine corsa, ≥ obiettivo")}});
+    const QImage layered = Render(histogram, ratio);
+    QVERIFY(histogram.plotArea().top() > area.top());
+    const QRectF below = histogram.plotArea();
+    const auto on = [&](double x, double count) {
+        return QPointF(below.left() + (x - 10) / 4 * below.width(),
+                       below.bottom() - count / 5.4 * below.height());
+    };
+    QVERIFY(Reddish(PixelAt(layered, on(10.5, 0.5))));
+    const QColor top = PixelAt(layered, on(10.5, 1.5));
+    QVERIFY2(top.blue() > top.red() + 100, qPrintable(top.name()));
+    QVERIFY(Reddish(PixelAt(layered, on(11.5, 4.5))));
+    const QColor last = PixelAt(layered, on(12.4, 0.5));
+    QVERIFY2(last.blue() > last.red() + 100, qPrintable(last.name()));
 }
 
 void Figures::countIntoBins_data() {
