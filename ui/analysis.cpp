@@ -512,6 +512,19 @@ std::pair<double, double> AnalysisWindow::band() const {
     return {r.fLow, r.fHigh};
 }
 
+ReportChoices AnalysisWindow::reportChoices() const {
+    const Parts& p = *parts_;
+    return {.root = Root(p.root->count() > 0 ? p.root->currentData().toInt() : 0),
+            .span = FrequencySpans[std::size_t(std::max(0, p.span->currentIndex()))],
+            .mapSpan = mapSpan(),
+            .reference = SmithReference(p.reference->currentData().toInt()),
+            .ideal = p.matches};
+}
+
+bool AnalysisWindow::offersRoot(Root root) const {
+    return parts_->root->findData(int(root)) >= 0;
+}
+
 double AnalysisWindow::mapSpan() const {
     return MapSpans[std::size_t(std::max(0, parts_->mapSpan->currentIndex()))];
 }
@@ -596,11 +609,7 @@ void AnalysisWindow::refreshViews() {
         return;
     }
     const Matches matches = AsBuilt(p.matches, p.losses); // as every figure takes them
-    p.report = ReportFor(matches, {.root = Root(p.root->currentData().toInt()),
-                                   .span = FrequencySpans[std::size_t(p.span->currentIndex())],
-                                   .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
-                                   .reference = SmithReference(p.reference->currentData().toInt()),
-                                   .ideal = p.matches});
+    p.report = ReportFor(matches, reportChoices());
     if (!p.report.defined) {
         showUndefined(p.report.hint);
         return;

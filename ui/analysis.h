@@ -49,6 +49,9 @@ public:
     const AnalysisReport& report() const; // what the figures and texts show
     std::pair<double, double> band() const;
     double mapSpan() const; // the map's excursion around C1 and C2, as a fraction
+    // The choices the analysis shown is made with, and whether a root is offered.
+    ReportChoices reportChoices() const;
+    bool offersRoot(Root root) const;
     ChainInputs chainInputs() const;
 
     // The losses of the parts every figure takes (all 0: ideal parts, the faint curves beside
