@@ -444,8 +444,8 @@ bool Reader::checkPorts(int line) {
                           "file .s1p o .s2p.");
     }
     if (ports != 1 && ports != 2) {
-        return fail(line, (line ? Line(line) : std::string()) +
-                              "il file descrive un dispositivo a " + std::to_string(ports) +
+        return fail(line, (line ? Line(line) + "il" : std::string("Il")) +
+                              " file descrive un dispositivo a " + std::to_string(ports) +
                               " porte; qui servono file a una o due porte (.s1p, .s2p).");
     }
     if (version_ == 2 && ports_ != 0 && ports_ != ports) {
@@ -602,6 +602,10 @@ bool Reader::keyword(std::string_view text, int line) {
         referenceLine_ = line;
         std::string_view rest = value;
         if (!rest.empty()) {
+            // Another keyword on the same line would change the ports while values are owed.
+            if (rest.front() == '[') {
+                return fail(line, Line(line) + "[Reference] ha meno valori che porte.");
+            }
             return keyword(rest, line);
         }
     } else if (SameWord(name, "Matrix Format")) {
