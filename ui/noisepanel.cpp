@@ -204,8 +204,8 @@ private:
             }
         }
         smith_->clear();
-        smith_->setCaption(u"normalizzato a 50 Ω; cerchi di Q2 a NFmin + 0.1, 0.25, 0.5, 1, 2 dB "
-                           u"a f; la traccia: ciò che la rete presenta a Q2 nella banda"_s);
+        smith_->setCaption(
+            u"normalizzato a 50 Ω; cerchi di Q2 a NFmin + 0.1, 0.25, 0.5, 1, 2 dB"_s);
         smith_->setTrace(presented, NoiseColour);
         smith_->setComparisonTrace(circles, CircleColour);
         smith_->setPoints(

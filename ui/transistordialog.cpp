@@ -176,6 +176,19 @@ bool TransistorDialog::event(QEvent* event) {
     return QDialog::event(event);
 }
 
+std::optional<Complex> TransistorDialog::noiseSource(DeviceSide which) const {
+    const Side& s = side(which);
+    if (which == DeviceSide::Q1Output) {
+        return ImpedanceOf(s.at->gammaTermination, state_.q1->data.referenceOhm);
+    }
+    if (!state_.matched || !state_.q2 || state_.matched->f != *fMHz_) {
+        return std::nullopt;
+    }
+    const ChainNoise n =
+        ChainNoiseAt(*state_.matched, {nullptr, {0, 0}, &state_.q2->data, {0, 0}}, *fMHz_);
+    return n.ok ? std::optional(n.through.q2Source) : std::nullopt;
+}
+
 QString TransistorDialog::reportText(DeviceSide which) const {
     return side(which).report->text();
 }
@@ -201,17 +214,9 @@ void TransistorDialog::refresh() {
             }
             report = device.text;
             if (s.at->ok && s.at->twoPort) {
-                // Q1's noise with its source termination; Q2's source is the interstage, whose
-                // figure the analysis window's noise panel gives.
-                report += u"\n"_s +
-                          DeviceNoiseText(file->data, *fMHz_,
-                                          q1 ? std::optional(ImpedanceOf(s.at->gammaTermination,
-                                                                         file->data.referenceOhm))
-                                             : std::nullopt);
-                if (!q1 && !file->data.noise.empty()) {
-                    report += u" Con l'impedenza che la rete presenta a Q2: nel riquadro del "
-                              u"rumore della finestra di analisi."_s;
-                }
+                // Q1's noise with its source termination, Q2's with what the last match's
+                // interstage presents to it.
+                report += u"\n"_s + DeviceNoiseText(file->data, *fMHz_, noiseSource(which));
             }
             if (s.at->ok) {
                 report += u"\n"_s + (q1 ? u"Nei riquadri di Q1: "_s : u"Nei riquadri di Q2: "_s);
