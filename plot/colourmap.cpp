@@ -1,6 +1,7 @@
 #include "plot/axes.h"
 #include "plot/figures.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMouseEvent>
