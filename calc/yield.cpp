@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarvosel {
@@ -426,18 +427,20 @@ struct Binning {
     double low = 0, high = 1, perUnit = 1;
     int bins = 1;
 
-    void add(std::vector<std::int64_t>& counts, std::int64_t& below, std::int64_t& above,
-             double v) const {
+    // The bin counted, or -1 for one below or above.
+    std::ptrdiff_t add(std::vector<std::int64_t>& counts, std::int64_t& below, std::int64_t& above,
+                       double v) const {
         if (v < low) {
             ++below;
-            return;
+            return -1;
         }
         const double at = (v - low) * perUnit;
         if (!(at < bins)) {
             ++above;
-            return;
+            return -1;
         }
         ++counts[static_cast<std::size_t>(at)];
+        return static_cast<std::ptrdiff_t>(at);
     }
 };
 
@@ -446,6 +449,7 @@ struct alignas(64) Tally {
     std::array<std::int64_t, BoardClassCount> classes{};
     std::vector<std::int64_t> c1, c2;
     std::int64_t c1Below = 0, c1Above = 0, c2Below = 0, c2Above = 0;
+    std::array<std::vector<std::int64_t>, BinLayerCount> c1Layers, c2Layers;
     std::vector<std::int64_t> tunableWithout, gained, lost;
     std::int64_t bestSearches = 0, tunableByBest = 0;
 };
@@ -526,8 +530,18 @@ public:
             t.bestSearches += v.bestSearched;
             t.tunableByBest += v.bestSearched && v.cls == BoardClass::Tunable;
             if (v.matched) {
-                bin1_.add(t.c1, t.c1Below, t.c1Above, v.C1);
-                bin2_.add(t.c2, t.c2Below, t.c2Above, v.C2);
+                const BinLayer layer =
+                    v.cls == BoardClass::Tunable
+                        ? (v.bestSearched ? BinLayer::AtTravelEnd : BinLayer::InsideTravel)
+                    : v.cls == BoardClass::OutsideTravel ? BinLayer::OutsideTravel
+                                                         : BinLayer::BelowTarget;
+                const auto l = static_cast<std::size_t>(layer);
+                if (const auto b = bin1_.add(t.c1, t.c1Below, t.c1Above, v.C1); b >= 0) {
+                    ++t.c1Layers[l][static_cast<std::size_t>(b)];
+                }
+                if (const auto b = bin2_.add(t.c2, t.c2Below, t.c2Above, v.C2); b >= 0) {
+                    ++t.c2Layers[l][static_cast<std::size_t>(b)];
+                }
             }
             if (!in_.ranking) {
                 continue;
@@ -605,6 +619,10 @@ YieldOutcome RunYield(const YieldInput& in, const YieldOptions& options) {
     for (Tally& t : tallies) {
         t.c1.assign(bins, 0);
         t.c2.assign(bins, 0);
+        for (std::size_t l = 0; l < BinLayerCount; ++l) {
+            t.c1Layers[l].assign(bins, 0);
+            t.c2Layers[l].assign(bins, 0);
+        }
         t.tunableWithout.assign(parts, 0);
         t.gained.assign(parts, 0);
         t.lost.assign(parts, 0);
@@ -646,8 +664,14 @@ YieldOutcome RunYield(const YieldInput& in, const YieldOptions& options) {
 
     YieldResult& r = out.result;
     r.boards = in.boards;
-    r.c1 = {.low = bin1.low, .high = bin1.high, .counts = std::vector<std::int64_t>(bins, 0)};
-    r.c2 = {.low = bin2.low, .high = bin2.high, .counts = std::vector<std::int64_t>(bins, 0)};
+    for (const auto& [h, bin] : {std::pair{&r.c1, &bin1}, std::pair{&r.c2, &bin2}}) {
+        h->low = bin->low;
+        h->high = bin->high;
+        h->counts.assign(bins, 0);
+        for (std::vector<std::int64_t>& layer : h->layers) {
+            layer.assign(bins, 0);
+        }
+    }
     std::vector<std::int64_t> without(parts, 0), gained(parts, 0), lost(parts, 0);
     for (const Tally& t : tallies) {
         for (int c = 0; c < BoardClassCount; ++c) {
@@ -656,6 +680,10 @@ YieldOutcome RunYield(const YieldInput& in, const YieldOptions& options) {
         for (std::size_t b = 0; b < bins; ++b) {
             r.c1.counts[b] += t.c1[b];
             r.c2.counts[b] += t.c2[b];
+            for (std::size_t l = 0; l < BinLayerCount; ++l) {
+                r.c1.layers[l][b] += t.c1Layers[l][b];
+                r.c2.layers[l][b] += t.c2Layers[l][b];
+            }
         }
         r.c1.below += t.c1Below, r.c1.above += t.c1Above;
         r.c2.below += t.c2Below, r.c2.above += t.c2Above;

@@ -90,11 +90,18 @@ enum class BoardClass {
 };
 inline constexpr int BoardClassCount = 4;
 
+// What became of a board with a match, for its histograms' bars: tuned with its match inside
+// the travel, tuned only with a trimmer at an end of it, or neither.
+enum class BinLayer { InsideTravel, AtTravelEnd, OutsideTravel, BelowTarget };
+inline constexpr int BinLayerCount = 4;
+
 // Counts of the needed C1 (or C2) in bins evenly over [low, high); the rest below and above.
+// layers splits counts by BinLayer (each bin's layers sum to its count).
 struct YieldHistogram {
     double low = 0, high = 0;
     std::vector<std::int64_t> counts;
     std::int64_t below = 0, above = 0;
+    std::array<std::vector<std::int64_t>, BinLayerCount> layers;
 };
 
 struct RankEntry {

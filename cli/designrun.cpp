@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tarvosel {
@@ -220,10 +222,33 @@ void AppendStability(std::string& out, const TransistorReport& report) {
     out += '}';
 }
 
+// Where a line's threads come from, for its yield and its chain over the travel: every core
+// for a design alone; in a batch, the thread running the line and the cores the other workers
+// leave free at the time.
+struct LineThreads {
+    std::function<int()> borrow;    // lends the free cores, how many
+    std::function<void(int)> repay; // gives them back
+};
+
+// work(n) on the threads the line may use, n of them (0: every core).
+template <class Work> auto OnLineThreads(const LineThreads* threads, Work&& work) {
+    const int lent = threads ? threads->borrow() : 0;
+    struct Repay {
+        const LineThreads* threads;
+        int lent;
+        ~Repay() {
+            if (threads) {
+                threads->repay(lent);
+            }
+        }
+    } repay{threads, lent};
+    return work(threads ? 1 + lent : 0);
+}
+
 // "chain_stability": the chain as built checked over the files' frequencies and, with both
 // travels given, over the trimmers' travel.
 void AppendChainStability(std::string& out, const ChainSetup& setup, const Design& built,
-                          const Checked<TravelSetting>& travel, unsigned threads) {
+                          const Checked<TravelSetting>& travel, const LineThreads* threads) {
     const ChainCheck check = CheckChain(setup, built.C1, built.C2);
     if (!check.checked) {
         return;
@@ -246,8 +271,10 @@ void AppendChainStability(std::string& out, const ChainSetup& setup, const Desig
     out += ']';
     std::optional<TravelRegion> region;
     if (travel.ok() && travel->c1 && travel->c2) {
-        region = StableRegion(setup, travel->c1->min, travel->c1->max, travel->c2->min,
-                              travel->c2->max, TravelGridSide, threads);
+        region = OnLineThreads(threads, [&](int n) {
+            return StableRegion(setup, travel->c1->min, travel->c1->max, travel->c2->min,
+                                travel->c2->max, TravelGridSide, unsigned(n));
+        });
     }
     AppendKey(out, "stable_over_travel");
     out += !region ? "null" : region->allStable ? "true" : "false";
@@ -420,24 +447,29 @@ void AppendStandard(std::string& out, const Design& d, ESeries series) {
     out += '}';
 }
 
-void AppendYield(std::string& out, const Checked<YieldInput>& checked, const Design& nominal,
-                 int threads) {
+// Whether the yield's settings were taken: false when the object carries "error".
+bool AppendYield(std::string& out, const Checked<YieldInput>& checked, const Design& nominal,
+                 const LineThreads* threads) {
     AppendKey(out, "yield");
     if (!checked.ok()) {
         out += "{\"error\":";
         AppendJsonString(out, checked.message());
         out += '}';
-        return;
+        return false;
     }
     YieldInput in = checked.value();
     in.nominal = nominal;
-    YieldOptions options;
-    options.threads = threads;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // A fuzzed line may ask for 10^7 boards; a few show the same paths at a fuzzer's pace.
     in.boards = std::min<std::int64_t>(in.boards, 64);
 #endif
-    out += YieldJson(RunYield(in, options).result);
+    // The result is the same on any number of threads, so the count follows the machine.
+    out += OnLineThreads(threads, [&](int n) {
+        YieldOptions options;
+        options.threads = n;
+        return YieldJson(RunYield(in, options).result);
+    });
+    return true;
 }
 
 } // namespace
@@ -516,7 +548,7 @@ void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorR
 }
 
 // The design's result object appended to out; whether it has results.
-bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads) {
+bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads* lineThreads) {
     const Q1Model model = ModelOf(design);
     BoxTexts boxes = BoxTextsOf(design);
     out += '{';
@@ -667,7 +699,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         Design built = analysed;
         built.losses = losses;
         if (const std::optional<ChainSetup> setup = ChainSetupFor(transistors, built, *fileMHz)) {
-            AppendChainStability(out, *setup, built, CheckTravel(design), unsigned(yieldThreads));
+            AppendChainStability(out, *setup, built, CheckTravel(design), lineThreads);
         }
         if (const TransistorFiles files = ReadTransistorFiles(transistors);
             files.ok &&
@@ -688,9 +720,12 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         }
     }
 
+    // A part with its own "error" leaves the rest standing, but the line has failed.
+    bool partsTaken = true;
     if (design[DesignKey::Analysis] == "true") {
         const Checked<AnalysisChoices> choices = CheckAnalysisChoices(design);
         if (!choices.ok()) {
+            partsTaken = false;
             // The reader lets no other span through; a caller of RunDesign may.
             AppendKey(out, "analysis");
             out += "{\"error\":";
@@ -727,18 +762,18 @@ bool AppendResult(const DesignTexts& design, std::string& out, int yieldThreads)
         // The boards spread around the parts as given, with their losses.
         Design d = in.designOf(match);
         d.losses = losses;
-        AppendYield(out, CheckYield(design, CheckTravel(design)), d, yieldThreads);
+        partsTaken &= AppendYield(out, CheckYield(design, CheckTravel(design)), d, lineThreads);
     }
-    return Finished(out, nullptr);
+    return Finished(out, nullptr) && partsTaken;
 }
 
-bool AppendLineResult(std::string_view line, std::string& out, int yieldThreads) {
+bool AppendLineResult(std::string_view line, std::string& out, const LineThreads* lineThreads) {
     const DesignReadOutcome read = ReadDesign(line, DesignSource::Line);
     if (!read.ok) {
         out += ErrorJson(read.message);
         return false;
     }
-    return AppendResult(read.design, out, yieldThreads);
+    return AppendResult(read.design, out, lineThreads);
 }
 
 } // namespace
@@ -746,28 +781,31 @@ bool AppendLineResult(std::string_view line, std::string& out, int yieldThreads)
 DesignResult RunDesign(const DesignTexts& design) {
     DesignResult result;
     result.json.reserve(1024);
-    result.ok = AppendResult(design, result.json, 0);
+    result.ok = AppendResult(design, result.json, nullptr);
     return result;
 }
 
 DesignResult RunLine(std::string_view line) {
     DesignResult result;
     result.json.reserve(1024);
-    result.ok = AppendLineResult(line, result.json, 0);
+    result.ok = AppendLineResult(line, result.json, nullptr);
     return result;
 }
 
 namespace {
+
+static_assert(BatchLineLimit == std::size_t(64) << 20, "LineTooLongMessage names the limit");
 
 // Lines on their way through the batch: read in order, computed anywhere, written in order.
 struct Chunk {
     std::string input;  // whole lines, each ending in '\n'
     std::string output; // their results, one line each
     std::size_t lines = 0, failed = 0;
+    bool lineTooLong = false; // after its lines, one past the limit, skipped
     bool done = false;
 };
 
-void RunChunk(Chunk& chunk) {
+void RunChunk(Chunk& chunk, std::size_t lineLimit, const LineThreads& lineThreads) {
     chunk.output.clear();
     chunk.output.reserve(chunk.input.size() * 4);
     chunk.lines = chunk.failed = 0;
@@ -776,18 +814,48 @@ void RunChunk(Chunk& chunk) {
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest.remove_prefix(end + 1);
+        // The reader keeps no more than the limit of a line still open; one that ended within
+        // the last read may be longer.
+        const bool tooLong = line.size() > lineLimit;
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        // The batch keeps every core busy with lines already: each yield takes one.
-        const bool ok = AppendLineResult(line, chunk.output, 1);
+        bool ok = false;
+        if (tooLong) {
+            chunk.output += ErrorJson(LineTooLongMessage);
+        } else {
+            ok = AppendLineResult(line, chunk.output, &lineThreads);
+        }
         chunk.output += '\n';
         ++chunk.lines;
         chunk.failed += ok ? 0 : 1;
     }
+    if (chunk.lineTooLong) {
+        chunk.output += ErrorJson(LineTooLongMessage);
+        chunk.output += '\n';
+        ++chunk.lines;
+        ++chunk.failed;
+    }
 }
 
 constexpr std::size_t ChunkBytes = 1 << 16;
+
+// Reads past the rest of a line that is not kept, into scratch; the bytes after its newline,
+// empty at the end of the input (atEnd then true).
+std::string SkipLine(const BatchIo& io, std::string& scratch, bool& atEnd) {
+    scratch.resize(ChunkBytes);
+    for (;;) {
+        const std::size_t got = io.read(scratch.data(), scratch.size());
+        if (got == 0) {
+            atEnd = true;
+            return {};
+        }
+        const std::string_view read(scratch.data(), got);
+        if (const std::size_t end = read.find('\n'); end != std::string_view::npos) {
+            return std::string(read.substr(end + 1));
+        }
+    }
+}
 
 } // namespace
 
@@ -805,6 +873,23 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
     // at a time, so that the reading thread only reads.
     bool writing = false;
     BatchOutcome outcome; // under the mutex
+    // Cores not running a chunk: a worker takes one for each chunk, and a yield line borrows
+    // the rest for its boards, so that a chunk of long lines does not leave the others idle.
+    unsigned freeCores = threads;
+    const LineThreads lineThreads{[&] {
+                                      std::lock_guard lock(mutex);
+                                      return int(std::exchange(freeCores, 0u));
+                                  },
+                                  [&](int lent) {
+                                      if (lent == 0) {
+                                          return;
+                                      }
+                                      {
+                                          std::lock_guard lock(mutex);
+                                          freeCores += unsigned(lent);
+                                      }
+                                      work.notify_all();
+                                  }};
 
     const auto writeFinished = [&] {
         for (;;) {
@@ -837,22 +922,28 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
                 Chunk* chunk = nullptr;
                 {
                     std::unique_lock lock(mutex);
-                    work.wait(lock, [&] { return ended || !waiting.empty(); });
+                    work.wait(lock, [&] {
+                        return (freeCores > 0 && !waiting.empty()) || (ended && waiting.empty());
+                    });
                     if (waiting.empty()) {
                         return;
                     }
                     chunk = waiting.front();
                     waiting.pop_front();
+                    --freeCores;
                 }
-                RunChunk(*chunk);
+                RunChunk(*chunk, io.lineLimit, lineThreads);
                 {
                     std::lock_guard lock(mutex);
+                    ++freeCores;
                     chunk->done = true;
                     if (writing || inOrder.front().get() != chunk) {
+                        work.notify_one();
                         continue;
                     }
                     writing = true;
                 }
+                work.notify_one();
                 writeFinished();
             }
         });
@@ -861,7 +952,9 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
     // Chunks read ahead of the writer: room for a worker that the machine's other load holds
     // up with the head, without its results holding up every other thread.
     const std::size_t inFlight = 8 * std::size_t(threads);
-    std::string carry; // the start of a line the last read cut
+    std::string carry;       // the start of a line the last read cut
+    bool carryLines = false; // carry holds whole lines too (what followed a skipped line)
+    std::string scratch;     // where a line past the limit is read and dropped
     bool atEnd = false;
     for (;;) {
         std::unique_ptr<Chunk> chunk;
@@ -876,7 +969,7 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
                 spare.pop_back();
             }
         }
-        if (atEnd) {
+        if (atEnd && carry.empty()) {
             break;
         }
         if (!chunk) {
@@ -885,8 +978,23 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
         // Read straight into the chunk, after the line the last read cut.
         std::string& input = chunk->input;
         input.assign(carry);
-        std::size_t cut = std::string::npos; // the last newline read so far
-        while (!atEnd && (cut == std::string::npos || input.size() < ChunkBytes)) {
+        chunk->lineTooLong = false;
+        std::size_t cut = carryLines ? input.rfind('\n') : std::string::npos; // the last newline
+        carryLines = false;
+        // A line still open past the limit is kept no further: the whole lines before it go,
+        // then its error line.
+        const auto openTooLong = [&] {
+            const std::size_t start = cut == std::string::npos ? 0 : cut + 1;
+            if (input.size() - start <= io.lineLimit) {
+                return false;
+            }
+            input.resize(start);
+            chunk->lineTooLong = true;
+            return true;
+        };
+        bool answer = io.answerEachRead && cut != std::string::npos;
+        while (!openTooLong() && !atEnd && !answer &&
+               (cut == std::string::npos || input.size() < ChunkBytes)) {
             const std::size_t at = input.size();
             input.resize(at + ChunkBytes);
             const std::size_t got = io.read(input.data() + at, ChunkBytes);
@@ -897,16 +1005,22 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
                 last != std::string_view::npos) {
                 cut = at + last;
             }
+            answer = io.answerEachRead && cut != std::string::npos;
         }
-        if (atEnd && !input.empty() && input.back() != '\n') {
-            input += '\n'; // the last line needs no newline of its own
-            cut = input.size() - 1;
+        if (chunk->lineTooLong) {
+            carry = atEnd ? std::string() : SkipLine(io, scratch, atEnd);
+            carryLines = carry.find('\n') != std::string::npos;
+        } else {
+            if (atEnd && !input.empty() && input.back() != '\n') {
+                input += '\n'; // the last line needs no newline of its own
+                cut = input.size() - 1;
+            }
+            if (cut == std::string::npos) {
+                break; // nothing more at all
+            }
+            carry.assign(input, cut + 1);
+            input.resize(cut + 1);
         }
-        if (cut == std::string::npos) {
-            break; // nothing more at all
-        }
-        carry.assign(input, cut + 1);
-        input.resize(cut + 1);
         {
             std::lock_guard lock(mutex);
             waiting.push_back(chunk.get());

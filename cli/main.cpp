@@ -3,13 +3,15 @@
 #include "cli/designrun.h"
 #include "designfile/designfile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -29,11 +31,11 @@ finestra}. Un progetto che la finestra rifiuterebbe riceve il suo messaggio sott
   --batch         un progetto per riga (JSON Lines) dallo standard input, ogni chiave
                   facoltativa; una riga di risultato per riga, nello stesso ordine, su
                   tutti i processori
-  --jobs N        con --batch, N thread invece di uno per processore
+  --jobs N        con --batch, N thread invece di uno per processore (da 1 a 1024)
   --help          questo aiuto
 
-Stato di uscita: 0 tutto calcolato; 1 un progetto (o una riga) con "error";
-2 file illeggibile o scrittura non riuscita; 3 argomenti sbagliati.
+Stato di uscita: 0 tutto calcolato; 1 un progetto (o una riga) con "error", anche solo in una
+sua parte (come "yield"); 2 file illeggibile o scrittura non riuscita; 3 argomenti sbagliati.
 Vedi tarvosel-cli(1).
 )";
 
@@ -48,6 +50,20 @@ bool WriteAll(int fd, std::string_view bytes) {
         }
         bytes.remove_prefix(std::size_t(n));
     }
+    return true;
+}
+
+constexpr unsigned MaxJobs = 1024;
+
+// Digits only: no sign, no space, nothing after them, from 1 to MaxJobs.
+bool ReadJobs(std::string_view text, unsigned& jobs) {
+    unsigned n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || text.front() < '0' || text.front() > '9' || error != std::errc() ||
+        end != text.data() + text.size() || n == 0 || n > MaxJobs) {
+        return false;
+    }
+    jobs = n;
     return true;
 }
 
@@ -72,9 +88,17 @@ int RunFile(const std::string& path) {
     return result.ok ? 0 : 1;
 }
 
+// Whether standard input comes from someone who waits for each answer before the next line.
+bool Interactive() {
+    struct stat status {};
+    return ::isatty(0) == 1 ||
+           (::fstat(0, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)));
+}
+
 int RunBatch(unsigned threads) {
     bool readFailed = false;
     tarvosel::BatchIo io;
+    io.answerEachRead = Interactive();
     io.read = [&](char* buffer, std::size_t size) -> std::size_t {
         for (;;) {
             const ssize_t n = ::read(0, buffer, size);
@@ -106,14 +130,16 @@ int main(int argc, char* argv[]) {
         }
         if (arg == "--batch") {
             batch = true;
-        } else if (arg == "--jobs" && i + 1 < argc) {
-            const std::string_view value = argv[++i];
-            char* end = nullptr;
-            const unsigned long n = std::strtoul(argv[i], &end, 10);
-            if (value.empty() || *end != '\0' || n == 0 || n > 1024) {
-                return Usage("--jobs vuole un numero da 1 a 1024");
+        } else if (arg == "--jobs") {
+            if (i + 1 == argc) {
+                return Usage("manca il valore di --jobs, un numero da 1 a " +
+                             std::to_string(MaxJobs));
             }
-            jobs = unsigned(n);
+            const std::string_view value = argv[++i];
+            if (!ReadJobs(value, jobs)) {
+                return Usage("--jobs vuole un numero intero da 1 a " + std::to_string(MaxJobs) +
+                             ", solo cifre, non «" + std::string(value) + "»");
+            }
         } else if (arg.starts_with("-") && arg != "-") {
             return Usage("opzione sconosciuta " + std::string(arg));
         } else if (file.empty()) {

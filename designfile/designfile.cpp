@@ -290,6 +290,9 @@ std::string_view ExpectedText(const KeyRow& row) {
 // The group called name within parent ("yield" and "spread" give "yield.spread"), as the
 // table spells it; none where no row sits in it.
 std::optional<std::string_view> ChildGroup(std::string_view parent, std::string_view name) {
+    if (name.find('.') != std::string_view::npos) {
+        return std::nullopt; // "yield.spread" is the table's path, not a key
+    }
     const std::string path =
         parent.empty() ? std::string(name) : std::string(parent) + "." + std::string(name);
     for (const KeyRow& row : Keys) {
@@ -392,7 +395,12 @@ public:
         }
         if (pending_) {
             if (seen_[IndexOf(pending_->key)]) {
-                refuse("La chiave " + KeyName(*pending_) + " compare due volte");
+                refuse("La chiave " + KeyName(*pending_) + " compare due volte" +
+                       RangeOf(pending_->key));
+                pending_ = nullptr;
+            } else if (const std::string given = GivenEnd(*pending_); !given.empty()) {
+                refuse("La chiave " + KeyName(*pending_) + " compare due volte: " + given +
+                       " ne dà già un estremo");
                 pending_ = nullptr;
             }
             return true;
@@ -467,6 +475,29 @@ public:
     bool tooDeep = false;
 
 private:
+    // A range after one of its ends: the end's name.
+    std::string GivenEnd(const KeyRow& row) const {
+        if (row.type == ValueType::Range) {
+            for (const DesignKey end : RangeEnds(row.key)) {
+                if (seen_[IndexOf(end)]) {
+                    return KeyName(RowOf(end));
+                }
+            }
+        }
+        return {};
+    }
+
+    // An end given by its range before: ", dentro "C1_range"".
+    std::string RangeOf(DesignKey end) const {
+        for (const DesignKey range : {DesignKey::C1Range, DesignKey::C2Range}) {
+            const std::array<DesignKey, 2> ends = RangeEnds(range);
+            if (seen_[IndexOf(range)] && (ends[0] == end || ends[1] == end)) {
+                return ": " + KeyName(RowOf(range)) + " ne dà già il valore";
+            }
+        }
+        return {};
+    }
+
     void refuse(std::string message) {
         if (refusal.empty()) {
             refusal = std::move(message) + Where(bytes_, stream_.Tell());
@@ -936,6 +967,48 @@ DesignReadOutcome ReadDesignWithMessages(std::string_view bytes, DesignSource so
     return ReadWithMessages(bytes, source);
 }
 
+namespace {
+
+// The bytes a character takes in a JSON text as AppendJsonString writes it.
+constexpr std::size_t EscapedBytes(char c) {
+    switch (c) {
+    case '"':
+    case '\\':
+    case '\n':
+    case '\t':
+    case '\r':
+        return 2;
+    default:
+        return static_cast<unsigned char>(c) < 0x20 ? 6 : 1;
+    }
+}
+
+std::string WriteTexts(const DesignTexts& design);
+
+// The size of the file WriteDesign would write: its layout with each long text as one
+// character, plus what the texts add. The transistors' copies may escape to far more than
+// their own size.
+std::uint64_t WrittenSize(const DesignTexts& design) {
+    constexpr std::size_t Short = 64;
+    DesignTexts layout;
+    std::uint64_t extra = 0;
+    for (std::size_t i = 0; i < DesignKeyCount; ++i) {
+        const std::string& text = design.text[i];
+        if (text.size() <= Short) {
+            layout.text[i] = text;
+            continue;
+        }
+        layout.text[i] = "x";
+        for (const char c : text) {
+            extra += EscapedBytes(c);
+        }
+        --extra;
+    }
+    return WriteTexts(layout).size() + extra;
+}
+
+} // namespace
+
 std::string TooLongMessage(const DesignTexts& design) {
     for (const KeyRow& row : Keys) {
         if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
@@ -944,6 +1017,18 @@ std::string TooLongMessage(const DesignTexts& design) {
                    " è di " + std::to_string(CodePoints(design[row.key])) +
                    " caratteri; al massimo " + std::to_string(row.limit);
         }
+    }
+    // A design the program writes must open again.
+    if (const std::uint64_t size = WrittenSize(design); size > DesignFileSizeLimit) {
+        const bool copies = !design[DesignKey::Q1TouchstoneData].empty() ||
+                            !design[DesignKey::Q2TouchstoneData].empty();
+        // In whole MiB, rounded down; in bytes where that would read as the limit itself.
+        const std::string sizeText = (size >> 20) > (DesignFileSizeLimit >> 20)
+                                         ? std::to_string(size >> 20) + " MiB"
+                                         : SizeText(size);
+        return std::string("Il progetto non si può salvare: ") +
+               (copies ? "con le copie dei file dei transistori " : "") + "sarebbe di " + sizeText +
+               ", oltre il limite di " + std::to_string(DesignFileSizeLimit >> 20) + " MiB";
     }
     return {};
 }
@@ -985,6 +1070,12 @@ std::string WriteDesign(const DesignTexts& design) {
     if (!TooLongMessage(design).empty()) {
         return {};
     }
+    return WriteTexts(design);
+}
+
+namespace {
+
+std::string WriteTexts(const DesignTexts& design) {
     // Written by hand: the layout is fixed, and the library's writer keeps a stack whose first
     // growth does pointer arithmetic on null. A group within a group ("yield.spread") is an
     // object within the other's; each level indents two spaces more.
@@ -1051,8 +1142,19 @@ std::string WriteDesign(const DesignTexts& design) {
     return bytes;
 }
 
+} // namespace
+
 DesignReadOutcome ReadDesignFile(const std::string& path) {
-    // Non-blocking, so that a FIFO under the name cannot hold the reader before it is refused.
+    // Looked at before it is opened: opening a FIFO would release a writer waiting on it, and
+    // a device may act on an open. A link to a regular file is followed.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        return Refused("Il progetto non si può aprire: " + ErrorReason(errno));
+    }
+    if (!S_ISREG(named.st_mode)) {
+        return Refused("Il progetto non si può aprire: non è un file normale");
+    }
+    // Non-blocking, and checked again, for a name that changed in between.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return Refused("Il progetto non si può aprire: " + ErrorReason(errno));

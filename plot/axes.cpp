@@ -106,7 +106,8 @@ QString TickText(double value, double step) {
         result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
                                decimals);
     }
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    return text.replace(QLatin1Char('-'), QChar(0x2212)); // the minus sign, as printed
 }
 
 namespace detail {

@@ -11,7 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <deque>
 #include <limits>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace tarvosel::plot {
 
@@ -53,6 +59,7 @@ struct ColourMap::State {
     Range scale{0, 0}; // invalid: follow the grid
     QString valueLabel;
     std::vector<double> levels;
+    std::vector<double> contourValues; // empty: the contours follow values
     std::optional<QPointF> marker;
     QImage image;
     bool inside = false; // the last readout was inside the grid
@@ -97,6 +104,11 @@ void ColourMap::setContours(std::vector<double> levels) {
     update();
 }
 
+void ColourMap::setContourGrid(std::vector<double> values) {
+    d->contourValues = std::move(values);
+    update();
+}
+
 void ColourMap::setMarker(std::optional<QPointF> xy) {
     d->marker = xy;
     update();
@@ -106,6 +118,7 @@ void ColourMap::clear() {
     d->values.clear();
     d->columns = d->rows = 0;
     d->levels.clear();
+    d->contourValues.clear();
     d->marker.reset();
     d->image = QImage();
     update();
@@ -185,6 +198,50 @@ struct LevelLabel {
 // Each level is one path, so that the short segments join without beads at their ends. Its
 // label goes where the line reaches furthest right: nested lines around one peak reach right
 // at different places, so labels there stay apart and off the peak itself.
+// Segments joined into lines where one ends where another begins (to a millionth of a cell: two
+// cells reach their shared edge's crossing from either end): a line's joins are cheaper to stroke
+// than each piece's own round caps, and draw the same.
+std::vector<std::vector<QPointF>>
+Chained(const std::vector<std::pair<QPointF, QPointF>>& segments) {
+    using Key = std::pair<long long, long long>;
+    const auto key = [](QPointF at) {
+        return Key{std::llround(at.x() * 1e6), std::llround(at.y() * 1e6)};
+    };
+    std::map<Key, std::vector<std::size_t>> ends; // segment i's start as 2i, its end as 2i + 1
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        ends[key(segments[i].first)].push_back(2 * i);
+        ends[key(segments[i].second)].push_back(2 * i + 1);
+    }
+    std::vector<bool> used(segments.size(), false);
+    // The next unused segment that touches `at`, and its other end.
+    const auto next = [&](QPointF at) -> std::optional<QPointF> {
+        for (const std::size_t end : ends[key(at)]) {
+            const std::size_t i = end / 2;
+            if (!used[i]) {
+                used[i] = true;
+                return end % 2 == 0 ? segments[i].second : segments[i].first;
+            }
+        }
+        return std::nullopt;
+    };
+    std::vector<std::vector<QPointF>> lines;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (used[i]) {
+            continue;
+        }
+        used[i] = true;
+        std::deque<QPointF> line{segments[i].first, segments[i].second};
+        while (const std::optional<QPointF> after = next(line.back())) {
+            line.push_back(*after);
+        }
+        while (const std::optional<QPointF> before = next(line.front())) {
+            line.push_front(*before);
+        }
+        lines.emplace_back(line.begin(), line.end());
+    }
+    return lines;
+}
+
 std::vector<LevelLabel> PaintContours(QPainter& p, const Axes& axes, const GridToData& toData,
                                       const std::vector<double>& values,
                                       const std::vector<double>& levels) {
@@ -198,14 +255,16 @@ std::vector<LevelLabel> PaintContours(QPainter& p, const Axes& axes, const GridT
         }
         QPainterPath path;
         QPointF labelAt(-1e300, 0);
-        for (const auto& [a, b] : segments) {
-            const QPointF from = axes.to(toData(a).x(), toData(a).y());
-            const QPointF to = axes.to(toData(b).x(), toData(b).y());
-            path.moveTo(from);
-            path.lineTo(to);
-            for (const QPointF& end : {from, to}) {
-                if (end.x() > labelAt.x()) {
-                    labelAt = end;
+        for (const std::vector<QPointF>& line : Chained(segments)) {
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                const QPointF at = axes.to(toData(line[i]).x(), toData(line[i]).y());
+                if (i == 0) {
+                    path.moveTo(at);
+                } else {
+                    path.lineTo(at);
+                }
+                if (at.x() > labelAt.x()) {
+                    labelAt = at;
                 }
             }
         }
@@ -334,7 +393,9 @@ void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& 
         p.drawImage(axes.area, d->image);
     }
     const GridToData toData{d->x, d->y, d->columns, d->rows};
-    const auto labels = PaintContours(p, axes, toData, d->values, d->levels);
+    const bool own = d->contourValues.size() != d->values.size();
+    const auto labels =
+        PaintContours(p, axes, toData, own ? d->values : d->contourValues, d->levels);
     PaintLevelLabels(p, axes, labels, colours);
     if (d->marker && std::isfinite(d->marker->x()) && std::isfinite(d->marker->y())) {
         PaintCross(p, axes.to(d->marker->x(), d->marker->y()));
@@ -342,7 +403,10 @@ void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& 
 }
 
 void ColourMap::paintAround(QPainter& p, const Axes& axes, const FigureColours& colours) const {
-    PaintColourBar(p, axes, ScaleOf(d->values, d->scale), d->levels, d->valueLabel, colours);
+    // Levels of another quantity have no place on the colours' scale.
+    const bool own = d->contourValues.size() != d->values.size();
+    PaintColourBar(p, axes, ScaleOf(d->values, d->scale), own ? d->levels : std::vector<double>{},
+                   d->valueLabel, colours);
 }
 
 } // namespace tarvosel::plot

@@ -18,7 +18,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyle>
 #include <QSvgGenerator>
+#include <QToolButton>
 
 #include <utility>
 
@@ -64,7 +66,37 @@ SavePathChooser SetSavePathChooser(SavePathChooser chooser) {
 
 Figure::Figure(QWidget* parent)
     : QWidget(parent)
-    , suggestedName_(QStringLiteral("figura")) {}
+    , suggestedName_(QStringLiteral("figura")) {
+    exportButton_ = new QToolButton(this);
+    exportButton_->setObjectName(QStringLiteral("figureExport"));
+    exportButton_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    exportButton_->setText(QStringLiteral("Esporta…"));
+    exportButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    exportButton_->setAccessibleName(QStringLiteral("Esporta la figura"));
+    exportButton_->setToolTip(QStringLiteral("Salva la figura come PNG o SVG, o copiala"));
+    exportButton_->setAutoRaise(true);
+    exportButton_->setFocusPolicy(Qt::TabFocus);
+    auto* menu = new QMenu(exportButton_);
+    fillMenu(*menu);
+    exportButton_->setMenu(menu);
+    exportButton_->setPopupMode(QToolButton::InstantPopup);
+}
+
+void Figure::fillMenu(QMenu& menu) {
+    menu.addAction(QStringLiteral("Salva come PNG…"), this, &Figure::saveAsPng);
+    menu.addAction(QStringLiteral("Salva come SVG…"), this, &Figure::saveAsSvg);
+    menu.addAction(QStringLiteral("Copia negli appunti"), this, &Figure::copyToClipboard);
+}
+
+void Figure::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize size = exportButton_->sizeHint();
+    const Qt::Corner corner = exportCorner();
+    const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
+    const bool bottom = corner == Qt::BottomLeftCorner || corner == Qt::BottomRightCorner;
+    exportButton_->setGeometry(right ? width() - size.width() : 0,
+                               bottom ? height() - size.height() : 0, size.width(), size.height());
+}
 
 void Figure::paint(QPainter& p, const QRectF& bounds) const {
     p.save();
@@ -98,7 +130,9 @@ QSize Figure::minimumSizeHint() const {
 
 void Figure::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    onScreen_ = true;
     paint(p, QRectF(rect()));
+    onScreen_ = false;
 }
 
 QImage Figure::toImage(double ratio) const {
@@ -169,9 +203,7 @@ void Figure::copyToClipboard() const {
 
 void Figure::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Salva come PNG…"), this, &Figure::saveAsPng);
-    menu.addAction(QStringLiteral("Salva come SVG…"), this, &Figure::saveAsSvg);
-    menu.addAction(QStringLiteral("Copia negli appunti"), this, &Figure::copyToClipboard);
+    fillMenu(menu);
     menu.exec(event->globalPos());
 }
 

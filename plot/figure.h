@@ -10,6 +10,9 @@
 #include <functional>
 
 class QContextMenuEvent;
+class QMenu;
+class QResizeEvent;
+class QToolButton;
 class QFontMetricsF;
 class QPainter;
 class QPaintEvent;
@@ -64,7 +67,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The button at the top right corner that offers the same as the context menu.
+    QToolButton* exportButton() const { return exportButton_; }
+
 protected:
+    // True while painting the widget itself: what follows the pointer is drawn only then, never
+    // into a saved, copied or printed picture.
+    bool paintingOnScreen() const { return onScreen_; }
+    // Where the export button sits: a corner the figure leaves empty (below the axes' left end).
+    virtual Qt::Corner exportCorner() const { return Qt::BottomLeftCorner; }
     // The figure's own drawing, on a painter that paint() has made antialiased, set in the
     // font for its device (measured by `fm`) and filled with the background over `bounds`;
     // paint() restores the painter's state after it.
@@ -74,6 +85,7 @@ protected:
     void setTextSizeHints(QSize natural, QSize least);
 
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -82,8 +94,12 @@ private:
 
     QSize textSize(QSize inText) const;
 
+    void fillMenu(QMenu& menu);
+
     QString suggestedName_;
     QSize naturalInText_, leastInText_;
+    QToolButton* exportButton_ = nullptr;
+    bool onScreen_ = false;
 };
 
 } // namespace tarvosel::plot

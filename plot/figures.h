@@ -94,6 +94,8 @@ public:
     void setXRange(double low, double high);
     void setYRange(double low, double high); // fixed; curves are clipped to it
     void setCurves(std::vector<Curve> curves);
+    // Written after the values of the readout and of the picked x ("491.1 MHz", "8.0 dB").
+    void setUnits(const QString& xUnit, const QString& yUnit);
     void setMarker(std::optional<double> x, const QString& label = {}); // dashed, labelled
     void setPickedX(std::optional<double> x); // solid, with its value at the foot
     void setBands(std::vector<ShadedBand> bands);
@@ -133,6 +135,14 @@ struct LabelledPoint {
     QColor colour;
 };
 
+// A legend's line: what its mark looks like, in which colour, and what it stands for.
+struct LegendEntry {
+    enum Kind { Line, Dashed, Dot, Ring };
+    Kind kind = Line;
+    QColor colour;
+    QString name;
+};
+
 // What lies under the pointer on a Smith chart: Γ there (inside the unit circle only) and the
 // trace sample nearest to it, when one is within a few pixels.
 struct SmithReadout {
@@ -167,6 +177,10 @@ public:
     // Drawn as a ring, e.g. the source's conjugate at the design frequency.
     void setReference(std::optional<LabelledPoint> reference);
     void setCaption(const QString& caption); // one line above the chart, e.g. "normalizzato a 50 Ω"
+    // Closed curves of Γ (e.g. of constant return loss), dashed, each named where it is highest.
+    void setCircles(std::vector<Curve> circles);
+    // One line under the chart; empty: none.
+    void setLegend(std::vector<LegendEntry> legend);
     void setPickedIndex(std::optional<std::size_t> index); // a dot on that trace sample
     void clear(); // no traces, points, reference or picked sample; the caption stays
 
@@ -190,6 +204,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Beside the caption, outside the circle; the legend takes the foot.
+    Qt::Corner exportCorner() const override { return Qt::TopRightCorner; }
 
 private:
     struct State;
@@ -228,6 +244,9 @@ public:
     void setValueRange(double low, double high); // colour scale; values clamped
     void setLabels(const QString& xLabel, const QString& yLabel, const QString& valueLabel);
     void setContours(std::vector<double> levels);
+    // The contour lines from another grid of the same columns and rows (another quantity over
+    // the same x and y) instead of the colours' own; empty: the colours' own.
+    void setContourGrid(std::vector<double> values);
     void setMarker(std::optional<QPointF> xy);
     void clear();
 
@@ -276,6 +295,14 @@ public:
     explicit Histogram(QWidget* parent = nullptr);
 
     void setBins(Bins bins, QColor colour);
+    // The bars split into layers stacked from the axis up, each in its colour, named in a
+    // legend above the area; the layers' counts sum to the bins'. Empty: one colour.
+    struct Layer {
+        std::vector<std::uint64_t> counts;
+        QColor colour;
+        QString name;
+    };
+    void setLayers(std::vector<Layer> layers);
     // Shaded over the bars and edged, its label at the top; the x axis widens to show it.
     void setInterval(std::optional<ShadedBand> interval, const QString& label = {});
     void clear();
@@ -287,6 +314,8 @@ signals:
 
 protected:
     void paintInside(QPainter& p, const detail::Axes& axes,
+                     const detail::FigureColours& colours) const override;
+    void paintAround(QPainter& p, const detail::Axes& axes,
                      const detail::FigureColours& colours) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;

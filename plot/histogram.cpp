@@ -44,6 +44,7 @@ Bins CountIntoBins(const std::vector<double>& samples, double low, double high, 
 struct Histogram::State {
     Bins bins;
     QColor colour;
+    std::vector<Layer> layers;
     std::optional<ShadedBand> interval;
     QString intervalLabel;
     std::optional<std::size_t> hovered;
@@ -73,16 +74,31 @@ Range YRange(const Bins& bins) {
 }
 
 void PaintBars(QPainter& p, const Axes& axes, const Bins& bins, QColor colour,
-               std::optional<std::size_t> hovered, const FigureColours& colours) {
+               const std::vector<Histogram::Layer>& layers, std::optional<std::size_t> hovered,
+               const FigureColours& colours) {
     const double width = BinWidth(bins);
     for (std::size_t i = 0; i < bins.counts.size(); ++i) {
         if (bins.counts[i] == 0) {
             continue;
         }
-        const QRectF bar(
-            QPointF(axes.toX(bins.low + double(i) * width), axes.toY(double(bins.counts[i]))),
-            QPointF(axes.toX(bins.low + double(i + 1) * width), axes.area.bottom()));
-        p.fillRect(bar, colour);
+        const double left = axes.toX(bins.low + double(i) * width);
+        const double right = axes.toX(bins.low + double(i + 1) * width);
+        const QRectF bar(QPointF(left, axes.toY(double(bins.counts[i]))),
+                         QPointF(right, axes.area.bottom()));
+        if (layers.empty()) {
+            p.fillRect(bar, colour);
+        } else {
+            std::uint64_t below = 0;
+            for (const Histogram::Layer& layer : layers) {
+                const std::uint64_t n = i < layer.counts.size() ? layer.counts[i] : 0;
+                if (n > 0) {
+                    p.fillRect(QRectF(QPointF(left, axes.toY(double(below + n))),
+                                      QPointF(right, axes.toY(double(below)))),
+                               layer.colour);
+                }
+                below += n;
+            }
+        }
         p.setPen(QPen(hovered == i ? colours.text : colours.base, 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(bar);
@@ -138,14 +154,51 @@ void Histogram::setInterval(std::optional<ShadedBand> interval, const QString& l
 
 void Histogram::clear() {
     d->bins = {};
+    d->layers.clear();
     d->interval.reset();
     d->intervalLabel.clear();
     d->hovered.reset();
     update();
 }
 
+// The layers' legend: a swatch and a name each, wrapped onto as many lines as the width needs.
+struct LegendPlace {
+    QRectF swatch, text;
+};
+std::vector<LegendPlace> LegendPlaces(const std::vector<Histogram::Layer>& layers,
+                                      const QFontMetricsF& fm, double left, double right,
+                                      double top) {
+    std::vector<LegendPlace> places;
+    const double line = fm.height();
+    double x = left, y = top;
+    for (const Histogram::Layer& layer : layers) {
+        const double w = line + 4 + fm.horizontalAdvance(layer.name) + 2;
+        if (x + w > right && x > left) {
+            x = left;
+            y += line;
+        }
+        places.push_back({QRectF(x, y + line * 0.2, line * 0.8, line * 0.6),
+                          QRectF(x + line + 4, y, w - line - 4, line)});
+        x += w + line;
+    }
+    return places;
+}
+
+double LegendHeight(const std::vector<Histogram::Layer>& layers, const QFontMetricsF& fm,
+                    double width) {
+    if (layers.empty()) {
+        return 0;
+    }
+    const std::vector<LegendPlace> places = LegendPlaces(layers, fm, 0, width, 0);
+    return places.back().text.bottom() + 4;
+}
+
 Axes Histogram::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
-    Axes axes = layOutAxes(bounds, fm, XRange(d->bins, d->interval), YRange(d->bins));
+    // The legend spans the area, narrower than the bounds by the y axis' ticks and label: room
+    // measured on less than that never falls short of the lines the legend takes.
+    const double width = bounds.width() - 10 * fm.horizontalAdvance(QLatin1Char('0'));
+    Axes axes = layOutAxes(bounds, fm, XRange(d->bins, d->interval), YRange(d->bins), 0,
+                           LegendHeight(d->layers, fm, width));
     if (axes.yStep < 1) {
         // Counts are whole: no tick between them. Whole ticks are never wider than the
         // fractional ones the margin was measured for.
@@ -197,9 +250,30 @@ void Histogram::leaveEvent(QEvent*) {
     }
 }
 
+void Histogram::setLayers(std::vector<Layer> layers) {
+    d->layers = std::move(layers);
+    update();
+}
+
+void Histogram::paintAround(QPainter& p, const Axes& axes, const FigureColours& colours) const {
+    if (d->layers.empty()) {
+        return;
+    }
+    const QFontMetricsF fm(p.font(), p.device());
+    const double height = LegendHeight(d->layers, fm, axes.area.width());
+    const std::vector<LegendPlace> places =
+        LegendPlaces(d->layers, fm, axes.area.left(), axes.area.right(), axes.area.top() - height);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        p.fillRect(places[i].swatch, d->layers[i].colour);
+        p.setPen(colours.text);
+        p.drawText(places[i].text, Qt::AlignLeft | Qt::AlignVCenter, d->layers[i].name);
+    }
+}
+
 void Histogram::paintInside(QPainter& p, const Axes& axes, const FigureColours& colours) const {
     if (!d->bins.counts.empty()) {
-        PaintBars(p, axes, d->bins, d->colour, d->hovered, colours);
+        PaintBars(p, axes, d->bins, d->colour, d->layers,
+                  paintingOnScreen() ? d->hovered : std::nullopt, colours);
     }
     if (d->interval) {
         PaintInterval(p, axes, *d->interval, d->intervalLabel, colours);

@@ -25,6 +25,8 @@ struct SmithChart::State {
     std::optional<std::size_t> picked;
     std::optional<std::size_t> hovered; // the trace sample under the pointer
     bool inside = false;                // the last readout was inside the chart
+    std::vector<Curve> circles;         // dashed, each labelled by its name
+    std::vector<LegendEntry> legend;
 };
 
 namespace {
@@ -68,9 +70,24 @@ struct Disc {
     }
 };
 
-// A caption takes one line above the chart, so that it covers nothing.
-QRectF ChartBounds(const QRectF& bounds, const QFontMetricsF& fm, bool caption) {
-    return caption ? bounds.adjusted(0, fm.height() + 2, 0, 0) : bounds;
+constexpr int LegendRows = 2; // the legend wraps onto a second line in a narrow chart
+
+// A caption takes one line above the chart and a legend one below, so that they cover nothing.
+QRectF ChartBounds(const QRectF& bounds, const QFontMetricsF& fm, bool caption, bool legend) {
+    return bounds.adjusted(0, caption ? fm.height() + 2 : 0, 0,
+                           legend ? -(LegendRows * fm.height() + 4) : 0);
+}
+
+// Whether a box lies across the unit circle's line, partly inside and partly outside.
+bool CrossesCircle(const QRectF& box, const Disc& disc) {
+    const QPointF c = disc.centre;
+    const double nearX = std::clamp(c.x(), box.left(), box.right());
+    const double nearY = std::clamp(c.y(), box.top(), box.bottom());
+    const double nearest = std::hypot(nearX - c.x(), nearY - c.y());
+    const double farX = std::max(std::abs(box.left() - c.x()), std::abs(box.right() - c.x()));
+    const double farY = std::max(std::abs(box.top() - c.y()), std::abs(box.bottom() - c.y()));
+    const double farthest = std::hypot(farX, farY);
+    return nearest < disc.radius && farthest > disc.radius;
 }
 
 Disc DiscIn(const QRectF& bounds, const QFontMetricsF& fm) {
@@ -167,6 +184,7 @@ struct PlacedLabel {
 // label or another text and nothing is cut at the edge.
 struct Placement {
     Disc disc;
+    std::vector<std::optional<PlacedLabel>> circleLabels; // one per circle
     std::vector<GridLabel> grid;
     std::vector<QRectF> dots;
     std::vector<std::optional<PlacedLabel>> pointLabels; // one per point
@@ -185,7 +203,7 @@ QRectF Patch(const QRectF& box) {
 // first (where a trace through the point does not run on), then the other corners, then
 // straight above, below and beside it, each ring half a line further out.
 QRectF PlaceLabel(QPointF gamma, QPointF at, double w, double line, const QRectF& bounds,
-                  const std::vector<QRectF>& taken, const QRectF& own) {
+                  const std::vector<QRectF>& taken, const QRectF& own, const Disc& disc) {
     const double towardsX = gamma.x() < 0 ? -1 : 1;
     const double towardsY = gamma.y() < 0 ? -1 : 1;
     const double clear = own.width() / 2 + 2;
@@ -211,7 +229,8 @@ QRectF PlaceLabel(QPointF gamma, QPointF at, double w, double line, const QRectF
         for (const auto& [sideX, sideY] : sides) {
             const QRectF box =
                 boxAt(sideX, sideY, ring * line / 2 + (sideX == 0 ? own.height() / 2 : 0));
-            if (bounds.contains(Patch(box)) && !Hits(Patch(box), taken, own)) {
+            if (bounds.contains(Patch(box)) && !Hits(Patch(box), taken, own) &&
+                !CrossesCircle(Patch(box), disc)) {
                 return box;
             }
         }
@@ -227,7 +246,7 @@ QRectF PlaceLabel(QPointF gamma, QPointF at, double w, double line, const QRectF
             const QPointF apart = box.center() - at;
             const double distance = std::hypot(apart.x(), apart.y());
             if ((!best || distance < bestDistance) && !Hits(Patch(box), taken) &&
-                !Patch(box).intersects(own)) {
+                !Patch(box).intersects(own) && !CrossesCircle(Patch(box), disc)) {
                 best = box;
                 bestDistance = distance;
             }
@@ -258,10 +277,10 @@ void PaintLeader(QPainter& p, QPointF at, const QRectF& box, double line, QColor
 Placement Place(const QRectF& bounds, const QFontMetricsF& fm, const std::vector<QPointF>& trace,
                 const std::vector<LabelledPoint>& points,
                 const std::optional<LabelledPoint>& reference, const QString& caption,
-                std::optional<std::size_t> picked) {
+                std::optional<std::size_t> picked, const std::vector<Curve>& circles, bool legend) {
     Placement placed;
     const double line = fm.height();
-    placed.disc = DiscIn(ChartBounds(bounds, fm, !caption.isEmpty()), fm);
+    placed.disc = DiscIn(ChartBounds(bounds, fm, !caption.isEmpty(), legend), fm);
     const Disc& disc = placed.disc;
     if (!caption.isEmpty()) {
         placed.caption = fm.elidedText(caption, Qt::ElideRight, bounds.width() - 8);
@@ -303,7 +322,8 @@ Placement Place(const QRectF& bounds, const QFontMetricsF& fm, const std::vector
         }
         const double w = fm.horizontalAdvance(point.label) + 2;
         const QPointF at = disc.to(point.point);
-        const QRectF box = PlaceLabel(point.point, at, w, line, bounds, taken, DotRect(at, radius));
+        const QRectF box =
+            PlaceLabel(point.point, at, w, line, bounds, taken, DotRect(at, radius), disc);
         taken.push_back(Patch(box));
         return PlacedLabel{box, point.label};
     };
@@ -313,7 +333,56 @@ Placement Place(const QRectF& bounds, const QFontMetricsF& fm, const std::vector
     if (placed.reference) {
         placed.referenceLabel = label(*placed.reference, RingRadius + 1);
     }
+    // Each circle named at its highest point, where the trace seldom runs.
+    for (const Curve& circle : circles) {
+        std::optional<QPointF> top;
+        for (const QPointF& point : circle.points) {
+            if (Finite(point) && (!top || point.y() > top->y())) {
+                top = point;
+            }
+        }
+        placed.circleLabels.push_back(top ? label({*top, circle.name, circle.colour}, 1)
+                                          : std::nullopt);
+    }
     return placed;
+}
+
+// One line under the chart: a stroke, a dot or a ring in each entry's colour, then its name.
+void PaintLegend(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
+                 const std::vector<LegendEntry>& legend, const FigureColours& colours) {
+    const double line = fm.height();
+    double x = bounds.left() + 4;
+    double y = bounds.bottom() - LegendRows * line - 1;
+    for (const LegendEntry& entry : legend) {
+        const double width = 22 + fm.horizontalAdvance(entry.name);
+        if (x + width > bounds.right() - 2 && x > bounds.left() + 4) {
+            x = bounds.left() + 4;
+            y += line;
+        }
+        const QPointF mid(x + 9, y + line / 2);
+        p.setBrush(Qt::NoBrush);
+        switch (entry.kind) {
+        case LegendEntry::Line:
+        case LegendEntry::Dashed:
+            p.setPen(QPen(entry.colour, entry.kind == LegendEntry::Line ? 2 : 1.2,
+                          entry.kind == LegendEntry::Line ? Qt::SolidLine : Qt::DashLine));
+            p.drawLine(QPointF(x, mid.y()), QPointF(x + 18, mid.y()));
+            break;
+        case LegendEntry::Dot:
+            p.setPen(QPen(colours.base, 1));
+            p.setBrush(entry.colour);
+            p.drawEllipse(mid, DotRadius, DotRadius);
+            break;
+        case LegendEntry::Ring:
+            p.setPen(QPen(entry.colour, 2));
+            p.drawEllipse(mid, RingRadius - 1, RingRadius - 1);
+            break;
+        }
+        p.setPen(colours.text);
+        const double w = fm.horizontalAdvance(entry.name);
+        p.drawText(QRectF(x + 22, y, w + 2, line), Qt::AlignLeft | Qt::AlignVCenter, entry.name);
+        x += 22 + w + 14;
+    }
 }
 
 void PaintDot(QPainter& p, const Disc& disc, const LabelledPoint& point,
@@ -372,6 +441,16 @@ void SmithChart::setReference(std::optional<LabelledPoint> reference) {
     update();
 }
 
+void SmithChart::setCircles(std::vector<Curve> circles) {
+    d->circles = std::move(circles);
+    update();
+}
+
+void SmithChart::setLegend(std::vector<LegendEntry> legend) {
+    d->legend = std::move(legend);
+    update();
+}
+
 void SmithChart::setCaption(const QString& caption) {
     d->caption = caption;
     update();
@@ -412,17 +491,20 @@ QSize SmithChart::minimumSizeHint() const {
 
 QPointF SmithChart::chartCentre() const {
     const QFontMetricsF fm(font(), this);
-    return DiscIn(ChartBounds(QRectF(rect()), fm, !d->caption.isEmpty()), fm).centre;
+    return DiscIn(ChartBounds(QRectF(rect()), fm, !d->caption.isEmpty(), !d->legend.empty()), fm)
+        .centre;
 }
 
 double SmithChart::chartRadius() const {
     const QFontMetricsF fm(font(), this);
-    return DiscIn(ChartBounds(QRectF(rect()), fm, !d->caption.isEmpty()), fm).radius;
+    return DiscIn(ChartBounds(QRectF(rect()), fm, !d->caption.isEmpty(), !d->legend.empty()), fm)
+        .radius;
 }
 
 SmithLabelLayout SmithChart::labelLayout() const {
-    const Placement placed = Place(QRectF(rect()), QFontMetricsF(font(), this), d->trace, d->points,
-                                   d->reference, d->caption, d->picked);
+    const Placement placed =
+        Place(QRectF(rect()), QFontMetricsF(font(), this), d->trace, d->points, d->reference,
+              d->caption, d->picked, d->circles, !d->legend.empty());
     SmithLabelLayout layout;
     for (const GridLabel& label : placed.grid) {
         layout.grid.push_back(label.used);
@@ -435,6 +517,11 @@ SmithLabelLayout SmithChart::labelLayout() const {
     if (placed.referenceLabel) {
         layout.labels.push_back(Patch(placed.referenceLabel->box));
     }
+    for (const auto& label : placed.circleLabels) {
+        if (label) {
+            layout.labels.push_back(Patch(label->box));
+        }
+    }
     if (!placed.caption.isEmpty()) {
         layout.labels.push_back(Patch(placed.captionBox));
     }
@@ -444,7 +531,8 @@ SmithLabelLayout SmithChart::labelLayout() const {
 
 SmithReadout SmithChart::readoutAt(QPointF widgetPos) const {
     const QFontMetricsF fm(font(), this);
-    const Disc disc = DiscIn(ChartBounds(QRectF(rect()), fm, !d->caption.isEmpty()), fm);
+    const Disc disc =
+        DiscIn(ChartBounds(QRectF(rect()), fm, !d->caption.isEmpty(), !d->legend.empty()), fm);
     SmithReadout readout;
     readout.gamma = disc.from(widgetPos);
     readout.inside = std::hypot(readout.gamma.x(), readout.gamma.y()) <= 1;
@@ -499,8 +587,8 @@ void SmithChart::leaveEvent(QEvent*) {
 
 void SmithChart::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetricsF& fm,
                              const FigureColours& colours) const {
-    const Placement placed =
-        Place(bounds, fm, d->trace, d->points, d->reference, d->caption, d->picked);
+    const Placement placed = Place(bounds, fm, d->trace, d->points, d->reference, d->caption,
+                                   d->picked, d->circles, !d->legend.empty());
     const Disc& disc = placed.disc;
     PaintGrid(p, disc, colours);
     p.setPen(colours.text);
@@ -517,9 +605,13 @@ void SmithChart::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetri
                       Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(detail::BrokenLine(d->comparison, toWidget, bounds));
     }
+    for (const Curve& circle : d->circles) {
+        p.setPen(QPen(circle.colour, 1.2, Qt::DashLine));
+        p.drawPath(detail::BrokenLine(circle.points, toWidget, bounds));
+    }
     p.setPen(QPen(d->traceColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(detail::BrokenLine(d->trace, toWidget, bounds));
-    if (d->hovered && *d->hovered < d->trace.size()) {
+    if (d->hovered && *d->hovered < d->trace.size() && paintingOnScreen()) {
         p.setPen(QPen(d->traceColour, 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(disc.to(d->trace[*d->hovered]), RingRadius, RingRadius);
@@ -538,6 +630,14 @@ void SmithChart::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetri
             detail::HaloText(p, placed.referenceLabel->box, Qt::AlignCenter,
                              placed.referenceLabel->text, colours);
         }
+    }
+    for (std::size_t i = 0; i < d->circles.size(); ++i) {
+        if (const auto& label = placed.circleLabels[i]) {
+            detail::HaloText(p, label->box, Qt::AlignCenter, label->text, colours);
+        }
+    }
+    if (!d->legend.empty()) {
+        PaintLegend(p, bounds, fm, d->legend, colours);
     }
     for (std::size_t i = 0; i < d->points.size(); ++i) {
         if (Finite(d->points[i].point)) {

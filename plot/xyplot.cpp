@@ -25,6 +25,7 @@ struct XYPlot::State {
     std::vector<ShadedBand> bands;
     std::optional<double> hoverX; // the sample under the mouse
     std::optional<double> pickedX;
+    QString xUnit, yUnit; // after the readout's values
 };
 
 namespace {
@@ -118,28 +119,34 @@ void PaintMarker(QPainter& p, const Axes& axes, double x, const QString& label,
 
 // A solid line, its value on a patch at the foot so that it stays clear of the marker's label
 // and of the readout at the top.
-void PaintPicked(QPainter& p, const Axes& axes, double x, const FigureColours& colours) {
+QString WithUnit(const QString& value, const QString& unit) {
+    return unit.isEmpty() || value.isEmpty() ? value : value + QChar(u' ') + unit;
+}
+
+void PaintPicked(QPainter& p, const Axes& axes, double x, const QString& unit,
+                 const FigureColours& colours) {
     const double px = axes.toX(x);
     p.setPen(QPen(colours.text, 1.5));
     p.drawLine(axes.verticalAt(px));
     const double line = QFontMetricsF(p.font(), p.device()).height();
-    PaintLineLabel(p, axes, px, axes.area.bottom() - 4 - line, TickText(x, axes.xStep / 100),
-                   colours);
+    PaintLineLabel(p, axes, px, axes.area.bottom() - 4 - line,
+                   WithUnit(TickText(x, axes.xStep / 100), unit), colours);
 }
 
 void PaintHover(QPainter& p, const Axes& axes, const std::vector<Curve>& curves, double x,
-                const FigureColours& colours) {
+                const QString& xUnit, const QString& yUnit, const FigureColours& colours) {
     const double px = axes.toX(x);
     QColor hair = colours.text;
     hair.setAlphaF(0.55f);
     p.setPen(QPen(hair, 1, Qt::DotLine));
     p.drawLine(axes.verticalAt(px));
-    QString readout = TickText(x, axes.xStep / 100);
+    QString readout = WithUnit(TickText(x, axes.xStep / 100), xUnit);
     for (const Curve& curve : curves) {
         const double value = ValueAt(curve, x);
         readout += QStringLiteral("\n") +
                    (curve.name.isEmpty() ? QString() : curve.name + QStringLiteral(": ")) +
-                   (std::isfinite(value) ? TickText(value, axes.yStep / 100) : QStringLiteral("—"));
+                   (std::isfinite(value) ? WithUnit(TickText(value, axes.yStep / 100), yUnit)
+                                         : QStringLiteral("—"));
         if (std::isfinite(value) && value >= axes.y.low && value <= axes.y.high) {
             p.setPen(QPen(curve.colour, 1.5));
             p.setBrush(colours.base);
@@ -175,6 +182,12 @@ void XYPlot::setXRange(double low, double high) {
 
 void XYPlot::setYRange(double low, double high) {
     d->y = {low, high};
+    update();
+}
+
+void XYPlot::setUnits(const QString& xUnit, const QString& yUnit) {
+    d->xUnit = xUnit;
+    d->yUnit = yUnit;
     update();
 }
 
@@ -239,14 +252,14 @@ void XYPlot::paintInside(QPainter& p, const Axes& axes, const FigureColours& col
         PaintMarker(p, axes, *d->marker, d->markerLabel, colours);
     }
     if (d->pickedX && std::isfinite(*d->pickedX)) {
-        PaintPicked(p, axes, *d->pickedX, colours);
+        PaintPicked(p, axes, *d->pickedX, d->xUnit, colours);
     }
 }
 
 void XYPlot::paintAround(QPainter& p, const Axes& axes, const FigureColours& colours) const {
     PaintLegend(p, d->curves, axes, colours);
-    if (d->hoverX) {
-        PaintHover(p, axes, d->curves, *d->hoverX, colours);
+    if (d->hoverX && paintingOnScreen()) {
+        PaintHover(p, axes, d->curves, *d->hoverX, d->xUnit, d->yUnit, colours);
     }
 }
 

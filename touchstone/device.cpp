@@ -91,8 +91,8 @@ ImpedanceSamples DeviceImpedanceSamples(const NetworkData& data, DeviceSide side
     for (std::size_t i = 0; i < data.fHz.size(); ++i) {
         // f itself between two of the file's points, so that at f the response sees what the
         // dialog shows.
-        const double f = data.fHz[i] / 1e6;
-        if (atF.ok && i > 0 && data.fHz[i - 1] / 1e6 < fMHz && fMHz < f) {
+        const double f = FrequencyMHz(data, i);
+        if (atF.ok && i > 0 && FrequencyMHz(data, i - 1) < fMHz && fMHz < f) {
             add(fMHz, atF.s);
         }
         add(f, data.s[i]);

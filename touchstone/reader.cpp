@@ -271,6 +271,13 @@ std::string MHzText(double fHz) {
     return std::string(buffer, r.ptr);
 }
 
+// The bytes themselves, so that a file just over the limit does not read as the limit.
+std::string TooLarge(std::size_t bytes) {
+    static_assert(MaxFileBytes % (1u << 20) == 0);
+    return "Il file è di " + std::to_string(bytes) + " byte, oltre il limite di " +
+           std::to_string(MaxFileBytes) + " byte (" + std::to_string(MaxFileBytes >> 20) + " MiB).";
+}
+
 std::string Line(int n) {
     return "Riga " + std::to_string(n) + ": ";
 }
@@ -362,7 +369,7 @@ private:
 
 ReadOutcome Reader::run() {
     if (bytes_.size() > MaxFileBytes) {
-        fail(0, "Il file supera il limite di 32 MiB.");
+        fail(0, TooLarge(bytes_.size()));
         return outcome_;
     }
     if (ports_ != 0 && ports_ != 1 && ports_ != 2) {
@@ -931,7 +938,7 @@ std::string ReadTouchstoneBytes(const std::string& path, std::string& bytes) {
         return "Il file non si apre.";
     }
     if (std::size_t(st.st_size) > MaxFileBytes) {
-        return "Il file supera il limite di 32 MiB.";
+        return TooLarge(std::size_t(st.st_size));
     }
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::size_t(st.st_size), '\0');
@@ -970,6 +977,20 @@ InterpolationOutcome OutsideTheBand(const NetworkData& data, double fMHz) {
 }
 
 } // namespace
+
+double FrequencyMHz(const NetworkData& data, std::size_t i) {
+    const std::vector<double>& f = data.fHz;
+    const double mhz = f[i] / 1e6;
+    if (data.firstMHzText.empty() || (i != 0 && i + 1 != f.size())) {
+        return mhz;
+    }
+    // The edge as written, unless rows a few ulps apart would then no longer rise.
+    const double edge = i == 0 ? data.firstMHz : data.lastMHz;
+    const bool rises =
+        f.size() == 1 || (i == 0 ? edge < f[1] / 1e6 && (f.size() > 2 || edge < data.lastMHz)
+                                 : edge > f[i - 1] / 1e6 && (f.size() > 2 || edge > data.firstMHz));
+    return rises ? edge : mhz;
+}
 
 InterpolationOutcome SAtMHz(const NetworkData& data, double fMHz) {
     const std::vector<double>& f = data.fHz;

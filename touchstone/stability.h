@@ -46,6 +46,10 @@ struct ChainSetup {
 ChainSetup ChainSetupOf(const Design& design, const NetworkData* q1, Complex q1Source,
                         const NetworkData* q2, Complex q2Load);
 
+// A reflection of this magnitude or more is a negative resistance: a lossless part's |Γ| of 1,
+// a few units of the last digit above it in rounding, is not.
+inline constexpr double NegativeResistanceGamma = 1 + 1e-9;
+
 // The four reflections that the chain's check looks at, as magnitudes.
 struct ChainReflections {
     bool ok = false;     // all finite
@@ -53,7 +57,10 @@ struct ChainReflections {
     double q2Source = 0; // what Q2 sees looking back through the interstage to Q1
     double q1In = 0;     // |Γin| of Q1 with that load (0 without Q1's two-port)
     double q2Out = 0;    // |Γout| of Q2 with that source (0 without Q2's two-port)
-    bool stable() const { return ok && q1Load < 1 && q2Source < 1 && q1In < 1 && q2Out < 1; }
+    bool stable() const {
+        constexpr double g = NegativeResistanceGamma;
+        return ok && q1Load < g && q2Source < g && q1In < g && q2Out < g;
+    }
 };
 // At one setting of the trimmers and one frequency; not ok outside the files.
 ChainReflections ChainReflectionsAt(const ChainSetup& setup, double C1, double C2, double fMHz);

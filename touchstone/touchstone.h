@@ -82,6 +82,8 @@ InterpolationOutcome SAt(const NetworkData& data, double fHz);
 // The same at f in MHz as typed: the band's edges are the file's first and last frequency as
 // it writes them (firstMHz, lastMHz), so f typed equal to an edge is inside whatever the unit.
 InterpolationOutcome SAtMHz(const NetworkData& data, double fMHz);
+// The file's i-th frequency in MHz, its first and last as SAtMHz takes them.
+double FrequencyMHz(const NetworkData& data, std::size_t i);
 
 // A two-port as a version 1 file in Hz, S, RI at 50 ohm: every value as the shortest text that
 // reads back to the same double.

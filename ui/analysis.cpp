@@ -15,6 +15,7 @@
 #include "ui/controls.h"
 #include "ui/designtexts.h"
 #include "ui/filedialogs.h"
+#include "ui/noisepanel.h"
 #include "ui/partspanel.h"
 #include "ui/pdfreport.h"
 #include "ui/reportsections.h"
@@ -95,6 +96,7 @@ const std::array RangeRows{
 const QColor ReturnLossColour(0, 70, 170);
 const QColor MismatchColour(170, 60, 0);
 const QColor GammaColour(0, 110, 60);
+const QColor MatchCircleColour(150, 90, 0);
 
 // A row of its own across the grid: a caption and a choice.
 QComboBox* ChoiceRow(QGridLayout* grid, int row, const QString& caption,
@@ -305,10 +307,12 @@ void AnalysisWindow::buildBandPanel(QGridLayout* grid) {
     p.returnLoss->setAccessibleName(u"Perdita di ritorno in funzione della frequenza"_s);
     // The legend names each curve; the axis only needs its unit.
     p.returnLoss->setLabels(u"f [MHz]"_s, u"dB"_s);
+    p.returnLoss->setUnits(u"MHz"_s, u"dB"_s);
     p.mismatchLoss = new plot::XYPlot(content);
     p.mismatchLoss->setObjectName(u"mismatchLossPlot"_s);
     p.mismatchLoss->setAccessibleName(u"Perdita di disadattamento in funzione della frequenza"_s);
     p.mismatchLoss->setLabels(u"f [MHz]"_s, u"dB"_s);
+    p.mismatchLoss->setUnits(u"MHz"_s, u"dB"_s);
     curves->addWidget(p.returnLoss, 3);
     curves->addWidget(p.mismatchLoss, 2);
     p.curvesRow = p.nextRow++;
@@ -447,6 +451,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
         parts_->partsPanel = BuildPartsPanel(content, *this),
         BuildYieldPanel(content, *this),
         BuildChainPanel(content, *this),
+        BuildNoisePanel(content, *this),
         BuildTunerPanel(content, *this),
     };
     for (QWidget* panel : extras) {
@@ -617,6 +622,24 @@ void AnalysisWindow::showSmithChart() {
         }
     }
     p.smith->setPoints(std::move(marks));
+    std::vector<plot::Curve> circles;
+    for (std::size_t i = 0; i < BandRows.size(); ++i) {
+        circles.push_back({r.matchCircles[i], MatchCircleColour,
+                           FixedText(BandRows[i].thresholdDb, 0) + u" dB"_s});
+    }
+    p.smith->setCircles(std::move(circles));
+    using Entry = plot::LegendEntry;
+    std::vector<Entry> legend{{Entry::Line, GammaColour, u"rete"_s}};
+    if (p.ideal) {
+        legend.push_back({Entry::Line, GammaColour.lighter(170), u"ideale"_s});
+    }
+    legend.push_back({Entry::Dot, Qt::red, u"f"_s});
+    legend.push_back({Entry::Dot, GammaColour, u"estremi della banda"_s});
+    if (r.sourceConjugateAtF) {
+        legend.push_back({Entry::Ring, Qt::red, u"Zs* a f"_s});
+    }
+    legend.push_back({Entry::Dashed, MatchCircleColour, u"perdita di ritorno 10 e 20 dB"_s});
+    p.smith->setLegend(std::move(legend));
     if (r.sourceConjugateAtF) {
         p.smith->setReference(plot::LabelledPoint{*r.sourceConjugateAtF, u"Zs* a f"_s, Qt::red});
     } else {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <limits>
 
@@ -39,11 +40,16 @@ QString BandWidthText(const Band& band, double f) {
                                      FixedText(width / f * 100, 2));
 }
 
+// The main window's four digits, then the plain decimals: "48.45E-01 pF (4.84512 pF)".
+QString Quoted(double pF) {
+    return u"%1 pF (%2 pF)"_s.arg(ResultText(pF), Plain(pF));
+}
+
 // The first root's trimmers as shown: the main window's, or re-solved with the losses beside the
 // main window's, so that a lossy value never stands under the main window's name.
 QString FirstTrimmers(const Design& d, const std::optional<Design>& ideal) {
     if (!ideal || (ideal->C1 == d.C1 && ideal->C2 == d.C2)) {
-        return u"C1 %1 pF, C2 %2 pF"_s.arg(ResultText(d.C1), ResultText(d.C2));
+        return u"C1 %1, C2 %2"_s.arg(Quoted(d.C1), Quoted(d.C2));
     }
     return u"C1 %1 pF risolto con le perdite; finestra principale %2 pF · C2 %3 pF risolto con "
            u"le perdite; finestra principale %4 pF"_s.arg(ResultText(d.C1), ResultText(ideal->C1),
@@ -146,7 +152,7 @@ QString GammaText(QPointF gamma) {
         magnitude < 1 ? FixedText((1 + magnitude) / (1 - magnitude), 3) : u"illimitato"_s;
     const double returnLoss =
         magnitude > 0 ? std::min(-20 * std::log10(magnitude), ReturnLossCapDb) : ReturnLossCapDb;
-    return u"Γ = %1 ∠ %2°, VSWR %3, perdita di ritorno %4"_s.arg(
+    return u"Γ = %1 ∠ %2°, VSWR %3, perdita di ritorno rispetto al riferimento %4"_s.arg(
         FixedText(magnitude, 4), FixedText(degrees, 1), vswr, DbText(returnLoss));
 }
 
@@ -156,8 +162,8 @@ QString ShownDigitsText(const Design& design) {
     shown.C1 = ReadNumber(ResultText(design.C1));
     shown.C2 = ReadNumber(ResultText(design.C2));
     const Reflection r = ResponseAt(shown, design.f);
-    return u"Perdita di ritorno a f con C1 = %1 pF e C2 = %2 pF, come mostrati: %3"_s.arg(
-        ResultText(shown.C1), ResultText(shown.C2),
+    return u"Perdita di ritorno a f con C1 = %1 e C2 = %2, come mostrati: %3"_s.arg(
+        Quoted(shown.C1), Quoted(shown.C2),
         r.defined() ? DbText(r.returnLossDb) : u"non definita"_s);
 }
 
@@ -290,6 +296,10 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
             : u"normalizzata a Zs* di Q1 a f = %1"_s.arg(ImpedanceText({atF.Zs.R, -atF.Zs.X}));
     report.sourceConjugateAtF = GammaAgainst({atF.Zs.R, -atF.Zs.X}, report.reference);
     report.gammaAtF = GammaAgainst(atF.ZL, report.reference);
+    for (std::size_t i = 0; i < BandRows.size(); ++i) {
+        report.matchCircles[i] =
+            ReturnLossCircle(atF.Zs, BandRows[i].thresholdDb, report.reference);
+    }
 
     int undefinedPoints = 0;
     double mismatchTop = 0;
@@ -343,6 +353,21 @@ QPointF GammaAgainst(Impedance zl, Impedance reference) {
     return {(nr * dr + ni * di) / d, (ni * dr - nr * di) / d};
 }
 
+std::vector<QPointF> ReturnLossCircle(Impedance zs, double thresholdDb, Impedance reference,
+                                      int points) {
+    // |(ZL - Zs*) / (ZL + Zs)| = rho: ZL = (Zs* + G Zs) / (1 - G) for G = rho e^(j theta).
+    using C = std::complex<double>;
+    const double rho = std::pow(10.0, -thresholdDb / 20);
+    const C s(zs.R, zs.X);
+    std::vector<QPointF> circle;
+    for (int k = 0; k <= points; ++k) {
+        const C g = std::polar(rho, 2 * Pi * (k % points) / points);
+        const C zl = (std::conj(s) + g * s) / (1.0 - g);
+        circle.push_back(GammaAgainst({zl.real(), zl.imag()}, reference));
+    }
+    return circle;
+}
+
 QString SmithHoverText(const AnalysisReport& report, QPointF gamma,
                        std::optional<std::size_t> nearest) {
     const std::vector<Reflection>& sweep = report.record.sweep;
@@ -390,8 +415,8 @@ QString MarkerText(const AnalysisReport& report, std::size_t index) {
         return f + u"risposta non definita"_s;
     }
     // The network's own losses, then the point as the chart reads it against its reference.
-    return f + u"perdita di ritorno %1, perdita di disadattamento %2 dB; ZL = %3, rispetto al "
-               u"riferimento della carta %4"_s.arg(
+    return f + u"perdita di ritorno verso Zs a questa frequenza %1, perdita di disadattamento "
+               u"%2 dB; ZL = %3, rispetto al riferimento della carta %4"_s.arg(
                    DbText(r.returnLossDb), FixedText(r.mismatchLossDb, 3), ImpedanceText(r.ZL),
                    GammaText(report.gammas.at(index)));
 }

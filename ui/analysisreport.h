@@ -142,6 +142,9 @@ struct AnalysisReport {
     std::vector<QPointF> gammas;
     std::optional<QPointF> gammaAtF, sourceConjugateAtF;
     QString smithCaption;
+    // Where the return loss against Zs at f is each band's threshold: a circle around the
+    // match, as Gamma against the chart's reference; in BandRows' order.
+    std::array<std::vector<QPointF>, BandRows.size()> matchCircles;
 
     QString c1ToleranceText, c2ToleranceText;
     QString shownDigitsText; // empty for the second root, which the main window does not show
@@ -159,6 +162,11 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices);
 // The reflection of ZL against a reference impedance: (ZL - Zref*) / (ZL + Zref), the power
 // wave that is 0 when ZL is Zref's conjugate. Zref = 50 gives the usual 50 ohm chart.
 QPointF GammaAgainst(Impedance zl, Impedance reference);
+
+// The loads whose return loss against zs is thresholdDb, as Gamma against the reference: a
+// circle of `points` samples, the first repeated last to close it.
+std::vector<QPointF> ReturnLossCircle(Impedance zs, double thresholdDb, Impedance reference,
+                                      int points = 120);
 
 // What lies under the pointer on the Smith chart: the sweep point when one is near (its
 // frequency, ZL, Gamma, VSWR and return loss against the chart's reference), else the same

@@ -7,6 +7,7 @@
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
 #include "ui/reportsections.h"
+#include "ui/valuelabel.h"
 
 #include <QByteArray>
 #include <QComboBox>
@@ -51,19 +52,21 @@ public:
         setObjectName(QString::fromLatin1(ChainPanelName));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        assumptions_ = Label(u"chainAssumptions"_s);
-        atF_ = Label(u"chainAtF"_s);
-        check_ = Label(u"chainCheck"_s);
+        assumptions_ = Label(u"chainAssumptions"_s, u"Ipotesi della catena"_s);
+        atF_ = Label(u"chainAtF"_s, u"La catena a f"_s);
+        check_ = Label(u"chainCheck"_s, u"Verifica della catena"_s);
         plot_ = new plot::XYPlot(this);
         plot_->setObjectName(u"chainPlot"_s);
         plot_->setAccessibleName(u"Guadagni della catena in funzione della frequenza"_s);
         plot_->setLabels(u"f [MHz]"_s, u"guadagno [dB]"_s);
+        plot_->setUnits(u"MHz"_s, u"dB"_s);
         plot_->setMinimumHeight(160);
         returnLoss_ = new plot::XYPlot(this);
         returnLoss_->setObjectName(u"chainReturnLoss"_s);
         returnLoss_->setAccessibleName(
             u"Perdita di ritorno dai file in funzione della frequenza"_s);
         returnLoss_->setLabels(u"f [MHz]"_s, u"perdita di ritorno dai file [dB]"_s);
+        returnLoss_->setUnits(u"MHz"_s, u"dB"_s);
         returnLoss_->setMinimumHeight(160);
         auto* figures = new QHBoxLayout;
         figures->addWidget(plot_, 1);
@@ -98,12 +101,13 @@ public:
             if (in.q2) {
                 from += (from.isEmpty() ? u""_s : u", "_s) + u"Q2 da «"_s + in.q2Name + u"»"_s;
             }
-            assumptions_->setText(
+            SetValueText(
+                assumptions_,
                 u"Ipotesi (transistori dai file): "_s + from +
-                u". Nella catena qui sotto le impedenze dei transistori sono quelle dei file a "
-                u"ogni frequenza della banda (interpolate linearmente), con le terminazioni "
-                u"fissate al loro valore a f; i riquadri della finestra principale ne tengono "
-                u"il valore a f."_s);
+                    u". Nella catena qui sotto le impedenze dei transistori sono quelle dei file a "
+                    u"ogni frequenza della banda (interpolate linearmente), con le terminazioni "
+                    u"fissate al loro valore a f; i riquadri della finestra principale ne tengono "
+                    u"il valore a f."_s);
         }
         const bool chain = in.q1 && in.q2 && in.q1->ports == 2 && in.q2->ports == 2;
         atF_->setVisible(chain);
@@ -112,8 +116,8 @@ public:
         check_->setVisible(chain);
         if (!chain) {
             if (any) {
-                atF_->setText(u"La catena si mostra quando Q1 e Q2 vengono entrambi da file a "
-                              u"due porte."_s);
+                SetValueText(atF_, u"La catena si mostra quando Q1 e Q2 vengono entrambi da file a "
+                                   u"due porte."_s);
                 atF_->show();
             }
             return;
@@ -121,9 +125,11 @@ public:
         const ChainPoint at =
             ChainAt(*in.q1, *in.q2, design, in.gammaSource, in.gammaLoad, design.f);
         if (!at.ok) {
-            atF_->setText(u"A f la catena non ha un valore (f fuori dalla banda di un file)."_s);
+            SetValueText(atF_,
+                         u"A f la catena non ha un valore (f fuori dalla banda di un file)."_s);
         } else {
-            atF_->setText(u"A f = "_s + Six(design.f) + u" MHz: GT della catena = "_s +
+            SetValueText(
+                atF_, u"A f = "_s + Six(design.f) + u" MHz: GT della catena = "_s +
                           Six(Db(at.gtChain)) + u" dB; GA di Q1 con la sua sorgente = "_s +
                           Six(Db(at.gaQ1)) + u" dB; GT di Q2 alimentato da Q1 e dalla rete = "_s +
                           Six(Db(at.gtQ2)) + u" dB. Perdita di ritorno all'uscita di Q1 = "_s +
@@ -161,7 +167,7 @@ public:
         returnLoss_->setYRange(0, 50);
         returnLoss_->setCurves({{rl, QColor(0, 70, 170), u"all'uscita di Q1"_s}});
         returnLoss_->setMarker(design.f, u"f"_s);
-        check_->setText(QString::fromStdString(ChainCheckText(sweep)));
+        SetValueText(check_, QString::fromStdString(ChainCheckText(sweep)));
     }
 
     const std::optional<Design>& design() const { return design_; }
@@ -213,12 +219,9 @@ public:
     }
 
 private:
-    QLabel* Label(const QString& name) {
-        auto* label = new QLabel(this);
+    QLabel* Label(const QString& name, const QString& accessibleName) {
+        QLabel* label = CopyableValue(accessibleName, this);
         label->setObjectName(name);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         return label;
     }
 
@@ -272,6 +275,11 @@ DeviceReport DeviceReportAt(const NetworkData& data, DeviceSide side, double fMH
 
 void SetChainInputsProvider(const void* owner, ChainInputsProvider provider) {
     CurrentProvider() = {owner, std::move(provider)};
+}
+
+ChainInputs CurrentChainInputs(double fMHz) {
+    const Provider& current = CurrentProvider();
+    return current.provider ? current.provider(fMHz) : ChainInputs{};
 }
 
 void ClearChainInputsProvider(const void* owner) {

@@ -27,6 +27,8 @@ using ChainInputsProvider = std::function<ChainInputs(double fMHz)>;
 // so that only the one who set it clears it.
 void SetChainInputsProvider(const void* owner, ChainInputsProvider provider);
 void ClearChainInputsProvider(const void* owner);
+// What the provider set last gives at fMHz; nothing where none is set.
+ChainInputs CurrentChainInputs(double fMHz);
 
 inline constexpr const char* ChainPanelName = "chainPanel";
 

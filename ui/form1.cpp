@@ -223,6 +223,7 @@ void Form1::matchingDone(const MatchingOutcome& outcome) {
     // the band.
     MatchingOutcome withFiles = outcome;
     withFiles.network = WithFileImpedances(outcome.network, *this, transistors_->state());
+    transistors_->state().matched = withFiles.network;
     analysis_->matchingDone(withFiles);
 }
 

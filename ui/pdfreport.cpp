@@ -3,6 +3,7 @@
 #include "appframe/identity.h"
 #include "plot/figure.h"
 #include "ui/controls.h"
+#include "ui/valuelabel.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -66,7 +67,8 @@ public:
             .height();
     }
 
-    void text(const QString& text, const QFont& font, double spaceAfter = Gap) {
+    void text(const QString& plain, const QFont& font, double spaceAfter = Gap) {
+        const QString text = DisplayedText(plain);
         painter_.setFont(font);
         const QRectF bounds = painter_.boundingRect(QRectF(0, 0, width(), 1e6),
                                                     Qt::TextWordWrap | Qt::AlignLeft, text);
@@ -98,7 +100,7 @@ public:
                 // Numbers line up on the right, the first column's names on the left.
                 const Qt::Alignment align = (c == 0 ? Qt::AlignLeft : Qt::AlignRight);
                 painter_.drawText(QRectF(x, area.top(), widths[c] - 14, height),
-                                  align | Qt::AlignVCenter, cells[qsizetype(c)]);
+                                  align | Qt::AlignVCenter, DisplayedText(cells[qsizetype(c)]));
                 x += widths[c];
             }
             return area;

@@ -1,5 +1,7 @@
 #include "ui/transistordialog.h"
 
+#include "ui/noisetexts.h"
+
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
 #include "touchstone/transistors.h"
@@ -7,6 +9,7 @@
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
+#include "ui/valuelabel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -113,12 +116,8 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
     s.termination->addItem(q1 ? u"Sorgente di 50 Ω"_s : u"Carico di 50 Ω"_s);
     s.termination->addItem(q1 ? u"Sorgente coniugata simultanea"_s
                               : u"Carico coniugato simultaneo"_s);
-    s.report = new QLabel(box);
+    s.report = CopyableValue(q1 ? u"Q1 dal file"_s : u"Q2 dal file"_s, box);
     s.report->setObjectName(q1 ? u"reportQ1"_s : u"reportQ2"_s);
-    s.report->setAccessibleName(q1 ? u"Q1 dal file"_s : u"Q2 dal file"_s);
-    s.report->setTextFormat(Qt::PlainText);
-    s.report->setWordWrap(true);
-    s.report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     s.report->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     grid->addWidget(pick, 0, 0);
     grid->addWidget(s.file, 0, 1);
@@ -177,6 +176,19 @@ bool TransistorDialog::event(QEvent* event) {
     return QDialog::event(event);
 }
 
+std::optional<Complex> TransistorDialog::noiseSource(DeviceSide which) const {
+    const Side& s = side(which);
+    if (which == DeviceSide::Q1Output) {
+        return ImpedanceOf(s.at->gammaTermination, state_.q1->data.referenceOhm);
+    }
+    if (!state_.matched || !state_.q2 || state_.matched->f != *fMHz_) {
+        return std::nullopt;
+    }
+    const ChainNoise n =
+        ChainNoiseAt(*state_.matched, {nullptr, {0, 0}, &state_.q2->data, {0, 0}}, *fMHz_);
+    return n.ok ? std::optional(n.through.q2Source) : std::nullopt;
+}
+
 QString TransistorDialog::reportText(DeviceSide which) const {
     return side(which).report->text();
 }
@@ -201,6 +213,11 @@ void TransistorDialog::refresh() {
                 t.conjugate = false;
             }
             report = device.text;
+            if (s.at->ok && s.at->twoPort) {
+                // Q1's noise with its source termination, Q2's with what the last match's
+                // interstage presents to it.
+                report += u"\n"_s + DeviceNoiseText(file->data, *fMHz_, noiseSource(which));
+            }
             if (s.at->ok) {
                 report += u"\n"_s + (q1 ? u"Nei riquadri di Q1: "_s : u"Nei riquadri di Q2: "_s);
                 if (q1) {
@@ -226,8 +243,7 @@ void TransistorDialog::refresh() {
                 }
             }
         }
-        s.report->setText(report);
-        s.report->setAccessibleDescription(report); // a named label is read by its description
+        SetValueText(s.report, report);
         auto* model = qobject_cast<QStandardItemModel*>(s.termination->model());
         if (QStandardItem* conjugate = model ? model->item(1) : nullptr) {
             conjugate->setEnabled(conjugateOffered(which));

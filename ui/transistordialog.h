@@ -40,6 +40,8 @@ struct TransistorState {
     // taken from the files while the boxes still hold them.
     std::array<QString, 2> q1Applied, q2Applied;
     std::optional<Q1Model> q1AppliedModel;
+    // The last match's network, for the source impedance the interstage gives Q2's noise.
+    std::optional<Design> matched;
 };
 
 // Reads a file for one side; the message is Italian and names the file.
@@ -80,6 +82,9 @@ private:
     const Side& side(DeviceSide s) const { return s == DeviceSide::Q1Output ? q1_ : q2_; }
     void pickFile(DeviceSide side);
     QWidget* buildSide(DeviceSide side);
+    // The source impedance the design gives the device's noise: Q1's termination, or what the
+    // last match's interstage presents to Q2 at this f; none where there is none.
+    std::optional<Complex> noiseSource(DeviceSide side) const;
 
     Form1& form_;
     TransistorState& state_;

@@ -54,7 +54,8 @@ constexpr double DefaultSpread = 0.20; // a part's range, each side
 constexpr double TrimmerReach = 0.50;  // a trimmer without travel, each side of the design's
 constexpr double MapKeyStep = 0.01;    // of the map's width, per arrow key
 constexpr double SmithKeyStep = 0.005; // in Gamma, per arrow key
-constexpr double SmithGrabPixels = 12; // how near the point at f a press takes hold of it
+constexpr double SmithGrabPixels = 12;
+constexpr int FigureHeight = 300; // how near the point at f a press takes hold of it
 
 const QColor ReturnLossColour(0, 70, 170);
 const QColor GammaColour(0, 110, 60);
@@ -154,6 +155,13 @@ QString Six(double v) {
     return PartText(v);
 }
 
+// NaN where the response has none: equal there too.
+bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](double x, double y) {
+        return x == y || (std::isnan(x) && std::isnan(y));
+    });
+}
+
 struct SeriesRow {
     std::optional<ESeries> series;
     QStringView choice;
@@ -193,6 +201,7 @@ struct TunerPanel::Parts {
     TunedAnalysis shown;
     std::uint64_t asked = 0;
     std::array<double, 2> mapCentre{};
+    TrimmerGrid mapShown; // what the map was last given
     bool smithHeld = false;
     std::unique_ptr<TuneWorker> worker;
 
@@ -392,7 +401,9 @@ void TunerPanel::build() {
     p.map->setContours({MapContoursDb.begin(), MapContoursDb.end()});
     for (plot::Figure* figure :
          std::initializer_list<plot::Figure*>{p.returnLoss, p.smith, p.map}) {
+        // Small beside the window's own: each is painted again at every step of a drag.
         figure->setMinimumSize(240, 220);
+        figure->setMaximumHeight(FigureHeight);
         figures->addWidget(figure, 1);
     }
     // The cross on the map and the point at f on the chart are dragged and stepped by keys.
@@ -444,6 +455,10 @@ const Design& TunerPanel::tuned() const {
 
 bool TunerPanel::settled() const {
     return p_->worker->idle() && p_->shown.sequence == p_->asked;
+}
+
+std::uint64_t TunerPanel::lastAsked() const {
+    return p_->asked;
 }
 
 const TunedAnalysis& TunerPanel::shown() const {
@@ -622,6 +637,7 @@ void TunerPanel::showResult() {
         p.returnLoss->clear();
         p.smith->clear();
         p.map->clear();
+        p.mapShown = {};
         SetValueText(p.atF, a.design ? r.hint : u"Nessuna rete da analizzare per questi valori."_s);
         for (QLabel* label : p.bands) {
             SetValueText(label, {});
@@ -659,7 +675,11 @@ void TunerPanel::showResult() {
     const TrimmerGrid& map = r.record.map;
     if (map.c1Pf.empty() || map.c2Pf.empty()) {
         p.map->clear();
-    } else {
+        p.mapShown = {};
+    } else if (map.c1Pf != p.mapShown.c1Pf || map.c2Pf != p.mapShown.c2Pf ||
+               !SameValues(map.returnLossDb, p.mapShown.returnLossDb)) {
+        // The trimmers alone moved: the map is the same, its picture is kept.
+        p.mapShown = map;
         p.map->setGrid(map.returnLossDb, int(map.c1Pf.size()), int(map.c2Pf.size()),
                        map.c1Pf.front(), map.c1Pf.back(), map.c2Pf.front(), map.c2Pf.back());
     }

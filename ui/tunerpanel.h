@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,7 @@ public:
     // The copy as it stands, and whether its figures show its latest position.
     const Design& tuned() const;
     bool settled() const;
+    std::uint64_t lastAsked() const; // the sequence of the newest position asked for
     const TunedAnalysis& shown() const;
 
     // A drag on the figures, in their own terms (as the mouse gives them).

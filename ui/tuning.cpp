@@ -193,8 +193,9 @@ TunedAnalysis AnalyseTuned(const TuneRequest& request) {
                                           .span = request.choices.span,
                                           .mapSpan = request.choices.mapSpan,
                                           .reference = request.choices.reference});
-        if (out.report.defined) {
-            // The map around where the drag began, so that the cross moves and the map stays.
+        // The map around where the drag began, so that the cross moves and the map stays.
+        if (out.report.defined &&
+            (design->C1 != request.mapCentreC1 || design->C2 != request.mapCentreC2)) {
             Design centre = *design;
             centre.C1 = request.mapCentreC1;
             centre.C2 = request.mapCentreC2;

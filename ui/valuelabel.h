@@ -6,22 +6,23 @@
 
 #include <QLabel>
 #include <QString>
+#include <QStringView>
 #include <QWidget>
 
 namespace tarvosel {
 
-inline QLabel* CopyableValue(const QString& accessibleName, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setAccessibleName(accessibleName);
-    return label;
-}
+// The label, its copy ("Copia", Ctrl+C) giving CopiedText of what is selected.
+QLabel* CopyableValue(const QString& accessibleName, QWidget* parent);
 
-inline void SetValueText(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->setAccessibleDescription(text);
-}
+// Shows DisplayedText(text), and says it to a screen reader.
+void SetValueText(QLabel* label, const QString& text);
+
+// A text as printed: each minus of a number (a '-' before a digit or a point, not after a
+// digit or a letter, so not an exponent's) as the minus sign U+2212.
+QString DisplayedText(QStringView text);
+
+// What a copy of a shown text gives: the minus signs back to '-', so that a number pasted into
+// a box reads as the box reads numbers.
+QString CopiedText(QStringView text);
 
 } // namespace tarvosel

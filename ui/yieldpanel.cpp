@@ -65,9 +65,9 @@ const std::array SpreadRows{
     SpreadRow{SpreadPart::QLpar, u"Q di Lpar"_s, u"la dispersione del Q di Lpar"_s},
 };
 
-// The classes as the panel names them, in BoardClass order.
-const std::array ClassNames{u"accordabili"_s, u"senza adattamento"_s, u"fuori corsa"_s,
-                            u"sotto l'obiettivo"_s};
+// The histograms' layers' colours, in BinLayer order.
+const std::array LayerColours{QColor(0, 110, 60), QColor(90, 170, 90), QColor(200, 120, 0),
+                              QColor(170, 40, 40)};
 
 const QString Distributions[] = {
     u"uniforme"_s,
@@ -97,7 +97,21 @@ std::array<std::array<QString, 2>, 2> TravelTexts(const std::optional<Travel>& c
 }
 
 QString Percent(double fraction, int decimals) {
-    return QString::number(100 * fraction, 'f', decimals) + u" %"_s;
+    const QString text = QString::number(100 * fraction, 'f', decimals);
+    // A share that rounds to nothing is 0, never "-0.00".
+    return (QString::number(0.0, 'f', decimals) == QString(text).remove(u'-') ? u"0"_s : text) +
+           u" %"_s;
+}
+
+// Two significant digits of an error in percent: its decimals, none above 10 %.
+int ErrorDecimals(double percent) {
+    return percent > 0 ? std::clamp(1 - int(std::floor(std::log10(percent))), 0, 6) : 1;
+}
+
+// As many decimals as one board in N moves a share.
+int ShareDecimals(std::int64_t boards) {
+    return std::clamp(int(std::ceil(std::log10(double(std::max<std::int64_t>(boards, 1))))) - 2, 0,
+                      4);
 }
 
 // What a run shares with its worker thread, kept alive by both.
@@ -524,40 +538,85 @@ void YieldPanel::showResult() {
     }
     const YieldResult& r = *p.result;
     const YieldInput& in = p.shownInput;
-    SetValueText(p.fraction,
-                 u"Resa: %1 ± %2 (%3 schede, seme %4, obiettivo %5 dB)"_s.arg(
-                     Percent(r.fraction, 2), Percent(r.standardError, 2), QString::number(r.boards),
-                     QString::number(in.seed), NumberText(in.targetDb)));
-    QString classes = u"Schede "_s;
-    for (int c = 0; c < BoardClassCount; ++c) {
-        classes += (c ? u", "_s : QString()) + ClassNames[static_cast<std::size_t>(c)] + u" "_s +
-                   Percent(r.classShare[static_cast<std::size_t>(c)], 2);
-    }
-    SetValueText(p.classes, classes + u"."_s);
+    const YieldResultTexts texts = YieldTextsOf(r, in);
+    SetValueText(p.fraction, texts.fraction);
+    SetValueText(p.classes, texts.classes);
+    SetValueText(p.ranking, texts.ranking);
     const std::array<const YieldHistogram*, 2> hs{&r.c1, &r.c2};
     const std::array<Travel, 2> travel{in.c1, in.c2};
     for (std::size_t t = 0; t < 2; ++t) {
-        p.histograms[t]->setBins(BinsOf(*hs[t]), QColor(0, 70, 170));
-        p.histograms[t]->setInterval(
-            plot::ShadedBand{travel[t].min, travel[t].max, QColor(0, 150, 60, 60)}, u"corsa"_s);
-    }
-    QString ranking;
-    if (r.ranking.empty()) {
-        ranking = u"Nessun componente disperso: nessuna classifica."_s;
-    } else {
-        ranking =
-            u"Resa persa per la dispersione di ciascun componente (tra parentesi, la resa con "
-            u"quella dispersione a zero):"_s;
-        for (std::size_t k = 0; k < r.ranking.size(); ++k) {
-            const RankEntry& e = r.ranking[k];
-            const auto row = std::find_if(SpreadRows.begin(), SpreadRows.end(),
-                                          [&](const SpreadRow& s) { return s.part == e.part; });
-            ranking += u"\n%1. %2: %3 ± %4 (resa %5)"_s.arg(
-                QString::number(k + 1), row->caption, Percent(e.cost, 2),
-                Percent(e.costStandardError, 2), Percent(e.fractionWithout, 2));
+        p.histograms[t]->setBins(BinsOf(*hs[t]), LayerColours[0]);
+        std::vector<plot::Histogram::Layer> layers;
+        for (std::size_t l = 0; l < BinLayerCount; ++l) {
+            std::vector<std::uint64_t> counts(hs[t]->layers[l].begin(), hs[t]->layers[l].end());
+            layers.push_back({std::move(counts), LayerColours[l], BinLayerNames[l]});
         }
+        p.histograms[t]->setLayers(std::move(layers));
+        p.histograms[t]->setInterval(
+            plot::ShadedBand{travel[t].min, travel[t].max, QColor(0, 150, 60, 40)}, u"corsa"_s);
     }
-    SetValueText(p.ranking, ranking);
+}
+
+const std::array<QString, BinLayerCount> BinLayerNames{u"adattabile dentro la corsa"_s,
+                                                       u"a fine corsa, ≥ obiettivo"_s,
+                                                       u"fuori corsa"_s, u"sotto l'obiettivo"_s};
+
+QString ShareWithError(double fraction, double standardError, std::int64_t boards) {
+    if (!(standardError > 0)) {
+        // Every board or none: what N boards say of the share at 95 % (3 / N).
+        const double bound = boards > 0 ? 3.0 / double(boards) : 1;
+        const int decimals = ErrorDecimals(100 * bound);
+        return fraction >= 0.5 ? u"%1 (%2 su %2 schede: al 95 % almeno %3)"_s.arg(
+                                     Percent(fraction, 0), QString::number(boards),
+                                     Percent(std::max(0.0, 1 - bound), decimals))
+                               : u"%1 (nessuna su %2 schede: al 95 % al più %3)"_s.arg(
+                                     Percent(fraction, 0), QString::number(boards),
+                                     Percent(std::min(1.0, bound), decimals));
+    }
+    const int decimals = ErrorDecimals(100 * standardError);
+    return u"%1 ± %2 %"_s.arg(QString(Percent(fraction, decimals)).remove(u" %"_s),
+                              QString::number(100 * standardError, 'f', decimals));
+}
+
+YieldResultTexts YieldTextsOf(const YieldResult& r, const YieldInput& in) {
+    YieldResultTexts t;
+    t.fraction = u"Resa: %1 (%2 schede, seme %3, obiettivo %4 dB)"_s.arg(
+        ShareWithError(r.fraction, r.standardError, r.boards), QString::number(r.boards),
+        QString::number(in.seed), NumberText(in.targetDb));
+    const double n = double(std::max<std::int64_t>(r.boards, 1));
+    const int decimals = ShareDecimals(r.boards);
+    const std::int64_t tunable = r.classCounts[std::size_t(BoardClass::Tunable)];
+    const std::array<std::pair<QString, std::int64_t>, 5> classes{{
+        {BinLayerNames[0], tunable - r.tunableByBestSetting},
+        {BinLayerNames[1], r.tunableByBestSetting},
+        {u"senza adattamento"_s, r.classCounts[std::size_t(BoardClass::NoMatch)]},
+        {u"fuori corsa"_s, r.classCounts[std::size_t(BoardClass::OutsideTravel)]},
+        {u"sotto l'obiettivo"_s, r.classCounts[std::size_t(BoardClass::BelowTarget)]},
+    }};
+    QStringList parts;
+    for (const auto& [name, count] : classes) {
+        parts << u"%1 %2 (%3)"_s.arg(name, Percent(double(count) / n, decimals),
+                                     QString::number(count));
+    }
+    t.classes = u"Schede: "_s + parts.join(u", "_s) + u"."_s;
+    if (r.ranking.empty()) {
+        t.ranking = u"Nessun componente disperso: nessuna classifica."_s;
+        return t;
+    }
+    t.ranking = u"Resa persa per la dispersione di ciascun componente (tra parentesi, la resa con "
+                u"quella dispersione a zero):"_s;
+    for (std::size_t k = 0; k < r.ranking.size(); ++k) {
+        const RankEntry& e = r.ranking[k];
+        const auto row = std::find_if(SpreadRows.begin(), SpreadRows.end(),
+                                      [&](const SpreadRow& s) { return s.part == e.part; });
+        const QString cost = e.costStandardError > 0
+                                 ? ShareWithError(e.cost, e.costStandardError, r.boards)
+                                 : u"nessuna su %1 schede"_s.arg(r.boards);
+        t.ranking += u"\n%1. %2: %3 (resa %4)"_s.arg(
+            QString::number(k + 1), row->caption, cost,
+            Percent(e.fractionWithout, ErrorDecimals(100 * r.standardError)));
+    }
+    return t;
 }
 
 } // namespace tarvosel

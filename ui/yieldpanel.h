@@ -74,6 +74,21 @@ private:
 
 class AnalysisWindow;
 
+// "97.3 ± 0.16 %": a share and its standard error, to the two significant digits of the error
+// and the share to the same place; a share with no error (every board or none) says what the
+// boards bound instead (at 95 %, by the rule of three).
+QString ShareWithError(double fraction, double standardError, std::int64_t boards);
+
+// The result as the panel states it: the yield, the classes (the tunable ones split into those
+// tuned with their match inside the travel and those tuned at an end of it) and the ranking.
+struct YieldResultTexts {
+    QString fraction, classes, ranking;
+};
+YieldResultTexts YieldTextsOf(const YieldResult& result, const YieldInput& input);
+
+// The names of the histograms' layers, in BinLayer order.
+extern const std::array<QString, BinLayerCount> BinLayerNames;
+
 // The panel as the analysis window adds it: it follows the window's design and ranges.
 QWidget* BuildYieldPanel(QWidget* parent, AnalysisWindow& window);
 

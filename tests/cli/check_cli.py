@@ -5,6 +5,7 @@ library of a window among what it links."""
 
 import json
 import os
+import select
 import subprocess
 import sys
 import tempfile
@@ -49,6 +50,10 @@ EXAMPLE = {
     "Q": {"rfc": "", "L": "", "C": "", "C1": "", "C2": "", "Lpar": ""}, "series": "nessuna",
 }
 
+# The example without the ends of the ranges, for the ranges as lists: a range and its own end
+# are refused together.
+RANGED = {k: v for k, v in EXAMPLE.items() if k not in ("C1min", "C1max", "C2min", "C2max")}
+
 DESIGNS = [
     EXAMPLE,
     {**EXAMPLE, "model": "serie", "analisi": True},
@@ -64,7 +69,7 @@ DESIGNS = [
     {**EXAMPLE, "model": "serie", "Q": {"rfc": "2", "L": "2", "C": "2", "C1": "2", "C2": "2",
                                         "Lpar": "2"}, "series": "E192"},
     {**EXAMPLE, "Q": {"rfc": "", "L": "0", "C": "", "C1": "", "C2": "", "Lpar": ""}},
-    {**EXAMPLE, "C1_range": [4.6, 5.1], "C2_range": [2.95, 3.25],
+    {**RANGED, "C1_range": [4.6, 5.1], "C2_range": [2.95, 3.25],
      "yield": {"N": 2000, "seed": 3, "distribution": "normale", "target_db": 30,
                "spread": {"L": 10, "Xin": 5}}},
     {**EXAMPLE, "yield": {"N": 100}},               # no travel: the yield's own error
@@ -142,7 +147,7 @@ def device_file(gain):
     return "\n".join(lines) + "\n"
 
 
-STABILITY = {**EXAMPLE, "command": "dimensiona", "f": "300",
+STABILITY = {**RANGED, "command": "dimensiona", "f": "300",
              "q1_touchstone": "q1.s2p", "q1_touchstone_data": device_file(1),
              "q2_touchstone": "q2.s2p", "q2_touchstone_data": device_file(0),
              "C1_range": [0.5, 8], "C2_range": [0.1, 3], "srf": {"rfc": "900", "L": ""}}
@@ -187,6 +192,47 @@ check(code == 0 and "--batch" in out and "Uso:" in out, "help")
 for args in (["--nope"], [], ["a", "b"], ["--jobs", "0", "--batch"], ["--batch", "x"]):
     code, _, err = run(args)
     check(code == 3 and err.startswith("tarvosel-cli: "), f"usage {args}: {code} {err}")
+
+# --jobs: digits only, from 1 to 1024; without a value it says so.
+for value, status in (("1", 0), ("1024", 0), ("0", 3), ("1025", 3), ("+4", 3), (" 4", 3),
+                      ("4 ", 3), ("-18446744073709551615", 3), ("18446744073709551617", 3),
+                      ("4x", 3), ("", 3), ("0x4", 3)):
+    code, _, err = run(["--batch", "--jobs", value], "")
+    check(code == status, f"--jobs {value!r}: exit {code}, want {status}: {err}")
+    check(status == 0 or f"«{value}»" in err, f"--jobs {value!r} names the value: {err}")
+code, _, err = run(["--batch", "--jobs"])
+check(code == 3 and "manca il valore di --jobs" in err, f"--jobs without a value: {code} {err}")
+
+# An error in any part of a line makes the status 1, the line's other results standing.
+for part in ({"N": "abc"}, {"N": 0}, {"seed": -1}, {"distribution": "piatta"}, {"target_db": "x"}):
+    design = {**DESIGNS[10], "yield": {**DESIGNS[10]["yield"], **part}}
+    for args, stdin in ((["--batch"], json.dumps(design) + "\n"),
+                        (["--batch"], json.dumps(EXAMPLE) + "\n" + json.dumps(design))):
+        code, out, _ = run(args, stdin)
+        value = results(out, f"yield {part}")[-1]
+        check(code == 1 and "error" in value["yield"] and "C1" in value,
+              f"yield {part} in a batch: exit {code}, {value}")
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "yield.tarvosel")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(design, f)
+        code, out, _ = run([path])
+        check(code == 1 and "error" in json.loads(out)["yield"], f"yield {part}: exit {code}")
+
+# Through a pipe, each line is answered as soon as it is written; the wait only guards against
+# a hang.
+with subprocess.Popen([CLI, "--batch"], stdin=subprocess.PIPE, stdout=subprocess.PIPE) as cli:
+    for design in (EXAMPLE, {"f": "470"}, EXAMPLE):
+        cli.stdin.write((json.dumps(design) + "\n").encode())
+        cli.stdin.flush()
+        ready, _, _ = select.select([cli.stdout], [], [], 10)
+        check(bool(ready), f"no answer through a pipe to {design}")
+        if not ready:
+            break
+        check(json.loads(cli.stdout.readline()) == results(run(["--batch"], json.dumps(design))[1],
+                                                           "alone")[0], "pipe answer")
+    cli.stdin.close()
+    check(cli.wait(timeout=60) == 1, "pipe: exit status")
 
 # Noise: where Q2's file has noise data at f, the plain numbers of "noise", its matches of both
 # kinds with the chain's figure, and a budget of 100 %; none without the noise block.

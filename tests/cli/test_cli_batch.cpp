@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tarvosel {
@@ -117,6 +127,218 @@ TEST(Batch, StopsWritingAfterAFailedWrite) {
     const BatchOutcome outcome = RunBatch(memory.io(), 4);
     EXPECT_TRUE(outcome.writeFailed);
     EXPECT_LT(Lines(memory.output).size(), 5000u);
+}
+
+// What a batch with this line limit writes, line by line: each line's own result, or the
+// refusal of its length.
+std::string Expected(std::string_view input, std::size_t limit) {
+    std::string out;
+    for (std::string line : Lines(input)) {
+        const bool tooLong = line.size() > limit;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        out += (tooLong ? ErrorJson(LineTooLongMessage) : RunLine(line).json) + '\n';
+    }
+    return out;
+}
+
+struct LongLineCase {
+    const char* name;
+    std::string input;
+    std::size_t piece; // bytes per read
+};
+
+class LongLines : public testing::TestWithParam<LongLineCase> {};
+
+// Around a small limit: a line at it is read, one past it (however the reads cut it, ended by
+// its newline or by the input's end) is refused once and the lines after it are read.
+TEST_P(LongLines, AreRefusedOnceAndSkipped) {
+    constexpr std::size_t Limit = 12;
+    for (const unsigned threads : {1u, 3u}) {
+        Memory memory;
+        memory.input = GetParam().input;
+        memory.piece = GetParam().piece;
+        BatchIo io = memory.io();
+        io.lineLimit = Limit;
+        const BatchOutcome outcome = RunBatch(io, threads);
+        EXPECT_EQ(memory.output, Expected(memory.input, Limit)) << threads;
+        EXPECT_EQ(outcome.lines, Lines(memory.input).size());
+    }
+}
+
+const std::string AtLimit = "{\"f\": \"470\"}"; // 13 bytes, one past the limit
+INSTANTIATE_TEST_SUITE_P(
+    Batch, LongLines,
+    testing::Values(LongLineCase{"AtTheLimit", "{\"f\": \"47\"}\n{}\n", 1},
+                    LongLineCase{"OnePast", AtLimit + "\n{}\n", 1 << 16},
+                    LongLineCase{"OnePastCrLf", "{\"f\": \"47\"}\r\n{\"f\":\"47\"}\r\n", 3},
+                    LongLineCase{"LongAcrossReads", std::string(100, ' ') + "\n{}\n" + AtLimit, 7},
+                    LongLineCase{"LongAtTheEnd", "{}\n" + std::string(100, ' '), 5},
+                    LongLineCase{"ManyInOneRead",
+                                 std::string(40, 'x') + "\n{}\n" + std::string(30, '{') + "\n\n" +
+                                     AtLimit,
+                                 1 << 16}),
+    [](const testing::TestParamInfo<LongLineCase>& row) { return row.param.name; });
+
+// The address space this process has mapped, in bytes.
+std::size_t MappedBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+
+// 100 MiB and 1 GiB of spaces before a short line, in a child that may map no more than
+// 512 MiB beyond what it holds (the earlier tests' threads left their heaps mapped): the long
+// line is refused at the real limit and the next one read, in bounded memory.
+TEST(Batch, ALongLineKeepsMemoryBounded) {
+    for (const std::size_t spaces : {std::size_t(100) << 20, std::size_t(1) << 30}) {
+        SCOPED_TRACE(spaces);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+#if defined(__SANITIZE_ADDRESS__)
+#elif defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#define TARVOSEL_LIMIT_MEMORY 1
+#endif
+#else
+#define TARVOSEL_LIMIT_MEMORY 1
+#endif
+#ifdef TARVOSEL_LIMIT_MEMORY
+            // The sanitizer's shadow memory alone is larger; its builds check the output only.
+            const rlim_t most = MappedBytes() + (std::size_t(512) << 20);
+            const rlimit limit{most, most};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+                ::_exit(3);
+            }
+#endif
+            std::size_t at = 0;
+            const std::string tail = "\n{}\n";
+            std::string output;
+            BatchIo io{[&](char* buffer, std::size_t size) {
+                           std::size_t n = 0;
+                           for (; n < size && at < spaces + tail.size(); ++n, ++at) {
+                               buffer[n] = at < spaces ? ' ' : tail[at - spaces];
+                           }
+                           return n;
+                       },
+                       [&](std::string_view bytes) {
+                           output += bytes;
+                           return true;
+                       }};
+            try {
+                RunBatch(io, 2);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(output == ErrorJson(LineTooLongMessage) + "\n" + RunLine("{}").json + "\n" ? 0
+                                                                                               : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong output, 2: out of memory";
+    }
+}
+
+// A script that writes a line and waits for its answer: every line is answered before the
+// next is written. The wait is a guard against a hang, not a measure.
+TEST(Batch, AnswersEachLineBeforeTheNextArrives) {
+    const std::vector<std::string> lines{Design(1), "{}", Design(2), "not json"};
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::size_t sent = 0;
+    std::string output;
+    bool hung = false;
+    BatchIo io{[&](char* buffer, std::size_t size) -> std::size_t {
+                   std::unique_lock lock(mutex);
+                   if (!answered.wait_for(lock, std::chrono::seconds(30),
+                                          [&] { return Lines(output).size() == sent; })) {
+                       hung = true;
+                       return 0;
+                   }
+                   if (sent == lines.size()) {
+                       return 0;
+                   }
+                   const std::string line = lines[sent++] + '\n';
+                   EXPECT_LE(line.size(), size);
+                   std::memcpy(buffer, line.data(), line.size());
+                   return line.size();
+               },
+               [&](std::string_view bytes) {
+                   {
+                       std::lock_guard lock(mutex);
+                       output += bytes;
+                   }
+                   answered.notify_all();
+                   return true;
+               }};
+    io.answerEachRead = true;
+    RunBatch(io, 2);
+    EXPECT_FALSE(hung) << "no answer to line " << sent;
+    const std::vector<std::string> results = Lines(output);
+    ASSERT_EQ(results.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(results[i], RunLine(lines[i]).json);
+    }
+}
+
+std::string YieldLine(int boards, int seed) {
+    return R"({"model": "parallelo", "parallelo": {"RL": "20.3", "CL": "12.9", "Ls": "1"}, )"
+           R"("Rin": "1.6", "Xin": "5.2", "f": "470", "Lpar": "6", "rfc": "50", "C": "30", )"
+           R"("L": "9.4", "C1_range": [4.6, 5.1], "C2_range": [2.95, 3.25], "Q": {"L": "80"}, )"
+           R"("yield": {"N": )" +
+           std::to_string(boards) + R"(, "seed": )" + std::to_string(seed) +
+           R"(, "distribution": "normale", "spread": {"L": 10, "Xin": 5, "Q_L": 20}}})";
+}
+
+std::size_t ThreadsNow() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return std::size_t(std::distance(begin(tasks), end(tasks)));
+}
+
+// Yield lines in one chunk: a line's boards go to the cores the other workers leave idle,
+// and the results are the same bits on one thread and on many.
+TEST(Batch, YieldLinesSpreadOverIdleCores) {
+    Memory one;
+    for (int i = 0; i < 6; ++i) {
+        one.input += YieldLine(3000 + 977 * i, i) + '\n';
+    }
+    RunBatch(one.io(), 1);
+    for (const unsigned threads : {2u, 5u}) {
+        Memory many;
+        many.input = one.input;
+        RunBatch(many.io(), threads);
+        EXPECT_EQ(many.output, one.output) << threads;
+    }
+
+    // While a long yield line runs, the process has more threads than the batch's own.
+    constexpr unsigned Workers = 4;
+    const std::string line = YieldLine(400'000, 7) + '\n';
+    std::size_t reads = 0, before = 0, most = 0;
+    std::atomic<bool> written{false};
+    BatchIo io{[&](char* buffer, std::size_t) -> std::size_t {
+                   if (reads++ == 0) {
+                       before = ThreadsNow();
+                       std::memcpy(buffer, line.data(), line.size());
+                       return line.size();
+                   }
+                   const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                   while (!written && most <= before && std::chrono::steady_clock::now() < guard) {
+                       most = std::max(most, ThreadsNow());
+                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                   }
+                   return 0;
+               },
+               [&](std::string_view) {
+                   written = true;
+                   return true;
+               }};
+    io.answerEachRead = true;
+    RunBatch(io, Workers);
+    EXPECT_GT(most, before) << "the yield ran on its worker alone";
 }
 
 std::string FileText(const std::string& path) {

@@ -239,8 +239,9 @@ void TestCliPanels::sameAsThePanels() {
     if (fraction) {
         QVERIFY(SameBits(yieldJson.value(u"fraction"_s).toDouble(), *fraction));
     }
-    // The match stays in its own object, whatever the yield's boxes say.
-    QVERIFY(result.ok);
+    // The match stays in its own object, whatever the yield's boxes say; a refused yield fails
+    // the design all the same.
+    QCOMPARE(result.ok, messages_.isEmpty());
     QVERIFY(json.contains(u"C1"_s));
 }
 

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,8 +141,22 @@ TEST(DesignFile, NestedGroupsAndRanges) {
              {R"({"yield": {"spread": {"XY": 1}}})",
               "Chiave sconosciuta \"XY\" dentro \"yield.spread\" (riga 1, colonna 23)"},
              {R"({"spread": {"L": 1}})", "Chiave sconosciuta \"spread\" (riga 1, colonna 2)"},
+             {R"({"yield.spread": {"L": 1}})",
+              "Chiave sconosciuta \"yield.spread\" (riga 1, colonna 2)"},
+             {R"({"yield": {"N": 1}, "yield.spread": {"L": 1}})",
+              "Chiave sconosciuta \"yield.spread\" (riga 1, colonna 21)"},
+             {R"({"C1min": 1, "C1_range": [2, 3]})",
+              "La chiave \"C1_range\" compare due volte: \"C1min\" ne dà già un estremo (riga 1, "
+              "colonna 14)"},
+             {R"({"C2max": 1, "C1_range": [2, 3], "C2_range": [2, 3]})",
+              "La chiave \"C2_range\" compare due volte: \"C2max\" ne dà già un estremo (riga 1, "
+              "colonna 34)"},
+             {R"({"C1_range": [2, 3], "C1max": 1})",
+              "La chiave \"C1max\" compare due volte: \"C1_range\" ne dà già il valore (riga 1, "
+              "colonna 22)"},
          }) {
         EXPECT_EQ(ReadDesign(text, DesignSource::Line).message, message) << text;
+        EXPECT_EQ(ReadDesignWithMessages(text, DesignSource::Line).message, message) << text;
     }
     // A file from before the yield reads with empty yield texts.
     std::string old = bytes;
@@ -182,6 +201,8 @@ TEST_P(BadFileTest, SaysWhatAndWhere) {
     const DesignReadOutcome outcome = ReadDesign(GetParam().bytes, DesignSource::File);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message, GetParam().message);
+    EXPECT_EQ(ReadDesignWithMessages(GetParam().bytes, DesignSource::File).message,
+              outcome.message);
 }
 
 const std::string NotDesign = "Il file non è un progetto di Tarvosel: ";
@@ -225,6 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "Chiave sconosciuta \"freq\" (riga 15, colonna 3)"},
         BadCase{"repeated key", Edited("\"f\": \"470\",", "\"f\": \"470\", \"f\": \"1\","),
                 "La chiave \"f\" compare due volte (riga 15, colonna 15)"},
+        BadCase{"spread group at the top",
+                Edited("\"f\":", "\"yield.spread\": {\"L\": \"5\"}, \"f\":"),
+                "Chiave sconosciuta \"yield.spread\" (riga 15, colonna 3)"},
+        BadCase{"range after its end",
+                Edited("\"C2max\": \"40\"", "\"C2max\": \"40\", \"C1_range\": [1, 2]"),
+                "La chiave \"C1_range\" compare due volte: \"C1min\" ne dà già un estremo (riga "
+                "25, colonna 18)"},
+        BadCase{"end after its range",
+                Edited("\"version\": 1,", "\"version\": 1, \"C1_range\": [1, 2],"),
+                "La chiave \"C1min\" compare due volte: \"C1_range\" ne dà già il valore (riga "
+                "22, colonna 3)"},
         BadCase{"box as object", Edited("\"470\"", "{\"MHz\": 470}"),
                 "La chiave \"f\" deve essere un testo o un numero, non un oggetto (riga 15, "
                 "colonna 9)"},
@@ -292,6 +324,12 @@ protected:
         made_.push_back(dir_ + "/" + name);
         return made_.back();
     }
+    // The example as the window writes it, under name.
+    std::string exampleFile(const std::string& name) {
+        const std::string at = path(name);
+        std::ofstream(at, std::ios::binary) << WriteDesign(Example());
+        return at;
+    }
     std::string dir_;
     std::vector<std::string> made_;
 };
@@ -313,15 +351,107 @@ TEST_F(DesignFileOnDisk, RefusesBeforeReading) {
     EXPECT_EQ(ReadDesignFile(dir_ + "/none").message,
               "Il progetto non si può aprire: il file non esiste");
 
-    const std::string good = path("good.tarvosel");
-    const std::string bytes = WriteDesign(Example());
-    FILE* out = std::fopen(good.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
+    const std::string good = exampleFile("good.tarvosel");
     const DesignReadOutcome read = ReadDesignFile(good);
     ASSERT_TRUE(read.ok) << read.message;
     EXPECT_EQ(read.design[DesignKey::XL], "-6.87");
+}
+
+// A writer waiting on a FIFO under the name is neither released nor robbed of its data: the
+// reader looks at the name and opens nothing (no open is reported on the FIFO), and the data
+// is still there for whoever opens it next.
+TEST_F(DesignFileOnDisk, LeavesAFifoAndItsWriterAlone) {
+    const std::string fifo = path("fifo.tarvosel");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = path("link.tarvosel");
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY); // blocks until a reader opens
+        _exit(fd >= 0 && ::write(fd, "x", 1) == 1 ? 0 : 1);
+    }
+
+    for (const std::string& name : {fifo, link}) {
+        EXPECT_EQ(ReadDesignFile(name).message,
+                  "Il progetto non si può aprire: non è un file normale");
+    }
+    std::array<char, 4096> events{};
+    EXPECT_LT(::read(watch, events.data(), events.size()), 0) << "the FIFO was opened";
+    ::close(watch);
+
+    const int fd = ::open(fifo.c_str(), O_RDONLY); // the writer's open ends now
+    ASSERT_GE(fd, 0);
+    pollfd ready{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 30'000), 1); // a guard against a hang
+    char byte = 0;
+    EXPECT_EQ(::read(fd, &byte, 1), 1);
+    EXPECT_EQ(byte, 'x');
+    ::close(fd);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A link is followed to what it names: a design opens through one, a device is refused.
+TEST_F(DesignFileOnDisk, FollowsLinksToWhatTheyName) {
+    const std::string good = exampleFile("good.tarvosel");
+    const std::string link = path("link.tarvosel");
+    ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
+    const DesignReadOutcome read = ReadDesignFile(link);
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_EQ(read.design[DesignKey::XL], "-6.87");
+
+    const std::string device = path("device.tarvosel");
+    ASSERT_EQ(symlink("/dev/null", device.c_str()), 0);
+    EXPECT_EQ(ReadDesignFile(device).message,
+              "Il progetto non si può aprire: non è un file normale");
+    const std::string dangling = path("dangling.tarvosel");
+    ASSERT_EQ(symlink((dir_ + "/none").c_str(), dangling.c_str()), 0);
+    EXPECT_EQ(ReadDesignFile(dangling).message,
+              "Il progetto non si può aprire: il file non esiste");
+}
+
+// A transistor's copy in a text of "1234" lines, as large as a file may be.
+std::string LargestCopy() {
+    std::string copy;
+    copy.reserve(33'554'310);
+    while (copy.size() + 5 <= 33'554'310) {
+        copy += "1234\n";
+    }
+    copy.append(33'554'310 - copy.size(), '5');
+    return copy;
+}
+
+// A design is written only when it would open again: two copies of the largest transistor
+// files that fit are read back as they were; two whose newlines grow them past the limit are
+// refused with the size they would have had.
+TEST(DesignFile, WritesOnlyWhatOpensAgain) {
+    DesignTexts fits = Example();
+    fits[DesignKey::Q1Touchstone] = "/q1.s2p";
+    fits[DesignKey::Q2Touchstone] = "/q2.s2p";
+    fits[DesignKey::Q1TouchstoneData] = std::string((std::size_t(32) << 20) - 1024, '1');
+    fits[DesignKey::Q2TouchstoneData] = fits[DesignKey::Q1TouchstoneData];
+    EXPECT_EQ(TooLongMessage(fits), "");
+    const std::string bytes = WriteDesign(fits);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_LE(bytes.size(), DesignFileSizeLimit);
+    const DesignReadOutcome read = ReadDesign(bytes, DesignSource::File);
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_TRUE(read.design[DesignKey::Q2TouchstoneData] == fits[DesignKey::Q2TouchstoneData]);
+
+    DesignTexts grows = Example();
+    grows[DesignKey::Q1Touchstone] = "/q1.s2p";
+    grows[DesignKey::Q2Touchstone] = "/q2.s2p";
+    grows[DesignKey::Q1TouchstoneData] = LargestCopy();
+    grows[DesignKey::Q2TouchstoneData] = grows[DesignKey::Q1TouchstoneData];
+    EXPECT_EQ(TooLongMessage(grows),
+              "Il progetto non si può salvare: con le copie dei file dei transistori sarebbe di "
+              "76 MiB, oltre il limite di 64 MiB");
+    EXPECT_EQ(WriteDesign(grows), "");
 }
 
 TEST(DesignFile, RefusesBytesOverTheLimit) {

@@ -96,6 +96,12 @@ void Check(std::string_view bytes, int ports) {
             Require(at.ok || !at.message.empty(), "a device refused without a message");
             Require(!tarvosel::StabilityVerdict(at, tarvosel::UnstableRuns(d), mid / 1e6).empty(),
                     "no verdict");
+            const tarvosel::ImpedanceSamples samples =
+                tarvosel::DeviceImpedanceSamples(d, side, mid / 1e6, {conjugate, {50, 0}}, "");
+            for (std::size_t i = 1; i < samples.points.size(); ++i) {
+                Require(samples.points[i].fMHz > samples.points[i - 1].fMHz,
+                        "samples that do not rise");
+            }
         }
     }
     if (d.ports == 2) {

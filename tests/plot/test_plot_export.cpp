@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QXmlStreamReader>
 
 #include <sys/stat.h>
@@ -125,6 +126,8 @@ private slots:
     void defaultWriter_data();
     void defaultWriter();
     void clipboardHoldsBitmapAndSvg();
+    void exportsFromAVisibleButton_data();
+    void exportsFromAVisibleButton();
 };
 
 void Export::svgAndPng_data() {
@@ -159,11 +162,12 @@ void Export::svgAndPng() {
     QVERIFY(png.loadFromData(figure->toPng(), "PNG"));
     QCOMPARE(png.size(), QSize(840, 600));
     png.setDevicePixelRatio(2);
-    // The PNG is the screen's drawing: the same pixels as the widget rendered at 200 %.
+    // The PNG is the screen's drawing: the same pixels as the widget rendered at 200 %, without
+    // the export button over it.
     QImage screen(QSize(840, 600), QImage::Format_ARGB32_Premultiplied);
     screen.setDevicePixelRatio(2);
     screen.fill(Qt::transparent);
-    figure->render(&screen);
+    figure->render(&screen, {}, {}, QWidget::DrawWindowBackground);
     QCOMPARE(png.convertToFormat(QImage::Format_ARGB32),
              screen.convertToFormat(QImage::Format_ARGB32));
 }
@@ -195,9 +199,44 @@ void Export::paintOnAFinerDevice() {
     QImage screen(fine.size(), QImage::Format_ARGB32_Premultiplied);
     screen.setDevicePixelRatio(scale);
     screen.fill(Qt::white);
-    figure->render(&screen);
+    figure->render(&screen, {}, {}, QWidget::DrawWindowBackground);
     screen.setDevicePixelRatio(1);
     QVERIFY(screen == fine);
+}
+
+void Export::exportsFromAVisibleButton_data() {
+    paintOnAFinerDevice_data();
+}
+
+// Each figure shows a button inside its own rectangle that offers the context menu's actions;
+// a picture saved while the pointer is over the figure is the one saved without it, no
+// crosshair, readout or ring of the sample under the pointer.
+void Export::exportsFromAVisibleButton() {
+    QFETCH(int, kind);
+    const auto figure = Make(kind);
+    const auto still = Make(kind);
+    for (Figure* f : {figure.get(), still.get()}) {
+        f->resize(300, 260);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+    }
+    QToolButton* button = figure->exportButton();
+    QVERIFY(button && button->isVisible());
+    QVERIFY(figure->rect().contains(button->geometry()));
+    QCOMPARE(button->accessibleName(), QStringLiteral("Esporta la figura"));
+    QVERIFY(button->menu() != nullptr);
+    QStringList offered;
+    for (const QAction* item : button->menu()->actions()) {
+        offered << item->text();
+    }
+    QCOMPARE(offered,
+             (QStringList{QStringLiteral("Salva come PNG…"), QStringLiteral("Salva come SVG…"),
+                          QStringLiteral("Copia negli appunti")}));
+    for (const QPoint at : {QPoint(150, 130), QPoint(160, 120), QPoint(190, 110)}) {
+        QTest::mouseMove(figure.get(), at);
+    }
+    QCOMPARE(figure->toPng(), still->toPng());
+    QCOMPARE(figure->toSvg(), still->toSvg());
 }
 
 void Export::contextMenuSavesThroughTheSeams_data() {

@@ -425,7 +425,8 @@ void Figures::smithLabelsClearGridAndEdges_data() {
 }
 
 // Every label and the caption lie wholly inside the widget, and none covers a grid label, a
-// dot or another label; no dot covers a grid label. 200 % is the font twice as large in
+// dot or another label, nor runs across the unit circle; no dot covers a grid label. Two named
+// circles and a legend take their room too. 200 % is the font twice as large in
 // logical pixels, as a scaled screen has it against the same widget.
 void Figures::smithLabelsClearGridAndEdges() {
     QFETCH(double, scale);
@@ -443,8 +444,21 @@ void Figures::smithLabelsClearGridAndEdges() {
     }
     chart.setPoints(labelled);
     chart.setReference(LabelledPoint{{0.2, -0.3}, QStringLiteral("Zs* a f"), Red});
+    std::vector<Curve> circles;
+    for (const double radius : {0.3, 0.15}) {
+        Curve circle{{}, Red, QStringLiteral("%1 dB").arg(radius == 0.3 ? 10 : 20)};
+        for (int k = 0; k <= 60; ++k) {
+            circle.points.emplace_back(0.2 + radius * std::cos(k * 2 * M_PI / 60),
+                                       -0.3 + radius * std::sin(k * 2 * M_PI / 60));
+        }
+        circles.push_back(circle);
+    }
+    chart.setCircles(circles);
+    chart.setLegend({{LegendEntry::Line, Blue, QStringLiteral("rete")},
+                     {LegendEntry::Ring, Red, QStringLiteral("Zs* a f")},
+                     {LegendEntry::Dashed, Red, QStringLiteral("perdita di ritorno 10 e 20 dB")}});
     const SmithLabelLayout layout = chart.labelLayout();
-    QCOMPARE(layout.labels.size(), points.size() + 2);
+    QCOMPARE(layout.labels.size(), points.size() + 4);
     QVERIFY(layout.grid.size() >= 10);
     const QRectF widget(chart.rect());
     const auto describe = [](const QRectF& r) {
@@ -454,9 +468,21 @@ void Figures::smithLabelsClearGridAndEdges() {
             .arg(r.width())
             .arg(r.height());
     };
+    const QPointF centre = chart.chartCentre();
+    const double radius = chart.chartRadius();
     for (std::size_t i = 0; i < layout.labels.size(); ++i) {
         const QRectF& label = layout.labels[i];
         QVERIFY2(widget.contains(label), qPrintable(describe(label)));
+        double nearest = 1e9, farthest = 0;
+        for (const QPointF corner :
+             {label.topLeft(), label.topRight(), label.bottomLeft(), label.bottomRight()}) {
+            farthest =
+                std::max(farthest, std::hypot(corner.x() - centre.x(), corner.y() - centre.y()));
+        }
+        const QPointF near(std::clamp(centre.x(), label.left(), label.right()),
+                           std::clamp(centre.y(), label.top(), label.bottom()));
+        nearest = std::hypot(near.x() - centre.x(), near.y() - centre.y());
+        QVERIFY2(!(nearest < radius && farthest > radius), qPrintable(describe(label)));
         for (const QRectF& grid : layout.grid) {
             QVERIFY2(!label.intersects(grid), qPrintable(describe(label) + describe(grid)));
         }
@@ -541,6 +567,24 @@ void Figures::histogramBars() {
     QCOMPARE(readout.low, 11.0);
     QCOMPARE(readout.high, 12.0);
     QVERIFY(!histogram.readoutAt(at(13.5, 1)).inside);
+
+    // Split into layers, each bar stacks them from the axis up in their colours, under a legend
+    // that takes room above the area.
+    histogram.setLayers({{{1, 5, 0}, Red, QStringLiteral("adattabile dentro la corsa")},
+                         {{1, 0, 1}, Blue, QStringLiteral("a fine corsa, ≥ obiettivo")}});
+    const QImage layered = Render(histogram, ratio);
+    QVERIFY(histogram.plotArea().top() > area.top());
+    const QRectF below = histogram.plotArea();
+    const auto on = [&](double x, double count) {
+        return QPointF(below.left() + (x - 10) / 4 * below.width(),
+                       below.bottom() - count / 5.4 * below.height());
+    };
+    QVERIFY(Reddish(PixelAt(layered, on(10.5, 0.5))));
+    const QColor top = PixelAt(layered, on(10.5, 1.5));
+    QVERIFY2(top.blue() > top.red() + 100, qPrintable(top.name()));
+    QVERIFY(Reddish(PixelAt(layered, on(11.5, 4.5))));
+    const QColor last = PixelAt(layered, on(12.4, 0.5));
+    QVERIFY2(last.blue() > last.red() + 100, qPrintable(last.name()));
 }
 
 void Figures::countIntoBins_data() {

@@ -109,14 +109,14 @@ void Golden::samePixels_data() {
     QTest::addColumn<int>("figure");
     QTest::addColumn<double>("ratio");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("XYPlot 100 %") << 0 << 1.0 << QStringLiteral("65aeb26806f3abb733de");
-    QTest::newRow("XYPlot 200 %") << 0 << 2.0 << QStringLiteral("09848948bc296ff4a578");
-    QTest::newRow("XYPlot hovered 100 %") << 1 << 1.0 << QStringLiteral("583e2737bc0cfbd3788f");
-    QTest::newRow("XYPlot hovered 200 %") << 1 << 2.0 << QStringLiteral("6f4a79834ed4ecddba13");
-    QTest::newRow("SmithChart 100 %") << 2 << 1.0 << QStringLiteral("cd37f2f42217d3407407");
-    QTest::newRow("SmithChart 200 %") << 2 << 2.0 << QStringLiteral("d12ccf438640ecb52ee0");
-    QTest::newRow("ColourMap 100 %") << 3 << 1.0 << QStringLiteral("b271204693e35afce09d");
-    QTest::newRow("ColourMap 200 %") << 3 << 2.0 << QStringLiteral("9bcf8db6aa63559fe635");
+    QTest::newRow("XYPlot 100 %") << 0 << 1.0 << QStringLiteral("33451c2a2fb9893d6ba0");
+    QTest::newRow("XYPlot 200 %") << 0 << 2.0 << QStringLiteral("61f829e9364b72758728");
+    QTest::newRow("XYPlot hovered 100 %") << 1 << 1.0 << QStringLiteral("07b07375888e3fa02dda");
+    QTest::newRow("XYPlot hovered 200 %") << 1 << 2.0 << QStringLiteral("321deb3ae18c2c2a67b9");
+    QTest::newRow("SmithChart 100 %") << 2 << 1.0 << QStringLiteral("521b37c5a538fcdf8a06");
+    QTest::newRow("SmithChart 200 %") << 2 << 2.0 << QStringLiteral("b33aad1a71ecae40e200");
+    QTest::newRow("ColourMap 100 %") << 3 << 1.0 << QStringLiteral("c1a4da8ec224f23ca1da");
+    QTest::newRow("ColourMap 200 %") << 3 << 2.0 << QStringLiteral("4bf3468749a718034374");
 }
 
 void Golden::samePixels() {

@@ -21,8 +21,9 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-double Parse(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
+// A tick's text as a number: its minus sign is U+2212.
+double Parse(QString text) {
+    const QByteArray bytes = text.replace(QChar(0x2212), QLatin1Char('-')).toLatin1();
     double value = NaN;
     const auto result = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
     return result.ptr == bytes.data() + bytes.size() ? value : NaN;
@@ -136,7 +137,7 @@ void Scales::tickText_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("tenths") << 0.5 << 0.1 << "0.5";
     QTest::newRow("whole value at a half step") << 2.0 << 0.5 << "2.0";
-    QTest::newRow("quarters, negative") << -1.25 << 0.25 << "-1.25";
+    QTest::newRow("quarters, negative") << -1.25 << 0.25 << "\u22121.25";
     QTest::newRow("thousands") << 1000.0 << 200.0 << "1000";
     QTest::newRow("thousandths") << 0.003 << 0.001 << "0.003";
     QTest::newRow("rounding noise at zero") << 1e-17 << 0.1 << "0.0";

@@ -298,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NoS", "# Hz Z RI\n1 -1 0\n", 1, 2, "parametri S finiti"},
         BadCase{"KeywordInVersionOne", "# Hz\n[Number of Ports] 1\n", 1, 2, "versione 2"},
         BadCase{"LongLine", "# Hz\n1 0 0\n" + std::string(1000000, ' ') + "\n", 1, 3, "più lunga"},
-        BadCase{"TooBig", std::string(MaxFileBytes + 1, '!'), 2, 0, "32 MiB"},
+        BadCase{"TooBig", std::string(MaxFileBytes + 1, '!'), 2, 0,
+                "Il file è di 33554433 byte, oltre il limite di 33554432 byte (32 MiB)."},
         BadCase{"V2WrongPorts", "[Version] 2.0\n# Hz\n[Number of Ports] 4\n", 0, 3, "4 porte"},
         BadCase{"V2PortsAgainstName", "[Version] 2.0\n# Hz\n[Number of Ports] 1\n", 2, 3,
                 "il suo nome ne indica 2"},
@@ -365,6 +366,10 @@ TEST_P(FileEdge, TypedEdgeIsInside) {
     const InterpolationOutcome at = SAtMHz(r.data, c.fMHz);
     ASSERT_EQ(at.ok, c.row >= 0) << at.message;
     EXPECT_EQ(DeviceAt(r.data, DeviceSide::Q1Output, c.fMHz, {}).ok, c.row >= 0); // as typed
+    // The response away from f takes the same edges.
+    const ImpedanceSamples samples =
+        DeviceImpedanceSamples(r.data, DeviceSide::Q1Output, c.fMHz, {}, "file");
+    EXPECT_EQ(ImpedanceAt(samples, c.fMHz).ok, c.row >= 0);
     if (c.row >= 0) {
         EXPECT_EQ(at.s.s11, r.data.s.at(std::size_t(c.row)).s11);
     } else {

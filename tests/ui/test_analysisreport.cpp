@@ -331,17 +331,19 @@ void TestAnalysisReport::smithPointer_data() {
     const QString head = u"Sotto il puntatore: ZL = "_s;
     QTest::newRow("the centre") << QPointF(0, 0)
                                 << head + u"50 + j0 Ω, Γ = 0.0000 ∠ 0.0°, VSWR 1.000, perdita di "
-                                          u"ritorno oltre 200 dB"_s;
+                                          u"ritorno rispetto al riferimento oltre 200 dB"_s;
     QTest::newRow("half the reference")
         << QPointF(-1.0 / 3, 0)
-        << head + u"25 + j0 Ω, Γ = 0.3333 ∠ 180.0°, VSWR 2.000, perdita di ritorno 9.5 dB"_s;
+        << head +
+               u"25 + j0 Ω, Γ = 0.3333 ∠ 180.0°, VSWR 2.000, perdita di ritorno rispetto al riferimento 9.5 dB"_s;
     QTest::newRow("on the rim, a reactance")
         << QPointF(0, 1)
-        << head + u"0 + j50 Ω, Γ = 1.0000 ∠ 90.0°, VSWR illimitato, perdita di ritorno 0.0 dB"_s;
+        << head +
+               u"0 + j50 Ω, Γ = 1.0000 ∠ 90.0°, VSWR illimitato, perdita di ritorno rispetto al riferimento 0.0 dB"_s;
     QTest::newRow("the open circuit")
         << QPointF(1, 0)
         << head + u"∞ (circuito aperto), Γ = 1.0000 ∠ 0.0°, VSWR illimitato, perdita di ritorno "
-                  u"0.0 dB"_s;
+                  u"rispetto al riferimento 0.0 dB"_s;
 }
 
 // Away from the trace the chart reads the point under the pointer against its reference.

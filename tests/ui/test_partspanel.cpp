@@ -9,6 +9,7 @@
 #include "plot/figures.h"
 #include "ui/analysis.h"
 #include "ui/partspanel.h"
+#include "ui/valuelabel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -119,7 +120,8 @@ private slots:
         lossy.losses = TypicalQ;
         const LossyMatch m = SolveLossy(lossy);
         const QString header = text(u""_s, u"Progetto analizzato"_s);
-        QVERIFY2(header.contains(ResultText(m.C1)) && header.contains(ResultText(m.C2)),
+        QVERIFY2(header.contains(DisplayedText(ResultText(m.C1))) &&
+                     header.contains(DisplayedText(ResultText(m.C2))),
                  qPrintable(header));
         QVERIFY(!text(u""_s, u"Banda a 20 dB"_s).contains(u"nessuna banda"_s));
         model->setCurrentIndex(0);
@@ -135,7 +137,7 @@ private slots:
         auto* series = window_->findChild<QComboBox*>(u"series"_s);
         series->setCurrentIndex(series->findText(u"E12"_s));
         const QString t = text(u"standardResults"_s);
-        QVERIFY2(t.contains(u"Valori normalizzati E12: rfc 47 nH (-6.00 %), C 33 pF (+10.00 %), "
+        QVERIFY2(t.contains(u"Valori normalizzati E12: rfc 47 nH (−6.00 %), C 33 pF (+10.00 %), "
                             u"L 10 nH (+6.38 %)."_s),
                  qPrintable(t));
         QVERIFY(t.contains(u"C1 e C2 con i valori normalizzati: "_s));

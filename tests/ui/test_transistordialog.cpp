@@ -4,6 +4,7 @@
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
+#include "touchstone/chainnoise.h"
 #include "touchstone/interstage.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
@@ -13,6 +14,7 @@
 #include "ui/filedialogs.h"
 #include "ui/form1.h"
 #include "ui/transistordialog.h"
+#include "ui/valuelabel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,6 +49,7 @@ private slots:
     void chainPanelFromTheFiles();
     void analysisUsesTheFilesAcrossTheBand();
     void designFileKeepsTheFiles();
+    void noiseWithTheDesignsSources();
 
 private:
     QString write(const QString& name, const std::string& text);
@@ -246,8 +249,9 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     const auto* assumptions = panel->findChild<QLabel*>(u"chainAssumptions"_s);
     const NetworkData& data = form_->transistors().state().q1->data;
     const ChainPoint want = ChainAt(data, data, d, 0, 0, 470);
-    QVERIFY2(atF->text().contains(u"GT della catena = "_s +
-                                  QString::fromStdString(SixDigits(Db(want.gtChain))) + u" dB"_s),
+    QVERIFY2(atF->text().contains(
+                 DisplayedText(u"GT della catena = "_s +
+                               QString::fromStdString(SixDigits(Db(want.gtChain))) + u" dB"_s)),
              qPrintable(atF->text()));
     QVERIFY(!assumptions->isHidden());
     QVERIFY(!panel->findChild<QWidget*>(u"chainReturnLoss"_s)->isHidden());
@@ -346,7 +350,7 @@ void TestTransistorDialog::analysisUsesTheFilesAcrossTheBand() {
     QCOMPARE(want.fHigh, 500.0);
     for (std::size_t i = 0; i < BandRows.size(); ++i) {
         const QString shown = named(BandRows[i].accessibleName.toString())->text();
-        QCOMPARE(shown, BandText(want.bands[i], f, BandRows[i].thresholdDb));
+        QCOMPARE(shown, DisplayedText(BandText(want.bands[i], f, BandRows[i].thresholdDb)));
         QVERIFY2(shown != BandText(was.bands[i], f, BandRows[i].thresholdDb), qPrintable(shown));
     }
 
@@ -393,6 +397,36 @@ void TestTransistorDialog::designFileKeepsTheFiles() {
             u"«rotto.tarvosel» non si può aprire. La copia di «q1.s2p» non si legge. Riga 2:"_s),
         qPrintable(messages_.last()));
     QCOMPARE(other.boxText(Control::RinBox), u"7"_s);
+}
+
+// Each file's noise at f: Q1's figure with its source termination, Q2's with what the last
+// match's interstage presents to it, and nothing of Q2's figure before a match.
+void TestTransistorDialog::noiseWithTheDesignsSources() {
+    const std::string file = "# MHz S MA R 50\n400 0.35 -90 2.4 70 0.04 50 0.38 -50\n"
+                             "550 0.33 -102 2.2 58 0.044 46 0.36 -56\n"
+                             "400 0.9 0.42 60 0.24\n550 1.2 0.39 82 0.22\n";
+    TransistorDialog& dialog = open();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, file)));
+    dialog.refresh();
+    const QString q1 = dialog.reportText(DeviceSide::Q1Output);
+    QVERIFY2(q1.contains(u"Con la sorgente che il progetto gli dà (50 + j0 Ω): NF = "_s),
+             qPrintable(q1));
+    QVERIFY(dialog.reportText(DeviceSide::Q2Input).contains(u"Rumore a f: NFmin = "_s));
+    QVERIFY(!dialog.reportText(DeviceSide::Q2Input).contains(u"NF = "_s));
+    const Q1Parameters p{Q1Model::Parallel, 20.3, 12.9, 1, 0};
+    const Design d =
+        DesignOf(p, 6, 470, 50, 30, 9.4, 1.6, 5.2, MatchC1C2(p, 6, 470, 50, 30, 9.4, 1.6, 5.2));
+    form_->transistors().state().matched = d;
+    dialog.refresh();
+    const ReadOutcome q2 = ReadTouchstone(file, 2);
+    const ChainNoise n = ChainNoiseAt(d, {nullptr, {0, 0}, &q2.data, {0, 0}}, 470);
+    QVERIFY(n.ok);
+    QVERIFY2(dialog.reportText(DeviceSide::Q2Input)
+                 .contains(u"NF = "_s +
+                           QString::fromStdString(SixDigits(NoiseFigureDb(n.through.fQ2))) +
+                           u" dB"_s),
+             qPrintable(dialog.reportText(DeviceSide::Q2Input)));
 }
 
 QTEST_MAIN(TestTransistorDialog)

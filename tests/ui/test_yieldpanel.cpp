@@ -49,6 +49,9 @@ private slots:
     void needsADesignAndATravel();
     void followsTheAnalysisWindow();
     void textsGoBackIntoTheBoxes();
+    void shareWithItsError_data();
+    void shareWithItsError();
+    void classesSplitTheTunable();
 
 private:
     template <class T> T* child(const QString& name) { return panel_->findChild<T*>(name); }
@@ -109,9 +112,10 @@ void TestYieldPanel::runShowsTheEnginesResult() {
             fraction = label->text();
         }
     }
-    QVERIFY2(fraction.startsWith(
-                 u"Resa: %1 %"_s.arg(QString::number(100 * expected.result.fraction, 'f', 2))),
-             qPrintable(fraction));
+    QVERIFY2(
+        fraction.startsWith(u"Resa: "_s + ShareWithError(expected.result.fraction,
+                                                         expected.result.standardError, in.boards)),
+        qPrintable(fraction));
     QVERIFY(fraction.contains(u"seme 12345"_s));
     // The ranking puts L, the wider spread, first.
     QCOMPARE(panel_->result()->ranking.front().part, expected.result.ranking.front().part);
@@ -274,6 +278,48 @@ void TestYieldPanel::textsGoBackIntoTheBoxes() {
     QCOMPARE(child<QLineEdit>(u"spread_Xin"_s)->text(), u"2.5"_s);
     QVERIFY(runToEnd());
     QCOMPARE(panel_->result()->boards, 700);
+}
+
+void TestYieldPanel::shareWithItsError_data() {
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<double>("error");
+    QTest::addColumn<qint64>("boards");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("two digits of the error")
+        << 0.8233 << 0.0060 << qint64(4000) << u"82.33 ± 0.60 %"_s;
+    QTest::newRow("a wider error, fewer decimals")
+        << 0.5 << 0.05 << qint64(100) << u"50.0 ± 5.0 %"_s;
+    QTest::newRow("above ten percent, none") << 0.5 << 0.123 << qint64(16) << u"50 ± 12 %"_s;
+    QTest::newRow("a cost below the error, never -0.00")
+        << -0.00004 << 0.0002 << qint64(10000) << u"-0.004 ± 0.020 %"_s;
+    QTest::newRow("every board: what N bounds")
+        << 1.0 << 0.0 << qint64(200) << u"100 % (200 su 200 schede: al 95 % almeno 98.5 %)"_s;
+    QTest::newRow("no board") << 0.0 << 0.0 << qint64(10000)
+                              << u"0 % (nessuna su 10000 schede: al 95 % al più 0.030 %)"_s;
+}
+
+void TestYieldPanel::shareWithItsError() {
+    QFETCH(double, fraction);
+    QFETCH(double, error);
+    QFETCH(qint64, boards);
+    QFETCH(QString, text);
+    QCOMPARE(ShareWithError(fraction, error, boards), text);
+}
+
+// The tunable boards are told apart: with their match inside the travel, or tuned to the target
+// only with a trimmer at an end of it; every class with its share and count.
+void TestYieldPanel::classesSplitTheTunable() {
+    YieldResult r;
+    r.boards = 200;
+    r.classCounts = {190, 4, 2, 4};
+    r.tunableByBestSetting = 10;
+    r.fraction = 0.95;
+    r.standardError = std::sqrt(0.95 * 0.05 / 200);
+    const YieldResultTexts t = YieldTextsOf(r, YieldInput{});
+    QCOMPARE(t.classes, u"Schede: adattabile dentro la corsa 90.0 % (180), a fine corsa, ≥ "
+                        u"obiettivo 5.0 % (10), senza adattamento 2.0 % (4), fuori corsa 1.0 % "
+                        u"(2), sotto l'obiettivo 2.0 % (4)."_s);
+    QVERIFY2(t.fraction.startsWith(u"Resa: 95.0 ± 1.5 % (200 schede"_s), qPrintable(t.fraction));
 }
 
 QTEST_MAIN(TestYieldPanel)

@@ -1,0 +1,191 @@
+// The noise panel and the transistor window's noise line: the texts are the library's figures,
+// the choice moves every figure to the chosen match, the panel stays away without Q2's noise,
+// and the report carries what the panel shows.
+
+#include "calc/circuit.h"
+#include "calc/response.h"
+#include "touchstone/chainnoise.h"
+#include "touchstone/device.h"
+#include "touchstone/touchstone.h"
+#include "ui/analysis.h"
+#include "ui/chainpanel.h"
+#include "ui/noisepanel.h"
+#include "ui/noisetexts.h"
+#include "ui/reportsections.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace tarvosel;
+using namespace Qt::StringLiterals;
+
+class TestNoisePanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void texts_data();
+    void texts();
+    void panelFollowsTheChoice();
+    void deviceLine_data();
+    void deviceLine();
+};
+
+namespace {
+
+const std::string Network = "# MHz S MA R 50\n"
+                            "400 0.35 -90 2.4 70 0.04 50 0.38 -50\n"
+                            "470 0.34 -96 2.3 64 0.042 48 0.37 -53\n"
+                            "550 0.33 -102 2.2 58 0.044 46 0.36 -56\n";
+const std::string Noise = "400 0.9 0.42 60 0.24\n500 1.1 0.40 75 0.23\n550 1.2 0.39 82 0.22\n";
+
+NetworkData Read(const std::string& text) {
+    const ReadOutcome r = ReadTouchstone(text, 2);
+    if (!r.ok) {
+        qWarning("%s", r.message.c_str());
+    }
+    return r.data;
+}
+
+Design Matched(const PartQ& losses) {
+    const Q1Parameters q1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
+    Design d =
+        DesignOf(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2, MatchC1C2(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2));
+    d.losses = losses;
+    return d;
+}
+
+const PartQ Typical{100, 100, 1000, 400, 400, 100};
+
+QString Six(double v) {
+    return QString::fromStdString(SixDigits(v));
+}
+
+} // namespace
+
+void TestNoisePanel::texts_data() {
+    QTest::addColumn<bool>("lossy");
+    QTest::addColumn<bool>("q1Noise");
+    QTest::addColumn<double>("fMHz");
+    QTest::newRow("ideal parts, Q1 with noise") << false << true << 470.0;
+    QTest::newRow("lossy parts, Q1 with noise") << true << true << 470.0;
+    QTest::newRow("lossy parts, Q1 without noise") << true << false << 470.0;
+    QTest::newRow("f beyond the noise block") << false << true << 552.0;
+}
+
+void TestNoisePanel::texts() {
+    QFETCH(bool, lossy);
+    QFETCH(bool, q1Noise);
+    QFETCH(double, fMHz);
+    const NetworkData q2 = Read(Network + Noise);
+    const NetworkData q1 = Read(q1Noise ? Network + Noise : Network);
+    Design d = Matched(lossy ? Typical : PartQ{});
+    d.f = fMHz;
+    const NoiseDevices devices{&q1, {0, 0}, &q2, {0, 0}};
+    const NoiseView view = NoiseViewOf(d, devices, 0);
+    if (fMHz > 550) {
+        QVERIFY(!view.shown);
+        QVERIFY2(view.message.contains(u"il programma non estrapola il rumore"_s),
+                 qPrintable(view.message));
+        return;
+    }
+    QVERIFY(view.shown);
+    const ChainNoise n = ChainNoiseAt(d, devices, d.f);
+    const QString atF = view.atF.join(u'\n');
+    QVERIFY2(atF.contains(u"NF di rete e Q2 dall'uscita di Q1 = "_s +
+                          Six(NoiseFigureDb(n.through.fNetworkQ2)) + u" dB."_s),
+             qPrintable(atF));
+    QCOMPARE(atF.contains(u"NF della catena Q1 – rete – Q2 = "_s + Six(NoiseFigureDb(n.fChain))),
+             q1Noise);
+    QCOMPARE(atF.contains(u"La rete è senza perdite"_s), !lossy);
+    // One choice for the design and one per match; each match named with its figure.
+    const NoiseMatches matches = SolveNoiseMatches(d, devices);
+    QCOMPARE(view.choices.size(), qsizetype(matches.matches.size() + 1));
+    QCOMPARE(qsizetype(view.designs.size()), view.choices.size());
+    for (std::size_t i = 0; i < matches.matches.size(); ++i) {
+        QVERIFY2(view.matches[qsizetype(i)].contains(u"C1 = "_s + Six(matches.matches[i].C1)),
+                 qPrintable(view.matches[qsizetype(i)]));
+    }
+    QVERIFY(view.matches.last().contains(lossy ? u"non è l'adattamento a Zopt"_s
+                                               : u"il minimo è l'adattamento a Zopt"_s));
+    // The six parts, Q1 where it has noise data, Q2.
+    QCOMPARE(view.budget.size(), qsizetype(6 + (q1Noise ? 1 : 0) + 1));
+    QCOMPARE(view.budget.front().contains(u"potenza persa"_s), true);
+}
+
+void TestNoisePanel::panelFollowsTheChoice() {
+    static const NetworkData q1 = Read(Network + Noise), q2 = Read(Network + Noise),
+                             quiet = Read(Network);
+    const NetworkData* q2File = &q2;
+    const int owner = 0;
+    SetChainInputsProvider(&owner, [&q2File](double) {
+        ChainInputs in;
+        in.q1 = &q1;
+        in.q2 = q2File;
+        return in;
+    });
+    AnalysisWindow window;
+    QVERIFY(window.findChild<QWidget*>(QString::fromLatin1(NoisePanelName)));
+    std::unique_ptr<QWidget> panel(BuildNoisePanel(nullptr, window));
+    const Design d = Matched(Typical);
+    UpdateNoisePanel(panel.get(), d, 376, 564, 0.2);
+    QVERIFY(!panel->isHidden());
+    auto* choice = panel->findChild<QComboBox*>(u"noiseChoice"_s);
+    auto* atF = panel->findChild<QLabel*>(u"noiseAtF"_s);
+    QVERIFY(choice && atF);
+    const NoiseDevices devices{&q1, {0, 0}, &q2, {0, 0}};
+    QCOMPARE(atF->text(), NoiseViewOf(d, devices, 0).atF.join(u'\n'));
+    QVERIFY(choice->count() >= 3);
+    choice->setCurrentIndex(choice->count() - 1); // the minimum
+    const NoiseView minimum = NoiseViewOf(d, devices, choice->count() - 1);
+    QCOMPARE(atF->text(), minimum.atF.join(u'\n'));
+    QCOMPARE(choice->currentIndex(), choice->count() - 1);
+
+    const auto* source = dynamic_cast<const ReportSource*>(panel.get());
+    QVERIFY(source);
+    const ReportPart part = source->reportPart();
+    QCOMPARE(part.sections.size(), std::size_t(1));
+    QCOMPARE(part.sections.front().title, u"Rumore della catena"_s);
+    QCOMPARE(part.sections.front().figures.size(), std::size_t(4));
+    QVERIFY(part.sections.front().lines.front().contains(u"il minimo della cifra di rumore"_s));
+
+    q2File = &quiet; // no noise block: no panel
+    UpdateNoisePanel(panel.get(), d, 376, 564, 0.2);
+    QVERIFY(panel->isHidden());
+    ClearChainInputsProvider(&owner);
+}
+
+void TestNoisePanel::deviceLine_data() {
+    QTest::addColumn<bool>("noise");
+    QTest::addColumn<double>("fMHz");
+    QTest::addColumn<bool>("source");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("with the design's source") << true << 470.0 << true << u"NF = "_s;
+    QTest::newRow("parameters alone") << true << 470.0 << false << u"Γopt = "_s;
+    QTest::newRow("no noise block")
+        << false << 470.0 << false << u"Nessun dato di rumore nel file."_s;
+    QTest::newRow("beyond the block") << true << 390.0 << false << u"non estrapola"_s;
+}
+
+void TestNoisePanel::deviceLine() {
+    QFETCH(bool, noise);
+    QFETCH(double, fMHz);
+    QFETCH(bool, source);
+    QFETCH(QString, says);
+    const NetworkData data = Read(noise ? Network + Noise : Network);
+    const Complex zs(50, 0);
+    const QString text = DeviceNoiseText(data, fMHz, source ? std::optional(zs) : std::nullopt);
+    QVERIFY2(text.contains(says), qPrintable(text));
+    if (source) {
+        const NoiseParametersAt at = NoiseAt(data, fMHz * 1e6);
+        QVERIFY2(text.contains(u"NF = "_s + Six(NoiseFigureDb(NoiseFactor(at.p, zs))) + u" dB"_s),
+                 qPrintable(text));
+    }
+    QCOMPARE(text.contains(u"NF = "_s), source);
+}
+
+QTEST_MAIN(TestNoisePanel)
+#include "test_noisepanel.moc"

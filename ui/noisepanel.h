@@ -1,0 +1,24 @@
+#pragma once
+
+#include "calc/response.h"
+
+class QWidget;
+
+namespace tarvosel {
+
+inline constexpr const char* NoisePanelName = "noisePanel";
+
+class AnalysisWindow;
+
+// The analysis window's panel of the chain's noise, where Q2's file has noise data at f: the
+// figures at f, the noise matches and the choice of which one the figures analyse, the chain's
+// noise figure across the band beside the return loss, Q2's constant-noise-figure circles with
+// the impedance the interstage presents to it, the noise figure's contours over the return-loss
+// colours of the trimmers, and the noise budget beside the power each part loses.
+QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window);
+// What the panel does for each design over the band it covers (MHz), the map over +-mapSpan;
+// also for tests.
+void UpdateNoisePanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
+                      double mapSpan);
+
+} // namespace tarvosel

@@ -1,0 +1,162 @@
+#include "ui/noisetexts.h"
+
+#include "calc/lossy.h"
+#include "touchstone/interstage.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace tarvosel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Six(double v) {
+    return QString::fromStdString(SixDigits(v));
+}
+
+QString Ohm(Complex z) {
+    return QString::fromStdString(ImpedanceText(z)) + u" Ω"_s;
+}
+
+QString FigureText(double factor) {
+    return Six(NoiseFigureDb(factor)) + u" dB"_s;
+}
+
+QString Polar(Complex c) {
+    return Six(std::abs(c)) + u"∠"_s + Six(std::arg(c) * 180 / Pi) + u"°"_s;
+}
+
+QString Parameters(const NoiseParameters& p) {
+    return u"NFmin = "_s + Six(p.nfMinDb) + u" dB, Zopt = "_s + Ohm(p.zOpt) + u", Rn = "_s +
+           Six(p.rn) + u" Ω"_s;
+}
+
+bool Lossless(const PartQ& q) {
+    return q.rfc == 0 && q.L == 0 && q.C == 0 && q.C1 == 0 && q.C2 == 0 && q.Lpar == 0;
+}
+
+constexpr std::array<const char16_t*, LossyPartCount> PartNames{u"rfc", u"L",  u"C",
+                                                                u"C1",  u"C2", u"Lpar"};
+
+QString MatchLine(const NoiseMatch& m) {
+    QString line = m.kind == NoiseMatchKind::Zopt ? u"Adattamento a Zopt: "_s
+                                                  : u"Minimo della cifra di rumore: "_s;
+    line += u"C1 = "_s + Six(m.C1) + u" pF, C2 = "_s + Six(m.C2) + u" pF; "_s;
+    if (m.noise.ok) {
+        line += (m.noise.withQ1 ? u"NF della catena = "_s : u"NF di rete e Q2 = "_s) +
+                FigureText(m.noise.factor());
+    }
+    line += m.returnLossDefined ? u", perdita di ritorno = "_s + Six(m.returnLossDb) + u" dB"_s
+                                : u", perdita di ritorno senza valore"_s;
+    if (m.chainGainDb) {
+        line += u", GT della catena = "_s + Six(*m.chainGainDb) + u" dB"_s;
+    }
+    return line + u"."_s;
+}
+
+} // namespace
+
+NoiseView NoiseViewOf(const Design& design, const NoiseDevices& devices, int chosen) {
+    NoiseView v;
+    const ChainNoise base = ChainNoiseAt(design, devices, design.f);
+    if (!base.ok) {
+        v.message = QString::fromStdString(base.message);
+        return v;
+    }
+    v.shown = true;
+    v.choices << u"il progetto (C1 = "_s + Six(design.C1) + u" pF, C2 = "_s + Six(design.C2) +
+                     u" pF)"_s;
+    v.designs.push_back(design);
+    const NoiseMatches matches = SolveNoiseMatches(design, devices);
+    int zopt = 0;
+    for (const NoiseMatch& m : matches.matches) {
+        v.matches << MatchLine(m);
+        Design d = design;
+        d.C1 = m.C1;
+        d.C2 = m.C2;
+        v.designs.push_back(d);
+        v.choices << (m.kind == NoiseMatchKind::Zopt
+                          ? u"l'adattamento a Zopt "_s + QString::number(++zopt)
+                          : u"il minimo della cifra di rumore"_s);
+    }
+    if (zopt == 0) {
+        v.matches << u"Nessuna coppia di compensatori positivi presenta Zopt a Q2."_s;
+    }
+    if (!matches.minimumFound) {
+        v.matches << u"Nessun minimo della cifra di rumore a compensatori positivi."_s;
+    } else {
+        v.matches << (Lossless(design.losses)
+                          ? u"Senza perdite nella rete il minimo è l'adattamento a Zopt: NF di "
+                            u"rete e Q2 = NFmin di Q2."_s
+                          : u"Con le perdite della rete il minimo non è l'adattamento a Zopt: le "
+                            u"perdite aggiungono il loro rumore."_s);
+    }
+
+    v.chosen = std::clamp(chosen, 0, int(v.designs.size()) - 1);
+    const Design& d = v.designs[std::size_t(v.chosen)];
+    const ChainNoise n = ChainNoiseAt(d, devices, d.f);
+    v.noise = n;
+    if (!n.ok) {
+        v.atF << QString::fromStdString(n.message);
+        return v;
+    }
+    v.atF << u"Q2 a f = "_s + Six(d.f) + u" MHz: "_s + Parameters(n.q2) + u"."_s;
+    v.atF << u"La rete, alimentata dall'uscita di Q1 ("_s + Ohm(n.q1Output) +
+                 u"), presenta a Q2 "_s + Ohm(n.through.q2Source) + u": NF di Q2 = "_s +
+                 FigureText(n.through.fQ2) + u"."_s;
+    v.atF << (Lossless(d.losses)
+                  ? u"La rete è senza perdite: il suo fattore di rumore è 1."_s
+                  : u"La rete con perdite a T0 = 290 K: F = 1/GA = "_s + Six(n.through.fNetwork) +
+                        u" ("_s + FigureText(n.through.fNetwork) + u")."_s);
+    v.atF << u"NF di rete e Q2 dall'uscita di Q1 = "_s + FigureText(n.through.fNetworkQ2) + u"."_s;
+    if (n.withQ1) {
+        v.atF << u"Q1: "_s + Parameters(n.q1) + u"; con la sua sorgente ("_s + Ohm(n.q1Source) +
+                     u") NF = "_s + FigureText(n.fQ1) + u", GA = "_s +
+                     Six(10 * std::log10(n.gaQ1)) + u" dB."_s;
+        v.atF << u"NF della catena Q1 – rete – Q2 = "_s + FigureText(n.fChain) + u"."_s;
+    } else {
+        v.atF << u"Q1 non ha dati di rumore a f: la catena si ferma a rete e Q2."_s;
+    }
+
+    const NoiseBudget b = NoiseBudgetOf(d, n);
+    const PowerBudget power = PowerAt(d, d.f);
+    if (b.ok) {
+        for (std::size_t k = 0; k < PartNames.size(); ++k) {
+            QString line = QString::fromUtf16(PartNames[k]) + u": "_s + Six(b.partPercent[k]) +
+                           u" % di F − 1"_s;
+            if (power.defined()) {
+                line += u", potenza persa "_s + Six(power.lostPercent[k]) + u" %"_s;
+            }
+            v.budget << line;
+        }
+        if (n.withQ1) {
+            v.budget << u"Q1: "_s + Six(b.q1Percent) + u" % di F − 1"_s;
+        }
+        v.budget << u"Q2: "_s + Six(b.q2Percent) + u" % di F − 1"_s;
+    }
+    return v;
+}
+
+QString DeviceNoiseText(const NetworkData& data, double fMHz, std::optional<Complex> zSource) {
+    const NoiseParametersAt at = NoiseAt(data, fMHz * 1e6);
+    if (data.noise.empty()) {
+        return u"Nessun dato di rumore nel file."_s;
+    }
+    if (!at.ok) {
+        return u"Rumore: "_s + QString::fromStdString(at.message);
+    }
+    QString text = u"Rumore a f: "_s + Parameters(at.p) + u", Γopt = "_s +
+                   Polar(GammaOf(at.p.zOpt, data.noiseReferenceOhm)) + u" a "_s +
+                   Six(data.noiseReferenceOhm) + u" Ω."_s;
+    if (zSource) {
+        text += u" Con la sorgente che il progetto gli dà ("_s + Ohm(*zSource) + u"): NF = "_s +
+                FigureText(NoiseFactor(at.p, *zSource)) + u"."_s;
+    }
+    return text;
+}
+
+} // namespace tarvosel
