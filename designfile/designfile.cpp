@@ -1,5 +1,7 @@
 #include "designfile/designfile.h"
 
+#include "quoting/quoting.h"
+
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 #include <simdjson.h>
@@ -205,13 +207,7 @@ bool ValidUtf8(std::string_view text) {
 
 // A name or text from the file, in quotation marks, cut to its first 40 characters.
 std::string InQuotes(std::string_view text) {
-    std::size_t end = 0;
-    for (std::size_t characters = 0; end < text.size(); ++end) {
-        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == 40) {
-            break;
-        }
-    }
-    return "\"" + std::string(text.substr(0, end)) + (end < text.size() ? "…\"" : "\"");
+    return "\"" + VisibleText(text, 40) + "\"";
 }
 
 // «"RL" dentro "parallelo"», «"f"».

@@ -1,12 +1,12 @@
 #include "touchstone/touchstone.h"
 
+#include "quoting/quoting.h"
 #include "touchstone/twoport.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -210,58 +210,9 @@ NumberRead ParseNumber(std::string_view word, double& value) {
     return std::isfinite(value) ? NumberRead::Ok : NumberRead::NotFinite;
 }
 
-// A word of the file for a message, in «»: at most 40 characters, cut between two of them, and
-// whatever would not show (a control character, a byte that is not UTF-8, an invisible mark
-// such as the byte order mark) written as its code.
+// A word of the file for a message, in «».
 std::string InQuotes(std::string_view word) {
-    constexpr std::size_t shown = 40;
-    std::string q = "«";
-    std::size_t characters = 0, i = 0;
-    const auto code = [&q](const char* format, unsigned value) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, format, value);
-        q += buffer;
-    };
-    for (; i < word.size() && characters < shown; ++characters) {
-        const auto byte = static_cast<unsigned char>(word[i]);
-        std::size_t length = byte < 0x80         ? 1
-                             : (byte >> 5) == 6  ? 2
-                             : (byte >> 4) == 14 ? 3
-                             : (byte >> 3) == 30 ? 4
-                                                 : 0;
-        unsigned point = length == 1   ? byte
-                         : length == 2 ? byte & 0x1F
-                         : length == 3 ? byte & 0x0F
-                                       : byte & 0x07;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = i + k < word.size() ? static_cast<unsigned char>(word[i + k]) : 0u;
-            if ((next & 0xC0) != 0x80) {
-                length = 0;
-                break;
-            }
-            point = (point << 6) | (next & 0x3F);
-        }
-        static constexpr unsigned Least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (length == 0 || point < Least[length] || point > 0x10FFFF ||
-            (point >= 0xD800 && point <= 0xDFFF)) {
-            code("\\x%02X", byte);
-            ++i;
-            continue;
-        }
-        const bool invisible = point < 0x20 || (point >= 0x7F && point < 0xA0) || point == 0xFEFF ||
-                               (point >= 0x200B && point <= 0x200F) || point == 0xAD;
-        if (invisible) {
-            code(point < 0x100 ? "\\x%02X" : "U+%04X", point);
-        } else {
-            q.append(word.substr(i, length));
-        }
-        i += length;
-    }
-    if (i < word.size()) {
-        q += "…";
-    }
-    q += "»";
-    return q;
+    return "«" + VisibleText(word, 40) + "»";
 }
 
 std::string MHzText(double fHz) {

@@ -244,6 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "Chiave sconosciuta \"" + std::string(40, 'k') + "…\" (riga 15, colonna 3)"},
         BadCase{"unknown key", Edited("\"f\":", "\"freq\":"),
                 "Chiave sconosciuta \"freq\" (riga 15, colonna 3)"},
+        BadCase{"invisible characters quoted by their code",
+                Edited("\"f\":", "\"\xEF\xBB\xBF"
+                                 "f\\u0001\":"),
+                "Chiave sconosciuta \"U+FEFFf\\x01\" (riga 15, colonna 3)"},
         BadCase{"repeated key", Edited("\"f\": \"470\",", "\"f\": \"470\", \"f\": \"1\","),
                 "La chiave \"f\" compare due volte (riga 15, colonna 15)"},
         BadCase{"spread group at the top",
