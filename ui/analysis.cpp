@@ -180,6 +180,7 @@ struct AnalysisWindow::Parts {
     QComboBox* span = nullptr;
     QComboBox* mapSpan = nullptr;
     std::array<QLabel*, BandRows.size()> bands{};
+    std::array<QLabel*, BandRows.size()> bandCaptions{};
     QComboBox* reference = nullptr; // what the Smith chart is normalised to
     QLabel* hover = nullptr;        // under the pointer on the curves and the Smith chart
     QLabel* marker = nullptr;       // at the frequency picked by a click
@@ -198,6 +199,11 @@ struct AnalysisWindow::Parts {
     PartQ losses{};                   // taken by every figure
     std::optional<IdealCurves> ideal; // with losses: the ideal parts' curves, faint, beside
     QWidget* partsPanel = nullptr;
+    // Where the response at f is not defined: the message in place of the figures, every
+    // control left in its place (the Q that caused it among them).
+    QLabel* undefinedResponse = nullptr;
+    std::vector<QWidget*> figures;
+    std::vector<QPushButton*> exports;
     std::vector<QWidget*> extraPanels; // in their order down the window
     QString designPath;                // the design file, for the report
 };
@@ -251,9 +257,18 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     auto* content = new QWidget(p.scroll);
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
+    p.undefinedResponse = CopyableValue(u"Risposta non definita"_s, content);
+    p.undefinedResponse->setFont(FaceFont(Face::Bold));
+    p.undefinedResponse->hide();
+    grid->addWidget(p.undefinedResponse, p.nextRow++, 0, 1, 2);
     for (const PanelBuilder build : Panels) {
         (this->*build)(grid);
     }
+    p.figures = {p.summaries[0], p.summaries[1], p.returnLoss, p.mismatchLoss, p.smith,
+                 p.hover,        p.marker,       p.undefined,  p.map,          p.mapHover,
+                 p.c1Tolerance,  p.c2Tolerance,  p.shownDigits};
+    p.figures.insert(p.figures.end(), p.bands.begin(), p.bands.end());
+    p.figures.insert(p.figures.end(), p.bandCaptions.begin(), p.bandCaptions.end());
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     p.scroll->setWidget(content);
@@ -293,7 +308,8 @@ void AnalysisWindow::buildBandPanel(QGridLayout* grid) {
     auto* bands = new QGridLayout;
     for (std::size_t i = 0; i < BandRows.size(); ++i) {
         const int row = int(i);
-        bands->addWidget(new QLabel(BandRows[i].caption.toString(), content), row, 0);
+        p.bandCaptions[i] = new QLabel(BandRows[i].caption.toString(), content);
+        bands->addWidget(p.bandCaptions[i], row, 0);
         p.bands[i] = CopyableValue(BandRows[i].accessibleName.toString(), content);
         p.bands[i]->setFont(bold);
         bands->addWidget(p.bands[i], row, 1);
@@ -468,6 +484,7 @@ void AnalysisWindow::buildExportPanel(QGridLayout* grid) {
         button->setObjectName(ExportRows[row].objectName);
         connect(button, &QPushButton::clicked, this, [this, row] { exportFile(row); });
         exports->addWidget(button);
+        parts_->exports.push_back(button);
     }
     grid->addLayout(exports, parts_->nextRow++, 0, 1, 2);
 }
@@ -528,6 +545,28 @@ void AnalysisWindow::showHint(const QString& hint) {
     p.pages->setCurrentWidget(p.hint);
 }
 
+// The scroll page with its controls, the message where the figures were.
+void AnalysisWindow::showUndefined(const QString& message) {
+    Parts& p = *parts_;
+    SetValueText(p.header, {});
+    p.header->hide();
+    p.assumptions->hide();
+    p.pages->setCurrentWidget(p.scroll);
+    showFigures(false);
+    SetValueText(p.undefinedResponse, message);
+}
+
+void AnalysisWindow::showFigures(bool shown) {
+    Parts& p = *parts_;
+    p.undefinedResponse->setVisible(!shown);
+    for (QWidget* figure : p.figures) {
+        figure->setVisible(shown);
+    }
+    for (QPushButton* button : p.exports) {
+        button->setEnabled(shown);
+    }
+}
+
 void AnalysisWindow::refresh() {
     Parts& p = *parts_;
     if (!p.design) {
@@ -540,9 +579,10 @@ void AnalysisWindow::refresh() {
                                    .reference = SmithReference(p.reference->currentData().toInt()),
                                    .ideal = p.matches});
     if (!p.report.defined) {
-        showHint(p.report.hint);
+        showUndefined(p.report.hint);
         return;
     }
+    showFigures(true);
     SetValueText(p.header, p.report.header);
     SetValueText(p.assumptions, p.report.assumptions);
     p.header->show();

@@ -91,6 +91,8 @@ private:
     void analyseChosenRoot();
     void refresh();
     void showHint(const QString& hint);
+    void showUndefined(const QString& message);
+    void showFigures(bool shown);
     void showBands();
     void showSmithChart();
     void showMap();

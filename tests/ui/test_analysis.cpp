@@ -5,6 +5,7 @@
 
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
+#include "plot/figure.h"
 #include "plot/figures.h"
 #include "tests/ui/analysis_cases.h"
 #include "ui/analysis.h"
@@ -36,6 +37,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <deque>
@@ -200,6 +202,8 @@ private slots:
     void outcomesWithoutAMatch_data();
     void outcomesWithoutAMatch();
     void undefinedAtFIsOneLine();
+    void undefinedLossyResponseKeepsTheControls_data();
+    void undefinedLossyResponseKeepsTheControls();
     void choicesRedraw_data();
     void choicesRedraw();
     void keyNumbersAreNamedText();
@@ -392,7 +396,8 @@ void TestAnalysis::outcomesWithoutAMatch() {
     QCOMPARE(named(u"Banda a 10 dB"_s)->text(), band);
 }
 
-// No click of the main window gives such a design today; the window must still say it plainly.
+// No click of the main window gives such a design today; the window must still say it plainly,
+// in place of the figures.
 void TestAnalysis::undefinedAtFIsOneLine() {
     AnalysisWindow* analysis = open();
     tarvosel::Design design = tarvosel::testing::DesignFrom(tarvosel::testing::SeriesDefaults);
@@ -400,10 +405,90 @@ void TestAnalysis::undefinedAtFIsOneLine() {
     design.C1 = 4.8;
     design.C2 = 3.1;
     analysis->showMatching(tarvosel::MatchingOutcome{design, true});
-    QVERIFY(named(u"Analisi"_s)->isVisible());
-    QVERIFY2(named(u"Analisi"_s)->text().contains(u"non è positiva"_s),
-             qPrintable(named(u"Analisi"_s)->text()));
+    QLabel* message = named(u"Risposta non definita"_s);
+    QVERIFY(message->isVisible());
+    QVERIFY2(message->text().contains(u"non è positiva"_s), qPrintable(message->text()));
     QVERIFY(!named(u"Banda a 10 dB"_s)->isVisible());
+    QVERIFY(!named(u"Progetto analizzato"_s)->isVisible());
+}
+
+void TestAnalysis::undefinedLossyResponseKeepsTheControls_data() {
+    QTest::addColumn<QString>("box");
+    for (const QString& box : {u"qL"_s, u"qC1"_s, u"qLpar"_s}) {
+        QTest::newRow(qPrintable(box)) << box;
+    }
+}
+
+// A Q so small that the lossy response at f has no value (accepted: it is positive and
+// finite): the message stands where the figures were, and every control stays where it was,
+// the Q boxes that caused it among them, through closing, reopening, Calcola and Azzera, until
+// a Q that gives a response brings the figures back.
+void TestAnalysis::undefinedLossyResponseKeepsTheControls() {
+    QFETCH(QString, box);
+    match();
+    AnalysisWindow* analysis = open();
+    // The window's controls in sight, bar the figures' own (which go with their figures).
+    const auto inFigure = [](QWidget* w) {
+        for (; w; w = w->parentWidget()) {
+            if (qobject_cast<tarvosel::plot::Figure*>(w)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto controls = [this, inFigure] {
+        QStringList shown;
+        for (QWidget* w : window()->findChildren<QWidget*>()) {
+            if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                 qobject_cast<QComboBox*>(w)) &&
+                w->isVisibleTo(window()) && !inFigure(w)) {
+                shown << w->objectName() + u'|' + w->accessibleName() + u'|' +
+                             (qobject_cast<QAbstractButton*>(w)
+                                  ? qobject_cast<QAbstractButton*>(w)->text()
+                                  : QString());
+            }
+        }
+        shown.sort();
+        return shown;
+    };
+    auto* q = analysis->findChild<QLineEdit*>(box);
+    auto* model = analysis->findChild<QComboBox*>(u"figuresModel"_s);
+    QVERIFY(q && model);
+    q->setText(u"100"_s); // the other parts ideal
+    QTest::mouseClick(analysis->findChild<QPushButton*>(u"applyQ"_s), Qt::LeftButton);
+    model->setCurrentIndex(1);
+    QVERIFY(named(u"Banda a 10 dB"_s)->isVisible());
+    const QStringList withFigures = controls();
+    QVERIFY(withFigures.size() > 10);
+
+    q->setText(u"1e-300"_s);
+    QTest::mouseClick(analysis->findChild<QPushButton*>(u"applyQ"_s), Qt::LeftButton);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
+    const std::array<std::function<void()>, 4> steps{
+        [] {},
+        [&] {
+            analysis->close();
+            analysis = open();
+        },
+        [this] { match(); },
+        [this] { QTest::mouseClick(form_->findChild<QWidget*>(u"Command3"_s), Qt::LeftButton); },
+    };
+    for (std::size_t step = 0; step < steps.size(); ++step) {
+        steps[step]();
+        QLabel* message = named(u"Risposta non definita"_s);
+        QVERIFY2(message->isVisible(), qPrintable(QString::number(step)));
+        QVERIFY2(message->text().contains(u"non è definita"_s), qPrintable(message->text()));
+        QVERIFY(!named(u"Banda a 10 dB"_s)->isVisible());
+        QVERIFY(!window()->findChild<QWidget*>(u"returnLossPlot"_s)->isVisible());
+        QCOMPARE(controls(), withFigures);
+        QVERIFY(q->isEnabled() && model->isEnabled());
+    }
+    QCOMPARE(q->text(), u"1e-300"_s);
+    q->setText(u"100"_s);
+    QTest::mouseClick(analysis->findChild<QPushButton*>(u"applyQ"_s), Qt::LeftButton);
+    QVERIFY(!named(u"Risposta non definita"_s)->isVisible());
+    QVERIFY(named(u"Banda a 10 dB"_s)->isVisible());
+    QVERIFY(window()->findChild<QWidget*>(u"returnLossPlot"_s)->isVisible());
 }
 
 void TestAnalysis::choicesRedraw_data() {
