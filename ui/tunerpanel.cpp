@@ -6,6 +6,7 @@
 #include "plot/figures.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
+#include "ui/chainpanel.h"
 #include "ui/controls.h"
 #include "ui/partspanel.h"
 #include "ui/tuning.h"
@@ -202,6 +203,8 @@ struct TunerPanel::Parts {
     std::uint64_t asked = 0;
     std::array<double, 2> mapCentre{};
     TrimmerGrid mapShown; // what the map was last given
+    std::shared_ptr<const TunedChain> chain;
+    QLabel* chainLines = nullptr;
     bool smithHeld = false;
     std::unique_ptr<TuneWorker> worker;
 
@@ -422,6 +425,9 @@ void TunerPanel::build() {
         p.bands[i]->setObjectName(u"tunerBand%1"_s.arg(i));
         layout->addWidget(p.bands[i]);
     }
+    p.chainLines = CopyableValue(u"Catena del progetto regolato"_s, p.body);
+    p.chainLines->setObjectName(u"tunerChain"_s);
+    layout->addWidget(p.chainLines);
     for (std::size_t t = 0; t < 2; ++t) {
         p.tolerances[t] = CopyableValue(u"Tolleranza di C%1 regolata"_s.arg(t + 1), p.body);
         p.tolerances[t]->setObjectName(u"tunerTolerance%1"_s.arg(t + 1));
@@ -602,6 +608,7 @@ void TunerPanel::ask(bool released, std::optional<Impedance> presented) {
     request.mapCentreC2 = p.mapCentre[1];
     request.ranges = p.ranges;
     request.presented = presented;
+    request.chain = p.chain;
     request.sequence = ++p.asked;
     request.released = released;
     p.worker->ask(std::move(request));
@@ -632,6 +639,8 @@ void TunerPanel::showResult() {
             showRowValue(r);
         }
     }
+    SetValueText(p.chainLines, a.chainLines.join(u"\n"_s));
+    p.chainLines->setVisible(!a.chainLines.isEmpty());
     const AnalysisReport& r = a.report;
     if (!a.design || !r.defined) {
         p.returnLoss->clear();
@@ -698,6 +707,20 @@ void TunerPanel::restore() {
     }
     p.tuned = *p.design;
     p.mapCentre = {p.design->C1, p.design->C2};
+    // The files as they are now, copied: the worker reads them while the window may change.
+    const ChainInputs in = CurrentChainInputs(p.design->f);
+    auto chain = std::make_shared<TunedChain>();
+    if (in.q1) {
+        chain->q1 = *in.q1;
+    }
+    if (in.q2) {
+        chain->q2 = *in.q2;
+    }
+    chain->gammaSource = in.gammaSource;
+    chain->gammaLoad = in.gammaLoad;
+    chain->q1Source = in.q1Source;
+    chain->q2Load = in.q2Load;
+    p.chain = std::move(chain);
     resetRows();
     ask(true);
 }

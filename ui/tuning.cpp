@@ -4,7 +4,11 @@
 #include "calc/response.h"
 #include "calc/tuning.h"
 #include "fieldtext/fieldtext.h"
+#include "touchstone/chainnoise.h"
 #include "touchstone/device.h"
+#include "touchstone/interstage.h"
+#include "touchstone/noise.h"
+#include "touchstone/stability.h"
 #include "ui/analysisreport.h"
 #include "ui/partspanel.h"
 
@@ -101,6 +105,33 @@ Matches RootsOf(const Design& parts) {
     return AsBuilt(MatchesOf(outcome), d.losses);
 }
 
+// The chain Q1 – copy – Q2 at f with the copy's trimmers: its gain, its noise figure where the
+// files give noise, and its stability at the files' frequencies.
+QStringList ChainLines(const Design& d, const TunedChain& chain) {
+    QStringList lines;
+    if (!chain.q1 || !chain.q2 || chain.q1->ports != 2 || chain.q2->ports != 2) {
+        return lines;
+    }
+    const ChainPoint at = ChainAt(*chain.q1, *chain.q2, d, chain.gammaSource, chain.gammaLoad, d.f);
+    lines << (at.ok ? u"GT della catena a f (%1): %2 dB"_s.arg(TunedLabel, Six(Db(at.gtChain)))
+                    : u"A f la catena non ha un valore (f fuori dalla banda di un file)."_s);
+    const DeviceAtF q1At = DeviceAt(*chain.q1, DeviceSide::Q1Output, d.f, chain.q1Source);
+    const DeviceAtF q2At = DeviceAt(*chain.q2, DeviceSide::Q2Input, d.f, chain.q2Load);
+    const ChainNoise noise =
+        ChainNoiseAt(d, NoiseDevicesOf(&*chain.q1, &q1At, &*chain.q2, &q2At), d.f);
+    if (noise.ok) {
+        lines << u"Cifra di rumore a f (%1): %2 dB"_s.arg(TunedLabel,
+                                                          Six(NoiseFigureDb(noise.factor())));
+    }
+    const ChainSetup setup =
+        ChainSetupOf(d, &*chain.q1, chain.gammaSource, &*chain.q2, chain.gammaLoad);
+    if (const ChainCheck check = CheckChain(setup, d.C1, d.C2); check.checked) {
+        lines << u"Stabilità della catena (%1): "_s.arg(TunedLabel) +
+                     QString::fromStdString(ChainCheckVerdict(check));
+    }
+    return lines;
+}
+
 } // namespace
 
 std::span<const TunedPartRow> TunedPartRows() {
@@ -167,7 +198,8 @@ TunedAnalysis AnalyseTuned(const TuneRequest& request) {
     out.roots = {roots.first, roots.second};
 
     if (request.presented) {
-        const std::vector<TrimmerSetting> settings = TrimmersPresenting(parts, *request.presented);
+        const std::vector<TrimmerSetting> settings =
+            TrimmersPresentingToQ1(parts, *request.presented);
         if (settings.empty()) {
             out.presentedText = u"Nessuna coppia di C1 e C2 positivi presenta a Q1 questa "
                                 u"impedenza: i compensatori restano dove sono."_s;
@@ -201,6 +233,9 @@ TunedAnalysis AnalyseTuned(const TuneRequest& request) {
             centre.C2 = request.mapCentreC2;
             out.report.record.map = TrimmerMap(centre, request.choices.mapSpan, MapSide);
         }
+    }
+    if (out.design && request.chain) {
+        out.chainLines = ChainLines(*out.design, *request.chain);
     }
     out.header =
         u"Progetto %1: "_s.arg(TunedLabel) +

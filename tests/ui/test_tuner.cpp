@@ -9,6 +9,9 @@
 #include "design/commands.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
+#include "tests/touchstone/devices.h"
+#include "touchstone/interstage.h"
+#include "touchstone/stability.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
@@ -83,6 +86,7 @@ private slots:
     void restoreGivesTheDesignBack();
     void mapAndChartDragTheTrimmers();
     void copyIsSaidToBeOne();
+    void chainFollowsTheCopy();
 
 private:
     AnalysisWindow* window() const;
@@ -412,6 +416,42 @@ void TestTuner::copyIsSaidToBeOne() {
     QVERIFY(panel_->findChild<plot::SmithChart*>(u"tunerSmith"_s)
                 ->accessibleName()
                 .contains(TunedLabel));
+}
+
+// With two two-port files the copy's chain is stated at its own trimmers: the gain as the
+// chain's own arithmetic gives it, and the verdict on its stability.
+void TestTuner::chainFollowsTheCopy() {
+    auto chain = std::make_shared<TunedChain>();
+    for (std::optional<NetworkData>* file : {&chain->q1, &chain->q2}) {
+        NetworkData data;
+        data.ports = 2;
+        for (const double f : testing::DeviceMHz) {
+            data.fHz.push_back(f * 1e6);
+            data.s.push_back(testing::StableDevice(f));
+        }
+        data.firstMHz = testing::DeviceMHz.front();
+        data.lastMHz = testing::DeviceMHz.back();
+        *file = data;
+    }
+    TuneRequest request;
+    request.parts = matchedDesign();
+    request.parts.L *= 1.05;
+    request.mode = TrimmerMode::Held;
+    request.mapCentreC1 = request.parts.C1;
+    request.mapCentreC2 = request.parts.C2;
+    request.chain = chain;
+    const TunedAnalysis a = AnalyseTuned(request);
+    QCOMPARE(a.chainLines.size(), 2); // no noise in these files
+    const ChainPoint at = ChainAt(*chain->q1, *chain->q2, request.parts, {}, {}, request.parts.f);
+    QVERIFY(at.ok);
+    QVERIFY2(a.chainLines[0].endsWith(PartText(Db(at.gtChain)) + u" dB"_s),
+             qPrintable(a.chainLines[0]));
+    const ChainCheck check =
+        CheckChain(ChainSetupOf(request.parts, &*chain->q1, {}, &*chain->q2, {}), request.parts.C1,
+                   request.parts.C2);
+    QVERIFY(a.chainLines[1].endsWith(QString::fromStdString(ChainCheckVerdict(check))));
+    request.chain.reset();
+    QVERIFY(AnalyseTuned(request).chainLines.isEmpty());
 }
 
 QTEST_MAIN(TestTuner)
