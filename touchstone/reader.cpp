@@ -444,8 +444,8 @@ bool Reader::checkPorts(int line) {
                           "file .s1p o .s2p.");
     }
     if (ports != 1 && ports != 2) {
-        return fail(line, (line ? Line(line) : std::string()) +
-                              "il file descrive un dispositivo a " + std::to_string(ports) +
+        return fail(line, (line ? Line(line) + "il" : std::string("Il")) +
+                              " file descrive un dispositivo a " + std::to_string(ports) +
                               " porte; qui servono file a una o due porte (.s1p, .s2p).");
     }
     if (version_ == 2 && ports_ != 0 && ports_ != ports) {
