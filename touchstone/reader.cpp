@@ -602,6 +602,10 @@ bool Reader::keyword(std::string_view text, int line) {
         referenceLine_ = line;
         std::string_view rest = value;
         if (!rest.empty()) {
+            // Another keyword on the same line would change the ports while values are owed.
+            if (rest.front() == '[') {
+                return fail(line, Line(line) + "[Reference] ha meno valori che porte.");
+            }
             return keyword(rest, line);
         }
     } else if (SameWord(name, "Matrix Format")) {

@@ -327,6 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"V2DataOutside", V2Head + "1 0 0 0 0 0 0 0 0\n", 2, 5, "fuori da"},
         BadCase{"V2ShortReference", V2Head + "[Reference] 50\n[Number of Frequencies] 1\n", 2, 5,
                 "meno valori"},
+        BadCase{"V2KeywordAfterReferenceOnItsLine", V2Head + "[Reference][Number of Ports] 1\n50\n",
+                2, 5, "meno valori"},
         BadCase{"V2Version", "[Version] 3.0\n", 2, 1, "versione «3.0»"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
