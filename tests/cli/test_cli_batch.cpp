@@ -218,10 +218,13 @@ TEST(Batch, ALongLineKeepsMemoryBounded) {
             const std::string tail = "\n{}\n";
             std::string output;
             BatchIo io{[&](char* buffer, std::size_t size) {
-                           std::size_t n = 0;
-                           for (; n < size && at < spaces + tail.size(); ++n, ++at) {
-                               buffer[n] = at < spaces ? ' ' : tail[at - spaces];
+                           const std::size_t n = std::min(size, spaces + tail.size() - at);
+                           const std::size_t blank = at < spaces ? std::min(n, spaces - at) : 0;
+                           std::memset(buffer, ' ', blank);
+                           for (std::size_t k = blank; k < n; ++k) {
+                               buffer[k] = tail[at + k - spaces];
                            }
+                           at += n;
                            return n;
                        },
                        [&](std::string_view bytes) {
@@ -316,7 +319,7 @@ TEST(Batch, YieldLinesSpreadOverIdleCores) {
 
     // While a long yield line runs, the process has more threads than the batch's own.
     constexpr unsigned Workers = 4;
-    const std::string line = YieldLine(400'000, 7) + '\n';
+    const std::string line = YieldLine(200'000, 7) + '\n';
     std::size_t reads = 0, before = 0, most = 0;
     std::atomic<bool> written{false};
     BatchIo io{[&](char* buffer, std::size_t) -> std::size_t {
