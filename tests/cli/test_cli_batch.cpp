@@ -181,6 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  1 << 16}),
     [](const testing::TestParamInfo<LongLineCase>& row) { return row.param.name; });
 
+// Its shadow memory alone is larger than any limit worth setting: those builds check the output
+// only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
 // The address space this process has mapped, in bytes.
 std::size_t MappedBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -198,22 +208,13 @@ TEST(Batch, ALongLineKeepsMemoryBounded) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-#if defined(__SANITIZE_ADDRESS__)
-#elif defined(__has_feature)
-#if !__has_feature(address_sanitizer)
-#define TARVOSEL_LIMIT_MEMORY 1
-#endif
-#else
-#define TARVOSEL_LIMIT_MEMORY 1
-#endif
-#ifdef TARVOSEL_LIMIT_MEMORY
-            // The sanitizer's shadow memory alone is larger; its builds check the output only.
-            const rlim_t most = MappedBytes() + (std::size_t(512) << 20);
-            const rlimit limit{most, most};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) {
-                ::_exit(3);
+            if (!AddressSanitizer) {
+                const rlim_t most = MappedBytes() + (std::size_t(512) << 20);
+                const rlimit limit{most, most};
+                if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+                    ::_exit(3);
+                }
             }
-#endif
             std::size_t at = 0;
             const std::string tail = "\n{}\n";
             std::string output;
