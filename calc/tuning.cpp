@@ -76,7 +76,7 @@ Impedance ImpedanceOfGamma(double gammaRe, double gammaIm, Impedance reference) 
     return {z.real(), z.imag()};
 }
 
-std::vector<TrimmerSetting> TrimmersPresenting(const Design& design, Impedance target) {
+std::vector<TrimmerSetting> TrimmersPresentingToQ1(const Design& design, Impedance target) {
     std::vector<TrimmerSetting> found;
     if (!(target.R > 0) || !std::isfinite(target.R) || !std::isfinite(target.X) ||
         !(design.f > 0)) {

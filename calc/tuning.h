@@ -19,7 +19,7 @@ struct TrimmerSetting {
 // polished by Newton's method on ResponseAt itself until ZL is within 1e-12 relative of target.
 // Nearest the design's own C1, C2 (by ratio) first. Empty where the target cannot be reached:
 // Re target <= 0, or no positive C1 and C2 present it.
-std::vector<TrimmerSetting> TrimmersPresenting(const Design& design, Impedance target);
+std::vector<TrimmerSetting> TrimmersPresentingToQ1(const Design& design, Impedance target);
 
 // The impedance whose reflection against `reference` is gamma: (Zref* + gamma Zref) /
 // (1 - gamma); not finite at gamma == 1.

@@ -74,6 +74,22 @@ std::optional<double> SpanOf(DesignKey key, const std::string& text) {
     return ReadLeadingNumber(text) / 100;
 }
 
+// Digits that are not all zero read as zero: the number lies below the smallest double.
+bool BelowTheDoubles(std::string_view text, double value) {
+    if (value != 0) {
+        return false;
+    }
+    for (const char c : text) {
+        if (c == 'e' || c == 'E') {
+            break;
+        }
+        if (c >= '1' && c <= '9') {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Checked<double> CheckNumberBox(std::string_view text, std::string_view what,
@@ -115,6 +131,11 @@ Checked<PartQ> CheckQBoxes(const std::array<std::string_view, 6>& texts) {
         if (!std::isfinite(value.value())) {
             return Checked<PartQ>::Refused(Cat("Il valore scritto per ", what, " è fuori scala"),
                                            Refusal::Rule);
+        }
+        if (BelowTheDoubles(texts[i], value.value())) {
+            return Checked<PartQ>::Refused(
+                Cat("Il valore scritto per ", what, " è fuori scala, troppo vicino a zero"),
+                Refusal::Rule);
         }
         if (value.value() <= 0) {
             return Checked<PartQ>::Refused(Cat("Il Q di ", QBoxParts[i],
@@ -190,6 +211,9 @@ Checked<TravelSetting> CheckTravel(const DesignTexts& design) {
         };
         if (!std::isfinite(ends[0]) || !std::isfinite(ends[1])) {
             return refuse(Cat("La corsa di ", trimmer, " è fuori scala"));
+        }
+        if (BelowTheDoubles(minText, ends[0]) || BelowTheDoubles(maxText, ends[1])) {
+            return refuse(Cat("La corsa di ", trimmer, " è fuori scala, troppo vicino a zero"));
         }
         if (ends[0] <= 0) {
             return refuse(Cat("Il minimo di ", trimmer, " deve essere maggiore di zero"));

@@ -44,27 +44,46 @@ Complex Part(double X, double Q) {
 
 namespace {
 
-// An inductor with its loss and, where it resonates by itself at srf MHz, its winding
-// capacitance across it.
-Complex Choke(double L, double Q, double srfMHz, double fMHz) {
-    const Complex z = Part(IndReactance(L, fMHz), Q);
-    if (srfMHz == 0) {
-        return z;
+// The parts at one frequency, each reactance formed as calc forms it (bit for bit), the quotients
+// of the winding capacitance in plain arithmetic: the chain's check forms them thousands of times
+// a setting.
+class PartsAt {
+public:
+    explicit PartsAt(double fMHz)
+        : w_(Omega(fMHz)) {}
+
+    double ind(double L) const { return 0.001 * (w_ * L); }
+    double cap(double C) const { return C == 0 ? 0 : -1e6 / (w_ * C); }
+
+    // An inductor with its loss and, where it resonates by itself at srf MHz, its winding
+    // capacitance across it.
+    Complex choke(double L, double Q, double srfMHz) const {
+        const Complex z = Part(ind(L), Q);
+        if (srfMHz == 0) {
+            return z;
+        }
+        const double x = cap(SelfCapacitance(L, srfMHz));
+        // z · jx / (z + jx)
+        const double nr = -z.imag() * x, ni = z.real() * x;
+        const double dr = z.real(), di = z.imag() + x, d = dr * dr + di * di;
+        return {(nr * dr + ni * di) / d, (ni * dr - nr * di) / d};
     }
-    const Complex c(0, CapReactance(SelfCapacitance(L, srfMHz), fMHz));
-    return z * c / (z + c);
-}
+
+private:
+    double w_;
+};
 
 } // namespace
 
 InterstageParts InterstagePartsAt(const Design& d, double fMHz, double C1, double C2) {
     const PartQ& q = d.losses;
-    return {.rfc = Choke(d.rfc, q.rfc, d.srf.rfc, fMHz),
-            .c1 = Part(CapReactance(C1, fMHz), q.C1),
-            .c2 = Part(CapReactance(C2, fMHz), q.C2),
-            .lpar = Part(IndReactance(d.Lpar, fMHz), q.Lpar),
-            .L = Choke(d.L, q.L, d.srf.L, fMHz),
-            .C = Part(CapReactance(d.C, fMHz), q.C)};
+    const PartsAt at(fMHz);
+    return {.rfc = at.choke(d.rfc, q.rfc, d.srf.rfc),
+            .c1 = Part(at.cap(C1), q.C1),
+            .c2 = Part(at.cap(C2), q.C2),
+            .lpar = Part(at.ind(d.Lpar), q.Lpar),
+            .L = at.choke(d.L, q.L, d.srf.L),
+            .C = Part(at.cap(d.C), q.C)};
 }
 
 ChainMatrix InterstageChainMatrix(const Design& d, double fMHz) {

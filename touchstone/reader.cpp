@@ -314,6 +314,8 @@ private:
     std::string_view recFrequency_; // the record's frequency as the file writes it
     bool noise_ = false;
     std::string_view firstFrequency_, lastFrequency_;
+    std::string noiseBegins_; // why the record being gathered is the noise block's first
+    std::string noiseNote() const;
 
     void setEdges();
 };
@@ -444,8 +446,8 @@ bool Reader::checkPorts(int line) {
                           "file .s1p o .s2p.");
     }
     if (ports != 1 && ports != 2) {
-        return fail(line, (line ? Line(line) : std::string()) +
-                              "il file descrive un dispositivo a " + std::to_string(ports) +
+        return fail(line, (line ? Line(line) + "il" : std::string("Il")) +
+                              " file descrive un dispositivo a " + std::to_string(ports) +
                               " porte; qui servono file a una o due porte (.s1p, .s2p).");
     }
     if (version_ == 2 && ports_ != 0 && ports_ != ports) {
@@ -602,6 +604,10 @@ bool Reader::keyword(std::string_view text, int line) {
         referenceLine_ = line;
         std::string_view rest = value;
         if (!rest.empty()) {
+            // Another keyword on the same line would change the ports while values are owed.
+            if (rest.front() == '[') {
+                return fail(line, Line(line) + "[Reference] ha meno valori che porte.");
+            }
             return keyword(rest, line);
         }
     } else if (SameWord(name, "Matrix Format")) {
@@ -686,14 +692,18 @@ bool Reader::dataLine(std::string_view text, int line) {
                                  !data_.fHz.empty() && f <= data_.fHz.back();
         noise_ = version_ == 2 ? section_ == Section::Noise : noise_ || noiseBegins;
         recSize_ = recordSize();
+        // The one sign of the noise block is a frequency that does not rise: a record that
+        // breaks there says both.
+        noiseBegins_.clear();
+        if (noiseBegins) {
+            noiseBegins_ = "la frequenza " + MHzText(f) + " MHz non supera la precedente (" +
+                           MHzText(data_.fHz.back()) +
+                           " MHz), quindi qui cominciano i dati di rumore, che hanno " +
+                           std::to_string(recSize_) + " numeri per riga";
+        }
         if (noiseBegins && count > recSize_) {
-            // The one sign of the noise block is a frequency that does not rise: say both.
-            return fail(line, Line(line) + "la frequenza " + MHzText(f) +
-                                  " MHz non supera la precedente (" + MHzText(data_.fHz.back()) +
-                                  " MHz), quindi qui cominciano i dati di rumore, che hanno " +
-                                  std::to_string(recSize_) +
-                                  " numeri per riga; questa riga ne ha " + std::to_string(count) +
-                                  ".");
+            return fail(line, Line(line) + noiseBegins_ + "; questa riga ne ha " +
+                                  std::to_string(count) + ".");
         }
         if (count > recSize_) {
             return fail(line, Line(line) + std::to_string(count) + " numeri, ma " +
@@ -703,7 +713,7 @@ bool Reader::dataLine(std::string_view text, int line) {
     } else if (recCount_ + count > recSize_) {
         return fail(recLine_, Line(recLine_) + std::to_string(recCount_) + " numeri invece di " +
                                   std::to_string(recSize_) + ", e la riga " + std::to_string(line) +
-                                  " non li completa.");
+                                  " non li completa" + noiseNote());
     }
     for (int i = 0; i < count; ++i) {
         rec_[std::size_t(recCount_++)] = values[std::size_t(i)];
@@ -716,7 +726,11 @@ bool Reader::dataLine(std::string_view text, int line) {
 
 bool Reader::finishRecord() {
     return fail(recLine_, Line(recLine_) + std::to_string(recCount_) + " numeri invece di " +
-                              std::to_string(recSize_) + ".");
+                              std::to_string(recSize_) + noiseNote());
+}
+
+std::string Reader::noiseNote() const {
+    return noiseBegins_.empty() ? "." : "; " + noiseBegins_ + ".";
 }
 
 Complex Reader::value(double a, double b) const {

@@ -14,30 +14,30 @@ namespace tarvosel {
 
 namespace {
 
-double Norm(Complex c) {
+inline double Norm(Complex c) {
     return c.real() * c.real() + c.imag() * c.imag();
 }
 
 // The chain's check runs a few thousand times per setting: quotients in plain arithmetic rather
 // than the library's, which guards against overflows these values never reach.
-Complex Div(Complex a, Complex b) {
+inline Complex Div(Complex a, Complex b) {
     const double d = Norm(b);
     return {(a.real() * b.real() + a.imag() * b.imag()) / d,
             (a.imag() * b.real() - a.real() * b.imag()) / d};
 }
-Complex Par(Complex a, Complex b) {
+inline Complex Par(Complex a, Complex b) {
     return Div(a * b, a + b);
 }
-Complex Out(const TwoPortS& s, Complex gs) {
+inline Complex Out(const TwoPortS& s, Complex gs) {
     return s.s22 + Div(s.s12 * s.s21 * gs, 1.0 - s.s11 * gs);
 }
-Complex In(const TwoPortS& s, Complex gl) {
+inline Complex In(const TwoPortS& s, Complex gl) {
     return s.s11 + Div(s.s12 * s.s21 * gl, 1.0 - s.s22 * gl);
 }
-Complex ImpedanceAt50(Complex gamma) {
+inline Complex ImpedanceAt50(Complex gamma) {
     return Div(50.0 * (1.0 + gamma), 1.0 - gamma);
 }
-Complex GammaAt50(Complex z) {
+inline Complex GammaAt50(Complex z) {
     return Div(z - 50.0, z + 50.0);
 }
 
@@ -103,13 +103,16 @@ ChainReflections ReflectionsAtHz(const ChainSetup& setup, double C1, double C2, 
     const Complex towardsQ2 = Par(Par(p.L + Par(z2, p.C), arm2) + arm1, p.rfc);
     const Complex towardsQ1 = Par(Par(Par(z1, p.rfc) + arm1, arm2) + p.L, p.C);
     const Complex load = GammaAt50(towardsQ2), source = GammaAt50(towardsQ1);
-    r.q1Load = std::abs(load);
-    r.q2Source = std::abs(source);
+    // Magnitudes through the plain square root: no overflow is near, and hypot costs as much as
+    // the rest of the evaluation.
+    const auto magnitude = [](Complex c) { return std::sqrt(Norm(c)); };
+    r.q1Load = magnitude(load);
+    r.q2Source = magnitude(source);
     if (setup.q1.twoPort) {
-        r.q1In = std::abs(In(s1, load));
+        r.q1In = magnitude(In(s1, load));
     }
     if (setup.q2.twoPort) {
-        r.q2Out = std::abs(Out(s2, source));
+        r.q2Out = magnitude(Out(s2, source));
     }
     r.ok = Finite(r.q1Load) && Finite(r.q2Source) && Finite(r.q1In) && Finite(r.q2Out);
     return r;

@@ -52,8 +52,8 @@ QString Describe(const TransistorFile& file) {
     const NetworkData& d = file.data;
     return QFileInfo(file.path).fileName() + u" — "_s +
            (d.ports == 2 ? u"due porte"_s : u"una porta"_s) + u", riferimento "_s +
-           Six(d.referenceOhm) + u" Ω, da "_s + Six(d.fHz.front() / 1e6) + u" a "_s +
-           Six(d.fHz.back() / 1e6) + u" MHz"_s;
+           Six(d.referenceOhm) + u" Ω, da "_s + Text(d.firstMHzText) + u" a "_s +
+           Text(d.lastMHzText) + u" MHz"_s; // as the file writes them, and as f is held to them
 }
 
 } // namespace

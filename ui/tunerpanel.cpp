@@ -6,6 +6,7 @@
 #include "plot/figures.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
+#include "ui/chainpanel.h"
 #include "ui/controls.h"
 #include "ui/partspanel.h"
 #include "ui/tuning.h"
@@ -58,6 +59,7 @@ constexpr double SmithGrabPixels = 12;
 constexpr int FigureHeight = 300; // how near the point at f a press takes hold of it
 
 const QColor ReturnLossColour(0, 70, 170);
+const std::array<QString, 2> RootMarks{u"1° adattamento"_s, u"2° adattamento"_s};
 const QColor GammaColour(0, 110, 60);
 
 // The newest request is computed, the others are dropped; the newest result waits for the GUI
@@ -202,6 +204,8 @@ struct TunerPanel::Parts {
     std::uint64_t asked = 0;
     std::array<double, 2> mapCentre{};
     TrimmerGrid mapShown; // what the map was last given
+    std::shared_ptr<const TunedChain> chain;
+    QLabel* chainLines = nullptr;
     bool smithHeld = false;
     std::unique_ptr<TuneWorker> worker;
 
@@ -422,6 +426,9 @@ void TunerPanel::build() {
         p.bands[i]->setObjectName(u"tunerBand%1"_s.arg(i));
         layout->addWidget(p.bands[i]);
     }
+    p.chainLines = CopyableValue(u"Catena del progetto regolato"_s, p.body);
+    p.chainLines->setObjectName(u"tunerChain"_s);
+    layout->addWidget(p.chainLines);
     for (std::size_t t = 0; t < 2; ++t) {
         p.tolerances[t] = CopyableValue(u"Tolleranza di C%1 regolata"_s.arg(t + 1), p.body);
         p.tolerances[t]->setObjectName(u"tunerTolerance%1"_s.arg(t + 1));
@@ -540,12 +547,15 @@ void TunerPanel::valueTyped(std::size_t r) {
         row.value->setText(Six(p.value(row))); // nothing changes on a text that is no value
         return;
     }
-    if (*typed == p.value(row)) {
+    // Held to the text "Applica al progetto" would write, as a released slider is.
+    const double value = SnappedValue(*typed);
+    if (value == p.value(row)) {
+        row.value->setText(Six(value));
         return;
     }
-    p.setValue(row, *typed);
-    if (row.part && !(*typed >= row.low && *typed <= row.high)) {
-        const PartRange range = RangeAround(*typed, row.fraction, row.signedValue);
+    p.setValue(row, value);
+    if (row.part && !(value >= row.low && value <= row.high)) {
+        const PartRange range = RangeAround(value, row.fraction, row.signedValue);
         row.low = range.low;
         row.high = range.high;
         SetValueText(row.range, u"da %1 a %2"_s.arg(Six(row.low), Six(row.high)));
@@ -602,6 +612,7 @@ void TunerPanel::ask(bool released, std::optional<Impedance> presented) {
     request.mapCentreC2 = p.mapCentre[1];
     request.ranges = p.ranges;
     request.presented = presented;
+    request.chain = p.chain;
     request.sequence = ++p.asked;
     request.released = released;
     p.worker->ask(std::move(request));
@@ -632,6 +643,8 @@ void TunerPanel::showResult() {
             showRowValue(r);
         }
     }
+    SetValueText(p.chainLines, a.chainLines.join(u"\n"_s));
+    p.chainLines->setVisible(!a.chainLines.isEmpty());
     const AnalysisReport& r = a.report;
     if (!a.design || !r.defined) {
         p.returnLoss->clear();
@@ -684,6 +697,14 @@ void TunerPanel::showResult() {
                        map.c1Pf.front(), map.c1Pf.back(), map.c2Pf.front(), map.c2Pf.back());
     }
     p.map->setMarker(QPointF(a.design->C1, a.design->C2));
+    // Where each root of the copy's parts would put the trimmers.
+    std::vector<plot::LabelledPoint> roots;
+    for (std::size_t k = 0; k < a.roots.size(); ++k) {
+        if (a.roots[k]) {
+            roots.push_back({QPointF(a.roots[k]->C1, a.roots[k]->C2), RootMarks[k], Qt::red});
+        }
+    }
+    p.map->setPoints(std::move(roots));
     SetValueText(p.atF, u"A f, %1: perdita di ritorno %2, perdita di disadattamento %3 dB"_s.arg(
                             tuned, DbText(r.record.atF.returnLossDb),
                             FixedText(r.record.atF.mismatchLossDb, 3)));
@@ -698,6 +719,20 @@ void TunerPanel::restore() {
     }
     p.tuned = *p.design;
     p.mapCentre = {p.design->C1, p.design->C2};
+    // The files as they are now, copied: the worker reads them while the window may change.
+    const ChainInputs in = CurrentChainInputs(p.design->f);
+    auto chain = std::make_shared<TunedChain>();
+    if (in.q1) {
+        chain->q1 = *in.q1;
+    }
+    if (in.q2) {
+        chain->q2 = *in.q2;
+    }
+    chain->gammaSource = in.gammaSource;
+    chain->gammaLoad = in.gammaLoad;
+    chain->q1Source = in.q1Source;
+    chain->q2Load = in.q2Load;
+    p.chain = std::move(chain);
     resetRows();
     ask(true);
 }

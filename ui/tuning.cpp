@@ -4,7 +4,11 @@
 #include "calc/response.h"
 #include "calc/tuning.h"
 #include "fieldtext/fieldtext.h"
+#include "touchstone/chainnoise.h"
 #include "touchstone/device.h"
+#include "touchstone/interstage.h"
+#include "touchstone/noise.h"
+#include "touchstone/stability.h"
 #include "ui/analysisreport.h"
 #include "ui/partspanel.h"
 
@@ -81,6 +85,8 @@ double* PartField(Design& d, TunedPart part) {
 const std::array<QString, 2> RootNames{u"Primo adattamento"_s, u"Secondo adattamento"_s};
 const std::array<QString, 2> RootSubjects{u"il primo adattamento"_s, u"il secondo adattamento"_s};
 const std::array<QString, 2> TrimmerNames{u"C1"_s, u"C2"_s};
+// The side of the grid the stable region over the travel is checked on.
+constexpr int TravelGridSide = 21;
 
 bool Inside(double value, const std::optional<TrimmerRange>& range) {
     return !range || PositionInRange(value, range->min, range->max).where == TravelPosition::Inside;
@@ -99,6 +105,51 @@ Matches RootsOf(const Design& parts) {
     outcome.network.q1Output = d.q1Output;
     outcome.network.q2Input = d.q2Input;
     return AsBuilt(MatchesOf(outcome), d.losses);
+}
+
+// The chain Q1 – copy – Q2 at f with the copy's trimmers: its gain, its noise figure where the
+// files give noise, and its stability at the files' frequencies.
+QStringList ChainLines(const Design& d, const TunedChain& chain, const TuneRequest& request) {
+    QStringList lines;
+    if (!chain.q1 || !chain.q2 || chain.q1->ports != 2 || chain.q2->ports != 2) {
+        return lines;
+    }
+    const ChainPoint at = ChainAt(*chain.q1, *chain.q2, d, chain.gammaSource, chain.gammaLoad, d.f);
+    lines << (at.ok ? u"GT della catena a f (%1): %2 dB"_s.arg(TunedLabel, Six(Db(at.gtChain)))
+                    : u"A f la catena non ha un valore (f fuori dalla banda di un file)."_s);
+    const DeviceAtF q1At = DeviceAt(*chain.q1, DeviceSide::Q1Output, d.f, chain.q1Source);
+    const DeviceAtF q2At = DeviceAt(*chain.q2, DeviceSide::Q2Input, d.f, chain.q2Load);
+    const ChainNoise noise =
+        ChainNoiseAt(d, NoiseDevicesOf(&*chain.q1, &q1At, &*chain.q2, &q2At), d.f);
+    if (noise.ok) {
+        lines << u"Cifra di rumore a f (%1): %2 dB"_s.arg(TunedLabel,
+                                                          Six(NoiseFigureDb(noise.factor())));
+    }
+    const ChainSetup setup =
+        ChainSetupOf(d, &*chain.q1, chain.gammaSource, &*chain.q2, chain.gammaLoad);
+    if (const ChainCheck check = CheckChain(setup, d.C1, d.C2); check.checked) {
+        lines << u"Stabilità della catena (%1): "_s.arg(TunedLabel) +
+                     QString::fromStdString(ChainCheckVerdict(check));
+    }
+    // Over the whole travel only once the drag is over: a grid of checks is no step's work.
+    const std::optional<TrimmerRange>&c1 = request.ranges[0], &c2 = request.ranges[1];
+    if (request.released && c1 && c2) {
+        const TravelRegion region =
+            StableRegion(setup, c1->min, c1->max, c2->min, c2->max, TravelGridSide, 1);
+        if (region.checked) {
+            QString line = region.allStable
+                               ? u"Sulla corsa dei compensatori la catena è stabile ovunque"_s
+                               : u"Sulla corsa dei compensatori la catena non è stabile ovunque"_s;
+            if (region.twentyDbInside) {
+                line += *region.twentyDbInside
+                            ? u"; le regolazioni con perdita di ritorno ≥ 20 dB sono stabili"_s
+                            : u"; non tutte le regolazioni con perdita di ritorno ≥ 20 dB sono "
+                              u"stabili"_s;
+            }
+            lines << line + u" (%1)."_s.arg(TunedLabel);
+        }
+    }
+    return lines;
 }
 
 } // namespace
@@ -167,7 +218,8 @@ TunedAnalysis AnalyseTuned(const TuneRequest& request) {
     out.roots = {roots.first, roots.second};
 
     if (request.presented) {
-        const std::vector<TrimmerSetting> settings = TrimmersPresenting(parts, *request.presented);
+        const std::vector<TrimmerSetting> settings =
+            TrimmersPresentingToQ1(parts, *request.presented);
         if (settings.empty()) {
             out.presentedText = u"Nessuna coppia di C1 e C2 positivi presenta a Q1 questa "
                                 u"impedenza: i compensatori restano dove sono."_s;
@@ -201,6 +253,9 @@ TunedAnalysis AnalyseTuned(const TuneRequest& request) {
             centre.C2 = request.mapCentreC2;
             out.report.record.map = TrimmerMap(centre, request.choices.mapSpan, MapSide);
         }
+    }
+    if (out.design && request.chain) {
+        out.chainLines = ChainLines(*out.design, *request.chain, request);
     }
     out.header =
         u"Progetto %1: "_s.arg(TunedLabel) +

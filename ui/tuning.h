@@ -3,6 +3,8 @@
 #include "calc/response.h"
 #include "calc/tuning.h"
 #include "fieldtext/inputs.h"
+#include "touchstone/device.h"
+#include "touchstone/touchstone.h"
 #include "ui/analysisreport.h"
 
 #include <QString>
@@ -12,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -66,6 +69,14 @@ inline constexpr std::array TrimmerModeRows{
     TrimmerModeRow{TrimmerMode::Following, u"Compensatori che seguono"},
 };
 
+// The transistors' files as the main window has them when the tuner starts, copied: the chain's
+// gain, noise figure and stability follow the copy where both are two-port files.
+struct TunedChain {
+    std::optional<NetworkData> q1, q2;
+    Complex gammaSource{0, 0}, gammaLoad{0, 0}; // at 50 ohm
+    Termination q1Source, q2Load;               // as chosen in the transistor window
+};
+
 // One position of the tuner: the copy's parts (its C1, C2 the trimmers where they are held),
 // and what is asked of it.
 struct TuneRequest {
@@ -78,6 +89,7 @@ struct TuneRequest {
     std::array<bool, 2> rootsInDesign{}; // which roots the design itself has
     // Set: the trimmers are solved first to present this ZL at f (the Smith chart's drag).
     std::optional<Impedance> presented;
+    std::shared_ptr<const TunedChain> chain; // none: no files
     std::uint64_t sequence = 0;
     bool released = false; // the last position of a drag, or a key's step
 };
@@ -90,8 +102,9 @@ struct TunedAnalysis {
     std::array<std::optional<Design>, 2> roots; // the copy's two roots, as built
     QString header;                             // the copy, said to be one
     QStringList rootLines;                      // per root: where its trimmers go
-    QString alert;         // a root of the design that left its travel or vanished; empty: none
-    QString presentedText; // the Smith chart's drag: what it reached, or that it cannot
+    QString alert;          // a root of the design that left its travel or vanished; empty: none
+    QString presentedText;  // the Smith chart's drag: what it reached, or that it cannot
+    QStringList chainLines; // with two two-port files: the chain's gain, noise figure, stability
 };
 TunedAnalysis AnalyseTuned(const TuneRequest& request);
 

@@ -79,6 +79,8 @@ TEST(Travel, RefusedAsTheAnalysisWindowRefusesIt) {
     EXPECT_EQ(CheckTravel(WithTravel("0", "5")).message(),
               "Il minimo di C1 deve essere maggiore di zero");
     EXPECT_EQ(CheckTravel(WithTravel("1", "1e400")).message(), "La corsa di C1 è fuori scala");
+    EXPECT_EQ(CheckTravel(WithTravel("0.000", "1e-400")).message(),
+              "La corsa di C1 è fuori scala, troppo vicino a zero");
     EXPECT_EQ(CheckTravel(WithTravel("1", "")).message(),
               "Hai dimenticato di scrivere il massimo di C1 in pF");
     EXPECT_EQ(CheckTravel(WithTravel("5-3", "9")).message(),

@@ -250,6 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n4 0 0 0 0 0 0 0 0\n", 2, 4,
                 "la frequenza 4e-06 MHz non supera la precedente (5e-06 MHz), quindi qui "
                 "cominciano i dati di rumore, che hanno 5 numeri per riga; questa riga ne ha 9."},
+        BadCase{"FallingFrequencyOfAWrappedRow",
+                "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0\n0 0 0 0 0\n4 0 0 0\n0 0 0 0 0\n", 2, 5,
+                "4 numeri invece di 5, e la riga 6 non li completa; la frequenza 4e-06 MHz non "
+                "supera la precedente (5e-06 MHz), quindi qui cominciano i dati di rumore, che "
+                "hanno 5 numeri per riga."},
         BadCase{"NoiseRowOfNine",
                 "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n4 0 0 0 0\n6 0 0 0 0 0 0 0 0\n", 2, 5,
                 "9 numeri, ma una riga di rumore ne ha 5"},
@@ -327,6 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"V2DataOutside", V2Head + "1 0 0 0 0 0 0 0 0\n", 2, 5, "fuori da"},
         BadCase{"V2ShortReference", V2Head + "[Reference] 50\n[Number of Frequencies] 1\n", 2, 5,
                 "meno valori"},
+        BadCase{"V2KeywordAfterReferenceOnItsLine", V2Head + "[Reference][Number of Ports] 1\n50\n",
+                2, 5, "meno valori"},
         BadCase{"V2Version", "[Version] 3.0\n", 2, 1, "versione «3.0»"}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 

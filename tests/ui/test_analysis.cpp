@@ -640,6 +640,8 @@ void TestAnalysis::rangeRefusalsKeepTheRanges_data() {
                               << u"La corsa di C1 non ha larghezza: il minimo è uguale al "
                                  u"massimo"_s;
     QTest::newRow("beyond a double") << u"1"_s << u"1E999"_s << u"La corsa di C1 è fuori scala"_s;
+    QTest::newRow("below the doubles")
+        << u"1E-400"_s << u"12"_s << u"La corsa di C1 è fuori scala, troppo vicino a zero"_s;
 }
 
 // A refusal shows its one message and leaves the ranges in force as they were.

@@ -81,6 +81,9 @@ private slots:
         QTest::newRow("two numbers") << u"5-3"_s << u"non si legge come un numero solo"_s;
         QTest::newRow("infinite") << u"1e999"_s
                                   << u"Il valore scritto per il Q di L è fuori scala"_s;
+        QTest::newRow("below the doubles")
+            << u"1e-400"_s
+            << u"Il valore scritto per il Q di L è fuori scala, troppo vicino a zero"_s;
     }
     void badQChangesNothing() {
         QFETCH(QString, text);

@@ -4,6 +4,7 @@
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
+#include "tests/calc/design_cases.h"
 #include "touchstone/chainnoise.h"
 #include "touchstone/interstage.h"
 #include "ui/analysis.h"
@@ -46,6 +47,7 @@ private slots:
     void applyFillsTheBoxes();
     void conjugateOnlyWhereStable();
     void refusalsChangeNothing();
+    void typedEdgeIsInside();
     void chainPanelFromTheFiles();
     void analysisUsesTheFilesAcrossTheBand();
     void designFileKeepsTheFiles();
@@ -225,6 +227,26 @@ void TestTransistorDialog::refusalsChangeNothing() {
              qPrintable(dialog.reportText(DeviceSide::Q1Output)));
     dialog.apply();
     QCOMPARE(box(Control::RLParallelBox), before);
+}
+
+// f typed equal to the last frequency of a file in GHz is inside its band, which the dialog
+// states as the file writes it.
+void TestTransistorDialog::typedEdgeIsInside() {
+    TransistorDialog& dialog = open();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output,
+                            write(u"edge.s2p"_s, "# GHz S MA R 50\n"
+                                                 "3.9 0.3 -60 2.6 100 0.03 60 0.4 -35\n"
+                                                 "4.1 0.3 -62 2.5 98 0.03 59 0.4 -36\n")));
+    form_->setBoxText(Control::FrequencyBox, u"4100"_s);
+    dialog.refresh();
+    const QString report = dialog.reportText(DeviceSide::Q1Output);
+    QVERIFY2(report.startsWith(u"S a 4100 MHz: "_s), qPrintable(report));
+    bool described = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        described = described || label->text() == u"edge.s2p — due porte, riferimento 50 Ω, da "
+                                                  u"3900 a 4100 MHz"_s;
+    }
+    QVERIFY(described);
 }
 
 // Both transistors from two-port files: the panel shows the chain's gain of the whole cascade at
@@ -414,9 +436,7 @@ void TestTransistorDialog::noiseWithTheDesignsSources() {
              qPrintable(q1));
     QVERIFY(dialog.reportText(DeviceSide::Q2Input).contains(u"Rumore a f: NFmin = "_s));
     QVERIFY(!dialog.reportText(DeviceSide::Q2Input).contains(u"NF = "_s));
-    const Q1Parameters p{Q1Model::Parallel, 20.3, 12.9, 1, 0};
-    const Design d =
-        DesignOf(p, 6, 470, 50, 30, 9.4, 1.6, 5.2, MatchC1C2(p, 6, 470, 50, 30, 9.4, 1.6, 5.2));
+    const Design d = testing::MatchedDesign(testing::ParallelDefaults);
     form_->transistors().state().matched = d;
     dialog.refresh();
     const ReadOutcome q2 = ReadTouchstone(file, 2);

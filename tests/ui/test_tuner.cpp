@@ -4,11 +4,15 @@
 
 #include "calc/analysis.h"
 #include "calc/circuit.h"
+#include "calc/eseries.h"
 #include "calc/response.h"
 #include "cli/designrun.h"
 #include "design/commands.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
+#include "tests/touchstone/devices.h"
+#include "touchstone/interstage.h"
+#include "touchstone/stability.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
 #include "ui/commands.h"
@@ -83,6 +87,8 @@ private slots:
     void restoreGivesTheDesignBack();
     void mapAndChartDragTheTrimmers();
     void copyIsSaidToBeOne();
+    void chainFollowsTheCopy();
+    void seriesSnapsTheBoughtParts();
 
 private:
     AnalysisWindow* window() const;
@@ -412,6 +418,66 @@ void TestTuner::copyIsSaidToBeOne() {
     QVERIFY(panel_->findChild<plot::SmithChart*>(u"tunerSmith"_s)
                 ->accessibleName()
                 .contains(TunedLabel));
+}
+
+// With two two-port files the copy's chain is stated at its own trimmers: the gain as the
+// chain's own arithmetic gives it, and the verdict on its stability.
+void TestTuner::chainFollowsTheCopy() {
+    auto chain = std::make_shared<TunedChain>();
+    for (std::optional<NetworkData>* file : {&chain->q1, &chain->q2}) {
+        NetworkData data;
+        data.ports = 2;
+        for (const double f : testing::DeviceMHz) {
+            data.fHz.push_back(f * 1e6);
+            data.s.push_back(testing::StableDevice(f));
+        }
+        data.firstMHz = testing::DeviceMHz.front();
+        data.lastMHz = testing::DeviceMHz.back();
+        *file = data;
+    }
+    TuneRequest request;
+    request.parts = matchedDesign();
+    request.parts.L *= 1.05;
+    request.mode = TrimmerMode::Held;
+    request.mapCentreC1 = request.parts.C1;
+    request.mapCentreC2 = request.parts.C2;
+    request.chain = chain;
+    const TunedAnalysis a = AnalyseTuned(request);
+    QCOMPARE(a.chainLines.size(), 2); // no noise in these files
+    const ChainPoint at = ChainAt(*chain->q1, *chain->q2, request.parts, {}, {}, request.parts.f);
+    QVERIFY(at.ok);
+    QVERIFY2(a.chainLines[0].endsWith(PartText(Db(at.gtChain)) + u" dB"_s),
+             qPrintable(a.chainLines[0]));
+    const ChainCheck check =
+        CheckChain(ChainSetupOf(request.parts, &*chain->q1, {}, &*chain->q2, {}), request.parts.C1,
+                   request.parts.C2);
+    QVERIFY(a.chainLines[1].endsWith(QString::fromStdString(ChainCheckVerdict(check))));
+    // Released, with a travel: the region over it too.
+    request.released = true;
+    request.ranges = {TrimmerRange{request.parts.C1 * 0.9, request.parts.C1 * 1.1},
+                      TrimmerRange{request.parts.C2 * 0.9, request.parts.C2 * 1.1}};
+    const TunedAnalysis released = AnalyseTuned(request);
+    QCOMPARE(released.chainLines.size(), 3);
+    QVERIFY2(released.chainLines[2].startsWith(u"Sulla corsa dei compensatori la catena è stabile "
+                                               u"ovunque"_s),
+             qPrintable(released.chainLines[2]));
+    request.chain.reset();
+    QVERIFY(AnalyseTuned(request).chainLines.isEmpty());
+}
+
+// With a series chosen, rfc, L and C land on its values; Lpar, which no one buys, does not.
+void TestTuner::seriesSnapsTheBoughtParts() {
+    panel_->findChild<QComboBox*>(u"tunerSeries"_s)->setCurrentText(u"E12"_s);
+    for (const char* part : {"rfc", "L", "C", "Lpar"}) {
+        drag(slider(QString::fromLatin1(part)), {40000, 61111});
+    }
+    settle();
+    const Design& tuned = panel_->tuned();
+    for (const double v : {tuned.rfc, tuned.L, tuned.C}) {
+        const StandardValue s = NearestStandard(v, ESeries::E12);
+        QVERIFY2(s.found() && s.value == v, qPrintable(QString::number(v, 'g', 17)));
+    }
+    QVERIFY(NearestStandard(tuned.Lpar, ESeries::E12).value != tuned.Lpar);
 }
 
 QTEST_MAIN(TestTuner)
