@@ -314,6 +314,8 @@ private:
     std::string_view recFrequency_; // the record's frequency as the file writes it
     bool noise_ = false;
     std::string_view firstFrequency_, lastFrequency_;
+    std::string noiseBegins_; // why the record being gathered is the noise block's first
+    std::string noiseNote() const;
 
     void setEdges();
 };
@@ -690,14 +692,18 @@ bool Reader::dataLine(std::string_view text, int line) {
                                  !data_.fHz.empty() && f <= data_.fHz.back();
         noise_ = version_ == 2 ? section_ == Section::Noise : noise_ || noiseBegins;
         recSize_ = recordSize();
+        // The one sign of the noise block is a frequency that does not rise: a record that
+        // breaks there says both.
+        noiseBegins_.clear();
+        if (noiseBegins) {
+            noiseBegins_ = "la frequenza " + MHzText(f) + " MHz non supera la precedente (" +
+                           MHzText(data_.fHz.back()) +
+                           " MHz), quindi qui cominciano i dati di rumore, che hanno " +
+                           std::to_string(recSize_) + " numeri per riga";
+        }
         if (noiseBegins && count > recSize_) {
-            // The one sign of the noise block is a frequency that does not rise: say both.
-            return fail(line, Line(line) + "la frequenza " + MHzText(f) +
-                                  " MHz non supera la precedente (" + MHzText(data_.fHz.back()) +
-                                  " MHz), quindi qui cominciano i dati di rumore, che hanno " +
-                                  std::to_string(recSize_) +
-                                  " numeri per riga; questa riga ne ha " + std::to_string(count) +
-                                  ".");
+            return fail(line, Line(line) + noiseBegins_ + "; questa riga ne ha " +
+                                  std::to_string(count) + ".");
         }
         if (count > recSize_) {
             return fail(line, Line(line) + std::to_string(count) + " numeri, ma " +
@@ -707,7 +713,7 @@ bool Reader::dataLine(std::string_view text, int line) {
     } else if (recCount_ + count > recSize_) {
         return fail(recLine_, Line(recLine_) + std::to_string(recCount_) + " numeri invece di " +
                                   std::to_string(recSize_) + ", e la riga " + std::to_string(line) +
-                                  " non li completa.");
+                                  " non li completa" + noiseNote());
     }
     for (int i = 0; i < count; ++i) {
         rec_[std::size_t(recCount_++)] = values[std::size_t(i)];
@@ -720,7 +726,11 @@ bool Reader::dataLine(std::string_view text, int line) {
 
 bool Reader::finishRecord() {
     return fail(recLine_, Line(recLine_) + std::to_string(recCount_) + " numeri invece di " +
-                              std::to_string(recSize_) + ".");
+                              std::to_string(recSize_) + noiseNote());
+}
+
+std::string Reader::noiseNote() const {
+    return noiseBegins_.empty() ? "." : "; " + noiseBegins_ + ".";
 }
 
 Complex Reader::value(double a, double b) const {

@@ -546,12 +546,15 @@ void TunerPanel::valueTyped(std::size_t r) {
         row.value->setText(Six(p.value(row))); // nothing changes on a text that is no value
         return;
     }
-    if (*typed == p.value(row)) {
+    // Held to the text "Applica al progetto" would write, as a released slider is.
+    const double value = SnappedValue(*typed);
+    if (value == p.value(row)) {
+        row.value->setText(Six(value));
         return;
     }
-    p.setValue(row, *typed);
-    if (row.part && !(*typed >= row.low && *typed <= row.high)) {
-        const PartRange range = RangeAround(*typed, row.fraction, row.signedValue);
+    p.setValue(row, value);
+    if (row.part && !(value >= row.low && value <= row.high)) {
+        const PartRange range = RangeAround(value, row.fraction, row.signedValue);
         row.low = range.low;
         row.high = range.high;
         SetValueText(row.range, u"da %1 a %2"_s.arg(Six(row.low), Six(row.high)));

@@ -250,6 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n4 0 0 0 0 0 0 0 0\n", 2, 4,
                 "la frequenza 4e-06 MHz non supera la precedente (5e-06 MHz), quindi qui "
                 "cominciano i dati di rumore, che hanno 5 numeri per riga; questa riga ne ha 9."},
+        BadCase{"FallingFrequencyOfAWrappedRow",
+                "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0\n0 0 0 0 0\n4 0 0 0\n0 0 0 0 0\n", 2, 5,
+                "4 numeri invece di 5, e la riga 6 non li completa; la frequenza 4e-06 MHz non "
+                "supera la precedente (5e-06 MHz), quindi qui cominciano i dati di rumore, che "
+                "hanno 5 numeri per riga."},
         BadCase{"NoiseRowOfNine",
                 "# Hz\n1 0 0 0 0 0 0 0 0\n5 0 0 0 0 0 0 0 0\n4 0 0 0 0\n6 0 0 0 0 0 0 0 0\n", 2, 5,
                 "9 numeri, ma una riga di rumore ne ha 5"},

@@ -4,6 +4,7 @@
 
 #include "calc/circuit.h"
 #include "calc/response.h"
+#include "tests/calc/design_cases.h"
 #include "touchstone/chainnoise.h"
 #include "touchstone/device.h"
 #include "touchstone/touchstone.h"
@@ -51,9 +52,7 @@ NetworkData Read(const std::string& text) {
 }
 
 Design Matched(const PartQ& losses) {
-    const Q1Parameters q1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
-    Design d =
-        DesignOf(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2, MatchC1C2(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2));
+    Design d = testing::MatchedDesign(testing::ParallelDefaults);
     d.losses = losses;
     return d;
 }

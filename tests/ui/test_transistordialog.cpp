@@ -4,6 +4,7 @@
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
+#include "tests/calc/design_cases.h"
 #include "touchstone/chainnoise.h"
 #include "touchstone/interstage.h"
 #include "ui/analysis.h"
@@ -435,9 +436,7 @@ void TestTransistorDialog::noiseWithTheDesignsSources() {
              qPrintable(q1));
     QVERIFY(dialog.reportText(DeviceSide::Q2Input).contains(u"Rumore a f: NFmin = "_s));
     QVERIFY(!dialog.reportText(DeviceSide::Q2Input).contains(u"NF = "_s));
-    const Q1Parameters p{Q1Model::Parallel, 20.3, 12.9, 1, 0};
-    const Design d =
-        DesignOf(p, 6, 470, 50, 30, 9.4, 1.6, 5.2, MatchC1C2(p, 6, 470, 50, 30, 9.4, 1.6, 5.2));
+    const Design d = testing::MatchedDesign(testing::ParallelDefaults);
     form_->transistors().state().matched = d;
     dialog.refresh();
     const ReadOutcome q2 = ReadTouchstone(file, 2);

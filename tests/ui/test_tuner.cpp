@@ -4,6 +4,7 @@
 
 #include "calc/analysis.h"
 #include "calc/circuit.h"
+#include "calc/eseries.h"
 #include "calc/response.h"
 #include "cli/designrun.h"
 #include "design/commands.h"
@@ -87,6 +88,7 @@ private slots:
     void mapAndChartDragTheTrimmers();
     void copyIsSaidToBeOne();
     void chainFollowsTheCopy();
+    void seriesSnapsTheBoughtParts();
 
 private:
     AnalysisWindow* window() const;
@@ -452,6 +454,21 @@ void TestTuner::chainFollowsTheCopy() {
     QVERIFY(a.chainLines[1].endsWith(QString::fromStdString(ChainCheckVerdict(check))));
     request.chain.reset();
     QVERIFY(AnalyseTuned(request).chainLines.isEmpty());
+}
+
+// With a series chosen, rfc, L and C land on its values; Lpar, which no one buys, does not.
+void TestTuner::seriesSnapsTheBoughtParts() {
+    panel_->findChild<QComboBox*>(u"tunerSeries"_s)->setCurrentText(u"E12"_s);
+    for (const char* part : {"rfc", "L", "C", "Lpar"}) {
+        drag(slider(QString::fromLatin1(part)), {40000, 61111});
+    }
+    settle();
+    const Design& tuned = panel_->tuned();
+    for (const double v : {tuned.rfc, tuned.L, tuned.C}) {
+        const StandardValue s = NearestStandard(v, ESeries::E12);
+        QVERIFY2(s.found() && s.value == v, qPrintable(QString::number(v, 'g', 17)));
+    }
+    QVERIFY(NearestStandard(tuned.Lpar, ESeries::E12).value != tuned.Lpar);
 }
 
 QTEST_MAIN(TestTuner)
