@@ -7,6 +7,7 @@
 #include "ui/analysisreport.h"
 #include "ui/chainpanel.h"
 #include "ui/noisetexts.h"
+#include "ui/panelfollow.h"
 #include "ui/reportsections.h"
 
 #include <QComboBox>
@@ -255,16 +256,11 @@ private:
 QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new NoisePanel(parent);
     panel->hide();
-    // The window's own analysis: its design, band and map excursion, and the files handed over.
-    QObject::connect(&window, &AnalysisWindow::analysed, panel, [panel, &window] {
-        const std::optional<Design>& design = window.shownDesign();
-        if (!design) {
-            panel->hide();
-            return;
-        }
-        const auto [fLow, fHigh] = window.band();
-        panel->update(*design, fLow, fHigh, window.mapSpan(), window.chainInputs());
-    });
+    FollowAnalysis(panel, window,
+                   [panel](const Design& design, double fLow, double fHigh, double mapSpan,
+                           const ChainInputs& inputs) {
+                       panel->update(design, fLow, fHigh, mapSpan, inputs);
+                   });
     return panel;
 }
 
