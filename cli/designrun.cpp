@@ -142,7 +142,8 @@ std::string TransistorsOf(const DesignTexts& design, TransistorInputs& in) {
         if (!termination.empty()) {
             const TerminationRead t = ReadTermination(termination);
             if (!t.ok) {
-                return std::string(i == 0 ? "q1_source: " : "q2_load: ") + t.message;
+                return std::string("La chiave \"") + (i == 0 ? "q1_source" : "q2_load") +
+                       "\" non si legge. " + t.message;
             }
             (i == 0 ? in.q1Source : in.q2Load) = t.termination;
         }

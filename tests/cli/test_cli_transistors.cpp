@@ -147,7 +147,10 @@ void TestCliTransistors::refusals() {
     QVERIFY(
         Run(design).value(u"error"_s).toString().contains(u"coniugata simultanea non esiste"_s));
     design[DesignKey::Q2Load] = "[50]";
-    QVERIFY(Run(design).value(u"error"_s).toString().startsWith(u"q2_load: "_s));
+    QVERIFY(Run(design)
+                .value(u"error"_s)
+                .toString()
+                .startsWith(u"La chiave \"q2_load\" non si legge. La terminazione "_s));
     // A line gives the termination as a list of two numbers.
     const DesignResult listed = RunLine(
         R"({"f": "300", "Rin": "1", "Xin": "1", "q2_touchstone": "u.s2p", "q2_load": [50, 0, 1]})");
