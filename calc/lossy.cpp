@@ -160,9 +160,7 @@ public:
         ok_ = at.ok() && rescaled.ok() && zs.R > 0 && rfc_.X != 0 &&
               std::all_of(std::begin(values), std::end(values),
                           [](double v) { return std::isfinite(v); });
-        if (ok_) {
-            setT(1);
-        }
+        ysConj_ = Inverse(std::conj(zs_));
     }
 
     bool ok() const { return ok_; }
@@ -177,7 +175,8 @@ public:
         k1_ = {t * inv1_, -1};
         k2_ = {t * inv2_, -1};
         const Complex zsConj = std::conj(zs_);
-        const Complex y = Inverse(zsConj) - Inverse(zRfc_);
+        const Complex r = Inverse(zRfc_);
+        const Complex y = ysConj_ - r;
         chokeLoadsTooMuch_ = !(y.real() > 0);
         w_ = Inverse(y);
         const Complex a0 = w_ - zLpar_;
@@ -185,7 +184,6 @@ public:
         e1_ = k2_ * (a0 - zLoad_);
         e0_ = a0 * g0_ - zLpar_ * zLoad_;
         // Towards the reflection at u1 for a given u2 (over Zrfc, which may be huge).
-        const Complex r = Inverse(zRfc_);
         p_ = 1.0 - zsConj * r;
         s_ = 1.0 + zs_ * r;
     }
@@ -222,15 +220,15 @@ public:
     double capacitance(double u) const { return 1e6 / (omega_ * u); }
     double uOf(double C) const { return 1e6 / (omega_ * C); }
 
-    LossyRoot rootAt(double u2) const {
+    LossyRoot rootAt(double u1, double u2) const {
         LossyRoot r;
         r.real = std::isfinite(u2);
         if (!r.real) {
             return r;
         }
-        const double u1 = seriesU(u2);
         r.C1 = capacitance(u1);
         r.C2 = capacitance(u2);
+        r.shuntInductive = -u2 + zLpar_.imag() > 0;
         r.realisable =
             u1 > 0 && u2 > 0 && r.C1 > 0 && r.C2 > 0 && std::isfinite(r.C1) && std::isfinite(r.C2);
         return r;
@@ -242,6 +240,7 @@ public:
         out.defined = true;
         out.chokeLoadsTooMuch = chokeLoadsTooMuch_;
         const Quadratic q = quadratic();
+        out.discriminant = q.discriminant();
         constexpr double Tol = LossyRootTolerance;
         const bool aZero = std::fabs(q.a) <= Tol * q.na, bZero = std::fabs(q.b) <= Tol * q.nb,
                    cZero = std::fabs(q.c) <= Tol * q.nc;
@@ -275,11 +274,13 @@ public:
         if (count == 0) {
             return out;
         }
-        if (count == 2 && seriesU(u[1]) > seriesU(u[0])) {
+        double u1[2] = {seriesU(u[0]), count == 2 ? seriesU(u[1]) : 0};
+        if (count == 2 && u1[1] > u1[0]) {
             std::swap(u[0], u[1]);
+            std::swap(u1[0], u1[1]);
         }
-        out.first = rootAt(u[0]);
-        out.second = count == 2 ? rootAt(u[1]) : out.doubleRoot ? out.first : LossyRoot{};
+        out.first = rootAt(u1[0], u[0]);
+        out.second = count == 2 ? rootAt(u1[1], u[1]) : out.doubleRoot ? out.first : LossyRoot{};
         return out;
     }
 
@@ -334,7 +335,7 @@ private:
         return z * c * Inverse(z + c);
     }
 
-    Complex zs_, zRfc_, zLpar_, zLoad_, k1_, k2_, w_, g0_, e1_, e0_, p_, s_;
+    Complex zs_, ysConj_, zRfc_, zLpar_, zLoad_, k1_, k2_, w_, g0_, e1_, e0_, p_, s_;
     Impedance rfc_, lpar_, c_, l_, in_;
     double omega_ = 0, inv1_ = 0, inv2_ = 0, xSelfRfc_ = 0, xSelfL_ = 0;
     bool ok_ = false, lossless_ = false, chokeLoadsTooMuch_ = false;
@@ -347,7 +348,11 @@ LossyRoots LosslessRoots(const Design& d, const LossyNetwork& net) {
     for (const RootReport& ideal : MatchRoots(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin)) {
         if (ideal.status != RootStatus::NotRealisable) {
             (ideal.root == MatchRootChoice::First ? r.first : r.second) =
-                LossyRoot{.real = true, .realisable = true, .C1 = ideal.C1, .C2 = ideal.C2};
+                LossyRoot{.real = true,
+                          .realisable = true,
+                          .C1 = ideal.C1,
+                          .C2 = ideal.C2,
+                          .shuntInductive = ideal.XB > 0};
         }
     }
     return r;
@@ -549,10 +554,11 @@ LossyRoots LossyMatchesOf(const Design& d) {
     if (!(d.f > 0)) {
         return {};
     }
-    const LossyNetwork net(d);
+    LossyNetwork net(d);
     if (!net.ok()) {
         return {};
     }
+    net.setT(1);
     return net.lossless() ? LosslessRoots(d, net) : net.roots();
 }
 
@@ -563,47 +569,55 @@ BestSetting BestReturnLoss(const Design& d, const TrimmerRectangle& box, int sam
           std::isfinite(box.c1Max) && std::isfinite(box.c2Max))) {
         return {};
     }
-    const LossyNetwork net(d);
-    return net.ok() ? Best(d, net, box, samples, stopDb) : BestSetting{};
+    LossyNetwork net(d);
+    if (!net.ok()) {
+        return {};
+    }
+    net.setT(1);
+    return Best(d, net, box, samples, stopDb);
 }
 
 LossyMatch SolveLossy(const Design& d) {
     LossyMatch m;
-    const MatchResult ideal = MatchC1C2(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
-    if (ideal.done()) {
-        m.idealC1 = ideal.C1;
-        m.idealC2 = ideal.C2;
+    // The main window's own numbers, to the bit.
+    const MatchResult main = MatchC1C2(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
+    if (main.done()) {
+        m.idealC1 = main.C1;
+        m.idealC2 = main.C2;
     }
     // As ResponseAt: no response at f <= 0.
-    if (!(d.f > 0) || IsUndefined(ideal.outcome)) {
+    if (!(d.f > 0) || IsUndefined(main.outcome)) {
         return m;
     }
     LossyNetwork net(d);
     if (!net.ok()) {
         return m;
     }
-    m.roots = net.lossless() ? LosslessRoots(d, net) : net.roots();
-    const LossyRoots& roots = m.roots;
-    if (!roots.defined) {
-        return m;
-    }
-    // Whether the ideal first root carries on to t = 1: the two roots stay apart all the way
-    // (the discriminant above the tolerance), which keeps their order in u1. The discriminant
-    // at 0, 1/2 and 1; an inner dip bracketed and its least refined.
+    // The ideal roots: the quadratic without losses, t = 0.
+    LossyRoots ideal;
     bool continued = true;
-    bool idealRoots = true;
-    if (!net.lossless()) {
+    if (net.lossless()) {
+        net.setT(1);
+        ideal = m.roots = LosslessRoots(d, net);
+    } else {
+        // Whether the ideal first root carries on to t = 1: the two roots stay apart all the
+        // way (the discriminant above the tolerance), which keeps their order in u1. The
+        // discriminant at 0, 1/2 and 1; an inner dip bracketed and its least refined.
         constexpr double Tol = LossyRootTolerance;
         auto disc = [&](double t) {
             net.setT(t);
             return net.quadratic().discriminant();
         };
         auto apart = [&](double t) { return disc(t) - Tol; };
-        const double d0 = disc(0);
+        net.setT(0);
+        ideal = net.roots();
+        const double d0 = ideal.discriminant, dh = disc(0.5);
+        net.setT(1);
+        m.roots = net.roots();
+        const double d1 = m.roots.discriminant;
         if (d0 < -Tol) {
-            idealRoots = continued = false;
+            continued = false;
         } else {
-            const double dh = disc(0.5), d1 = disc(1);
             double tLow = -1, dLow = dh;
             if (dh < d0 && dh < d1) {
                 tLow = GoldenMinimum(disc, 0, 0.5, 1, dLow);
@@ -616,26 +630,26 @@ LossyMatch SolveLossy(const Design& d) {
                 m.vanishedAt = d0 > Tol ? FirstCrossing(apart, 0, 1) : 0;
             }
         }
-        if (continued && !roots.first.realisable) {
+        if (continued && !m.roots.first.realisable && ideal.first.realisable) {
             // Where the continued first root stopped being a network.
-            net.setT(0);
-            if (net.roots().first.realisable) {
-                m.vanishedAt = FirstCrossing(
-                    [&](double t) {
-                        net.setT(t);
-                        return net.roots().first.realisable ? 1.0 : -1.0;
-                    },
-                    0, 1);
-            }
+            m.vanishedAt = FirstCrossing(
+                [&](double t) {
+                    net.setT(t);
+                    return net.roots().first.realisable ? 1.0 : -1.0;
+                },
+                0, 1);
         }
         net.setT(1);
     }
+    const LossyRoots& roots = m.roots;
+    const bool idealRoots = ideal.first.real;
     auto give = [&](LossyMatchOutcome outcome, IdealRoot from, const LossyRoot& r) {
         m.outcome = outcome;
         m.from = from;
         m.C1 = r.C1;
         m.C2 = r.C2;
-        m.returnLossDb = ReturnLossAt(d, m.C1, m.C2);
+        // An exact match: what the doubles leave of the reflection is rounding alone.
+        m.returnLossDb = ReturnLossCapDb;
         return m;
     };
     if (continued && roots.first.realisable) {
@@ -658,10 +672,10 @@ LossyMatch SolveLossy(const Design& d) {
         m.reason = NoExactMatchReason::NoIdealMatch;
     }
     // Around the ideal match where there is one, else where each trimmer's reactance is |Zs|.
-    const MatchResult second = SecondMatch(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
     double c1 = 0, c2 = 0;
-    if (ideal.done() || second.done()) {
-        const MatchResult& centre = ideal.done() ? ideal : second;
+    if (ideal.first.realisable || ideal.second.realisable) {
+        const LossyRoot& centre =
+            m.idealC1 > 0 || !ideal.second.realisable ? ideal.first : ideal.second;
         c1 = centre.C1;
         c2 = centre.C2;
     } else {

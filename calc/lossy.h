@@ -61,9 +61,10 @@ enum class NoExactMatchReason {
 
 // One root of the quadratic.
 struct LossyRoot {
-    bool real = false;       // the quadratic has it
-    bool realisable = false; // and C1, C2 are positive, finite capacitances
-    double C1 = 0, C2 = 0;   // pF where real; 1 / (omega u), negative for a negative u
+    bool real = false;           // the quadratic has it
+    bool realisable = false;     // and C1, C2 are positive, finite capacitances
+    double C1 = 0, C2 = 0;       // pF where real; 1 / (omega u), negative for a negative u
+    bool shuntInductive = false; // the C2 arm inductive as a whole (XB > 0)
 };
 
 // Roots whose discriminant is within this fraction of b^2 + 4 |ac| are one double root, and a
@@ -75,6 +76,7 @@ struct LossyRoots {
     bool defined = false; // the network has a response at f and finite losses
     bool chokeLoadsTooMuch = false;
     bool doubleRoot = false; // the two met: first and second are one
+    double discriminant = 0; // (b^2 - 4ac) / (b^2 + 4|ac|)
     LossyRoot first, second;
 };
 // Both lossy matches of the design's parts at f; without any loss, the closed form's two roots
@@ -89,7 +91,7 @@ struct LossyMatch {
     double idealC1 = 0, idealC2 = 0;   // pF, MatchC1C2 of the design's parts (0 without a match)
     IdealRoot from = IdealRoot::First; // Converged, Vanished: which root C1, C2 are
     double C1 = 0, C2 = 0;             // pF; Converged, Vanished, NoExactMatch
-    double returnLossDb = 0;           // at C1, C2 with the losses, by ResponseAt; the same
+    double returnLossDb = 0;           // at C1, C2 with the losses; by ResponseAt for NoExactMatch
     // Where the first root was lost: the fraction t of every 1/Q. Vanished, and NoExactMatch for
     // MatchesVanish; 0 where there was no ideal first root.
     double vanishedAt = 0;

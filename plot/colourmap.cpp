@@ -1,6 +1,7 @@
 #include "plot/axes.h"
 #include "plot/figures.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -61,6 +62,7 @@ struct ColourMap::State {
     std::vector<double> levels;
     std::vector<double> contourValues; // empty: the contours follow values
     std::optional<QPointF> marker;
+    std::vector<LabelledPoint> points;
     QImage image;
     bool inside = false; // the last readout was inside the grid
 };
@@ -114,7 +116,13 @@ void ColourMap::setMarker(std::optional<QPointF> xy) {
     update();
 }
 
+void ColourMap::setPoints(std::vector<LabelledPoint> points) {
+    d->points = std::move(points);
+    update();
+}
+
 void ColourMap::clear() {
+    d->points.clear();
     d->values.clear();
     d->columns = d->rows = 0;
     d->levels.clear();
@@ -397,6 +405,19 @@ void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& 
     const auto labels =
         PaintContours(p, axes, toData, own ? d->values : d->contourValues, d->levels);
     PaintLevelLabels(p, axes, labels, colours);
+    const QFontMetricsF fm(p.font(), p.device());
+    for (const LabelledPoint& point : d->points) {
+        if (!std::isfinite(point.point.x()) || !std::isfinite(point.point.y())) {
+            continue;
+        }
+        const QPointF at = axes.to(point.point.x(), point.point.y());
+        p.setPen(QPen(Qt::white, 1.5));
+        p.setBrush(point.colour);
+        p.drawEllipse(at, 4, 4);
+        const double w = fm.horizontalAdvance(point.label) + 2;
+        detail::HaloText(p, QRectF(at.x() + 6, at.y() - fm.height() / 2, w, fm.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, point.label, colours);
+    }
     if (d->marker && std::isfinite(d->marker->x()) && std::isfinite(d->marker->y())) {
         PaintCross(p, axes.to(d->marker->x(), d->marker->y()));
     }

@@ -248,6 +248,7 @@ public:
     // the same x and y) instead of the colours' own; empty: the colours' own.
     void setContourGrid(std::vector<double> values);
     void setMarker(std::optional<QPointF> xy);
+    void setPoints(std::vector<LabelledPoint> points); // labelled dots besides the marker
     void clear();
 
     MapReadout readoutAt(QPointF widgetPos) const;

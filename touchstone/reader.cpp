@@ -4,6 +4,7 @@
 #include "touchstone/twoport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -898,9 +899,15 @@ ReadOutcome ReadTouchstone(std::string_view bytes, int ports) {
 }
 
 std::string ReadTouchstoneBytes(const std::string& path, std::string& bytes) {
+    // Each a sentence of its own, after the one that names the file.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return "Il file non si apre.";
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT   ? "Non esiste."
+               : errno == EACCES ? "Permesso negato."
+                                 : "Non si apre.";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "Non è un file normale.";
     }
     if (std::size_t(st.st_size) > MaxFileBytes) {
         return TooLarge(std::size_t(st.st_size));
@@ -909,7 +916,7 @@ std::string ReadTouchstoneBytes(const std::string& path, std::string& bytes) {
     bytes.assign(std::size_t(st.st_size), '\0');
     if (!in || !in.read(bytes.data(), std::streamsize(bytes.size()))) {
         bytes.clear();
-        return "Il file non si legge.";
+        return "Non si legge.";
     }
     return {};
 }

@@ -59,6 +59,7 @@ constexpr double SmithGrabPixels = 12;
 constexpr int FigureHeight = 300; // how near the point at f a press takes hold of it
 
 const QColor ReturnLossColour(0, 70, 170);
+const std::array<QString, 2> RootMarks{u"1° adattamento"_s, u"2° adattamento"_s};
 const QColor GammaColour(0, 110, 60);
 
 // The newest request is computed, the others are dropped; the newest result waits for the GUI
@@ -696,6 +697,14 @@ void TunerPanel::showResult() {
                        map.c1Pf.front(), map.c1Pf.back(), map.c2Pf.front(), map.c2Pf.back());
     }
     p.map->setMarker(QPointF(a.design->C1, a.design->C2));
+    // Where each root of the copy's parts would put the trimmers.
+    std::vector<plot::LabelledPoint> roots;
+    for (std::size_t k = 0; k < a.roots.size(); ++k) {
+        if (a.roots[k]) {
+            roots.push_back({QPointF(a.roots[k]->C1, a.roots[k]->C2), RootMarks[k], Qt::red});
+        }
+    }
+    p.map->setPoints(std::move(roots));
     SetValueText(p.atF, u"A f, %1: perdita di ritorno %2, perdita di disadattamento %3 dB"_s.arg(
                             tuned, DbText(r.record.atF.returnLossDb),
                             FixedText(r.record.atF.mismatchLossDb, 3)));

@@ -85,6 +85,8 @@ double* PartField(Design& d, TunedPart part) {
 const std::array<QString, 2> RootNames{u"Primo adattamento"_s, u"Secondo adattamento"_s};
 const std::array<QString, 2> RootSubjects{u"il primo adattamento"_s, u"il secondo adattamento"_s};
 const std::array<QString, 2> TrimmerNames{u"C1"_s, u"C2"_s};
+// The side of the grid the stable region over the travel is checked on.
+constexpr int TravelGridSide = 21;
 
 bool Inside(double value, const std::optional<TrimmerRange>& range) {
     return !range || PositionInRange(value, range->min, range->max).where == TravelPosition::Inside;
@@ -107,7 +109,7 @@ Matches RootsOf(const Design& parts) {
 
 // The chain Q1 – copy – Q2 at f with the copy's trimmers: its gain, its noise figure where the
 // files give noise, and its stability at the files' frequencies.
-QStringList ChainLines(const Design& d, const TunedChain& chain) {
+QStringList ChainLines(const Design& d, const TunedChain& chain, const TuneRequest& request) {
     QStringList lines;
     if (!chain.q1 || !chain.q2 || chain.q1->ports != 2 || chain.q2->ports != 2) {
         return lines;
@@ -128,6 +130,24 @@ QStringList ChainLines(const Design& d, const TunedChain& chain) {
     if (const ChainCheck check = CheckChain(setup, d.C1, d.C2); check.checked) {
         lines << u"Stabilità della catena (%1): "_s.arg(TunedLabel) +
                      QString::fromStdString(ChainCheckVerdict(check));
+    }
+    // Over the whole travel only once the drag is over: a grid of checks is no step's work.
+    const std::optional<TrimmerRange>&c1 = request.ranges[0], &c2 = request.ranges[1];
+    if (request.released && c1 && c2) {
+        const TravelRegion region =
+            StableRegion(setup, c1->min, c1->max, c2->min, c2->max, TravelGridSide, 1);
+        if (region.checked) {
+            QString line = region.allStable
+                               ? u"Sulla corsa dei compensatori la catena è stabile ovunque"_s
+                               : u"Sulla corsa dei compensatori la catena non è stabile ovunque"_s;
+            if (region.twentyDbInside) {
+                line += *region.twentyDbInside
+                            ? u"; le regolazioni con perdita di ritorno ≥ 20 dB sono stabili"_s
+                            : u"; non tutte le regolazioni con perdita di ritorno ≥ 20 dB sono "
+                              u"stabili"_s;
+            }
+            lines << line + u" (%1)."_s.arg(TunedLabel);
+        }
     }
     return lines;
 }
@@ -235,7 +255,7 @@ TunedAnalysis AnalyseTuned(const TuneRequest& request) {
         }
     }
     if (out.design && request.chain) {
-        out.chainLines = ChainLines(*out.design, *request.chain);
+        out.chainLines = ChainLines(*out.design, *request.chain, request);
     }
     out.header =
         u"Progetto %1: "_s.arg(TunedLabel) +

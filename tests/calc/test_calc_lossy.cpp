@@ -196,8 +196,8 @@ TEST_P(LossySolve, FindsTheMatchItSays) {
     ASSERT_GT(m.C2, 0);
     const Reflection r = ResponseAt(WithTrimmers(d, m.C1, m.C2), d.f);
     ASSERT_TRUE(r.defined());
-    EXPECT_EQ(m.returnLossDb, r.returnLossDb);
     if (m.outcome == LossyMatchOutcome::NoExactMatch) {
+        EXPECT_EQ(m.returnLossDb, r.returnLossDb);
         EXPECT_EQ(m.reason, row.reason);
         // The best of its neighbourhood, and nowhere near a match.
         EXPECT_LT(r.returnLossDb, 60);
@@ -210,6 +210,7 @@ TEST_P(LossySolve, FindsTheMatchItSays) {
         return;
     }
     EXPECT_EQ(m.from, row.from);
+    EXPECT_EQ(m.returnLossDb, ReturnLossCapDb);
     EXPECT_GT(r.returnLossDb, 150);
     if (m.outcome == LossyMatchOutcome::Vanished) {
         EXPECT_GE(m.vanishedAt, 0);

@@ -137,7 +137,11 @@ void TestCliTransistors::refusals() {
     QVERIFY2(Run(design).value(u"error"_s).toString().contains(u"non è stato letto. Riga 2:"_s),
              qPrintable(Run(design).value(u"error"_s).toString()));
     design[DesignKey::Q2Touchstone] = dir_.filePath(u"missing.s2p"_s).toStdString();
-    QVERIFY(Run(design).value(u"error"_s).toString().contains(u"non si apre"_s));
+    QVERIFY(Run(design)
+                .value(u"error"_s)
+                .toString()
+                .endsWith(u"«"_s + dir_.filePath(u"missing.s2p"_s) +
+                          u"» non è stato letto. Non esiste."_s));
 
     const std::string unstable =
         TwoPortFile(UnstableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");

@@ -434,7 +434,8 @@ TEST(ReadFile, SizeCheckedBeforeReadingAndNamesOnly) {
     const ReadOutcome r = ReadTouchstoneFile(one.string());
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.data.ports, 1);
-    EXPECT_FALSE(ReadTouchstoneFile(dir.string()).ok); // not a regular file
+    EXPECT_EQ(ReadTouchstoneFile(dir.string()).message, "Non è un file normale.");
+    EXPECT_EQ(ReadTouchstoneFile((dir / "none.s2p").string()).message, "Non esiste.");
     std::filesystem::remove_all(dir);
 
     EXPECT_EQ(PortsFromName("a/b.s2p"), 2);

@@ -452,6 +452,15 @@ void TestTuner::chainFollowsTheCopy() {
         CheckChain(ChainSetupOf(request.parts, &*chain->q1, {}, &*chain->q2, {}), request.parts.C1,
                    request.parts.C2);
     QVERIFY(a.chainLines[1].endsWith(QString::fromStdString(ChainCheckVerdict(check))));
+    // Released, with a travel: the region over it too.
+    request.released = true;
+    request.ranges = {TrimmerRange{request.parts.C1 * 0.9, request.parts.C1 * 1.1},
+                      TrimmerRange{request.parts.C2 * 0.9, request.parts.C2 * 1.1}};
+    const TunedAnalysis released = AnalyseTuned(request);
+    QCOMPARE(released.chainLines.size(), 3);
+    QVERIFY2(released.chainLines[2].startsWith(u"Sulla corsa dei compensatori la catena è stabile "
+                                               u"ovunque"_s),
+             qPrintable(released.chainLines[2]));
     request.chain.reset();
     QVERIFY(AnalyseTuned(request).chainLines.isEmpty());
 }
