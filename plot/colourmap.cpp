@@ -62,6 +62,8 @@ struct ColourMap::State {
     std::vector<double> levels;
     std::vector<double> contourValues; // empty: the contours follow values
     std::optional<QPointF> marker;
+    std::optional<QRectF> outline;
+    QString outlineLabel;
     std::vector<LabelledPoint> points;
     QImage image;
     bool inside = false; // the last readout was inside the grid
@@ -116,14 +118,29 @@ void ColourMap::setMarker(std::optional<QPointF> xy) {
     update();
 }
 
+void ColourMap::setOutline(std::optional<QRectF> xy, const QString& label) {
+    d->outline = xy;
+    d->outlineLabel = label;
+    update();
+}
+
 void ColourMap::setPoints(std::vector<LabelledPoint> points) {
     d->points = std::move(points);
     update();
 }
 
+std::optional<QRectF> ColourMap::outline() const {
+    return d->outline;
+}
+
+const std::vector<LabelledPoint>& ColourMap::points() const {
+    return d->points;
+}
+
 void ColourMap::clear() {
-    d->points.clear();
     d->values.clear();
+    d->outline.reset();
+    d->points.clear();
     d->columns = d->rows = 0;
     d->levels.clear();
     d->contourValues.clear();
@@ -398,6 +415,8 @@ void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& 
         }
         // Cells scaled without smoothing: their edges stay where the values change.
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // Nor compressed with losses where the device would (a PDF).
+        p.setRenderHint(QPainter::LosslessImageRendering);
         p.drawImage(axes.area, d->image);
     }
     const GridToData toData{d->x, d->y, d->columns, d->rows};
@@ -406,6 +425,23 @@ void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& 
         PaintContours(p, axes, toData, own ? d->values : d->contourValues, d->levels);
     PaintLevelLabels(p, axes, labels, colours);
     const QFontMetricsF fm(p.font(), p.device());
+    if (d->outline) {
+        // Black under white dashes, readable on every colour; its label inside its top left.
+        const QRectF r(axes.to(d->outline->left(), d->outline->bottom()),
+                       axes.to(d->outline->right(), d->outline->top()));
+        const QRectF box = r.normalized();
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::black, 3));
+        p.drawRect(box);
+        p.setPen(QPen(Qt::white, 1.5, Qt::DashLine));
+        p.drawRect(box);
+        if (!d->outlineLabel.isEmpty()) {
+            const double w = fm.horizontalAdvance(d->outlineLabel) + 2;
+            const QRectF text(std::max(box.left(), axes.area.left()) + 4,
+                              std::max(box.top(), axes.area.top()) + 3, w, fm.height());
+            detail::HaloText(p, text, Qt::AlignCenter, d->outlineLabel, colours);
+        }
+    }
     for (const LabelledPoint& point : d->points) {
         if (!std::isfinite(point.point.x()) || !std::isfinite(point.point.y())) {
             continue;
@@ -413,10 +449,18 @@ void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& 
         const QPointF at = axes.to(point.point.x(), point.point.y());
         p.setPen(QPen(Qt::white, 1.5));
         p.setBrush(point.colour);
-        p.drawEllipse(at, 4, 4);
-        const double w = fm.horizontalAdvance(point.label) + 2;
-        detail::HaloText(p, QRectF(at.x() + 6, at.y() - fm.height() / 2, w, fm.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, point.label, colours);
+        p.drawEllipse(at, 4.5, 4.5);
+        if (!point.label.isEmpty()) {
+            const double w = fm.horizontalAdvance(point.label) + 2;
+            QRectF text(at.x() + 8, at.y() - fm.height() - 2, w, fm.height());
+            if (text.right() > axes.area.right() - 2) {
+                text.moveRight(at.x() - 8);
+            }
+            if (text.top() < axes.area.top() + 2) {
+                text.moveTop(at.y() + 4);
+            }
+            detail::HaloText(p, text, Qt::AlignCenter, point.label, colours);
+        }
     }
     if (d->marker && std::isfinite(d->marker->x()) && std::isfinite(d->marker->y())) {
         PaintCross(p, axes.to(d->marker->x(), d->marker->y()));

@@ -248,7 +248,12 @@ public:
     // the same x and y) instead of the colours' own; empty: the colours' own.
     void setContourGrid(std::vector<double> values);
     void setMarker(std::optional<QPointF> xy);
-    void setPoints(std::vector<LabelledPoint> points); // labelled dots besides the marker
+    // A rectangle in x and y (e.g. the trimmers' travel), dashed, its label inside it; and
+    // labelled dots (e.g. the matches). Each is drawn where it lies inside the view.
+    void setOutline(std::optional<QRectF> xy, const QString& label = {});
+    void setPoints(std::vector<LabelledPoint> points);
+    std::optional<QRectF> outline() const;
+    const std::vector<LabelledPoint>& points() const;
     void clear();
 
     MapReadout readoutAt(QPointF widgetPos) const;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace tarvosel {
 
@@ -221,43 +224,82 @@ double Db(double ratio) {
     return 10 * std::log10(ratio);
 }
 
-std::string ChainCheckText(const std::vector<ChainPoint>& sweep) {
-    std::string q1, q2, undefined;
-    const auto add = [](std::string& list, double fMHz) {
-        if (list.size() < 200) {
-            list += (list.empty() ? "" : ", ") + SixDigits(fMHz);
-        } else if (list.back() != '.') {
-            list += " ...";
-        }
-    };
-    for (const ChainPoint& p : sweep) {
-        if (!p.ok) {
-            add(undefined, p.fMHz);
+namespace {
+
+// The sweep's points where `holds` is true, as runs of neighbours: "376–420, 431 e 450–500 MHz";
+// empty where none.
+template <class Holds> std::string Runs(const std::vector<ChainPoint>& sweep, Holds holds) {
+    std::vector<std::string> runs;
+    for (std::size_t i = 0; i < sweep.size();) {
+        if (!holds(sweep[i])) {
+            ++i;
             continue;
         }
-        if (!(p.gammaInQ1 < 1)) {
-            add(q1, p.fMHz);
+        std::size_t last = i;
+        while (last + 1 < sweep.size() && holds(sweep[last + 1])) {
+            ++last;
         }
-        if (!(p.gammaOutQ2 < 1)) {
-            add(q2, p.fMHz);
-        }
+        runs.push_back(last == i ? SixDigits(sweep[i].fMHz)
+                                 : SixDigits(sweep[i].fMHz) + "–" + SixDigits(sweep[last].fMHz));
+        i = last + 1;
+    }
+    std::string text;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == runs.size() ? " e " : ", ") + runs[k];
+    }
+    return text.empty() ? text : text + " MHz";
+}
+
+} // namespace
+
+std::string ChainCheckText(const std::vector<ChainPoint>& sweep) {
+    const std::string q1 =
+        Runs(sweep, [](const ChainPoint& p) { return p.ok && !(p.gammaInQ1 < 1); });
+    const std::string q2 =
+        Runs(sweep, [](const ChainPoint& p) { return p.ok && !(p.gammaOutQ2 < 1); });
+    const bool missing = std::any_of(sweep.begin(), sweep.end(), [](auto& p) { return !p.ok; });
+    const std::string covered = Runs(sweep, [](const ChainPoint& p) { return p.ok; });
+    if (covered.empty()) {
+        return "Nessun punto della banda ha un valore nei file: la catena non è stata valutata.";
     }
     std::string text;
     if (q1.empty() && q2.empty()) {
         text = "|Γin| di Q1 con il carico che la rete gli presenta e |Γout| di Q2 con la "
-               "sorgente che la rete gli presenta restano sotto 1 in tutta la banda: la catena "
-               "non oscilla per queste terminazioni.";
+               "sorgente che la rete gli presenta restano sotto 1 " +
+               (!missing ? std::string("in tutta la banda: la catena non oscilla")
+                         : "a " + covered +
+                               ", dove i file hanno valori: lì la catena "
+                               "non oscilla") +
+               " per queste terminazioni.";
     }
     if (!q1.empty()) {
         text += "|Γin| di Q1 ≥ 1 a " + q1 +
-                " MHz: con il carico che la rete gli presenta Q1 può oscillare. ";
+                ": con il carico che la rete gli presenta Q1 può oscillare.";
     }
     if (!q2.empty()) {
-        text += "|Γout| di Q2 ≥ 1 a " + q2 +
-                " MHz: con la sorgente che la rete gli presenta Q2 può oscillare.";
+        text += std::string(q1.empty() ? "" : " ") + "|Γout| di Q2 ≥ 1 a " + q2 +
+                ": con la sorgente che la rete gli presenta Q2 può oscillare.";
     }
-    if (!undefined.empty()) {
-        text += " Nessun valore a " + undefined + " MHz (fuori dalla banda dei file).";
+    // What the files leave out, named by where it lies: below the first value, between, above.
+    const auto first = std::find_if(sweep.begin(), sweep.end(), [](auto& p) { return p.ok; });
+    const auto last = std::find_if(sweep.rbegin(), sweep.rend(), [](auto& p) { return p.ok; });
+    std::vector<std::string> out;
+    if (first != sweep.begin()) {
+        out.push_back("sotto " + SixDigits(first->fMHz) + " MHz");
+    }
+    const std::vector<ChainPoint> inside(first, last.base());
+    if (const std::string gaps = Runs(inside, [](const ChainPoint& p) { return !p.ok; });
+        !gaps.empty()) {
+        out.push_back("a " + gaps);
+    }
+    if (last != sweep.rbegin()) {
+        out.push_back("sopra " + SixDigits(last->fMHz) + " MHz");
+    }
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        text += (k == 0 ? " Non valutato " : k + 1 == out.size() ? " e " : ", ") + out[k];
+    }
+    if (!out.empty()) {
+        text += ", dove i file non hanno valori.";
     }
     return text;
 }

@@ -73,7 +73,7 @@ struct RootRow {
 const std::array RootRows{
     RootRow{Root::First, u"il primo, quello della finestra principale"_s,
             u"il primo, che la finestra principale rifiuta (XB > 0)"_s},
-    RootRow{Root::Second, u"il secondo (XA = +√T)"_s, {}},
+    RootRow{Root::Second, u"il secondo, l'altra coppia C1, C2 che adatta Q1 a Q2"_s, {}},
 };
 
 const QString HoverHint = u"Passa con il mouse sui grafici per leggerne i valori."_s;
@@ -97,6 +97,7 @@ const QColor ReturnLossColour(0, 70, 170);
 const QColor MismatchColour(170, 60, 0);
 const QColor GammaColour(0, 110, 60);
 const QColor MatchCircleColour(150, 90, 0);
+const QColor MapRootColour(220, 30, 30);
 
 // A row of its own across the grid: a caption and a choice.
 QComboBox* ChoiceRow(QGridLayout* grid, int row, const QString& caption,
@@ -206,6 +207,7 @@ struct AnalysisWindow::Parts {
     std::vector<QPushButton*> exports;
     std::vector<QWidget*> extraPanels; // in their order down the window
     QString designPath;                // the design file, for the report
+    Matches built;                     // both roots as the figures take them
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -573,6 +575,7 @@ void AnalysisWindow::refresh() {
         return;
     }
     const Matches matches = AsBuilt(p.matches, p.losses); // as every figure takes them
+    p.built = matches;
     p.report = ReportFor(matches, {.root = Root(p.root->currentData().toInt()),
                                    .span = FrequencySpans[std::size_t(p.span->currentIndex())],
                                    .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
@@ -789,6 +792,20 @@ void AnalysisWindow::showPositions() {
     for (std::size_t t = 0; t < RangeRows.size(); ++t) {
         SetValueText(p.positions[t], PositionText(RangeRows[t].trimmer, values[t], p.ranges[t]));
     }
+    // On the map: the travel, and where each root puts the trimmers.
+    const auto& [c1, c2] = p.ranges;
+    p.map->setOutline(
+        c1 && c2 ? std::optional(QRectF(QPointF(c1->min, c2->min), QPointF(c1->max, c2->max)))
+                 : std::nullopt,
+        u"corsa"_s);
+    std::vector<plot::LabelledPoint> roots;
+    for (const auto& [root, name] :
+         {std::pair{Root::First, u"primo"_s}, std::pair{Root::Second, u"secondo"_s}}) {
+        if (const std::optional<Design>& d = p.built.of(root)) {
+            roots.push_back({QPointF(d->C1, d->C2), name, MapRootColour});
+        }
+    }
+    p.map->setPoints(std::move(roots));
 }
 
 // Written beside the target and renamed over it only when complete: a failed or cancelled

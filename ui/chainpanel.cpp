@@ -53,6 +53,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         assumptions_ = Label(u"chainAssumptions"_s, u"Ipotesi della catena"_s);
+        gt_ = Label(u"chainGt"_s, u"GT della catena a f"_s);
+        gt_->setFont(FaceFont(Face::Bold));
         atF_ = Label(u"chainAtF"_s, u"La catena a f"_s);
         check_ = Label(u"chainCheck"_s, u"Verifica della catena"_s);
         plot_ = new plot::XYPlot(this);
@@ -71,6 +73,8 @@ public:
         auto* figures = new QHBoxLayout;
         figures->addWidget(plot_, 1);
         figures->addWidget(returnLoss_, 1);
+        // The chain's gain first: what a designer looks for.
+        layout->addWidget(gt_);
         layout->addWidget(assumptions_);
         layout->addWidget(atF_);
         layout->addLayout(figures, 1);
@@ -110,6 +114,7 @@ public:
                     u"il valore a f."_s);
         }
         const bool chain = in.q1 && in.q2 && in.q1->ports == 2 && in.q2->ports == 2;
+        gt_->setVisible(chain);
         atF_->setVisible(chain);
         plot_->setVisible(chain);
         returnLoss_->setVisible(chain);
@@ -124,6 +129,9 @@ public:
         }
         const ChainPoint at =
             ChainAt(*in.q1, *in.q2, design, in.gammaSource, in.gammaLoad, design.f);
+        SetValueText(gt_, at.ok ? u"GT della catena a %1 MHz: %2 dB"_s.arg(Six(design.f),
+                                                                           Six(Db(at.gtChain)))
+                                : u"GT della catena a %1 MHz: nessun valore"_s.arg(Six(design.f)));
         if (!at.ok) {
             SetValueText(atF_,
                          u"A f la catena non ha un valore (f fuori dalla banda di un file)."_s);
@@ -204,7 +212,7 @@ public:
         }
         part.sections.push_back(std::move(devices));
         if (atF_->isVisibleTo(this)) {
-            ReportSection chain{u"Catena Q1 – interstadio – Q2"_s, {atF_->text()}};
+            ReportSection chain{u"Catena Q1 – interstadio – Q2"_s, {gt_->text(), atF_->text()}};
             if (check_->isVisibleTo(this)) {
                 chain.lines << check_->text();
                 chain.figures = {PlotFigure(*plot_), PlotFigure(*returnLoss_)};
@@ -239,6 +247,7 @@ private:
     }
 
     QLabel* assumptions_ = nullptr;
+    QLabel* gt_ = nullptr;
     QLabel* atF_ = nullptr;
     QLabel* check_ = nullptr;
     plot::XYPlot* plot_ = nullptr;

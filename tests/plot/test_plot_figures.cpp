@@ -398,6 +398,22 @@ void Figures::colourMapCells() {
     // into the frame at either scale.
     const QPointF inside((std::floor(area.left() * ratio) + 2) / ratio, cell(0, 2).y());
     QVERIFY(Near(PixelAt(image, inside), RampColour(0), 2));
+
+    // A travel from (2, 1) to (12, 6) outlined, a root's dot at (14, 3) and one off the view.
+    map.setOutline(QRectF(QPointF(2, 1), QPointF(12, 6)), QStringLiteral("corsa"));
+    map.setPoints({{{14, 3}, QStringLiteral("primo"), Red}, {{40, 3}, QStringLiteral("x"), Red}});
+    const QImage marked = Render(map, ratio);
+    const auto at = [&](double x, double y) {
+        return QPointF(area.left() + (x + 0.5) / Columns * area.width(),
+                       area.bottom() - (y + 0.5) / Rows * area.height());
+    };
+    // The outline's dark edge on the rectangle's left side, the cells' colour just inside.
+    const QColor edge = PixelAt(marked, at(2, 3.5) + QPointF(-1.5 / ratio, 0));
+    QVERIFY2(!Near(edge, PixelAt(image, at(2, 3.5) + QPointF(-1.5 / ratio, 0)), 60),
+             qPrintable(edge.name()));
+    QVERIFY(Near(PixelAt(marked, at(2.6, 3.5)), RampColour(3.0 / 19), 4));
+    QVERIFY(Reddish(PixelAt(marked, at(14, 3))));
+    QVERIFY(Near(PixelAt(marked, at(2, 8)), PixelAt(image, at(2, 8)), 0)); // outside: as before
 }
 
 void Figures::smithLabelsClearGridAndEdges_data() {

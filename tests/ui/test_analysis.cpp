@@ -616,6 +616,16 @@ void TestAnalysis::rangeBoxes() {
             QVERIFY2(text.contains(piece), qPrintable(text));
         }
     }
+    // The map outlines the travel when both trimmers have one, and marks the roots.
+    const auto* map = window()->findChild<tarvosel::plot::ColourMap*>(u"trimmerMap"_s);
+    const auto ranges = window()->trimmerRanges();
+    QCOMPARE(map->outline().has_value(), ranges[0] && ranges[1]);
+    if (ranges[0] && ranges[1]) {
+        QCOMPARE(map->outline()->left(), ranges[0]->min);
+        QCOMPARE(map->outline()->bottom(), ranges[1]->max);
+    }
+    QVERIFY(!map->points().empty());
+    QCOMPARE(map->points().front().label, u"primo"_s);
 }
 
 void TestAnalysis::rangeRefusalsKeepTheRanges_data() {
@@ -913,7 +923,7 @@ void TestAnalysis::secondMatch_data() {
     QTest::addColumn<QStringList>("roots"); // the choices offered, the first opened
     QTest::addColumn<QString>("second");    // how the header names the second root, if any
     const QString first = u"il primo, quello della finestra principale"_s;
-    const QString second = u"il secondo (XA = +√T)"_s;
+    const QString second = u"il secondo, l'altra coppia C1, C2 che adatta Q1 a Q2"_s;
     QTest::newRow("the example: one root")
         << u"1.6"_s << u"5.2"_s << u"9.4"_s << QStringList{first} << QString();
     QTest::newRow("two roots") << u"10"_s << u"10"_s << u"5"_s << QStringList{first, second}
@@ -936,7 +946,8 @@ void TestAnalysis::secondMatch() {
     setBox(u"Text15"_s, Xin);
     setBox(u"Text13"_s, L);
     match();
-    const bool firstMatched = roots.constFirst() != u"il secondo (XA = +√T)"_s;
+    const bool firstMatched =
+        roots.constFirst() != u"il secondo, l'altra coppia C1, C2 che adatta Q1 a Q2"_s;
     QCOMPARE(messages_.size(), firstMatched ? 0 : 1);
     auto* choice = named<QComboBox>(u"Adattamento analizzato"_s);
     QStringList offered;

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -275,6 +276,12 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
                  DisplayedText(u"GT della catena = "_s +
                                QString::fromStdString(SixDigits(Db(want.gtChain))) + u" dB"_s)),
              qPrintable(atF->text()));
+    // The chain's gain heads the panel.
+    const auto* gt = panel->findChild<QLabel*>(u"chainGt"_s);
+    QCOMPARE(panel->layout()->itemAt(0)->widget(), gt);
+    QCOMPARE(gt->text(),
+             DisplayedText(u"GT della catena a 470 MHz: "_s +
+                           QString::fromStdString(SixDigits(Db(want.gtChain))) + u" dB"_s));
     QVERIFY(!assumptions->isHidden());
     QVERIFY(!panel->findChild<QWidget*>(u"chainReturnLoss"_s)->isHidden());
     QVERIFY2(assumptions->text().contains(u"Q1 da «q1.s2p», Q2 da «q2.s2p»"_s),

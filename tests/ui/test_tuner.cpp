@@ -89,6 +89,7 @@ private slots:
     void copyIsSaidToBeOne();
     void chainFollowsTheCopy();
     void seriesSnapsTheBoughtParts();
+    void aGivenQIsTunedAndApplied();
 
 private:
     AnalysisWindow* window() const;
@@ -478,6 +479,29 @@ void TestTuner::seriesSnapsTheBoughtParts() {
         QVERIFY2(s.found() && s.value == v, qPrintable(QString::number(v, 'g', 17)));
     }
     QVERIFY(NearestStandard(tuned.Lpar, ESeries::E12).value != tuned.Lpar);
+}
+
+// A Q given in the panel of real parts gets its slider; the lossy match follows it, and
+// "Applica al progetto" writes the moved Q back into its box, the main window's untouched.
+void TestTuner::aGivenQIsTunedAndApplied() {
+    window()->findChild<QLineEdit*>(u"qL"_s)->setText(u"100"_s);
+    QTest::mouseClick(window()->findChild<QWidget*>(u"applyQ"_s), Qt::LeftButton);
+    window()->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1); // with the losses
+    settle();
+    QCOMPARE(panel_->tuned().losses.L, 100.0);
+    QSlider* q = slider(u"Q di L"_s);
+    QVERIFY(q->isVisibleTo(panel_));
+    QVERIFY(!slider(u"Q di rfc"_s)->isVisibleTo(panel_));
+    setMode(TrimmerMode::Following);
+    drag(q, {30000, 12345});
+    settle();
+    QVERIFY(panel_->shown().design);
+    QVERIFY(panel_->shown().report.record.atF.returnLossDb > 100);
+    const QString l = form_->boxText(Control::LBox);
+    QTest::mouseClick(panel_->findChild<QWidget*>(u"tunerApply"_s), Qt::LeftButton);
+    QCOMPARE(window()->findChild<QLineEdit*>(u"qL"_s)->text(), PartText(panel_->tuned().losses.L));
+    QVERIFY(panel_->tuned().losses.L < 100);
+    QCOMPARE(form_->boxText(Control::LBox), l);
 }
 
 QTEST_MAIN(TestTuner)

@@ -1,0 +1,66 @@
+// What the chain's check says over a sweep: runs of frequencies rather than lists, that the chain
+// does not oscillate only where the files have values, and what lies outside them named.
+
+#include "touchstone/interstage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarvosel {
+namespace {
+
+// One point per character from 100 MHz in steps of 10: '.' no value, 's' stable, '1' |Γin| of Q1
+// at 1, '2' |Γout| of Q2 at 1.
+std::vector<ChainPoint> Sweep(const std::string& points) {
+    std::vector<ChainPoint> sweep;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        ChainPoint p;
+        p.fMHz = 100 + 10.0 * double(i);
+        p.ok = points[i] != '.';
+        p.gammaInQ1 = points[i] == '1' ? 1.2 : 0.5;
+        p.gammaOutQ2 = points[i] == '2' ? 1.0 : 0.5;
+        sweep.push_back(p);
+    }
+    return sweep;
+}
+
+struct Case {
+    const char* name;
+    std::string points;
+    std::string text;
+};
+
+class ChainText : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ChainText, SaysRunsAndWhatIsLeftOut) {
+    EXPECT_EQ(ChainCheckText(Sweep(GetParam().points)), GetParam().text);
+}
+
+const std::string Stable = "|Γin| di Q1 con il carico che la rete gli presenta e |Γout| di Q2 "
+                           "con la sorgente che la rete gli presenta restano sotto 1 ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChainText,
+    ::testing::Values(
+        Case{"Covered", "sssss",
+             Stable + "in tutta la banda: la catena non oscilla per queste terminazioni."},
+        Case{"BelowAndAboveTheFiles", "..sss...",
+             Stable + "a 120–140 MHz, dove i file hanno valori: lì la catena non oscilla per "
+                      "queste terminazioni. Non "
+                      "valutato sotto 120 MHz e sopra 140 MHz, dove i file non hanno valori."},
+        Case{"AGapInside", "ss.ss",
+             Stable + "a 100–110 e 130–140 MHz, dove i file hanno valori: lì la catena non "
+                      "oscilla per queste terminazioni. Non valutato a 120 MHz, dove i file non "
+                      "hanno valori."},
+        Case{"RunsOfOscillation", "s11s1s22",
+             "|Γin| di Q1 ≥ 1 a 110–120 e 140 MHz: con il carico che la rete gli presenta "
+             "Q1 può oscillare. |Γout| di Q2 ≥ 1 a 160–170 MHz: con la sorgente che la rete gli "
+             "presenta Q2 può oscillare."},
+        Case{"NothingCovered", "...",
+             "Nessun punto della banda ha un valore nei file: la catena non è stata valutata."}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace tarvosel
