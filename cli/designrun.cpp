@@ -931,18 +931,24 @@ BatchOutcome RunBatch(const BatchIo& io, unsigned threads) {
                     --freeCores;
                 }
                 RunChunk(*chunk, io.lineLimit, lineThreads);
+                bool coreWanted = false;
                 {
                     std::lock_guard lock(mutex);
-                    ++freeCores;
+                    // Only with every other core lent can a worker be waiting for this one.
+                    coreWanted = freeCores++ == 0 && !waiting.empty();
                     chunk->done = true;
-                    if (writing || inOrder.front().get() != chunk) {
-                        work.notify_one();
-                        continue;
+                    if (!writing && inOrder.front().get() == chunk) {
+                        writing = true;
+                    } else {
+                        chunk = nullptr;
                     }
-                    writing = true;
                 }
-                work.notify_one();
-                writeFinished();
+                if (coreWanted) {
+                    work.notify_one();
+                }
+                if (chunk) {
+                    writeFinished();
+                }
             }
         });
     }

@@ -181,6 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  1 << 16}),
     [](const testing::TestParamInfo<LongLineCase>& row) { return row.param.name; });
 
+// Its shadow memory alone is larger than any limit worth setting: those builds check the output
+// only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
 // The address space this process has mapped, in bytes.
 std::size_t MappedBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -198,30 +208,24 @@ TEST(Batch, ALongLineKeepsMemoryBounded) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-#if defined(__SANITIZE_ADDRESS__)
-#elif defined(__has_feature)
-#if !__has_feature(address_sanitizer)
-#define TARVOSEL_LIMIT_MEMORY 1
-#endif
-#else
-#define TARVOSEL_LIMIT_MEMORY 1
-#endif
-#ifdef TARVOSEL_LIMIT_MEMORY
-            // The sanitizer's shadow memory alone is larger; its builds check the output only.
-            const rlim_t most = MappedBytes() + (std::size_t(512) << 20);
-            const rlimit limit{most, most};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) {
-                ::_exit(3);
+            if (!AddressSanitizer) {
+                const rlim_t most = MappedBytes() + (std::size_t(512) << 20);
+                const rlimit limit{most, most};
+                if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+                    ::_exit(3);
+                }
             }
-#endif
             std::size_t at = 0;
             const std::string tail = "\n{}\n";
             std::string output;
             BatchIo io{[&](char* buffer, std::size_t size) {
-                           std::size_t n = 0;
-                           for (; n < size && at < spaces + tail.size(); ++n, ++at) {
-                               buffer[n] = at < spaces ? ' ' : tail[at - spaces];
+                           const std::size_t n = std::min(size, spaces + tail.size() - at);
+                           const std::size_t blank = at < spaces ? std::min(n, spaces - at) : 0;
+                           std::memset(buffer, ' ', blank);
+                           for (std::size_t k = blank; k < n; ++k) {
+                               buffer[k] = tail[at + k - spaces];
                            }
+                           at += n;
                            return n;
                        },
                        [&](std::string_view bytes) {
@@ -316,7 +320,7 @@ TEST(Batch, YieldLinesSpreadOverIdleCores) {
 
     // While a long yield line runs, the process has more threads than the batch's own.
     constexpr unsigned Workers = 4;
-    const std::string line = YieldLine(400'000, 7) + '\n';
+    const std::string line = YieldLine(200'000, 7) + '\n';
     std::size_t reads = 0, before = 0, most = 0;
     std::atomic<bool> written{false};
     BatchIo io{[&](char* buffer, std::size_t) -> std::size_t {
