@@ -106,6 +106,8 @@ ChainReflections ReflectionsAtHz(const ChainSetup& setup, double C1, double C2, 
     // Magnitudes through the plain square root: no overflow is near, and hypot costs as much as
     // the rest of the evaluation.
     const auto magnitude = [](Complex c) { return std::sqrt(Norm(c)); };
+    r.q1LoadGamma = load;
+    r.q2SourceGamma = source;
     r.q1Load = magnitude(load);
     r.q2Source = magnitude(source);
     if (setup.q1.twoPort) {

@@ -52,11 +52,12 @@ inline constexpr double NegativeResistanceGamma = 1 + 1e-9;
 
 // The four reflections that the chain's check looks at, as magnitudes.
 struct ChainReflections {
-    bool ok = false;     // all finite
-    double q1Load = 0;   // what Q1 sees looking into the interstage loaded by Q2
-    double q2Source = 0; // what Q2 sees looking back through the interstage to Q1
-    double q1In = 0;     // |Γin| of Q1 with that load (0 without Q1's two-port)
-    double q2Out = 0;    // |Γout| of Q2 with that source (0 without Q2's two-port)
+    bool ok = false;                    // all finite
+    double q1Load = 0;                  // what Q1 sees looking into the interstage loaded by Q2
+    double q2Source = 0;                // what Q2 sees looking back through the interstage to Q1
+    double q1In = 0;                    // |Γin| of Q1 with that load (0 without Q1's two-port)
+    double q2Out = 0;                   // |Γout| of Q2 with that source (0 without Q2's two-port)
+    Complex q1LoadGamma, q2SourceGamma; // the first two as Γ against 50 ohm
     bool stable() const {
         constexpr double g = NegativeResistanceGamma;
         return ok && q1Load < g && q2Source < g && q1In < g && q2Out < g;

@@ -159,22 +159,23 @@ std::optional<ChainSetup> ChainSetupFor(const TransistorInputs& in, const Design
                         files.q2 ? &*files.q2 : nullptr, far[1]);
 }
 
-std::optional<double> RematchedChainGainDb(const TransistorInputs& in, const Design& design,
-                                           double fMHz) {
-    const TransistorReport report = ReportTransistors(in, fMHz, nullptr);
-    if (!report.ok || !report.q1 || !report.q2) {
+std::optional<double> RematchedChainGainDb(const NetworkData& q1Data, const Termination& q1Source,
+                                           const NetworkData& q2Data, const Termination& q2Load,
+                                           const Design& design, double fMHz) {
+    const DeviceAtF a = DeviceAt(q1Data, DeviceSide::Q1Output, fMHz, q1Source);
+    const DeviceAtF b = DeviceAt(q2Data, DeviceSide::Q2Input, fMHz, q2Load);
+    if (!a.ok || !b.ok || q1Data.ports != 2 || q2Data.ports != 2) {
         return std::nullopt;
     }
     Q1Parameters q1 = design.q1;
-    const Q1Boxes boxes =
-        Q1BoxesOf({report.q1->z.real(), report.q1->z.imag()}, q1.model, q1.Ls, fMHz);
+    const Q1Boxes boxes = Q1BoxesOf({a.z.real(), a.z.imag()}, q1.model, q1.Ls, fMHz);
     if (!boxes.ok) {
         return std::nullopt;
     }
     q1.RL = boxes.RL;
     (q1.model == Q1Model::Series ? q1.XL : q1.CL) =
         q1.model == Q1Model::Series ? boxes.XL : boxes.CL;
-    const double Rin = report.q2->z.real(), Xin = report.q2->z.imag();
+    const double Rin = b.z.real(), Xin = b.z.imag();
     const MatchResult match =
         MatchC1C2(q1, design.Lpar, fMHz, design.rfc, design.C, design.L, Rin, Xin);
     if (!match.done()) {
@@ -184,7 +185,18 @@ std::optional<double> RematchedChainGainDb(const TransistorInputs& in, const Des
         DesignOf(q1, design.Lpar, fMHz, design.rfc, design.C, design.L, Rin, Xin, match);
     matched.losses = design.losses;
     matched.srf = design.srf;
-    return ReportTransistors(in, fMHz, &matched).chainGainDb;
+    const ChainPoint p = ChainAt(q1Data, q2Data, matched, At50(q1Data, a.gammaTermination),
+                                 At50(q2Data, b.gammaTermination), fMHz);
+    return p.ok ? std::optional<double>(Db(p.gtChain)) : std::nullopt;
+}
+
+std::optional<double> RematchedChainGainDb(const TransistorInputs& in, const Design& design,
+                                           double fMHz) {
+    const TransistorFiles files = ReadTransistorFiles(in);
+    if (!files.ok || !files.q1 || !files.q2) {
+        return std::nullopt;
+    }
+    return RematchedChainGainDb(*files.q1, in.q1Source, *files.q2, in.q2Load, design, fMHz);
 }
 
 } // namespace tarvosel

@@ -66,5 +66,9 @@ std::optional<ChainSetup> ChainSetupFor(const TransistorInputs& in, const Design
 // as "Applica" takes them. None without both two-ports or without a match.
 std::optional<double> RematchedChainGainDb(const TransistorInputs& in, const Design& design,
                                            double fMHz);
+// The same on files already read, with their terminations.
+std::optional<double> RematchedChainGainDb(const NetworkData& q1, const Termination& q1Source,
+                                           const NetworkData& q2, const Termination& q2Load,
+                                           const Design& design, double fMHz);
 
 } // namespace tarvosel

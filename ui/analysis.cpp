@@ -19,6 +19,7 @@
 #include "ui/partspanel.h"
 #include "ui/pdfreport.h"
 #include "ui/reportsections.h"
+#include "ui/stabilitypanel.h"
 #include "ui/tunerpanel.h"
 #include "ui/valuelabel.h"
 #include "ui/yieldpanel.h"
@@ -470,6 +471,7 @@ void AnalysisWindow::addExtraPanels(QGridLayout* grid) {
         BuildYieldPanel(content, *this),
         BuildChainPanel(content, *this),
         BuildNoisePanel(content, *this),
+        BuildStabilityPanel(content, *this),
         BuildTunerPanel(content, *this),
     };
     for (QWidget* panel : extras) {

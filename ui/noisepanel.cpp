@@ -7,6 +7,7 @@
 #include "ui/analysisreport.h"
 #include "ui/chainpanel.h"
 #include "ui/noisetexts.h"
+#include "ui/panelfollow.h"
 #include "ui/reportsections.h"
 
 #include <QComboBox>
@@ -246,42 +247,15 @@ private:
     double fLow_ = 0, fHigh_ = 0, mapSpan_ = 0.2;
 };
 
-QComboBox* ChoiceNamed(AnalysisWindow& window, const QString& accessibleName) {
-    for (QComboBox* choice : window.findChildren<QComboBox*>()) {
-        if (choice->accessibleName() == accessibleName) {
-            return choice;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new NoisePanel(parent);
     panel->hide();
-    // The window's band and map excursion, found by what a screen reader calls them.
-    QComboBox* span = ChoiceNamed(window, u"Intervallo di frequenza"_s);
-    QComboBox* mapSpan = ChoiceNamed(window, u"Escursione dei compensatori"_s);
-    const auto follow = [panel, span, mapSpan](const std::optional<Design>& design) {
-        if (!design) {
-            panel->hide();
-            return;
-        }
-        const int last = int(FrequencySpans.size()) - 1;
-        const int i = span ? std::clamp(span->currentIndex(), 0, last) : int(DefaultFrequencySpan);
-        const double s = FrequencySpans[std::size_t(i)];
-        const int m = mapSpan ? std::clamp(mapSpan->currentIndex(), 0, int(MapSpans.size()) - 1)
-                              : int(MapSpans.size()) - 2;
-        panel->update(*design, design->f * (1 - s), design->f * (1 + s), MapSpans[std::size_t(m)]);
-    };
-    QObject::connect(&window, &AnalysisWindow::designShown, panel, follow);
-    for (QComboBox* choice : {span, mapSpan}) {
-        if (choice) {
-            QObject::connect(choice, &QComboBox::currentIndexChanged, panel,
-                             [panel, follow] { follow(panel->design()); });
-        }
-    }
+    FollowAnalysis(panel, window,
+                   [panel](const Design& design, double fLow, double fHigh, double mapSpan) {
+                       panel->update(design, fLow, fHigh, mapSpan);
+                   });
     return panel;
 }
 

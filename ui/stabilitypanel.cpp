@@ -1,0 +1,177 @@
+#include "ui/stabilitypanel.h"
+
+#include "calc/analysis.h"
+#include "plot/figures.h"
+#include "ui/analysis.h"
+#include "ui/analysisreport.h"
+#include "ui/chainpanel.h"
+#include "ui/panelfollow.h"
+#include "ui/reportsections.h"
+#include "ui/stabilitytexts.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace tarvosel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int MapSide = 41;
+
+const QColor CircleColour(200, 30, 30);
+const QColor PresentedColour(0, 70, 170);
+
+class StabilityPanel : public QWidget, public ReportSource {
+public:
+    StabilityPanel(QWidget* parent, AnalysisWindow& window)
+        : QWidget(parent)
+        , window_(window) {
+        setObjectName(QString::fromLatin1(StabilityPanelName));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* title = new QLabel(u"Stabilità della catena"_s, this);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        layout->addWidget(title);
+        circles_ = Label(u"stabilityCircles"_s);
+        check_ = Label(u"stabilityCheck"_s);
+        travel_ = Label(u"stabilityTravel"_s);
+        cure_ = Label(u"stabilityCure"_s);
+        auto* planeRow = new QHBoxLayout;
+        planeRow->addWidget(new QLabel(u"Carta di Smith:"_s, this));
+        plane_ = new QComboBox(this);
+        plane_->setObjectName(u"stabilityPlane"_s);
+        plane_->setAccessibleName(u"Piano della carta di Smith della stabilità"_s);
+        for (const char16_t* name : StabilityPlaneNames) {
+            plane_->addItem(QString::fromUtf16(name));
+        }
+        planeRow->addWidget(plane_);
+        planeRow->addStretch(1);
+        smith_ = new plot::SmithChart(this);
+        smith_->setObjectName(u"stabilitySmith"_s);
+        smith_->setAccessibleName(u"Cerchio di stabilità e riflessione della rete"_s);
+        map_ = new plot::ColourMap(this);
+        map_->setObjectName(u"stabilityMap"_s);
+        map_->setAccessibleName(u"Regione stabile sulla mappa dei compensatori"_s);
+        map_->setLabels(u"C1 [pF]"_s, u"C2 [pF]"_s, u"perdita di ritorno [dB]"_s);
+        map_->setMinimumHeight(220);
+        auto* figures = new QHBoxLayout;
+        figures->addWidget(smith_, 1);
+        figures->addWidget(map_, 1);
+        for (QLabel* label : {circles_, check_, travel_, cure_}) {
+            layout->addWidget(label);
+        }
+        layout->addLayout(planeRow);
+        layout->addLayout(figures, 1);
+        connect(plane_, &QComboBox::currentIndexChanged, this, [this] {
+            if (design_) {
+                update(*design_, fLow_, fHigh_, mapSpan_);
+            }
+        });
+    }
+
+    void update(const Design& design, double fLow, double fHigh, double mapSpan) {
+        design_ = design;
+        fLow_ = fLow;
+        fHigh_ = fHigh;
+        mapSpan_ = mapSpan;
+        const ChainInputs in = CurrentChainInputs(design.f);
+        const TrimmerGrid grid = TrimmerMap(design, mapSpan, MapSide);
+        const auto ranges = window_.trimmerRanges();
+        const StabilityView view = StabilityViewOf(
+            design, in,
+            plane_->currentIndex() == 1 ? StabilityPlane::Q2Source : StabilityPlane::Q1Load, fLow,
+            fHigh, grid.c1Pf, grid.c2Pf, {ranges[0], ranges[1]});
+        setVisible(view.shown);
+        if (!view.shown) {
+            return;
+        }
+        circles_->setText(view.circles.join(u'\n'));
+        check_->setText(view.check);
+        travel_->setText(view.travel);
+        cure_->setVisible(!view.cure.isEmpty());
+        cure_->setText(u"Resistori che rendono il dispositivo incondizionatamente stabile a ogni "
+                       u"frequenza del suo file (μ ≥ 1):\n"_s +
+                       view.cure.join(u'\n'));
+        smith_->clear();
+        smith_->setCaption(view.planeCaption);
+        smith_->setTrace(view.presented, PresentedColour);
+        smith_->setComparisonTrace(view.circle, CircleColour);
+        map_->setGrid(grid.returnLossDb, MapSide, MapSide, grid.c1Pf.front(), grid.c1Pf.back(),
+                      grid.c2Pf.front(), grid.c2Pf.back());
+        map_->setValueRange(0, 40);
+        // The region's edge as the contour between its stable (1) and unstable (0) settings.
+        map_->setContourGrid(view.stableOnMap);
+        map_->setContours(view.stableOnMap.empty() ? std::vector<double>{}
+                                                   : std::vector<double>{0.5});
+        map_->setMarker(QPointF(design.C1, design.C2));
+    }
+
+    const std::optional<Design>& design() const { return design_; }
+
+    ReportPart reportPart() const override {
+        ReportPart part;
+        if (!design_ || !check_->isVisibleTo(this)) {
+            return part;
+        }
+        ReportSection section{u"Stabilità della catena"_s,
+                              {circles_->text(), check_->text(), travel_->text()}};
+        if (cure_->isVisibleTo(this)) {
+            section.lines << cure_->text();
+        }
+        section.figures = {PlotFigure(*smith_), PlotFigure(*map_)};
+        section.columns = 2;
+        part.sections.push_back(std::move(section));
+        return part;
+    }
+
+private:
+    QLabel* Label(const QString& name) {
+        auto* label = new QLabel(this);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        return label;
+    }
+
+    AnalysisWindow& window_;
+    QLabel* circles_ = nullptr;
+    QLabel* check_ = nullptr;
+    QLabel* travel_ = nullptr;
+    QLabel* cure_ = nullptr;
+    QComboBox* plane_ = nullptr;
+    plot::SmithChart* smith_ = nullptr;
+    plot::ColourMap* map_ = nullptr;
+    std::optional<Design> design_;
+    double fLow_ = 0, fHigh_ = 0, mapSpan_ = 0.2;
+};
+
+} // namespace
+
+QWidget* BuildStabilityPanel(QWidget* parent, AnalysisWindow& window) {
+    auto* panel = new StabilityPanel(parent, window);
+    panel->hide();
+    FollowAnalysis(panel, window,
+                   [panel](const Design& design, double fLow, double fHigh, double mapSpan) {
+                       panel->update(design, fLow, fHigh, mapSpan);
+                   });
+    return panel;
+}
+
+void UpdateStabilityPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
+                          double mapSpan) {
+    if (auto* stability = dynamic_cast<StabilityPanel*>(panel)) {
+        stability->update(design, fLowMHz, fHighMHz, mapSpan);
+    }
+}
+
+} // namespace tarvosel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "calc/response.h"
+#include "calc/yield.h"
+#include "touchstone/stability.h"
+#include "ui/chainpanel.h"
+
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// What the stability panel shows, without a widget: the texts and the figures' points for a
+// design, the transistors' files and the trimmers' travel.
+
+namespace tarvosel {
+
+// The Smith chart's plane, each against 50 Ω: Q1's load (where |Γin| of Q1 reaches 1 on its load
+// circle) or Q2's source (where |Γout| of Q2 reaches 1 on its source circle).
+enum class StabilityPlane { Q1Load, Q2Source };
+inline constexpr std::array<const char16_t*, 2> StabilityPlaneNames{u"piano di Q1", u"piano di Q2"};
+
+struct StabilityView {
+    bool shown = false;  // a two-port file at either end
+    QStringList circles; // each two-port's circles at f
+    QString check;       // the chain over the files' frequencies
+    QString travel;      // the stable region over the travel, or why there is none
+    QStringList cure;    // the resistors that make each device unconditionally stable
+    // The chosen plane: its circle at f as points (none for a line, or without that device's
+    // file), and the reflection the interstage presents there across the band.
+    QString planeCaption;
+    std::vector<QPointF> circle, presented;
+    // The stable region on the given map grid (C2 outer), 1 stable and 0 not, NaN outside the
+    // travel; empty without a travel.
+    std::vector<double> stableOnMap;
+};
+
+// "centro 0.12 − j0.34, raggio 0.56, stabile dentro", or that the circle is a line.
+QString CircleText(const StabilityCircle& circle);
+
+// The chain at the design's C1 and C2, the band [fLow, fHigh] MHz for the plane's trace, the map
+// grid c1Pf × c2Pf for the region, the travel where both trimmers have one.
+StabilityView StabilityViewOf(const Design& design, const ChainInputs& in, StabilityPlane plane,
+                              double fLowMHz, double fHighMHz, const std::vector<double>& c1Pf,
+                              const std::vector<double>& c2Pf,
+                              const std::array<std::optional<Travel>, 2>& travel);
+
+} // namespace tarvosel
