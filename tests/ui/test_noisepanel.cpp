@@ -154,6 +154,7 @@ void TestNoisePanel::panelFollowsTheChoice() {
     q2File = &quiet; // no noise block: no panel
     UpdateNoisePanel(panel.get(), d, 376, 564, 0.2);
     QVERIFY(panel->isHidden());
+    QVERIFY(source->reportPart().sections.empty()); // nothing left of the last design's noise
     ClearChainInputsProvider(&owner);
 }
 
