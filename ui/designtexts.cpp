@@ -53,6 +53,7 @@ void PutAnalysisInputs(const AnalysisInputs& inputs, DesignTexts& design) {
         design[QBoxKeys[i]] = ToUtf8(inputs.parts.q[i]);
     }
     design[DesignKey::Series] = ToUtf8(inputs.parts.series);
+    design[DesignKey::Figures] = ToUtf8(inputs.parts.figures);
     PutYieldTexts(inputs.yield, design);
 }
 
@@ -69,6 +70,9 @@ AnalysisInputs AnalysisInputsOf(const DesignTexts& design) {
         inputs.parts.q[i] = FromUtf8(design[QBoxKeys[i]]);
     }
     inputs.parts.series = FromUtf8(design[DesignKey::Series]);
+    if (!design[DesignKey::Figures].empty()) {
+        inputs.parts.figures = FromUtf8(design[DesignKey::Figures]);
+    }
     for (std::size_t i = 0; i < SpreadKeys.size(); ++i) {
         inputs.yield.spread[i] = FromUtf8(design[SpreadKeys[i]]);
     }

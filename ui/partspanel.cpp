@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -372,7 +373,7 @@ public:
             box->setAccessibleName(u"Q di "_s + part);
             box->setFont(bold);
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            connect(box, &QLineEdit::returnPressed, this, &PartsPanel::applyQ);
+            connect(box, &QLineEdit::returnPressed, this, [this] { applyQ(); });
             boxes->addWidget(box, 1, int(2 * i + 1));
             boxes_[i] = box;
         }
@@ -382,7 +383,7 @@ public:
         connect(AddCommand(commands, u"Valori tipici"_s, u"typicalQ"_s, this),
                 &QPushButton::clicked, this, &PartsPanel::typical);
         connect(AddCommand(commands, u"Applica"_s, u"applyQ"_s, this), &QPushButton::clicked, this,
-                &PartsPanel::applyQ);
+                [this] { applyQ(); });
         model_ = AddChoice(commands, u"Figure della finestra:"_s, u"figuresModel"_s,
                            u"Figure della finestra"_s, this);
         model_->addItems({u"ideali"_s, u"con perdite"_s});
@@ -420,7 +421,8 @@ public:
 private:
     // Checked like the window's other boxes; the first complaint ends the check and keeps the
     // Q in force.
-    void applyQ() {
+    // Quiet: a design being opened puts in force what checks and leaves the rest to the user.
+    void applyQ(bool quiet = false) {
         std::array<QByteArray, QBoxes.size()> texts;
         std::array<std::string_view, QBoxes.size()> views;
         for (std::size_t i = 0; i < QBoxes.size(); ++i) {
@@ -429,7 +431,9 @@ private:
         }
         const Checked<PartQ> checked = CheckQBoxes(views);
         if (!checked.ok()) {
-            ShowMessage(QString::fromStdString(checked.message()));
+            if (!quiet) {
+                ShowMessage(QString::fromStdString(checked.message()));
+            }
             return;
         }
         q_ = checked.value();
@@ -444,6 +448,7 @@ public:
             in.q[i] = boxes_[i]->text();
         }
         in.series = series_->currentIndex() > 0 ? series_->currentText() : u"nessuna"_s;
+        in.figures = model_->currentText();
         return in;
     }
 
@@ -454,6 +459,9 @@ public:
         }
         const int found = series_->findText(in.series);
         series_->setCurrentIndex(found > 0 ? found : 0);
+        // In force as if typed and applied: the figures take the Q at once.
+        model_->setCurrentIndex(std::max(0, model_->findText(in.figures)));
+        applyQ(true);
     }
 
     // The Q as applied, what they do at f, the per-part losses as a table, the standard values.
