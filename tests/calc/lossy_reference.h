@@ -7,11 +7,13 @@
 // run through C2 open or shorted and on. No test framework here.
 
 #include "calc/circuit.h"
+#include "calc/lossy.h"
 #include "calc/response.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 namespace tarvosel::testing {
@@ -216,6 +218,72 @@ inline ReferenceSolution SolveReference(const Design& d, int starts = 8) {
     std::sort(s.roots.begin(), s.roots.end(),
               [](const ReferenceRoot& a, const ReferenceRoot& b) { return a.u1 > b.u1; });
     return s;
+}
+
+// A product's root and a reference's one are the same trimmers, to 1e-7 of each.
+inline bool SameTrimmers(const LossyRoot& r, const ReferenceRoot& k) {
+    return std::fabs(r.C1 - k.C1) <= 1e-7 * std::fabs(k.C1) &&
+           std::fabs(r.C2 - k.C2) <= 1e-7 * std::fabs(k.C2);
+}
+
+// Where the product's lossy match and the reference part: each realisable root of the product
+// is a root of the textbook network (Newton from it stays there), every realisable root the
+// reference finds is one of the product's, and the class is what they say; empty where they
+// agree. Designs too near an edge for either to decide (a root at an open or a short, two roots
+// about to meet) are not compared, compared false.
+inline std::string ReferenceDisagreement(const Design& d, const LossyMatch& m,
+                                         const ReferenceSolution& ref, bool& compared) {
+    compared = false;
+    std::vector<ReferenceRoot> realisable;
+    for (const ReferenceRoot& r : ref.roots) {
+        const long double s = std::fabs(r.u1) + std::fabs(r.u2);
+        if (std::fabs(r.u1) < 1e-6L * s || std::fabs(r.u2) < 1e-6L * s || std::fabs(r.u2) > 1e9L) {
+            return {};
+        }
+        if (r.realisable()) {
+            realisable.push_back(r);
+        }
+    }
+    if (!ref.defined || ref.closest < 1e-4L || m.roots.doubleRoot ||
+        std::fabs(m.roots.discriminant) < 1e-6 || m.outcome == LossyMatchOutcome::Undefined) {
+        return {};
+    }
+    compared = true;
+    const ReferenceNetwork net(d);
+    std::vector<const LossyRoot*> product;
+    for (const LossyRoot* r : {&m.roots.first, &m.roots.second}) {
+        if (!r->realisable) {
+            continue;
+        }
+        product.push_back(r);
+        ReferenceRoot polished;
+        if (!net.polish(r->C1, r->C2, polished) || !SameTrimmers(*r, polished)) {
+            return "a root that is none: " + std::to_string(r->C1) + ", " + std::to_string(r->C2);
+        }
+    }
+    for (const ReferenceRoot& k : realisable) {
+        if (std::none_of(product.begin(), product.end(),
+                         [&](const LossyRoot* r) { return SameTrimmers(*r, k); })) {
+            return "a root missed: " + std::to_string(k.C1) + ", " + std::to_string(k.C2);
+        }
+    }
+    if (product.empty() != (m.outcome == LossyMatchOutcome::NoExactMatch)) {
+        return "no exact match where a root is, or the reverse";
+    }
+    // Where the reference followed the ideal first root all the way, the class is its verdict.
+    if (!product.empty() && ref.continued) {
+        const bool converged = ref.first.realisable();
+        if ((m.outcome == LossyMatchOutcome::Converged) != converged) {
+            return converged ? "the first root continues" : "the first root does not continue";
+        }
+        if (converged && !SameTrimmers(m.roots.first, ref.first)) {
+            return "the continued first root elsewhere";
+        }
+        if (converged && (m.C1 != m.roots.first.C1 || m.C2 != m.roots.first.C2)) {
+            return "the outcome's trimmers not the first root's";
+        }
+    }
+    return {};
 }
 
 } // namespace tarvosel::testing

@@ -30,70 +30,14 @@ Design Make(Q1Parameters q1, double f, double Lpar, double rfc, double C, double
     return d;
 }
 
-// Where a root's trimmers sit against the reference's, relative.
-bool Same(double a, double b, double tolerance) {
-    return std::fabs(a - b) <= tolerance * std::fabs(b);
-}
-
-// The product's roots and class against the reference: each realisable root of the product is
-// a root of the textbook network (Newton from it stays there), every realisable root the
-// reference finds is one of the product's, and the class is what they say. Designs too near an
-// edge for either to decide (a root at an open or a short, two roots about to meet) are not
-// compared.
+// The product against the reference, as a test: no disagreement, and whether it compared.
 bool AgreesWithReference(const Design& d, const LossyMatch& m, const ReferenceSolution& ref,
                          int& compared) {
-    std::vector<ReferenceRoot> realisable;
-    for (const ReferenceRoot& r : ref.roots) {
-        const long double s = std::fabs(r.u1) + std::fabs(r.u2);
-        if (std::fabs(r.u1) < 1e-6L * s || std::fabs(r.u2) < 1e-6L * s || std::fabs(r.u2) > 1e9L) {
-            return true;
-        }
-        if (r.realisable()) {
-            realisable.push_back(r);
-        }
-    }
-    if (ref.closest < 1e-4L || m.roots.doubleRoot || std::fabs(m.roots.discriminant) < 1e-6) {
-        return true;
-    }
-    ++compared;
-    const ReferenceNetwork net(d);
-    bool ok = true;
-    std::vector<const LossyRoot*> product;
-    for (const LossyRoot* r : {&m.roots.first, &m.roots.second}) {
-        if (!r->realisable) {
-            continue;
-        }
-        product.push_back(r);
-        ReferenceRoot polished;
-        const bool settles = net.polish(r->C1, r->C2, polished) && Same(r->C1, polished.C1, 1e-7) &&
-                             Same(r->C2, polished.C2, 1e-7);
-        EXPECT_TRUE(settles) << r->C1 << ' ' << r->C2;
-        ok &= settles;
-    }
-    for (const ReferenceRoot& k : realisable) {
-        const bool found = std::any_of(product.begin(), product.end(), [&](const LossyRoot* r) {
-            return Same(r->C1, k.C1, 1e-7) && Same(r->C2, k.C2, 1e-7);
-        });
-        EXPECT_TRUE(found) << k.C1 << ' ' << k.C2;
-        ok &= found;
-    }
-    if (product.empty()) {
-        EXPECT_EQ(m.outcome, LossyMatchOutcome::NoExactMatch);
-        return ok && m.outcome == LossyMatchOutcome::NoExactMatch;
-    }
-    EXPECT_NE(m.outcome, LossyMatchOutcome::NoExactMatch);
-    ok &= m.outcome != LossyMatchOutcome::NoExactMatch;
-    // Where the reference followed the ideal first root all the way, the class is its verdict.
-    if (ref.continued) {
-        const bool converged = ref.first.realisable();
-        EXPECT_EQ(m.outcome,
-                  converged ? LossyMatchOutcome::Converged : LossyMatchOutcome::Vanished);
-        ok &= m.outcome == (converged ? LossyMatchOutcome::Converged : LossyMatchOutcome::Vanished);
-        if (converged) {
-            EXPECT_TRUE(Same(m.C1, ref.first.C1, 1e-7) && Same(m.C2, ref.first.C2, 1e-7));
-        }
-    }
-    return ok;
+    bool done = false;
+    const std::string why = ReferenceDisagreement(d, m, ref, done);
+    compared += done;
+    EXPECT_EQ(why, "");
+    return why.empty();
 }
 
 struct ExactRow {
@@ -129,8 +73,7 @@ TEST_P(LossyExact, GivesWhatTheRootsSay) {
     for (const LossyRoot* r : {&m.roots.first, &m.roots.second}) {
         ReferenceRoot polished;
         if (r->realisable) {
-            EXPECT_TRUE(net.polish(r->C1, r->C2, polished) && Same(r->C1, polished.C1, 1e-7) &&
-                        Same(r->C2, polished.C2, 1e-7));
+            EXPECT_TRUE(net.polish(r->C1, r->C2, polished) && SameTrimmers(*r, polished));
         }
     }
     // Every match comes with its loss budget, however small a Q.

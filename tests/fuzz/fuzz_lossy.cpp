@@ -1,7 +1,7 @@
 // Feeds arbitrary designs and Q to the lossy solve, the power budget and the E series, and traps
-// a solve that overruns its iterations, a setting that is not finite and positive, a return loss
-// outside [0, cap], a budget with non-finite shares, or a standard value that is not a positive
-// double. A solve that loops shows as the fuzzer's timeout.
+// a setting that is not finite and positive, a return loss outside [0, cap], a budget with
+// non-finite shares, or a standard value that is not a positive double. A search that loops
+// shows as the fuzzer's timeout.
 
 #include "calc/circuit.h"
 #include "calc/eseries.h"
