@@ -73,7 +73,9 @@ public:
         if (budget_ <= 0 || !(b.fMHz - a.fMHz > 2 * minWidth_) || !TooCoarse(a, b, fixed_)) {
             return;
         }
-        const double mid = a.fMHz + 0.5 * (b.fMHz - a.fMHz);
+        const double half = a.fMHz + 0.5 * (b.fMHz - a.fMHz);
+        const double shorter = ShortDecimal(half, (b.fMHz - a.fMHz) / 1000);
+        const double mid = shorter > a.fMHz && shorter < b.fMHz ? shorter : half;
         if (!(mid > a.fMHz && mid < b.fMHz)) {
             return;
         }
@@ -225,7 +227,11 @@ Band BandOnResponse(const Design& design, const std::vector<Reflection>& sweep,
 }
 
 SweepRange SweepRangeOf(const Design& design, double span) {
-    SweepRange range{design.f * (1 - span), design.f * (1 + span)};
+    // Short decimals for the ends too (376, not 376.00000000000006); the files' range, itself
+    // from the files' decimals, still bounds them.
+    const double grain = design.f * span / 1e6;
+    SweepRange range{ShortDecimal(design.f * (1 - span), grain),
+                     ShortDecimal(design.f * (1 + span), grain)};
     const SampledRange sampled = CommonRange(design);
     if (sampled.any && (sampled.lowMHz > range.fLow || sampled.highMHz < range.fHigh)) {
         range = {std::max(range.fLow, sampled.lowMHz), std::min(range.fHigh, sampled.highMHz),

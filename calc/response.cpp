@@ -4,9 +4,11 @@
 #include "calc/network.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 namespace tarvosel {
@@ -176,6 +178,22 @@ SampledImpedance Q2InputAt(const Design& d, double fMHz) {
     return {.ok = at.ok() && rescaled.ok(), .z = z};
 }
 
+double ShortDecimal(double value, double resolution) {
+    if (!std::isfinite(value) || !(resolution > 0) || !std::isfinite(resolution)) {
+        return value;
+    }
+    const int decimals = std::clamp(-static_cast<int>(std::floor(std::log10(resolution))), 0, 17);
+    char text[400];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    double shortest = value;
+    if (written.ec != std::errc() ||
+        std::from_chars(text, written.ptr, shortest).ec != std::errc()) {
+        return value;
+    }
+    return shortest;
+}
+
 std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, int points) {
     std::vector<Reflection> sweep;
     if (points < 2) {
@@ -183,10 +201,12 @@ std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, i
     }
     sweep.reserve(static_cast<std::size_t>(points));
     const double last = points - 1;
+    const double grain = (fHigh - fLow) / last / 1000;
     for (int i = 0; i < points; ++i) {
         // fHigh itself, not a sum that may round past it.
-        const double f = i == points - 1 ? fHigh : fLow + (fHigh - fLow) * (i / last);
-        sweep.push_back(ResponseAt(design, f));
+        const double even = i == points - 1 ? fHigh : fLow + (fHigh - fLow) * (i / last);
+        const double f = ShortDecimal(even, grain);
+        sweep.push_back(ResponseAt(design, f >= fLow && f <= fHigh ? f : even));
     }
     return sweep;
 }

@@ -108,7 +108,13 @@ Reflection ResponseAt(const Design& design, double fMHz);
 SampledImpedance Q1OutputAt(const Design& design, double fMHz);
 SampledImpedance Q2InputAt(const Design& design, double fMHz);
 
-// points >= 2 frequencies evenly from fLow to fHigh, both included (none for points < 2).
+// The double nearest to the shortest decimal within `resolution` of value (rounded to a power
+// of ten at most resolution): 376.47 rather than 376.46999999999997, so that a file written
+// of it reads as a person would write it and back as the very frequency computed.
+double ShortDecimal(double value, double resolution);
+
+// points >= 2 frequencies evenly from fLow to fHigh, both included (none for points < 2), each
+// the ShortDecimal within a thousandth of the step that stays inside [fLow, fHigh].
 std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, int points);
 
 // The contiguous band around the design frequency where return loss >= thresholdDb, its edges

@@ -104,12 +104,16 @@ TwoPortS InterstageS(const Design& d, double fMHz, double r) {
 std::string InterstageS2p(const Design& d, double fLow, double fHigh, int points) {
     std::vector<double> fHz;
     std::vector<TwoPortS> s;
+    // Each point at a short decimal in Hz (a whole number of them at least), computed at the
+    // frequency the file then says: "256150000", never "256149999.99999997".
+    const double stepHz = points > 1 ? (fHigh - fLow) * 1e6 / (points - 1) : 1;
     for (int i = 0; i < points; ++i) {
         const double f = i == points - 1
                              ? fHigh
                              : fLow + (fHigh - fLow) * (points > 1 ? i / double(points - 1) : 0);
-        fHz.push_back(f * 1e6);
-        s.push_back(InterstageS(d, f));
+        const double hz = ShortDecimal(f * 1e6, std::max(1.0, stepHz / 1000));
+        fHz.push_back(hz);
+        s.push_back(InterstageS(d, hz / 1e6));
     }
     return WriteS2p(fHz, s,
                     "Tarvosel: rete interstadio, porta 1 verso Q1, porta 2 verso Q2\n"

@@ -13,6 +13,14 @@ void Append(std::string& out, double v) {
     out.append(buffer, r.ptr);
 }
 
+// A frequency without an exponent ("256150000", not "2.5615e+08"), still the shortest such text
+// that reads back to the same double.
+void AppendPlain(std::string& out, double v) {
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
+    out.append(buffer, r.ptr);
+}
+
 } // namespace
 
 std::string WriteS2p(const std::vector<double>& fHz, const std::vector<TwoPortS>& s,
@@ -29,7 +37,7 @@ std::string WriteS2p(const std::vector<double>& fHz, const std::vector<TwoPortS>
     }
     out += "# Hz S RI R 50\n";
     for (std::size_t i = 0; i < fHz.size() && i < s.size(); ++i) {
-        Append(out, fHz[i]);
+        AppendPlain(out, fHz[i]);
         for (const Complex c : {s[i].s11, s[i].s21, s[i].s12, s[i].s22}) {
             out += ' ';
             Append(out, c.real());

@@ -121,7 +121,13 @@ QString RunDialog(QWidget* parent, const QString& caption, const QString& start,
     }
     dialog.setViewMode(QFileDialog::Detail);
     FitColumns(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    // The files' types come from the system's descriptions in the default locale's language:
+    // Italian while the dialog is open, whatever the user's locale.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    QLocale::setDefault(before);
+    if (!accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
     return dialog.selectedFiles().constFirst();
@@ -138,6 +144,33 @@ bool ConfirmReplace(QWidget* parent, const QString& path) {
     box.button(QMessageBox::No)->setText(u"No"_s);
     return box.exec() == QMessageBox::Yes;
 }
+
+// What the toolkit's Italian texts leave in English: the file dialog's types of a folder, a
+// drive and a link.
+class MissingTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        struct Row {
+            const char* context;
+            const char* source;
+            const char16_t* text;
+        };
+        static constexpr Row Rows[] = {
+            {"QAbstractFileIconProvider", "Folder", u"Cartella"},
+            {"QAbstractFileIconProvider", "Drive", u"Unità"},
+            {"QAbstractFileIconProvider", "Shortcut", u"Collegamento"},
+            {"QAbstractFileIconProvider", "Unknown", u"Sconosciuto"},
+        };
+        for (const Row& row : Rows) {
+            if (qstrcmp(context, row.context) == 0 && qstrcmp(source, row.source) == 0) {
+                return QString::fromUtf16(row.text);
+            }
+        }
+        return {};
+    }
+};
 
 // Removes itself once it has seen the first context menu event, before any widget builds its
 // menu.
@@ -172,6 +205,8 @@ void PrepareStandardDialogs() {
         } else {
             delete translator;
         }
+        // Asked first, being installed last.
+        QCoreApplication::installTranslator(new MissingTexts(QCoreApplication::instance()));
         // The file dialog keeps its history in the user's settings, always in the native format.
         // Their folder becomes a name that can never be a folder: nothing read, nothing written.
         for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {

@@ -78,6 +78,7 @@ struct SeenDialog {
     bool seen = false;
     QString acceptText, rejectText, fileNameLabel, fileTypeLabel, lookInLabel;
     QStringList headers;
+    QStringList types;      // the type column's texts, row by row
     QStringList cutColumns; // columns narrower than their texts, or past the view's right edge
 };
 
@@ -102,6 +103,9 @@ SeenDialog LookAt(QFileDialog* dialog) {
     seen.fileNameLabel = dialog->findChild<QLabel*>(u"fileNameLabel"_s)->text();
     seen.fileTypeLabel = dialog->findChild<QLabel*>(u"fileTypeLabel"_s)->text();
     seen.lookInLabel = dialog->findChild<QLabel*>(u"lookInLabel"_s)->text();
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+        seen.types << view->model()->index(row, 2, view->rootIndex()).data().toString();
+    }
     const QHeaderView* header = view->header();
     for (int section = 0; section < header->count(); ++section) {
         const QString name = view->model()->headerData(section, Qt::Horizontal).toString();
@@ -224,6 +228,13 @@ void TestFileDialogs::saveDialogSpeaksItalianWithWholeColumns() {
     QVERIFY2(!seen.fileTypeLabel.contains(u"type"_s), qPrintable(seen.fileTypeLabel));
     QVERIFY2(!seen.lookInLabel.contains(u"Look in"_s), qPrintable(seen.lookInLabel));
     QVERIFY2(seen.cutColumns.isEmpty(), qPrintable(seen.cutColumns.join(u", "_s)));
+    // A folder's type and a file's in Italian, though the tests run in the C locale.
+    QVERIFY2(seen.types.contains(u"Cartella"_s), qPrintable(seen.types.join(u", "_s)));
+    for (const QString& type : seen.types) {
+        for (const QString& english : {u"Folder"_s, u"document"_s, u"file"_s}) {
+            QVERIFY2(!type.contains(english), qPrintable(type));
+        }
+    }
 }
 
 void TestFileDialogs::openDialogFindsAFile() {

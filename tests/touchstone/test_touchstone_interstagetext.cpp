@@ -1,10 +1,12 @@
-// What the chain's check says over a sweep: runs of frequencies rather than lists, that the chain
-// does not oscillate only where the files have values, and what lies outside them named.
+// What the interstage's texts say: the chain's check over a sweep (runs of frequencies rather
+// than lists, that the chain does not oscillate only where the files have values, and what lies
+// outside them named), and the exported file's frequencies, whole hertz a person can read.
 
 #include "touchstone/interstage.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NothingCovered", "...",
              "Nessun punto della banda ha un valore nei file: la catena non è stata valutata."}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Every frequency of the exported file is a whole number of hertz, read back as written.
+TEST(InterstageFile, FrequenciesInWholeHertz) {
+    Design d;
+    d.q1 = {Q1Model::Series, 50, 0, 0, 0};
+    d.f = 470;
+    d.rfc = 470;
+    d.L = 10;
+    d.C = 10;
+    d.Rin = 50;
+    d.C1 = 5;
+    d.C2 = 5;
+    const std::string text = InterstageS2p(d, 256.15, 470 * 1.2, 201);
+    std::istringstream lines(text);
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '!' || line[0] == '#') {
+            continue;
+        }
+        const std::string f = line.substr(0, line.find(' '));
+        EXPECT_EQ(f.find_first_not_of("0123456789"), std::string::npos) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 201);
+    EXPECT_NE(text.find("\n256150000 "), std::string::npos);
+}
 
 } // namespace
 } // namespace tarvosel
