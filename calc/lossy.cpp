@@ -593,12 +593,21 @@ LossyMatch SolveLossy(const Design& d) {
     if (!net.ok()) {
         return m;
     }
-    // The ideal roots: the quadratic without losses, t = 0.
-    LossyRoots ideal;
-    bool continued = true;
+    // The ideal roots, the quadratic without losses at t = 0, where they are needed.
+    auto idealRootsOf = [&] {
+        if (net.lossless()) {
+            return m.roots;
+        }
+        net.setT(0);
+        const LossyRoots r = net.roots();
+        net.setT(1);
+        return r;
+    };
+    bool continued = true, idealRoots = true;
     if (net.lossless()) {
         net.setT(1);
-        ideal = m.roots = LosslessRoots(d, net);
+        m.roots = LosslessRoots(d, net);
+        idealRoots = m.roots.first.real;
     } else {
         // Whether the ideal first root carries on to t = 1: the two roots stay apart all the
         // way (the discriminant above the tolerance), which keeps their order in u1. The
@@ -609,9 +618,8 @@ LossyMatch SolveLossy(const Design& d) {
             return net.quadratic().discriminant();
         };
         auto apart = [&](double t) { return disc(t) - Tol; };
-        net.setT(0);
-        ideal = net.roots();
-        const double d0 = ideal.discriminant, dh = disc(0.5);
+        const double d0 = disc(0), dh = disc(0.5);
+        idealRoots = d0 >= -Tol;
         net.setT(1);
         m.roots = net.roots();
         const double d1 = m.roots.discriminant;
@@ -630,7 +638,7 @@ LossyMatch SolveLossy(const Design& d) {
                 m.vanishedAt = d0 > Tol ? FirstCrossing(apart, 0, 1) : 0;
             }
         }
-        if (continued && !m.roots.first.realisable && ideal.first.realisable) {
+        if (continued && !m.roots.first.realisable && idealRootsOf().first.realisable) {
             // Where the continued first root stopped being a network.
             m.vanishedAt = FirstCrossing(
                 [&](double t) {
@@ -642,7 +650,6 @@ LossyMatch SolveLossy(const Design& d) {
         net.setT(1);
     }
     const LossyRoots& roots = m.roots;
-    const bool idealRoots = ideal.first.real;
     auto give = [&](LossyMatchOutcome outcome, IdealRoot from, const LossyRoot& r) {
         m.outcome = outcome;
         m.from = from;
@@ -673,6 +680,7 @@ LossyMatch SolveLossy(const Design& d) {
     }
     // Around the ideal match where there is one, else where each trimmer's reactance is |Zs|.
     double c1 = 0, c2 = 0;
+    const LossyRoots ideal = idealRootsOf();
     if (ideal.first.realisable || ideal.second.realisable) {
         const LossyRoot& centre =
             m.idealC1 > 0 || !ideal.second.realisable ? ideal.first : ideal.second;
