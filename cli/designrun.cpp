@@ -493,13 +493,10 @@ void AppendPlainKey(std::string& out, std::string_view key, double value) {
 // or the lossy match's on the lossy network), its noise matches and budget; plain numbers.
 void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorReport& report,
                  const Design& d) {
-    TransistorFiles files = ReadTransistorFiles(in);
+    // A stabilising resistor is read with its own noise added to the device's.
+    const TransistorFiles files = ReadTransistorFiles(in);
     if (!files.ok || !files.q2) {
         return;
-    }
-    // A stabilising resistor's own noise is not in the file's block: that device has none here.
-    if (in.stabilizer) {
-        (in.stabilizer->side == DeviceSide::Q1Output ? files.q1 : files.q2)->noise.clear();
     }
     const NoiseDevices devices =
         NoiseDevicesOf(files.q1 ? &*files.q1 : nullptr, report.q1 ? &*report.q1 : nullptr,

@@ -51,13 +51,83 @@ InterstageNoise NoiseThrough(const ChainMatrix& m, Complex zSource, const NoiseP
     return n;
 }
 
-InterstageNoise NoiseThrough(const TwoPortS& s, Complex zSource, const NoiseParameters& q2) {
+ChainMatrix ChainMatrixOf(const TwoPortS& s, double r) {
     const Complex d = 2.0 * s.s21;
-    return NoiseThrough(ChainMatrix{((1.0 + s.s11) * (1.0 - s.s22) + s.s12 * s.s21) / d,
-                                    50.0 * ((1.0 + s.s11) * (1.0 + s.s22) - s.s12 * s.s21) / d,
-                                    ((1.0 - s.s11) * (1.0 - s.s22) - s.s12 * s.s21) / d / 50.0,
-                                    ((1.0 - s.s11) * (1.0 + s.s22) + s.s12 * s.s21) / d},
-                        zSource, q2);
+    return {((1.0 + s.s11) * (1.0 - s.s22) + s.s12 * s.s21) / d,
+            r * ((1.0 + s.s11) * (1.0 + s.s22) - s.s12 * s.s21) / d,
+            ((1.0 - s.s11) * (1.0 - s.s22) - s.s12 * s.s21) / d / r,
+            ((1.0 - s.s11) * (1.0 + s.s22) + s.s12 * s.s21) / d};
+}
+
+InterstageNoise NoiseThrough(const TwoPortS& s, Complex zSource, const NoiseParameters& q2) {
+    return NoiseThrough(ChainMatrixOf(s, 50), zSource, q2);
+}
+
+namespace {
+
+// Noise-correlation matrices in chain form, in units of 4 k T0 B.
+using Correlation = std::array<std::array<Complex, 2>, 2>;
+
+Correlation CorrelationOf(const NoiseParameters& p) {
+    const Complex yOpt = 1.0 / p.zOpt;
+    const Complex c12 = (p.fMin - 1) / 2 - p.rn * std::conj(yOpt);
+    return {{{p.rn, c12}, {std::conj(c12), p.rn * std::norm(yOpt)}}};
+}
+
+// C + M D M^H.
+Correlation PlusCarried(const Correlation& c, const ChainMatrix& m, const Correlation& d) {
+    const std::array<std::array<Complex, 2>, 2> a{{{m.a, m.b}, {m.c, m.d}}};
+    Correlation out = c;
+    for (std::size_t i = 0; i < 2; ++i) {
+        for (std::size_t j = 0; j < 2; ++j) {
+            for (std::size_t k = 0; k < 2; ++k) {
+                for (std::size_t l = 0; l < 2; ++l) {
+                    out[i][j] += a[i][k] * d[k][l] * std::conj(a[j][l]);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<NoisePoint> NoiseWithResistor(const NetworkData& bare, bool before, bool series,
+                                          double ohm) {
+    std::vector<NoisePoint> out;
+    const double r0 = bare.noiseReferenceOhm;
+    // A series resistor is a noise voltage alone, a shunt one a noise current alone.
+    const ChainMatrix resistor = series ? ChainMatrix{1, ohm, 0, 1} : ChainMatrix{1, 0, 1 / ohm, 1};
+    const Correlation own =
+        series ? Correlation{{{ohm, 0}, {0, 0}}} : Correlation{{{0, 0}, {0, 1 / ohm}}};
+    for (const NoisePoint& point : bare.noise) {
+        const NoiseParametersAt at = NoiseAt(bare, point.fHz);
+        Correlation c{};
+        if (before) {
+            c = PlusCarried(own, resistor, CorrelationOf(at.p));
+        } else {
+            const InterpolationOutcome s = SAt(bare, point.fHz);
+            if (!s.ok) {
+                continue;
+            }
+            c = PlusCarried(CorrelationOf(at.p), ChainMatrixOf(s.s, bare.referenceOhm), own);
+        }
+        const double rn = c[0][0].real();
+        const double im = (c[0][1] / c[0][0]).imag();
+        const double re2 = c[1][1].real() / rn - im * im;
+        if (!(rn > 0) || !(re2 > 0)) {
+            continue;
+        }
+        const Complex yOpt(std::sqrt(re2), im);
+        const double fMin = 1 + 2 * (c[0][1] + rn * std::conj(yOpt)).real();
+        const Complex gamma = GammaOf(1.0 / yOpt, r0);
+        if (!(fMin >= 1) || !(std::abs(gamma) < 1)) {
+            continue;
+        }
+        out.emplace_back(point.fHz, 10 * std::log10(fMin), std::abs(gamma),
+                         std::arg(gamma) * 180 / Pi, rn / r0);
+    }
+    return out;
 }
 
 NoiseDevices NoiseDevicesOf(const NetworkData* q1, const DeviceAtF* q1At, const NetworkData* q2,

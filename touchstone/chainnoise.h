@@ -35,6 +35,16 @@ InterstageNoise NoiseThrough(const TwoPortS& networkAt50, Complex zSource,
 InterstageNoise NoiseThrough(const ChainMatrix& network, Complex zSource,
                              const NoiseParameters& q2);
 
+// The chain matrix of S at r ohm on both ports.
+ChainMatrix ChainMatrixOf(const TwoPortS& s, double r);
+
+// The noise block of a device with a resistor at T0 (ohm, in series or across) at its input
+// (before) or its output, from the bare device's block: both noise-correlation matrices in
+// cascade. A noise frequency where the combination has no noise parameters, or where the file
+// has no S for a resistor at the output, is left out.
+std::vector<NoisePoint> NoiseWithResistor(const NetworkData& bare, bool before, bool series,
+                                          double ohm);
+
 // The transistors as the chain's noise needs them.
 struct NoiseDevices {
     const NetworkData* q1 = nullptr; // a two-port: Q1's gain, and its noise where it has some

@@ -1,5 +1,7 @@
 #include "touchstone/stability.h"
 
+#include "touchstone/chainnoise.h"
+
 #include "touchstone/interstage.h"
 
 #include <algorithm>
@@ -407,6 +409,9 @@ NetworkData Stabilized(const NetworkData& data, const Stabilizer& st) {
     for (TwoPortS& s : out.s) {
         s = st.side == DeviceSide::Q1Output ? Cascade(s, r) : Cascade(r, s);
     }
+    // The file's noise is the bare device's; the resistor adds its own.
+    out.noise = NoiseWithResistor(data, st.side == DeviceSide::Q2Input,
+                                  st.kind == StabilizerKind::Series, st.ohm);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "touchstone/device.h"
 #include "touchstone/interstage.h"
 #include "touchstone/noise.h"
+#include "touchstone/stability.h"
 #include "touchstone/touchstone.h"
 #include "touchstone/twoport.h"
 
@@ -411,6 +412,53 @@ TEST(NoiseCircles, PointsLieAtTheirFigure) {
     flat.rn = 0;
     EXPECT_FALSE(NoiseFigureCircle(flat, 1, 50));
 }
+
+// A stabilising resistor adds its own noise: before Q2 it is a passive network ahead of the
+// device (1/G_A and Friis), after Q1 a passive network behind it; the combination's block
+// from the correlation matrices gives the same figure from any source.
+struct StabilizerCase {
+    DeviceSide side;
+    StabilizerKind kind;
+    double ohm;
+};
+
+class Stabilised : public ::testing::TestWithParam<StabilizerCase> {};
+
+TEST_P(Stabilised, ResistorNoiseByFriis) {
+    const StabilizerCase& c = GetParam();
+    const NetworkData bare = Read(VersionOne(Q2Noise, 75));
+    const NetworkData with = Stabilized(bare, {c.side, c.kind, c.ohm});
+    ASSERT_EQ(with.noise.size(), bare.noise.size());
+    const bool series = c.kind == StabilizerKind::Series;
+    const double g = series ? c.ohm / 50 : 50 / c.ohm;
+    const TwoPortS resistor = series
+                                  ? TwoPortS{g / (g + 2), 2 / (g + 2), 2 / (g + 2), g / (g + 2)}
+                                  : TwoPortS{-g / (g + 2), 2 / (g + 2), 2 / (g + 2), -g / (g + 2)};
+    for (const double f : {100.0, 400.0, 500.0}) { // noise frequencies with S of their own
+        const NoiseParameters p = NoiseAt(bare, f * 1e6).p;
+        const NoiseParameters q = NoiseAt(with, f * 1e6).p;
+        for (const Complex zs : {Complex(50, 0), Complex(20, -15), p.zOpt}) {
+            double want = 0;
+            if (c.side == DeviceSide::Q2Input) {
+                want = NoiseThrough(resistor, zs, p).fNetworkQ2;
+            } else {
+                const TwoPortS s = Renormalise(SAt(bare, f * 1e6).s, 75, 75, 50);
+                const Complex gs = GammaOf(zs, 50);
+                const Complex zout = ImpedanceOf(GammaOut(s, gs), 50);
+                const double fR = NoiseThrough(resistor, zout, NoiseParameters{}).fNetwork;
+                want = NoiseFactor(p, zs) + (fR - 1) / AvailableGain(s, gs);
+            }
+            EXPECT_NEAR(NoiseFigureDb(NoiseFactor(q, zs)), NoiseFigureDb(want), 1e-9) << f << zs;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resistors, Stabilised,
+    ::testing::Values(StabilizerCase{DeviceSide::Q2Input, StabilizerKind::Series, 10},
+                      StabilizerCase{DeviceSide::Q2Input, StabilizerKind::Shunt, 300},
+                      StabilizerCase{DeviceSide::Q1Output, StabilizerKind::Series, 22},
+                      StabilizerCase{DeviceSide::Q1Output, StabilizerKind::Shunt, 500}));
 
 // ---- scikit-rf's noisy cascade ----
 
