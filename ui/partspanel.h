@@ -58,9 +58,10 @@ struct IdealCurves {
 IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points,
                           Impedance reference);
 
-// The matches as the window shows them with the parts' losses: each with the losses, the first
-// with C1 and C2 turned to its lossy match (the lossy solve follows the first ideal match).
-// Ideal parts leave them as they are.
+// The matches as the window shows them with the parts' losses: each with the losses and C1, C2
+// turned to its own lossy match, the first to the lossy solve's (which follows the first ideal
+// match), the second to the other lossy root where it is one. Ideal parts leave them as they
+// are.
 Matches AsBuilt(const Matches& ideal, const PartQ& q);
 
 // The panel, wired to the window: follows its design, sets the losses its figures take.

@@ -135,6 +135,32 @@ private slots:
         QCOMPARE(text(u""_s, u"Banda a 20 dB"_s), idealBand);
     }
 
+    // Both roots re-tuned with losses, and the second's lossy trimmers stated too.
+    void bothRootsAreRetuned() {
+        const Q1Parameters q1{Q1Model::Series, 150, 0, 0, 400};
+        const Design parts = DesignOf(q1, 100, 1000, 500, 800, 0.64, 0.2, 0.02, {});
+        Matches ideal;
+        for (const RootReport& r : MatchRoots(q1, 100, 1000, 500, 800, 0.64, 0.2, 0.02)) {
+            QCOMPARE(r.status, RootStatus::Match);
+            std::optional<Design>& root =
+                r.root == MatchRootChoice::First ? ideal.first : ideal.second;
+            root = parts;
+            root->C1 = r.C1;
+            root->C2 = r.C2;
+        }
+        QVERIFY(ideal.first && ideal.second);
+        const Matches built = AsBuilt(ideal, PartQ{.C1 = 400});
+        QVERIFY(std::fabs(built.first->C1 - 0.1528085329) < 1e-9);
+        QVERIFY(std::fabs(built.second->C1 - 0.1702269364) < 1e-9);
+        QVERIFY(std::fabs(built.second->C2 - 0.2517508639) < 1e-9);
+        PartsChoice choice;
+        choice.q = PartQ{.C1 = 400};
+        const PartsReport report = PartsReportFor(*ideal.first, choice);
+        const QString t = report.lossy.join(u'\n');
+        QVERIFY2(t.contains(u"L'altro adattamento della rete con perdite: C1 = 0.17023 pF"_s),
+                 qPrintable(t));
+    }
+
     void standardValuesAndTheTrimmers() {
         window_->findChild<QLineEdit*>(u"C1Min"_s)->setText(u"2"_s);
         window_->findChild<QLineEdit*>(u"C1Max"_s)->setText(u"10"_s);
