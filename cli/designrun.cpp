@@ -16,6 +16,7 @@
 #include "touchstone/chainnoise.h"
 #include "touchstone/device.h"
 #include "touchstone/stability.h"
+#include "touchstone/touchstone.h"
 #include "touchstone/transistors.h"
 
 #include <algorithm>
@@ -156,6 +157,29 @@ std::string TransistorsOf(const DesignTexts& design, TransistorInputs& in) {
         in.stabilizer = st.stabilizer;
     }
     return {};
+}
+
+// The design with Q1's output and Q2's input from their files at every frequency, the
+// terminations at design.f: the window's analysis of a design whose files are in force.
+Design WithFileImpedances(Design design, const TransistorInputs& in) {
+    const auto samples =
+        [&design](const TransistorFileText& file, DeviceSide side,
+                  const Termination& t) -> std::shared_ptr<const ImpedanceSamples> {
+        const ReadOutcome r = ReadTouchstone(file.bytes, PortsFromName(file.name));
+        if (!r.ok) {
+            return nullptr;
+        }
+        const std::string shown = file.name.substr(file.name.find_last_of('/') + 1);
+        return std::make_shared<const ImpedanceSamples>(
+            DeviceImpedanceSamples(r.data, side, design.f, t, shown));
+    };
+    if (in.q1) {
+        design.q1Output = samples(*in.q1, DeviceSide::Q1Output, in.q1Source);
+    }
+    if (in.q2) {
+        design.q2Input = samples(*in.q2, DeviceSide::Q2Input, in.q2Load);
+    }
+    return design;
 }
 
 void AppendText(std::string& out, std::string_view key, std::string_view text) {
@@ -566,6 +590,28 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
     if (const std::string problem = TransistorsOf(design, transistors); !problem.empty()) {
         return Finished(out, &problem);
     }
+    // A file applied at another f than the design's holds nothing: the boxes do, as in the
+    // window, which never applies a file by itself.
+    std::vector<std::string> notes;
+    for (const auto& [file, key, side] :
+         {std::tuple{&transistors.q1, DesignKey::Q1AppliedF, "Q1"},
+          std::tuple{&transistors.q2, DesignKey::Q2AppliedF, "Q2"}}) {
+        const std::string& appliedF = design[key];
+        if (*file && !appliedF.empty() &&
+            !SameFrequencyText(appliedF, design[DesignKey::Frequency])) {
+            file->reset();
+            notes.push_back(FileNotAtFNote(side, appliedF));
+        }
+    }
+    if (!notes.empty()) {
+        AppendKey(out, "notes");
+        out += '[';
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            out += i == 0 ? "" : ",";
+            AppendJsonString(out, notes[i]);
+        }
+        out += ']';
+    }
     if (transistors.q1 || transistors.q2) {
         const double f = ReadLeadingNumber(boxes[IndexOf(Input::Frequency)]);
         if (!(f > 0) || !std::isfinite(f)) {
@@ -687,17 +733,24 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
             AppendNumber(out, "mismatch_loss_db", atF.mismatchLossDb);
         }
     }
+    // The board as built: with the losses given, at the lossy match's trimmers (or those held).
+    Design built = analysed;
+    if (!held->held && !realParts->ideal()) {
+        built.losses = losses;
+        built = Retuned(built);
+    }
     if (fileMHz) {
-        const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &analysed);
+        const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &built);
         if (chain.chainGainDb) {
             AppendKey(out, "chain_gain_db");
             AppendPlain(out, *chain.chainGainDb);
         }
         // The chain as built, with its real parts, and the cure of each device.
-        Design built = analysed;
-        built.losses = losses;
-        if (const std::optional<ChainSetup> setup = ChainSetupFor(transistors, built, *fileMHz)) {
-            AppendChainStability(out, *setup, built, CheckTravel(design), lineThreads);
+        Design withLosses = analysed;
+        withLosses.losses = losses;
+        if (const std::optional<ChainSetup> setup =
+                ChainSetupFor(transistors, withLosses, *fileMHz)) {
+            AppendChainStability(out, *setup, withLosses, CheckTravel(design), lineThreads);
         }
         if (const TransistorFiles files = ReadTransistorFiles(transistors);
             files.ok &&
@@ -707,14 +760,8 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
             typed.srf = realParts->srf;
             AppendStabilizer(out, transistors, files, typed, *fileMHz);
         }
-        // The noise of the board as built: with losses, at the lossy match's trimmers.
-        Design noisy = analysed;
-        if (!held->held && !realParts->ideal()) {
-            noisy.losses = losses;
-            noisy = Retuned(noisy);
-        }
         if (chain.ok && transistors.q2) {
-            AppendNoise(out, transistors, chain, noisy);
+            AppendNoise(out, transistors, chain, built);
         }
     }
 
@@ -735,7 +782,11 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
             options.span = choices->span;
             options.mapSpan = choices->mapSpan;
             options.mapSide = 2;
-            const AnalysisRecord record = Analyse(analysed, options);
+            // Across the band the files give Q1 and Q2 at each frequency, as in the window.
+            // The figures of the window's choice: the ideal parts, or the board as built.
+            const Design& figures = design[DesignKey::Figures] == "con perdite" ? built : analysed;
+            const AnalysisRecord record =
+                Analyse(fileMHz ? WithFileImpedances(figures, transistors) : figures, options);
             static_assert(BandThresholdsDb.size() == 2);
             AppendBand(out, "band10", record.bands[0]);
             AppendBand(out, "band20", record.bands[1]);

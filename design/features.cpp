@@ -335,6 +335,14 @@ Checked<AnalysisChoices> CheckAnalysisChoices(const DesignTexts& design) {
     return Checked<AnalysisChoices>::Passed(choices);
 }
 
+bool SameFrequencyText(std::string_view a, std::string_view b) {
+    return ReadLeadingNumber(a) == ReadLeadingNumber(b);
+}
+
+std::string FileNotAtFNote(std::string_view side, std::string_view appliedMHz) {
+    return Cat(side, " dal file applicato a ", appliedMHz, " MHz, non a f: premi «Applica»");
+}
+
 Checked<HeldTrimmers> CheckHeldTrimmers(const DesignTexts& design) {
     constexpr std::array<std::pair<DesignKey, std::string_view>, 2> Keys{
         {{DesignKey::C1Set, "C1_set"}, {DesignKey::C2Set, "C2_set"}}};

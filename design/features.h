@@ -81,6 +81,11 @@ struct AnalysisChoices {
 };
 Checked<AnalysisChoices> CheckAnalysisChoices(const DesignTexts& design);
 
+// The transistors' files: a file whose boxes "Applica" wrote at another f than the f box holds
+// now is not used across the band; the boxes' texts are, and this says so ("Q1", "470").
+bool SameFrequencyText(std::string_view a, std::string_view b);
+std::string FileNotAtFNote(std::string_view side, std::string_view appliedMHz);
+
 // C1_set and C2_set: the trimmers held where they are, both or neither, each a positive, finite
 // number of pF (the number box rule).
 struct HeldTrimmers {

@@ -39,6 +39,7 @@ constexpr std::array<std::string_view, 2> Models{"parallelo", "serie"};
 constexpr std::array<std::string_view, 4> Spans{"5", "10", "20", "50"};
 constexpr std::array<std::string_view, 7> MapSpans{"0.1", "0.2", "0.5", "5", "10", "20", "50"};
 constexpr std::array<std::string_view, 2> Commands{"calcola", "dimensiona"};
+constexpr std::array<std::string_view, 2> FiguresChoices{"ideali", "con perdite"};
 constexpr std::array<std::string_view, 7> SeriesChoices{"nessuna", "E6",  "E12", "E24",
                                                         "E48",     "E96", "E192"};
 
@@ -77,9 +78,11 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::Q1Touchstone,     {}, "q1_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q1TouchstoneData, {}, "q1_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
     {DesignKey::Q1Source,         {}, "q1_source",          ValueType::Pair, BoxLimit, WhenGiven, "", {}},
+    {DesignKey::Q1AppliedF,       {}, "q1_applied_f",       Txt, BoxLimit, WhenGiven, "", {}},
     {DesignKey::Q2Touchstone,     {}, "q2_touchstone",      Txt, PathLimit, WhenGiven, "", {}},
     {DesignKey::Q2TouchstoneData, {}, "q2_touchstone_data", Txt, DataLimit, WhenGiven, "", {}},
     {DesignKey::Q2Load,           {}, "q2_load",            ValueType::Pair, BoxLimit, WhenGiven, "", {}},
+    {DesignKey::Q2AppliedF,       {}, "q2_applied_f",       Txt, BoxLimit, WhenGiven, "", {}},
     {DesignKey::QRfc,       Quality,  "rfc",       Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QL,         Quality,  "L",         Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QC,         Quality,  "C",         Txt,                BoxLimit, WhenGiven, "",          {}},
@@ -87,6 +90,7 @@ constexpr std::array<KeyRow, DesignKeyCount> Keys{{
     {DesignKey::QC2,        Quality,  "C2",        Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::QLpar,      Quality,  "Lpar",      Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::Series,     {},       "series",    Chc,                0,        WhenGiven, "nessuna",   SeriesChoices},
+    {DesignKey::Figures,    {},       "figures",   Chc,                0,        WhenGiven, "",          FiguresChoices},
     {DesignKey::SrfRfc,     SelfResonant, "rfc",   Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::SrfL,       SelfResonant, "L",     Txt,                BoxLimit, WhenGiven, "",          {}},
     {DesignKey::Stabilizer, {},       "stabilizer", Txt,               BoxLimit, WhenGiven, "",          {}},
@@ -129,7 +133,7 @@ constexpr std::size_t KeyHash(std::string_view group, std::string_view name) {
     return h;
 }
 
-constexpr std::size_t KeySlots = 128;
+constexpr std::size_t KeySlots = 256;
 static_assert(DesignKeyCount < KeySlots / 2);
 
 constexpr std::array<signed char, KeySlots> KeySlotTable = [] {

@@ -43,14 +43,17 @@ enum class DesignKey {
     C1Max,
     C2Min,
     C2Max,
-    // the transistors from their files: each file's name and a copy of its bytes, and the
-    // termination of its other port ("coniugato" or "[R, X]"; empty: 50 ohm)
+    // the transistors from their files: each file's name and a copy of its bytes, the
+    // termination of its other port ("coniugato" or "[R, X]"; empty: 50 ohm) and the f in MHz
+    // "Applica" took its boxes at
     Q1Touchstone,
     Q1TouchstoneData,
     Q1Source,
+    Q1AppliedF,
     Q2Touchstone,
     Q2TouchstoneData,
     Q2Load,
+    Q2AppliedF,
     // the panel of real parts: each part's unloaded Q, in the object "Q", and the series
     QRfc,
     QL,
@@ -59,6 +62,7 @@ enum class DesignKey {
     QC2,
     QLpar,
     Series,
+    Figures, // the analysis window's figures: "ideali", or "con perdite" with the Q above
     // the chokes' self-resonant frequencies in MHz, in the object "srf" (empty: none), and the
     // resistor made part of a device to stabilise it ("q1 serie 12.5")
     SrfRfc,

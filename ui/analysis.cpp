@@ -458,7 +458,7 @@ void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
                 u"%1 di %2 [pF]"_s.arg(end == 0 ? u"Minimo"_s : u"Massimo"_s, name));
             box->setFont(bold);
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            connect(box, &QLineEdit::returnPressed, this, &AnalysisWindow::applyRanges);
+            connect(box, &QLineEdit::returnPressed, this, [this] { applyRanges(); });
             connect(box, &QLineEdit::textEdited, this, &AnalysisWindow::travelEdited);
             ranges->addWidget(box, t + 1, 2 + 2 * end);
             p.rangeBoxes[t][end] = box;
@@ -466,7 +466,7 @@ void AnalysisWindow::buildTrimmerPanel(QGridLayout* grid) {
     }
     auto* apply = Button(u"Applica"_s, rangeFrame);
     apply->setObjectName(u"applyRanges"_s);
-    connect(apply, &QPushButton::clicked, this, &AnalysisWindow::applyRanges);
+    connect(apply, &QPushButton::clicked, this, [this] { applyRanges(); });
     ranges->addWidget(apply, 1, 5, 2, 1);
     trimmers->addWidget(rangeFrame);
     for (std::size_t t = 0; t < 2; ++t) {
@@ -519,6 +519,41 @@ void AnalysisWindow::markOutOfDate() {
     emit outOfDate();
 }
 
+const std::optional<Design>& AnalysisWindow::shownDesign() const {
+    return parts_->design;
+}
+
+const AnalysisReport& AnalysisWindow::report() const {
+    return parts_->report;
+}
+
+std::pair<double, double> AnalysisWindow::band() const {
+    const AnalysisRecord& r = parts_->report.record;
+    return {r.fLow, r.fHigh};
+}
+
+ReportChoices AnalysisWindow::reportChoices() const {
+    const Parts& p = *parts_;
+    return {.root = Root(p.root->count() > 0 ? p.root->currentData().toInt() : 0),
+            .span = FrequencySpans[std::size_t(std::max(0, p.span->currentIndex()))],
+            .mapSpan = mapSpan(),
+            .reference = SmithReference(p.reference->currentData().toInt()),
+            .ideal = p.matches};
+}
+
+bool AnalysisWindow::offersRoot(Root root) const {
+    return parts_->root->findData(int(root)) >= 0;
+}
+
+double AnalysisWindow::mapSpan() const {
+    return MapSpans[std::size_t(std::max(0, parts_->mapSpan->currentIndex()))];
+}
+
+ChainInputs AnalysisWindow::chainInputs() const {
+    const std::optional<MatchingOutcome>& outcome = parts_->outcome;
+    return outcome && outcome->chain ? *outcome->chain : ChainInputs{};
+}
+
 bool AnalysisWindow::isOutOfDate() const {
     return parts_->outOfDate->isVisibleTo(this);
 }
@@ -551,6 +586,7 @@ void AnalysisWindow::analyseChosenRoot() {
     } else {
         p.report = {};
         showHint(p.outcome ? NoMatchToShow : BeforeAnyMatch);
+        emit analysed();
     }
     emit designShown(p.design);
 }
@@ -587,21 +623,20 @@ void AnalysisWindow::showFigures(bool shown) {
     }
 }
 
-void AnalysisWindow::refresh() {
+void AnalysisWindow::refreshViews() {
     Parts& p = *parts_;
     if (!p.design) {
         return;
     }
     const Matches matches = BuiltWith(p.matches, p.losses, p.srf); // as every figure takes them
     p.built = matches;
-    p.report = ReportFor(matches, {.root = Root(p.root->currentData().toInt()),
-                                   .span = FrequencySpans[std::size_t(p.span->currentIndex())],
-                                   .mapSpan = MapSpans[std::size_t(p.mapSpan->currentIndex())],
-                                   .reference = SmithReference(p.reference->currentData().toInt()),
-                                   .ideal = p.matches});
+    p.report = ReportFor(matches, reportChoices());
     if (!p.report.defined) {
         showUndefined(p.report.hint);
         return;
+    }
+    if (p.outcome && !p.outcome->notes.isEmpty()) {
+        p.report.assumptions += u"\n"_s + p.outcome->notes.join(u"\n"_s);
     }
     showFigures(true);
     SetValueText(p.header, p.report.header);
@@ -632,6 +667,11 @@ void AnalysisWindow::refresh() {
     p.undefined->setVisible(!p.report.undefinedText.isEmpty());
     showMap();
     showPositions();
+}
+
+void AnalysisWindow::refresh() {
+    refreshViews();
+    emit analysed();
 }
 
 void AnalysisWindow::showBands() {
@@ -771,13 +811,15 @@ void AnalysisWindow::showHover(double fMHz, bool inside) {
 
 // Checked like the main window's boxes; the first complaint ends the check and keeps the
 // ranges that were in force.
-void AnalysisWindow::applyRanges() {
+void AnalysisWindow::applyRanges(bool quiet) {
     Parts& p = *parts_;
     DesignTexts texts;
     PutAnalysisInputs(inputs(), texts);
     const Checked<TravelSetting> travel = CheckTravel(texts);
     if (!travel.ok()) {
-        ShowMessage(FromUtf8(travel.message()));
+        if (!quiet) {
+            ShowMessage(FromUtf8(travel.message()));
+        }
         return;
     }
     const std::array<std::optional<TrimmerRange>, 2> ranges{travel->c1, travel->c2};
@@ -925,6 +967,8 @@ void AnalysisWindow::setInputs(const AnalysisInputs& in) {
     if (auto* yield = findChild<YieldPanel*>()) {
         yield->setTexts(in.yield);
     }
+    // A design's travel means what it says, as if typed and applied.
+    applyRanges(true);
 }
 
 } // namespace tarvosel

@@ -4,6 +4,7 @@
 #include "fieldtext/inputs.h"
 #include "plot/figures.h"
 #include "ui/analysisreport.h"
+#include "ui/chainpanel.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +43,17 @@ public:
     void markOutOfDate();
     bool isOutOfDate() const;
 
+    // What the panels take from the window's analysis: the design shown (none before a match),
+    // the band its figures cover (MHz) and the files the main window handed over.
+    const std::optional<Design>& shownDesign() const;
+    const AnalysisReport& report() const; // what the figures and texts show
+    std::pair<double, double> band() const;
+    double mapSpan() const; // the map's excursion around C1 and C2, as a fraction
+    // The choices the analysis shown is made with, and whether a root is offered.
+    ReportChoices reportChoices() const;
+    bool offersRoot(Root root) const;
+    ChainInputs chainInputs() const;
+
     // The losses of the parts every figure takes (all 0: ideal parts, the faint curves beside
     // them otherwise); the panel of real parts sets them.
     void setLosses(const PartQ& losses);
@@ -50,8 +62,9 @@ public:
     // The trimmers' ranges as last applied, none where not given.
     std::array<std::optional<TrimmerRange>, 2> trimmerRanges() const;
 
-    // The inputs a design file keeps: the two spans and the four range boxes. Setting them
-    // computes nothing; the ranges apply once the user applies them.
+    // The inputs a design file keeps: the two spans, the four range boxes, the real parts and
+    // the yield's boxes. Setting them puts them in force as if typed and applied: the Q, the
+    // figures' choice and the travel.
     AnalysisInputs inputs() const;
     void setInputs(const AnalysisInputs& inputs);
 
@@ -63,6 +76,8 @@ public:
 
 signals:
     void outOfDate();
+    // The analysis shown changed: a new design, the other root, another span.
+    void analysed();
     // A travel box typed into, applied or not.
     void travelEdited();
     // Every design the window comes to analyse (a new click, the other root), or none; panels
@@ -92,13 +107,14 @@ private:
 
     void analyseChosenRoot();
     void refresh();
+    void refreshViews();
     void showHint(const QString& hint);
     void showUndefined(const QString& message);
     void showFigures(bool shown);
     void showBands();
     void showSmithChart();
     void showMap();
-    void applyRanges();
+    void applyRanges(bool quiet = false); // quiet: a design being opened, no message
     void showPositions();
     void showHover(double fMHz, bool inside);
     void showSmithHover(const plot::SmithReadout& readout);

@@ -6,10 +6,12 @@
 
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,6 +42,7 @@ struct PartsInputs {
     std::array<QString, 6> q;
     std::array<QString, 2> srf; // rfc, L: self-resonant frequency in MHz, empty for none
     QString series = QStringLiteral("nessuna");
+    QString figures = QStringLiteral("ideali"); // or "con perdite"
 };
 // The "Resa" panel's boxes as typed; a design file without them leaves these defaults.
 struct YieldTexts {
@@ -67,9 +70,14 @@ std::size_t FittedMapSpan(const Design& design);
 
 // One "Calcola C1 e C2" that reached the calculation: every input of the network, and C1 and C2
 // as the main window matched them (0 when it found no match).
+struct ChainInputs;
 struct MatchingOutcome {
     Design network;
     bool matched = false;
+    // What the main window hands over besides: the files in force for the chain, and why a file
+    // in force is not used across the band.
+    std::shared_ptr<const ChainInputs> chain{};
+    QStringList notes{};
 };
 
 // The two roots of the match: the main window's, and the second one (XA = +sqrt(T)) wherever

@@ -29,15 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Provider {
-    const void* owner = nullptr;
-    ChainInputsProvider provider;
-};
-Provider& CurrentProvider() {
-    static Provider current;
-    return current;
-}
-
 // The band of the analysis over this many points, in the chain's curves and the export.
 constexpr int ChainPoints = 201;
 
@@ -89,12 +80,12 @@ public:
         connect(button, &QPushButton::clicked, this, [this] { exportTouchstone(); });
     }
 
-    void update(const Design& design, double fLow, double fHigh) {
+    void update(const Design& design, double fLow, double fHigh, const ChainInputs& inputs) {
         design_ = design;
         fLow_ = fLow;
         fHigh_ = fHigh;
-        const Provider& current = CurrentProvider();
-        const ChainInputs in = current.provider ? current.provider(design.f) : ChainInputs{};
+        inputs_ = inputs;
+        const ChainInputs& in = inputs_;
         const bool any = in.q1 || in.q2;
         assumptions_->setVisible(any);
         if (any) {
@@ -187,10 +178,9 @@ public:
         if (!design_) {
             return part;
         }
-        const Provider& current = CurrentProvider();
-        const ChainInputs in = current.provider ? current.provider(design_->f) : ChainInputs{};
+        const ChainInputs& in = inputs_;
         const std::array<std::pair<const NetworkData*, DeviceSide>, 2> sides{
-            {{in.q1, DeviceSide::Q1Output}, {in.q2, DeviceSide::Q2Input}}};
+            {{in.q1.get(), DeviceSide::Q1Output}, {in.q2.get(), DeviceSide::Q2Input}}};
         ReportSection devices{u"Transistori dai file"_s};
         for (const auto& [network, side] : sides) {
             const bool q1 = side == DeviceSide::Q1Output;
@@ -254,6 +244,7 @@ private:
     plot::XYPlot* returnLoss_ = nullptr;
     std::optional<Design> design_;
     double fLow_ = 0, fHigh_ = 0;
+    ChainInputs inputs_;
 };
 
 } // namespace
@@ -282,52 +273,25 @@ DeviceReport DeviceReportAt(const NetworkData& data, DeviceSide side, double fMH
     return r;
 }
 
-void SetChainInputsProvider(const void* owner, ChainInputsProvider provider) {
-    CurrentProvider() = {owner, std::move(provider)};
-}
-
-ChainInputs CurrentChainInputs(double fMHz) {
-    const Provider& current = CurrentProvider();
-    return current.provider ? current.provider(fMHz) : ChainInputs{};
-}
-
-void ClearChainInputsProvider(const void* owner) {
-    if (CurrentProvider().owner == owner) {
-        CurrentProvider() = {};
-    }
-}
-
 QWidget* BuildChainPanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new ChainPanel(parent);
     panel->hide();
-    // The window's span choice, found by what a screen reader calls it: the analysis band.
-    QComboBox* span = nullptr;
-    for (QComboBox* choice : window.findChildren<QComboBox*>()) {
-        if (choice->accessibleName() == u"Intervallo di frequenza"_s) {
-            span = choice;
-        }
-    }
-    const auto follow = [panel, span](const std::optional<Design>& design) {
+    // The window's own analysis: its design, its band and the files handed over with the match.
+    QObject::connect(&window, &AnalysisWindow::analysed, panel, [panel, &window] {
+        const std::optional<Design>& design = window.shownDesign();
         panel->setVisible(design.has_value());
         if (design) {
-            const int last = int(FrequencySpans.size()) - 1;
-            const int i =
-                span ? std::clamp(span->currentIndex(), 0, last) : int(DefaultFrequencySpan);
-            const double s = FrequencySpans[std::size_t(i)];
-            panel->update(*design, design->f * (1 - s), design->f * (1 + s));
+            const auto [fLow, fHigh] = window.band();
+            panel->update(*design, fLow, fHigh, window.chainInputs());
         }
-    };
-    QObject::connect(&window, &AnalysisWindow::designShown, panel, follow);
-    if (span) {
-        QObject::connect(span, &QComboBox::currentIndexChanged, panel,
-                         [panel, follow] { follow(panel->design()); });
-    }
+    });
     return panel;
 }
 
-void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz) {
+void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
+                      const ChainInputs& inputs) {
     if (auto* chain = dynamic_cast<ChainPanel*>(panel)) {
-        chain->update(design, fLowMHz, fHighMHz);
+        chain->update(design, fLowMHz, fHighMHz, inputs);
     }
 }
 

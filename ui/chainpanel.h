@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -15,20 +15,11 @@ namespace tarvosel {
 // What the chain needs from the transistors' files, as the main window has them now: each file
 // only while the boxes still hold what "Applica" wrote from it, and the terminations at f.
 struct ChainInputs {
-    const NetworkData* q1 = nullptr;
-    const NetworkData* q2 = nullptr;
+    std::shared_ptr<const NetworkData> q1, q2;
     QString q1Name, q2Name;
     Complex gammaSource{0, 0}, gammaLoad{0, 0}; // at 50 ohm
     Termination q1Source, q2Load;               // as chosen in the transistor window
 };
-using ChainInputsProvider = std::function<ChainInputs(double fMHz)>;
-
-// The main window's side sets the provider (the last one set is asked); owner identifies it,
-// so that only the one who set it clears it.
-void SetChainInputsProvider(const void* owner, ChainInputsProvider provider);
-void ClearChainInputsProvider(const void* owner);
-// What the provider set last gives at fMHz; nothing where none is set.
-ChainInputs CurrentChainInputs(double fMHz);
 
 inline constexpr const char* ChainPanelName = "chainPanel";
 
@@ -49,9 +40,11 @@ DeviceReport DeviceReportAt(const NetworkData& data, DeviceSide side, double fMH
                             const Termination& termination);
 
 // The analysis window's panel of the chain Q1 – interstage – Q2 and "Esporta Touchstone…". It
-// follows the window's design and its frequency span.
+// follows the window's analysis: its design, the band it covers and the files the main window
+// handed over with the match.
 QWidget* BuildChainPanel(QWidget* parent, AnalysisWindow& window);
 // What the panel does for each design over the band it covers (MHz); also for tests.
-void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz);
+void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
+                      const ChainInputs& inputs);
 
 } // namespace tarvosel

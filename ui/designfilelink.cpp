@@ -123,7 +123,7 @@ bool DesignFileLink::openPath(const QString& path) {
         form_.setCaption(caption, {});
     }
     analysis_.setInputs(AnalysisInputsOf(design));
-    TakeTransistors(form_, transistors, form_.transistors().state());
+    TakeTransistors(form_, design, transistors, form_.transistors().state());
     path_ = path;
     analysis_.setDesignFile(QFileInfo(path).fileName());
     return true;

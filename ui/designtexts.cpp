@@ -56,6 +56,7 @@ void PutAnalysisInputs(const AnalysisInputs& inputs, DesignTexts& design) {
     for (std::size_t i = 0; i < SrfBoxKeys.size(); ++i) {
         design[SrfBoxKeys[i]] = ToUtf8(inputs.parts.srf[i]);
     }
+    design[DesignKey::Figures] = ToUtf8(inputs.parts.figures);
     PutYieldTexts(inputs.yield, design);
 }
 
@@ -74,6 +75,9 @@ AnalysisInputs AnalysisInputsOf(const DesignTexts& design) {
     inputs.parts.series = FromUtf8(design[DesignKey::Series]);
     for (std::size_t i = 0; i < SrfBoxKeys.size(); ++i) {
         inputs.parts.srf[i] = FromUtf8(design[SrfBoxKeys[i]]);
+    }
+    if (!design[DesignKey::Figures].empty()) {
+        inputs.parts.figures = FromUtf8(design[DesignKey::Figures]);
     }
     for (std::size_t i = 0; i < SpreadKeys.size(); ++i) {
         inputs.yield.spread[i] = FromUtf8(design[SpreadKeys[i]]);

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -223,6 +224,9 @@ void Form1::matchingDone(const MatchingOutcome& outcome) {
     // the band.
     MatchingOutcome withFiles = outcome;
     withFiles.network = WithFileImpedances(outcome.network, *this, transistors_->state());
+    withFiles.chain =
+        std::make_shared<const ChainInputs>(transistors_->chainInputs(outcome.network.f));
+    withFiles.notes = FileNotes(*this, transistors_->state());
     transistors_->state().matched = withFiles.network;
     analysis_->matchingDone(withFiles);
 }

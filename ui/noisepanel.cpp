@@ -45,7 +45,8 @@ QPointF Point(Complex c) {
 }
 
 NoiseDevices DevicesOf(const ChainInputs& in) {
-    return {in.q1 && in.q1->ports == 2 ? in.q1 : nullptr, in.gammaSource, in.q2, in.gammaLoad};
+    return {in.q1 && in.q1->ports == 2 ? in.q1.get() : nullptr, in.gammaSource, in.q2.get(),
+            in.gammaLoad};
 }
 
 class NoisePanel : public QWidget, public ReportSource {
@@ -99,17 +100,19 @@ public:
         layout->addWidget(budget_);
         connect(choice_, &QComboBox::currentIndexChanged, this, [this] {
             if (design_) {
-                update(*design_, fLow_, fHigh_, mapSpan_);
+                update(*design_, fLow_, fHigh_, mapSpan_, inputs_);
             }
         });
     }
 
-    void update(const Design& design, double fLow, double fHigh, double mapSpan) {
+    void update(const Design& design, double fLow, double fHigh, double mapSpan,
+                const ChainInputs& inputs) {
         design_ = design;
         fLow_ = fLow;
         fHigh_ = fHigh;
         mapSpan_ = mapSpan;
-        const ChainInputs in = CurrentChainInputs(design.f);
+        inputs_ = inputs;
+        const ChainInputs& in = inputs_;
         if (!in.q2 || in.q2->noise.empty()) {
             hide();
             return;
@@ -245,6 +248,7 @@ private:
     plot::ColourMap* map_ = nullptr;
     std::optional<Design> design_;
     double fLow_ = 0, fHigh_ = 0, mapSpan_ = 0.2;
+    ChainInputs inputs_;
 };
 
 } // namespace
@@ -253,16 +257,17 @@ QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new NoisePanel(parent);
     panel->hide();
     FollowAnalysis(panel, window,
-                   [panel](const Design& design, double fLow, double fHigh, double mapSpan) {
-                       panel->update(design, fLow, fHigh, mapSpan);
+                   [panel](const Design& design, double fLow, double fHigh, double mapSpan,
+                           const ChainInputs& inputs) {
+                       panel->update(design, fLow, fHigh, mapSpan, inputs);
                    });
     return panel;
 }
 
 void UpdateNoisePanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
-                      double mapSpan) {
+                      double mapSpan, const ChainInputs& inputs) {
     if (auto* noise = dynamic_cast<NoisePanel*>(panel)) {
-        noise->update(design, fLowMHz, fHighMHz, mapSpan);
+        noise->update(design, fLowMHz, fHighMHz, mapSpan, inputs);
     }
 }
 

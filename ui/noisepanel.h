@@ -8,6 +8,7 @@ namespace tarvosel {
 
 inline constexpr const char* NoisePanelName = "noisePanel";
 
+struct ChainInputs;
 class AnalysisWindow;
 
 // The analysis window's panel of the chain's noise, where Q2's file has noise data at f: the
@@ -19,6 +20,6 @@ QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window);
 // What the panel does for each design over the band it covers (MHz), the map over +-mapSpan;
 // also for tests.
 void UpdateNoisePanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
-                      double mapSpan);
+                      double mapSpan, const ChainInputs& inputs);
 
 } // namespace tarvosel

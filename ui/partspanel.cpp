@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -379,7 +380,7 @@ public:
             box->setAccessibleName(u"Q di "_s + part);
             box->setFont(bold);
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            connect(box, &QLineEdit::returnPressed, this, &PartsPanel::applyQ);
+            connect(box, &QLineEdit::returnPressed, this, [this] { applyQ(); });
             boxes->addWidget(box, 1, int(2 * i + 1));
             boxes_[i] = box;
         }
@@ -404,7 +405,7 @@ public:
         connect(AddCommand(commands, u"Valori tipici"_s, u"typicalQ"_s, this),
                 &QPushButton::clicked, this, &PartsPanel::typical);
         connect(AddCommand(commands, u"Applica"_s, u"applyQ"_s, this), &QPushButton::clicked, this,
-                &PartsPanel::applyQ);
+                [this] { applyQ(); });
         model_ = AddChoice(commands, u"Figure della finestra:"_s, u"figuresModel"_s,
                            u"Figure della finestra"_s, this);
         model_->addItems({u"ideali"_s, u"con perdite"_s});
@@ -442,7 +443,8 @@ public:
 private:
     // Checked like the window's other boxes; the first complaint ends the check and keeps the
     // Q in force.
-    void applyQ() {
+    // Quiet: a design being opened puts in force what checks and leaves the rest to the user.
+    void applyQ(bool quiet = false) {
         std::array<QByteArray, QBoxes.size()> texts;
         std::array<std::string_view, QBoxes.size()> views;
         for (std::size_t i = 0; i < QBoxes.size(); ++i) {
@@ -451,7 +453,9 @@ private:
         }
         const Checked<PartQ> checked = CheckQBoxes(views);
         if (!checked.ok()) {
-            ShowMessage(QString::fromStdString(checked.message()));
+            if (!quiet) {
+                ShowMessage(QString::fromStdString(checked.message()));
+            }
             return;
         }
         std::array<QByteArray, SrfBoxParts.size()> srfTexts;
@@ -463,7 +467,9 @@ private:
         }
         const Checked<SelfResonance> srf = CheckSrfBoxes(srfViews);
         if (!srf.ok()) {
-            ShowMessage(QString::fromStdString(srf.message()));
+            if (!quiet) {
+                ShowMessage(QString::fromStdString(srf.message()));
+            }
             return;
         }
         q_ = checked.value();
@@ -482,6 +488,7 @@ public:
         for (std::size_t i = 0; i < SrfBoxParts.size(); ++i) {
             in.srf[i] = srfBoxes_[i]->text();
         }
+        in.figures = model_->currentText();
         return in;
     }
 
@@ -495,6 +502,9 @@ public:
         }
         const int found = series_->findText(in.series);
         series_->setCurrentIndex(found > 0 ? found : 0);
+        // In force as if typed and applied: the figures take the Q at once.
+        model_->setCurrentIndex(std::max(0, model_->findText(in.figures)));
+        applyQ(true);
     }
 
     // The Q as applied, what they do at f, the per-part losses as a table, the standard values.

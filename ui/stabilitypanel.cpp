@@ -73,17 +73,19 @@ public:
         layout->addLayout(figures, 1);
         connect(plane_, &QComboBox::currentIndexChanged, this, [this] {
             if (design_) {
-                update(*design_, fLow_, fHigh_, mapSpan_);
+                update(*design_, fLow_, fHigh_, mapSpan_, inputs_);
             }
         });
     }
 
-    void update(const Design& design, double fLow, double fHigh, double mapSpan) {
+    void update(const Design& design, double fLow, double fHigh, double mapSpan,
+                const ChainInputs& inputs) {
+        inputs_ = inputs;
         design_ = design;
         fLow_ = fLow;
         fHigh_ = fHigh;
         mapSpan_ = mapSpan;
-        const ChainInputs in = CurrentChainInputs(design.f);
+        const ChainInputs& in = inputs_;
         const TrimmerGrid grid = TrimmerMap(design, mapSpan, MapSide);
         const auto ranges = window_.trimmerRanges();
         const StabilityView view = StabilityViewOf(
@@ -153,6 +155,7 @@ private:
     plot::ColourMap* map_ = nullptr;
     std::optional<Design> design_;
     double fLow_ = 0, fHigh_ = 0, mapSpan_ = 0.2;
+    ChainInputs inputs_;
 };
 
 } // namespace
@@ -161,16 +164,17 @@ QWidget* BuildStabilityPanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new StabilityPanel(parent, window);
     panel->hide();
     FollowAnalysis(panel, window,
-                   [panel](const Design& design, double fLow, double fHigh, double mapSpan) {
-                       panel->update(design, fLow, fHigh, mapSpan);
+                   [panel](const Design& design, double fLow, double fHigh, double mapSpan,
+                           const ChainInputs& inputs) {
+                       panel->update(design, fLow, fHigh, mapSpan, inputs);
                    });
     return panel;
 }
 
 void UpdateStabilityPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
-                          double mapSpan) {
+                          double mapSpan, const ChainInputs& inputs) {
     if (auto* stability = dynamic_cast<StabilityPanel*>(panel)) {
-        stability->update(design, fLowMHz, fHighMHz, mapSpan);
+        stability->update(design, fLowMHz, fHighMHz, mapSpan, inputs);
     }
 }
 

@@ -8,6 +8,7 @@ namespace tarvosel {
 
 inline constexpr const char* StabilityPanelName = "stabilityPanel";
 
+struct ChainInputs;
 class AnalysisWindow;
 
 // The analysis window's panel of the chain's stability, where a transistor comes from a
@@ -19,6 +20,6 @@ QWidget* BuildStabilityPanel(QWidget* parent, AnalysisWindow& window);
 // What the panel does for each design over the band it covers (MHz), the map over +-mapSpan;
 // also for tests.
 void UpdateStabilityPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
-                          double mapSpan);
+                          double mapSpan, const ChainInputs& inputs);
 
 } // namespace tarvosel

@@ -65,8 +65,8 @@ StabilityView StabilityViewOf(const Design& d, const ChainInputs& in, StabilityP
                               const std::vector<double>& c2Pf,
                               const std::array<std::optional<Travel>, 2>& travel) {
     StabilityView view;
-    const NetworkData* q1 = TwoPort(in.q1);
-    const NetworkData* q2 = TwoPort(in.q2);
+    const NetworkData* q1 = TwoPort(in.q1.get());
+    const NetworkData* q2 = TwoPort(in.q2.get());
     if (!q1 && !q2) {
         return view;
     }

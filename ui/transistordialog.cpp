@@ -2,6 +2,7 @@
 
 #include "ui/noisetexts.h"
 
+#include "design/features.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
 #include "touchstone/transistors.h"
@@ -60,21 +61,19 @@ QString Describe(const TransistorFile& file) {
 
 LoadOutcome LoadTransistorFile(const QString& path, std::optional<TransistorFile>& into) {
     const std::string name = path.toStdString();
-    const ReadOutcome r = ReadTouchstoneFile(name);
-    if (!r.ok) {
+    // Read once: the bytes parsed are the bytes a design file keeps, whatever the file becomes.
+    std::string bytes;
+    std::string problem = ReadTouchstoneBytes(name, bytes);
+    ReadOutcome r;
+    if (problem.empty()) {
+        r = ReadTouchstone(bytes, PortsFromName(name));
+        problem = r.ok ? std::string() : r.message;
+    }
+    if (!problem.empty()) {
         return {false, u"Il file «"_s + QFileInfo(path).fileName() + u"» non è stato letto. "_s +
-                           Text(r.message)};
+                           Text(problem)};
     }
-    TransistorFile file{path, {}, r.data};
-    // The bytes once more, for the design file's copy; the reader has checked the size.
-    if (FILE* in = std::fopen(name.c_str(), "rb")) {
-        char buffer[65536];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-            file.bytes.append(buffer, n);
-        }
-        std::fclose(in);
-    }
-    into = std::move(file);
+    into = TransistorFile{path, std::move(bytes), std::move(r.data)};
     return {true, {}};
 }
 
@@ -267,11 +266,11 @@ void TransistorDialog::apply() {
             ShowMessage(Text(boxes.message));
         } else {
             const bool series = model == Q1Model::Series;
-            state_.q1Applied = {Six(boxes.RL), Six(series ? boxes.XL : boxes.CL)};
-            state_.q1AppliedModel = model;
-            form_.setBoxText(series ? Control::RLSeriesBox : Control::RLParallelBox,
-                             state_.q1Applied[0]);
-            form_.setBoxText(series ? Control::XLBox : Control::CLBox, state_.q1Applied[1]);
+            const std::array<QString, 2> texts{Six(boxes.RL), Six(series ? boxes.XL : boxes.CL)};
+            state_.q1Applied = AppliedFile{*state_.q1, state_.q1Source, texts, model,
+                                           form_.boxText(Control::FrequencyBox)};
+            form_.setBoxText(series ? Control::RLSeriesBox : Control::RLParallelBox, texts[0]);
+            form_.setBoxText(series ? Control::XLBox : Control::CLBox, texts[1]);
         }
     }
     if (q2_.at && q2_.at->ok) {
@@ -279,9 +278,11 @@ void TransistorDialog::apply() {
             ShowMessage(u"La parte reale dell'impedenza d'ingresso di Q2 non è positiva: Rin e "
                         u"Xin restano come sono."_s);
         } else {
-            state_.q2Applied = {Six(q2_.at->z.real()), Six(q2_.at->z.imag())};
-            form_.setBoxText(Control::RinBox, state_.q2Applied[0]);
-            form_.setBoxText(Control::XinBox, state_.q2Applied[1]);
+            const std::array<QString, 2> texts{Six(q2_.at->z.real()), Six(q2_.at->z.imag())};
+            state_.q2Applied = AppliedFile{*state_.q2, state_.q2Load, texts, std::nullopt,
+                                           form_.boxText(Control::FrequencyBox)};
+            form_.setBoxText(Control::RinBox, texts[0]);
+            form_.setBoxText(Control::XinBox, texts[1]);
         }
     }
 }
@@ -297,35 +298,32 @@ TransistorLink::TransistorLink(Form1& form, QWidget* tabAfter)
     button->setDefault(false);
     QWidget::setTabOrder(tabAfter, button);
     connect(button, &QPushButton::clicked, this, &TransistorLink::open);
-    // The analysis asks for the files in use and the terminations at the design's f.
-    SetChainInputsProvider(this, [this](double fMHz) {
-        ChainInputs in;
-        const auto termination = [fMHz](const TransistorFile& file, DeviceSide side,
-                                        const Termination& t) {
-            const DeviceAtF at = DeviceAt(file.data, side, fMHz, t);
-            const double r0 = file.data.referenceOhm;
-            return at.ok && at.twoPort ? GammaOf(ImpedanceOf(at.gammaTermination, r0), 50)
-                                       : Complex(0, 0);
-        };
-        if (Q1FromFile(form_, state_)) {
-            in.q1 = &state_.q1->data;
-            in.q1Name = QFileInfo(state_.q1->path).fileName();
-            in.gammaSource = termination(*state_.q1, DeviceSide::Q1Output, state_.q1Source);
-            in.q1Source = state_.q1Source;
-        }
-        if (Q2FromFile(form_, state_)) {
-            in.q2 = &state_.q2->data;
-            in.q2Name = QFileInfo(state_.q2->path).fileName();
-            in.gammaLoad = termination(*state_.q2, DeviceSide::Q2Input, state_.q2Load);
-            in.q2Load = state_.q2Load;
-        }
-        return in;
-    });
 }
 
-TransistorLink::~TransistorLink() {
-    ClearChainInputsProvider(this);
+ChainInputs TransistorLink::chainInputs(double fMHz) const {
+    ChainInputs in;
+    const auto termination = [fMHz](const AppliedFile& a, DeviceSide side) {
+        const DeviceAtF at = DeviceAt(a.file.data, side, fMHz, a.termination);
+        const double r0 = a.file.data.referenceOhm;
+        return at.ok && at.twoPort ? GammaOf(ImpedanceOf(at.gammaTermination, r0), 50)
+                                   : Complex(0, 0);
+    };
+    if (const AppliedFile* a = Q1FromFile(form_, state_); a && AppliedAtF(form_, *a)) {
+        in.q1 = std::make_shared<const NetworkData>(a->file.data);
+        in.q1Name = QFileInfo(a->file.path).fileName();
+        in.gammaSource = termination(*a, DeviceSide::Q1Output);
+        in.q1Source = a->termination;
+    }
+    if (const AppliedFile* a = Q2FromFile(form_, state_); a && AppliedAtF(form_, *a)) {
+        in.q2 = std::make_shared<const NetworkData>(a->file.data);
+        in.q2Name = QFileInfo(a->file.path).fileName();
+        in.gammaLoad = termination(*a, DeviceSide::Q2Input);
+        in.q2Load = a->termination;
+    }
+    return in;
 }
+
+TransistorLink::~TransistorLink() = default;
 
 void TransistorLink::open() {
     if (!dialog_) {
@@ -357,15 +355,20 @@ std::string Utf8Copy(const std::string& bytes) {
 } // namespace
 
 void PutTransistors(const Form1& form, const TransistorState& state, DesignTexts& design) {
-    if (Q1FromFile(form, state)) {
-        design[DesignKey::Q1Touchstone] = state.q1->path.toStdString();
-        design[DesignKey::Q1TouchstoneData] = Utf8Copy(state.q1->bytes);
-        design[DesignKey::Q1Source] = TerminationText(state.q1Source);
-    }
-    if (Q2FromFile(form, state)) {
-        design[DesignKey::Q2Touchstone] = state.q2->path.toStdString();
-        design[DesignKey::Q2TouchstoneData] = Utf8Copy(state.q2->bytes);
-        design[DesignKey::Q2Load] = TerminationText(state.q2Load);
+    const std::array<std::pair<const AppliedFile*, std::array<DesignKey, 4>>, 2> sides{
+        {{Q1FromFile(form, state),
+          {DesignKey::Q1Touchstone, DesignKey::Q1TouchstoneData, DesignKey::Q1Source,
+           DesignKey::Q1AppliedF}},
+         {Q2FromFile(form, state),
+          {DesignKey::Q2Touchstone, DesignKey::Q2TouchstoneData, DesignKey::Q2Load,
+           DesignKey::Q2AppliedF}}}};
+    for (const auto& [applied, keys] : sides) {
+        if (applied) {
+            design[keys[0]] = applied->file.path.toStdString();
+            design[keys[1]] = Utf8Copy(applied->file.bytes);
+            design[keys[2]] = TerminationText(applied->termination);
+            design[keys[3]] = applied->fMHz.toStdString();
+        }
     }
 }
 
@@ -398,50 +401,84 @@ QString ReadTransistors(const DesignTexts& design, TransistorState& into) {
     return {};
 }
 
-void TakeTransistors(const Form1& form, TransistorState& read, TransistorState& state) {
-    // The design's boxes were written from the files: they count as taken from them.
+void TakeTransistors(const Form1& form, const DesignTexts& design, TransistorState& read,
+                     TransistorState& state) {
+    // The design's boxes were written from the files, at the f it names (a file from before
+    // it was kept: the design's own f).
+    const auto appliedF = [&](DesignKey key) {
+        return QString::fromStdString(design[key].empty() ? design[DesignKey::Frequency]
+                                                          : design[key]);
+    };
     if (read.q1) {
         const Q1Model model = form.q1Model().value_or(Q1Model::Parallel);
         const bool series = model == Q1Model::Series;
-        read.q1AppliedModel = model;
-        read.q1Applied = {form.boxText(series ? Control::RLSeriesBox : Control::RLParallelBox),
-                          form.boxText(series ? Control::XLBox : Control::CLBox)};
+        read.q1Applied =
+            AppliedFile{*read.q1,
+                        read.q1Source,
+                        {form.boxText(series ? Control::RLSeriesBox : Control::RLParallelBox),
+                         form.boxText(series ? Control::XLBox : Control::CLBox)},
+                        model,
+                        appliedF(DesignKey::Q1AppliedF)};
     }
     if (read.q2) {
-        read.q2Applied = {form.boxText(Control::RinBox), form.boxText(Control::XinBox)};
+        read.q2Applied = AppliedFile{*read.q2,
+                                     read.q2Load,
+                                     {form.boxText(Control::RinBox), form.boxText(Control::XinBox)},
+                                     std::nullopt,
+                                     appliedF(DesignKey::Q2AppliedF)};
     }
     state = std::move(read);
 }
 
-bool Q1FromFile(const Form1& form, const TransistorState& state) {
-    if (!state.q1 || !state.q1AppliedModel || form.q1Model() != state.q1AppliedModel) {
-        return false;
+const AppliedFile* Q1FromFile(const Form1& form, const TransistorState& state) {
+    const std::optional<AppliedFile>& a = state.q1Applied;
+    if (!a || !a->model || form.q1Model() != a->model) {
+        return nullptr;
     }
-    const bool series = *state.q1AppliedModel == Q1Model::Series;
-    return form.boxText(series ? Control::RLSeriesBox : Control::RLParallelBox) ==
-               state.q1Applied[0] &&
-           form.boxText(series ? Control::XLBox : Control::CLBox) == state.q1Applied[1];
+    const bool series = *a->model == Q1Model::Series;
+    const bool holds =
+        form.boxText(series ? Control::RLSeriesBox : Control::RLParallelBox) == a->boxes[0] &&
+        form.boxText(series ? Control::XLBox : Control::CLBox) == a->boxes[1];
+    return holds ? &*a : nullptr;
 }
 
-bool Q2FromFile(const Form1& form, const TransistorState& state) {
-    return state.q2 && !state.q2Applied[0].isEmpty() &&
-           form.boxText(Control::RinBox) == state.q2Applied[0] &&
-           form.boxText(Control::XinBox) == state.q2Applied[1];
+const AppliedFile* Q2FromFile(const Form1& form, const TransistorState& state) {
+    const std::optional<AppliedFile>& a = state.q2Applied;
+    const bool holds = a && form.boxText(Control::RinBox) == a->boxes[0] &&
+                       form.boxText(Control::XinBox) == a->boxes[1];
+    return holds ? &*a : nullptr;
+}
+
+bool AppliedAtF(const Form1& form, const AppliedFile& applied) {
+    return SameFrequencyText(form.boxText(Control::FrequencyBox).toStdString(),
+                             applied.fMHz.toStdString());
 }
 
 Design WithFileImpedances(Design design, const Form1& form, const TransistorState& state) {
-    const auto samples = [&design](const TransistorFile& file, DeviceSide side,
-                                   const Termination& t) {
-        return std::make_shared<const ImpedanceSamples>(DeviceImpedanceSamples(
-            file.data, side, design.f, t, QFileInfo(file.path).fileName().toStdString()));
+    const auto samples = [&design](const AppliedFile& a, DeviceSide side) {
+        return std::make_shared<const ImpedanceSamples>(
+            DeviceImpedanceSamples(a.file.data, side, design.f, a.termination,
+                                   QFileInfo(a.file.path).fileName().toStdString()));
     };
-    if (Q1FromFile(form, state)) {
-        design.q1Output = samples(*state.q1, DeviceSide::Q1Output, state.q1Source);
+    if (const AppliedFile* a = Q1FromFile(form, state); a && AppliedAtF(form, *a)) {
+        design.q1Output = samples(*a, DeviceSide::Q1Output);
     }
-    if (Q2FromFile(form, state)) {
-        design.q2Input = samples(*state.q2, DeviceSide::Q2Input, state.q2Load);
+    if (const AppliedFile* a = Q2FromFile(form, state); a && AppliedAtF(form, *a)) {
+        design.q2Input = samples(*a, DeviceSide::Q2Input);
     }
     return design;
+}
+
+QStringList FileNotes(const Form1& form, const TransistorState& state) {
+    QStringList notes;
+    for (const auto& [name, applied] : {std::pair{u"Q1"_s, Q1FromFile(form, state)},
+                                        std::pair{u"Q2"_s, Q2FromFile(form, state)}}) {
+        if (applied && !AppliedAtF(form, *applied)) {
+            notes << QString::fromStdString(
+                FileNotAtFNote(name.toStdString(), applied->fMHz.toStdString()));
+        }
+    }
+    return notes;
 }
 
 } // namespace tarvosel

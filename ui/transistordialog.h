@@ -4,11 +4,13 @@
 #include "designfile/designfile.h"
 #include "touchstone/device.h"
 #include "touchstone/touchstone.h"
+#include "ui/chainpanel.h"
 
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -32,14 +34,22 @@ struct TransistorFile {
     NetworkData data;
 };
 
-// What the main window keeps of the transistors' files between openings of the dialog.
+// A file as "Applica" put it in force: the file, its termination, the texts it wrote into the
+// boxes (RL then XL or CL; Rin then Xin) and the f box's text it took them at.
+struct AppliedFile {
+    TransistorFile file;
+    Termination termination;
+    std::array<QString, 2> boxes;
+    std::optional<Q1Model> model; // Q1's: the model whose boxes it wrote
+    QString fMHz;
+};
+
+// What the main window keeps of the transistors' files between openings of the dialog: the
+// files the dialog shows (loaded, not yet in force) and those "Applica" put in force.
 struct TransistorState {
     std::optional<TransistorFile> q1, q2;
     Termination q1Source, q2Load;
-    // The texts "Applica" wrote, RL then XL or CL, and Rin then Xin: the design counts as
-    // taken from the files while the boxes still hold them.
-    std::array<QString, 2> q1Applied, q2Applied;
-    std::optional<Q1Model> q1AppliedModel;
+    std::optional<AppliedFile> q1Applied, q2Applied;
     // The last match's network, for the source impedance the interstage gives Q2's noise.
     std::optional<Design> matched;
 };
@@ -105,6 +115,8 @@ public:
     TransistorState& state() { return state_; }
     void open();
     TransistorDialog* dialog() const { return dialog_; }
+    // What the chain takes from the files in force at fMHz.
+    ChainInputs chainInputs(double fMHz) const;
 
 private:
     Form1& form_;
@@ -118,14 +130,21 @@ private:
 // force, the boxes already holding the design's texts.
 void PutTransistors(const Form1& form, const TransistorState& state, DesignTexts& design);
 QString ReadTransistors(const DesignTexts& design, TransistorState& into);
-void TakeTransistors(const Form1& form, TransistorState& read, TransistorState& state);
+void TakeTransistors(const Form1& form, const DesignTexts& design, TransistorState& read,
+                     TransistorState& state);
 
-// True when the boxes hold what "Applica" wrote from Q1's (Q2's) file.
-bool Q1FromFile(const Form1& form, const TransistorState& state);
-bool Q2FromFile(const Form1& form, const TransistorState& state);
+// Q1's (Q2's) file in force: the one applied while the boxes still hold what "Applica" wrote
+// from it; none otherwise.
+const AppliedFile* Q1FromFile(const Form1& form, const TransistorState& state);
+const AppliedFile* Q2FromFile(const Form1& form, const TransistorState& state);
+// Whether the f box still holds the frequency the file was applied at.
+bool AppliedAtF(const Form1& form, const AppliedFile& applied);
 
 // The design with Q1's output and Q2's input at every frequency from their files, each only
-// while the boxes still hold what "Applica" wrote from it, the terminations at design.f.
+// while the boxes still hold what "Applica" wrote from it at the f in the box, the terminations
+// at design.f.
 Design WithFileImpedances(Design design, const Form1& form, const TransistorState& state);
+// Why a file in force is not used across the band: f changed since "Applica" (empty: none).
+QStringList FileNotes(const Form1& form, const TransistorState& state);
 
 } // namespace tarvosel

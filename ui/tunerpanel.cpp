@@ -138,21 +138,6 @@ private:
     std::thread thread_;
 };
 
-QComboBox* WindowChoice(AnalysisWindow& window, const QString& accessibleName) {
-    for (QComboBox* choice : window.findChildren<QComboBox*>()) {
-        if (choice->accessibleName() == accessibleName) {
-            return choice;
-        }
-    }
-    return nullptr;
-}
-
-template <class T, std::size_t N>
-T At(const std::array<T, N>& values, const QComboBox* choice, std::size_t fallback) {
-    const int i = choice ? choice->currentIndex() : -1;
-    return values[i >= 0 && std::size_t(i) < N ? std::size_t(i) : fallback];
-}
-
 QString Six(double v) {
     return PartText(v);
 }
@@ -592,20 +577,11 @@ void TunerPanel::ask(bool released, std::optional<Impedance> presented) {
     TuneRequest request;
     request.parts = p.tuned;
     request.mode = p.trimmerMode();
-    // The roots the window offers are the design's.
-    if (const QComboBox* root = WindowChoice(p.window, u"Adattamento analizzato"_s)) {
-        request.root = Root(root->currentData().toInt());
-        for (int i = 0; i < root->count(); ++i) {
-            request.rootsInDesign[std::size_t(root->itemData(i).toInt())] = true;
-        }
-    }
-    request.choices.span = At(FrequencySpans, WindowChoice(p.window, u"Intervallo di frequenza"_s),
-                              DefaultFrequencySpan);
-    request.choices.mapSpan =
-        At(MapSpans, WindowChoice(p.window, u"Escursione dei compensatori"_s), 0);
-    if (const QComboBox* reference =
-            WindowChoice(p.window, u"Riferimento della carta di Smith"_s)) {
-        request.choices.reference = SmithReference(reference->currentData().toInt());
+    // The roots and the choices the window's analysis is made with, as the window hands them.
+    request.choices = p.window.reportChoices();
+    request.root = request.choices.root;
+    for (const Root root : {Root::First, Root::Second}) {
+        request.rootsInDesign[std::size_t(root)] = p.window.offersRoot(root);
     }
     request.choices.root = request.root;
     request.mapCentreC1 = p.mapCentre[0];
@@ -720,7 +696,7 @@ void TunerPanel::restore() {
     p.tuned = *p.design;
     p.mapCentre = {p.design->C1, p.design->C2};
     // The files as they are now, copied: the worker reads them while the window may change.
-    const ChainInputs in = CurrentChainInputs(p.design->f);
+    const ChainInputs in = p.window.chainInputs();
     auto chain = std::make_shared<TunedChain>();
     if (in.q1) {
         chain->q1 = *in.q1;

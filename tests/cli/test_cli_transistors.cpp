@@ -11,15 +11,21 @@
 #include "tests/designfile/example_texts.h"
 #include "touchstone/interstage.h"
 #include "touchstone/transistors.h"
+#include "ui/analysis.h"
 #include "ui/controls.h"
+#include "ui/designfilelink.h"
 #include "ui/form1.h"
 #include "ui/transistordialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +43,7 @@ private slots:
     void sameAsTheWindow_data();
     void sameAsTheWindow();
     void refusals();
+    void savedDesignAsTheWindowShowsIt();
 
 private:
     QTemporaryDir dir_;
@@ -160,6 +167,70 @@ void TestCliTransistors::refusals() {
         R"({"f": "300", "Rin": "1", "Xin": "1", "q2_touchstone": "u.s2p", "q2_load": [50, 0, 1]})");
     QVERIFY2(!listed.ok && listed.json.find("due numeri") != std::string::npos,
              listed.json.c_str());
+}
+
+// A design saved with its files, Q and the analysis asked for gives on the command line what
+// the window shows: the bands across the files' band, the chain's gain on the lossy network at
+// the lossy trimmers; saved after f changed, the boxes' match and the note why.
+void TestCliTransistors::savedDesignAsTheWindowShowsIt() {
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    const QString path = dir_.filePath(u"d.s2p"_s);
+    std::ofstream(path.toStdString()) << file;
+    QStringList shown;
+    const MessagePresenter previous =
+        SetMessagePresenter([&shown](const QString& message) { shown << message; });
+    auto form = std::make_unique<Form1>();
+    form->transistors().open();
+    TransistorDialog& dialog = *form->transistors().dialog();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, path));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, path));
+    dialog.apply();
+    form->findChild<QAbstractButton*>(u"Command2"_s)->click();
+    form->findChild<QAbstractButton*>(u"Command5"_s)->click();
+    AnalysisWindow* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        window = window ? window : qobject_cast<AnalysisWindow*>(top);
+    }
+    QVERIFY(window);
+    window->findChild<QLineEdit*>(u"qL"_s)->setText(u"60"_s);
+    window->findChild<QLineEdit*>(u"qC1"_s)->setText(u"300"_s);
+    window->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
+    QTest::mouseClick(window->findChild<QPushButton*>(u"applyQ"_s), Qt::LeftButton);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u"\n"_s)));
+
+    const QString saved = dir_.filePath(u"progetto.tarvosel"_s);
+    QVERIFY(form->findChild<DesignFileLink*>()->savePath(saved));
+    DesignTexts design = ReadDesignFile(saved.toStdString()).design;
+    design[DesignKey::Command] = "calcola";
+    design[DesignKey::Analysis] = "true";
+    const QJsonObject json = Run(design);
+    const AnalysisRecord& record = window->report().record;
+    for (const auto& [key, band] :
+         {std::pair{u"band10"_s, &record.bands[0]}, std::pair{u"band20"_s, &record.bands[1]}}) {
+        const QJsonArray edges = json.value(key).toArray();
+        QVERIFY2(band->found && edges.size() == 2, qPrintable(key));
+        QCOMPARE(edges.at(0).toObject().value(u"value"_s).toDouble(), band->lowMHz);
+        QCOMPARE(edges.at(1).toObject().value(u"value"_s).toDouble(), band->highMHz);
+    }
+    const ChainInputs in = window->chainInputs();
+    QVERIFY(in.q1 && in.q2);
+    const Design& built = *window->shownDesign();
+    QVERIFY(built.losses.L == 60);
+    const ChainPoint p = ChainAt(*in.q1, *in.q2, built, in.gammaSource, in.gammaLoad, built.f);
+    QCOMPARE(json.value(u"chain_gain_db"_s).toDouble(), Db(p.gtChain));
+
+    // f changed after "Applica": the window keeps the boxes, and so does the command line.
+    form->setBoxText(Control::FrequencyBox, u"450"_s);
+    form->findChild<QAbstractButton*>(u"Command2"_s)->click();
+    QVERIFY(form->findChild<DesignFileLink*>()->savePath(saved));
+    SetMessagePresenter(previous);
+    const QJsonObject moved = Run(ReadDesignFile(saved.toStdString()).design);
+    const auto* c1 = form->findChild<QLabel*>(RowOf(Control::C1Result).name.toString());
+    QVERIFY(!c1->text().isEmpty());
+    QCOMPARE(moved.value(u"C1"_s).toObject().value(u"text"_s).toString(), c1->text());
+    QCOMPARE(moved.value(u"notes"_s).toArray().at(0).toString(),
+             u"Q1 dal file applicato a 470 MHz, non a f: premi «Applica»"_s);
+    QVERIFY(!moved.contains(u"q1_zout"_s));
 }
 
 QTEST_MAIN(TestCliTransistors)

@@ -118,19 +118,14 @@ void TestNoisePanel::texts() {
 void TestNoisePanel::panelFollowsTheChoice() {
     static const NetworkData q1 = Read(Network + Noise), q2 = Read(Network + Noise),
                              quiet = Read(Network);
-    const NetworkData* q2File = &q2;
-    const int owner = 0;
-    SetChainInputsProvider(&owner, [&q2File](double) {
-        ChainInputs in;
-        in.q1 = &q1;
-        in.q2 = q2File;
-        return in;
-    });
+    ChainInputs in;
+    in.q1 = std::make_shared<const NetworkData>(q1);
+    in.q2 = std::make_shared<const NetworkData>(q2);
     AnalysisWindow window;
     QVERIFY(window.findChild<QWidget*>(QString::fromLatin1(NoisePanelName)));
     std::unique_ptr<QWidget> panel(BuildNoisePanel(nullptr, window));
     const Design d = Matched(Typical);
-    UpdateNoisePanel(panel.get(), d, 376, 564, 0.2);
+    UpdateNoisePanel(panel.get(), d, 376, 564, 0.2, in);
     QVERIFY(!panel->isHidden());
     auto* choice = panel->findChild<QComboBox*>(u"noiseChoice"_s);
     auto* atF = panel->findChild<QLabel*>(u"noiseAtF"_s);
@@ -151,10 +146,9 @@ void TestNoisePanel::panelFollowsTheChoice() {
     QCOMPARE(part.sections.front().figures.size(), std::size_t(4));
     QVERIFY(part.sections.front().lines.front().contains(u"il minimo della cifra di rumore"_s));
 
-    q2File = &quiet; // no noise block: no panel
-    UpdateNoisePanel(panel.get(), d, 376, 564, 0.2);
+    in.q2 = std::make_shared<const NetworkData>(quiet); // no noise block: no panel
+    UpdateNoisePanel(panel.get(), d, 376, 564, 0.2, in);
     QVERIFY(panel->isHidden());
-    ClearChainInputsProvider(&owner);
 }
 
 void TestNoisePanel::deviceLine_data() {

@@ -7,6 +7,7 @@
 #include "ui/analysis.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
+#include "ui/designfilelink.h"
 #include "ui/form1.h"
 #include "ui/yieldpanel.h"
 
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
@@ -46,6 +48,7 @@ private slots:
     void noToleranceWhereTheTargetIsMissed();
     void lossyTrimmersAreLabelled();
     void staleResultsSaySo();
+    void anOpenedDesignIsInForce();
 
 private:
     // The example matched in the main window, and its analysis window open.
@@ -172,6 +175,52 @@ void TestOneDesign::staleResultsSaySo() {
     QVERIFY(yield->isOutOfDate());
     form_->findChild<QAbstractButton*>(u"Command2"_s)->click();
     QVERIFY(!window_->isOutOfDate());
+}
+
+// "Apri progetto…" puts what the design's boxes say in force, as if typed and applied: the Q,
+// the figures' choice and the travel.
+void TestOneDesign::anOpenedDesignIsInForce() {
+    matchAndOpen();
+    child<QLineEdit>(u"qL"_s)->setText(u"40"_s);
+    child<QComboBox>(u"figuresModel"_s)->setCurrentIndex(1);
+    QTest::mouseClick(child<QPushButton>(u"applyQ"_s), Qt::LeftButton);
+    const std::array<std::pair<QString, QString>, 4> travel{
+        {{u"C1Min"_s, u"2"_s}, {u"C1Max"_s, u"10"_s}, {u"C2Min"_s, u"1"_s}, {u"C2Max"_s, u"8"_s}}};
+    for (const auto& [name, text] : travel) {
+        child<QLineEdit>(name)->setText(text);
+    }
+    QTest::mouseClick(child<QPushButton>(u"applyRanges"_s), Qt::LeftButton);
+    const QString lossy = named(u"Risultati con le perdite"_s)->text();
+    const QString position = named(u"Posizione di C1"_s)->text();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"progetto.tarvosel"_s);
+    QVERIFY(form_->findChild<DesignFileLink*>()->savePath(path));
+    QVERIFY(messages_.isEmpty());
+
+    form_ = std::make_unique<Form1>();
+    QVERIFY(form_->openDesignFile(path));
+    form_->findChild<QAbstractButton*>(u"Command2"_s)->click();
+    form_->findChild<QAbstractButton*>(AnalysisButtonName.toString())->click();
+    window_ = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* analysis = qobject_cast<AnalysisWindow*>(w); analysis && analysis->isVisible()) {
+            window_ = analysis;
+        }
+    }
+    QVERIFY(window_);
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(child<QComboBox>(u"figuresModel"_s)->currentIndex(), 1);
+    QCOMPARE(window_->shownDesign()->losses.L, 40.0);
+    QCOMPARE(named(u"Risultati con le perdite"_s)->text(), lossy);
+    QCOMPARE(named(u"Posizione di C1"_s)->text(), position);
+    QVERIFY(!position.contains(u"nessuna corsa indicata"_s));
+    auto* yield = window_->findChild<YieldPanel*>(u"yieldPanel"_s);
+    yield->findChild<QLineEdit*>(u"boards"_s)->setText(u"20"_s);
+    QSignalSpy ended(yield, &YieldPanel::runEnded);
+    QTest::mouseClick(yield->findChild<QPushButton*>(u"runYield"_s), Qt::LeftButton);
+    QVERIFY(ended.wait(20'000));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u"\n"_s)));
+    QVERIFY(yield->result().has_value());
 }
 
 QTEST_MAIN(TestOneDesign)

@@ -73,8 +73,8 @@ void TestStabilityTexts::view() {
     const Design d = Example();
     const NetworkData file1 = FileOf(q1), file2 = FileOf(q2);
     ChainInputs in;
-    in.q1 = q1 ? &file1 : nullptr;
-    in.q2 = q2 ? &file2 : nullptr;
+    in.q1 = q1 ? std::make_shared<const NetworkData>(file1) : nullptr;
+    in.q2 = q2 ? std::make_shared<const NetworkData>(file2) : nullptr;
     const std::vector<double> c1{0.5 * d.C1, d.C1, 2 * d.C1}, c2{0.5 * d.C2, d.C2, 2 * d.C2};
     std::array<std::optional<Travel>, 2> ranges;
     if (travel) {
@@ -102,7 +102,7 @@ void TestStabilityTexts::view() {
     QVERIFY(view.planeCaption.startsWith(QString::fromUtf16(StabilityPlaneNames[plane])));
     QVERIFY(!view.presented.empty());
     // The plane's circle: |Γin| of Q1 or |Γout| of Q2 is 1 on it.
-    const NetworkData* device = chosen == StabilityPlane::Q1Load ? in.q1 : in.q2;
+    const NetworkData* device = chosen == StabilityPlane::Q1Load ? in.q1.get() : in.q2.get();
     QCOMPARE(view.circle.empty(), device == nullptr);
     if (device) {
         const TwoPortS s = SAt(*device, d.f * 1e6).s;

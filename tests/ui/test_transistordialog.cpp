@@ -52,9 +52,13 @@ private slots:
     void chainPanelFromTheFiles();
     void analysisUsesTheFilesAcrossTheBand();
     void designFileKeepsTheFiles();
+    void unappliedFileChangesNothing();
+    void fileAppliedAtAnotherF();
     void noiseWithTheDesignsSources();
 
 private:
+    AnalysisWindow* analysisWindow() const;
+    QString shown(const QString& accessibleName) const;
     QString write(const QString& name, const std::string& text);
     TransistorDialog& open();
     QString box(Control c) const { return form_->boxText(c); }
@@ -267,7 +271,7 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     AnalysisWindow window;
     QVERIFY(window.findChild<QWidget*>(QString::fromLatin1(ChainPanelName)));
     std::unique_ptr<QWidget> panel(BuildChainPanel(nullptr, window));
-    UpdateChainPanel(panel.get(), d, 376, 490);
+    UpdateChainPanel(panel.get(), d, 376, 490, form_->transistors().chainInputs(d.f));
     const auto* atF = panel->findChild<QLabel*>(u"chainAtF"_s);
     const auto* assumptions = panel->findChild<QLabel*>(u"chainAssumptions"_s);
     const NetworkData& data = form_->transistors().state().q1->data;
@@ -311,7 +315,7 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     QCOMPARE(back.data.s.back().s21, InterstageS(d, 490).s21);
 
     form_->setBoxText(Control::RinBox, u"1.6"_s);
-    UpdateChainPanel(panel.get(), d, 376, 490);
+    UpdateChainPanel(panel.get(), d, 376, 490, form_->transistors().chainInputs(d.f));
     QVERIFY(panel->findChild<QWidget*>(u"chainPlot"_s)->isHidden());
     QVERIFY(panel->findChild<QWidget*>(u"chainReturnLoss"_s)->isHidden());
     QVERIFY2(!assumptions->text().contains(u"Q2 da"_s), qPrintable(assumptions->text()));
@@ -426,6 +430,78 @@ void TestTransistorDialog::designFileKeepsTheFiles() {
             u"«rotto.tarvosel» non si può aprire. La copia di «q1.s2p» non si legge. Riga 2:"_s),
         qPrintable(messages_.last()));
     QCOMPARE(other.boxText(Control::RinBox), u"7"_s);
+}
+
+AnalysisWindow* TestTransistorDialog::analysisWindow() const {
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command5"_s), Qt::LeftButton);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<AnalysisWindow*>(top); window && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+QString TestTransistorDialog::shown(const QString& accessibleName) const {
+    for (QLabel* label : analysisWindow()->findChildren<QLabel*>()) {
+        if (label->accessibleName() == accessibleName) {
+            return label->text();
+        }
+    }
+    return {};
+}
+
+// A file loaded in the dialog but not applied is a preview: the analysis, the chain and a saved
+// design keep the file in force.
+void TestTransistorDialog::unappliedFileChangesNothing() {
+    const std::string applied = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    TransistorDialog& dialog = open();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, applied)));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, applied)));
+    dialog.apply();
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u"\n"_s)));
+    const QString assumptions = shown(u"Ipotesi"_s);
+    const QString band = shown(BandRows[1].accessibleName.toString());
+
+    const QString preview = write(
+        u"anteprima.s2p"_s, TwoPortFile(UnstableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50"));
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, preview));
+    QVERIFY(dialog.reportText(DeviceSide::Q1Output).contains(u"RL = "_s));
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    QCOMPARE(shown(u"Ipotesi"_s), assumptions);
+    QVERIFY(!assumptions.contains(u"anteprima.s2p"_s));
+    QCOMPARE(shown(BandRows[1].accessibleName.toString()), band);
+
+    const QString saved = dir_.filePath(u"progetto.tarvosel"_s);
+    QVERIFY(form_->findChild<DesignFileLink*>()->savePath(saved));
+    const DesignTexts design = ReadDesignFile(saved.toStdString()).design;
+    QCOMPARE(design[DesignKey::Q1TouchstoneData], applied);
+    QCOMPARE(design[DesignKey::Q1AppliedF], std::string("470"));
+}
+
+// Applied at 470 MHz, then f changed: nothing re-applies the file, the boxes are the design, and
+// the analysis says why the file is not used.
+void TestTransistorDialog::fileAppliedAtAnotherF() {
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    TransistorDialog& dialog = open();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
+    dialog.apply();
+    const QString rl = box(Control::RLParallelBox);
+    form_->setBoxText(Control::FrequencyBox, u"300"_s);
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u"\n"_s)));
+    QCOMPARE(box(Control::RLParallelBox), rl);
+    const QString assumptions = shown(u"Ipotesi"_s);
+    QVERIFY2(assumptions.contains(u"Q1 dal file applicato a 470 MHz, non a f: premi «Applica»"_s),
+             qPrintable(assumptions));
+    QVERIFY2(!assumptions.contains(u"q1.s2p"_s), qPrintable(assumptions));
+    QCOMPARE(analysisWindow()->chainInputs().q1, nullptr);
+    // Applied again at the new f, the file is in force again.
+    dialog.apply();
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    QVERIFY(shown(u"Ipotesi"_s).contains(u"q1.s2p"_s));
+    QVERIFY(analysisWindow()->chainInputs().q1 != nullptr);
 }
 
 // Each file's noise at f: Q1's figure with its source termination, Q2's with what the last
