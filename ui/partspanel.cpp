@@ -395,7 +395,7 @@ public:
             box->setAccessibleName(u"Autorisonanza di "_s + part);
             box->setFont(bold);
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            connect(box, &QLineEdit::returnPressed, this, &PartsPanel::applyQ);
+            connect(box, &QLineEdit::returnPressed, this, [this] { applyQ(); });
             boxes->addWidget(box, 3, int(2 * i + 1));
             srfBoxes_[i] = box;
         }
