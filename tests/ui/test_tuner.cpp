@@ -391,6 +391,8 @@ void TestTuner::mapAndChartDragTheTrimmers() {
     QVERIFY(atF);
     const QPointF dot = smith->chartCentre() + smith->chartRadius() * QPointF(atF->x(), -atF->y());
     const QPoint centre = smith->chartCentre().toPoint();
+    // Read where the release lands now: the result's texts may lay the chart out anew.
+    const plot::SmithReadout aimed = smith->readoutAt(centre);
     QTest::mousePress(smith, Qt::LeftButton, {}, dot.toPoint());
     QMouseEvent toCentre(QEvent::MouseMove, centre, smith->mapToGlobal(centre), Qt::NoButton,
                          Qt::LeftButton, {});
@@ -400,8 +402,7 @@ void TestTuner::mapAndChartDragTheTrimmers() {
     const TunedAnalysis& shown = panel_->shown();
     QVERIFY(shown.design);
     const Impedance target =
-        ImpedanceOfGamma(smith->readoutAt(centre).gamma.x(), smith->readoutAt(centre).gamma.y(),
-                         shown.report.reference);
+        ImpedanceOfGamma(aimed.gamma.x(), aimed.gamma.y(), shown.report.reference);
     const Reflection r = ResponseAt(*shown.design, shown.design->f);
     QVERIFY2(std::abs(r.ZL.R - target.R) < 1e-6 * target.R, qPrintable(shown.presentedText));
     QVERIFY(std::abs(r.ZL.X - target.X) < 1e-6 * target.R);
