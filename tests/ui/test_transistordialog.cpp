@@ -22,8 +22,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -196,6 +198,12 @@ void TestTransistorDialog::conjugateOnlyWhereStable() {
     dialog.setConjugate(DeviceSide::Q2Input, true);
     QCOMPARE(load->currentIndex(), 0);
     QVERIFY(!form_->transistors().state().q2Load.conjugate);
+    // Asked for, refused: the window says so and what stands in, where it can be seen.
+    const auto* notice = dialog.findChild<QLabel*>(u"noticeQ2"_s);
+    QVERIFY(notice && notice->isVisibleTo(&dialog));
+    QCOMPARE(notice->text(), u"La terminazione coniugata simultanea non esiste a f: il dispositivo "
+                             u"non è incondizionatamente stabile. Al suo posto: carico di 50 Ω."_s);
+    QVERIFY(!dialog.findChild<QLabel*>(u"noticeQ1"_s)->isVisibleTo(&dialog));
     const QString verdict = dialog.reportText(DeviceSide::Q2Input);
     QVERIFY2(verdict.contains(u"Solo condizionatamente stabile"_s), qPrintable(verdict));
     QVERIFY2(verdict.contains(u"Non incondizionatamente stabile a 100–500 MHz"_s),
@@ -210,6 +218,31 @@ void TestTransistorDialog::conjugateOnlyWhereStable() {
     QVERIFY(std::abs(at.gamma - std::conj(m.gammaLoad)) < 1e-12);
     QVERIFY2(report.contains(u"Zout = "_s + QString::fromStdString(ImpedanceText(at.z))),
              qPrintable(report));
+
+    // A source typed in ohm, R + jX, besides 50 ohm and the conjugate.
+    auto* source = dialog.findChild<QComboBox*>(u"sourceQ1"_s);
+    source->setCurrentIndex(2);
+    auto* r = dialog.findChild<QLineEdit*>(u"sourceQ1R"_s);
+    auto* x = dialog.findChild<QLineEdit*>(u"sourceQ1X"_s);
+    QVERIFY(r->isVisibleTo(&dialog) && x->isVisibleTo(&dialog));
+    r->setText(u"25"_s);
+    x->setText(u"-10"_s);
+    QTest::keyClick(x, Qt::Key_Return);
+    const Termination& typed = form_->transistors().state().q1Source;
+    QVERIFY(!typed.conjugate && typed.z == Complex(25, -10));
+    QCOMPARE(source->currentIndex(), 2);
+    const DeviceAtF withTyped =
+        DeviceAt(form_->transistors().state().q1->data, DeviceSide::Q1Output, 300, typed);
+    QVERIFY(dialog.reportText(DeviceSide::Q1Output)
+                .contains(DisplayedText(QString::fromStdString(ImpedanceText(withTyped.z)))));
+    r->setText(u"0"_s);
+    QTest::keyClick(r, Qt::Key_Return);
+    QCOMPARE(messages_.value(0), u"La resistenza della terminazione deve essere positiva."_s);
+    QVERIFY(form_->transistors().state().q1Source.z == Complex(25, -10));
+    // The other windows' font, and no larger than the screen.
+    QCOMPARE(dialog.font(), FaceFont(Face::Default));
+    QVERIFY(dialog.screen()->availableGeometry().size().expandedTo(dialog.size()) ==
+            dialog.screen()->availableGeometry().size());
 }
 
 // A bad file, an f outside the band: a message or a note, and the boxes stay as they are.
