@@ -6,6 +6,7 @@
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
 #include "touchstone/transistors.h"
+#include "ui/analysislink.h"
 #include "ui/analysisreport.h"
 #include "ui/chainpanel.h"
 #include "ui/controls.h"
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QPoint>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -420,7 +423,13 @@ void TransistorLink::open() {
         // in reach while the files are compared.
         dialog_ = new TransistorDialog(form_, state_, &form_);
         dialog_->setWindowFlag(Qt::Window);
-        dialog_->move(form_.frameGeometry().topRight() + QPoint(8, 0));
+        if (const QScreen* screen = form_.screen()) {
+            const QRect place =
+                PlaceBeside(form_.frameGeometry(), dialog_->size(), dialog_->minimumSizeHint(),
+                            screen->availableGeometry());
+            dialog_->resize(place.size());
+            dialog_->move(place.topLeft());
+        }
     }
     dialog_->refresh();
     dialog_->show();
