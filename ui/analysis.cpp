@@ -199,6 +199,7 @@ struct AnalysisWindow::Parts {
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
     PartQ losses{};                   // taken by every figure
+    SelfResonance srf{};              // likewise
     std::optional<IdealCurves> ideal; // with losses: the ideal parts' curves, faint, beside
     QWidget* partsPanel = nullptr;
     // Where the response at f is not defined: the message in place of the figures, every
@@ -219,6 +220,21 @@ const std::array<AnalysisWindow::PanelBuilder, 8> AnalysisWindow::Panels{
     &AnalysisWindow::buildMapPanel,   &AnalysisWindow::buildTrimmerPanel,
     &AnalysisWindow::addExtraPanels,  &AnalysisWindow::buildExportPanel,
 };
+
+namespace {
+
+// The matches as built: the losses (and the lossy match's trimmers), the chokes' resonances.
+Matches BuiltWith(const Matches& ideal, const PartQ& losses, const SelfResonance& srf) {
+    Matches built = AsBuilt(ideal, losses);
+    for (std::optional<Design>* d : {&built.first, &built.second}) {
+        if (*d) {
+            (*d)->srf = srf;
+        }
+    }
+    return built;
+}
+
+} // namespace
 
 AnalysisWindow::AnalysisWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -561,7 +577,7 @@ void AnalysisWindow::showMatching(const std::optional<MatchingOutcome>& outcome)
 void AnalysisWindow::analyseChosenRoot() {
     Parts& p = *parts_;
     p.design = p.root->count() > 0
-                   ? AsBuilt(p.matches, p.losses).of(Root(p.root->currentData().toInt()))
+                   ? BuiltWith(p.matches, p.losses, p.srf).of(Root(p.root->currentData().toInt()))
                    : std::nullopt;
     if (p.design) {
         const QSignalBlocker quiet(p.mapSpan);
@@ -612,7 +628,7 @@ void AnalysisWindow::refreshViews() {
     if (!p.design) {
         return;
     }
-    const Matches matches = AsBuilt(p.matches, p.losses); // as every figure takes them
+    const Matches matches = BuiltWith(p.matches, p.losses, p.srf); // as every figure takes them
     p.built = matches;
     p.report = ReportFor(matches, reportChoices());
     if (!p.report.defined) {
@@ -820,11 +836,21 @@ void AnalysisWindow::setLosses(const PartQ& losses) {
     Parts& p = *parts_;
     p.losses = losses;
     if (p.design) {
-        p.design = AsBuilt(p.matches, p.losses).of(Root(p.root->currentData().toInt()));
+        p.design = BuiltWith(p.matches, p.losses, p.srf).of(Root(p.root->currentData().toInt()));
         refresh();
         emit designShown(p.design);
     }
     emit lossesSet(losses);
+}
+
+void AnalysisWindow::setSelfResonance(const SelfResonance& srf) {
+    Parts& p = *parts_;
+    p.srf = srf;
+    if (p.design) {
+        p.design = BuiltWith(p.matches, p.losses, p.srf).of(Root(p.root->currentData().toInt()));
+        refresh();
+        emit designShown(p.design);
+    }
 }
 
 void AnalysisWindow::showPositions() {
