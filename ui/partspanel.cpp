@@ -209,7 +209,7 @@ QString CoverText(double value, double returnLossDb, const TwoSidedTolerance& t,
     }
     const double low = value * (1 - t.minus), high = value * (1 + t.plus);
     const bool covered = low >= range->min && high <= range->max;
-    return u"; la tolleranza a %1 dB (%2 – %3) %4 nella corsa"_s.arg(
+    return u"; la tolleranza a %1 dB (%2–%3) %4 nella corsa"_s.arg(
         FixedText(TrimmerToleranceDb, 0), Pf(low), Pf(high),
         covered ? u"ci sta"_s : u"non ci sta"_s);
 }

@@ -382,7 +382,7 @@ void TestTransistorDialog::analysisUsesTheFilesAcrossTheBand() {
     const QString assumptions = named(u"Ipotesi"_s)->text();
     for (const QString& part : {u"le impedenze di Q1 e di Q2 sono quelle dei file («q1.s2p» e "
                                 u"«q2.s2p») a ogni frequenza, interpolate linearmente"_s,
-                                u"limitato a 376 – 500 MHz"_s}) {
+                                u"limitato a 376–500 MHz"_s}) {
         QVERIFY2(assumptions.contains(part), qPrintable(assumptions));
     }
 
