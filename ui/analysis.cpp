@@ -173,6 +173,7 @@ struct AnalysisWindow::Parts {
 
     QLabel* header = nullptr;
     QLabel* outOfDate = nullptr; // shown from an input's change to the next analysis
+    QLabel* frozen = nullptr;    // the netlist holds the files' transistors at f
     QLabel* assumptions = nullptr;
     QStackedWidget* pages = nullptr;
     QLabel* hint = nullptr;
@@ -507,6 +508,10 @@ void AnalysisWindow::buildExportPanel(QGridLayout* grid) {
         parts_->exports.push_back(button);
     }
     grid->addLayout(exports, parts_->nextRow++, 0, 1, 2);
+    // Said before the export, not found in the file afterwards.
+    parts_->frozen = CopyableValue(u"Netlist con i transistori fissi a f"_s, grid->parentWidget());
+    parts_->frozen->hide();
+    grid->addWidget(parts_->frozen, parts_->nextRow++, 0, 1, 2);
 }
 
 void AnalysisWindow::markOutOfDate() {
@@ -671,6 +676,10 @@ void AnalysisWindow::refreshViews() {
 
 void AnalysisWindow::refresh() {
     refreshViews();
+    Parts& p = *parts_;
+    const QString frozen = p.design ? QString::fromStdString(FrozenAtFNote(*p.design)) : QString();
+    SetValueText(p.frozen, frozen.isEmpty() ? QString() : u"Netlist SPICE: "_s + frozen);
+    p.frozen->setVisible(!frozen.isEmpty());
     emit analysed();
 }
 

@@ -55,6 +55,7 @@ private slots:
     void analysisUsesTheFilesAcrossTheBand();
     void designFileKeepsTheFiles();
     void unappliedFileChangesNothing();
+    void netlistSaysTheFilesAreFrozen();
     void fileAppliedAtAnotherF();
     void noiseWithTheDesignsSources();
 
@@ -511,6 +512,35 @@ void TestTransistorDialog::unappliedFileChangesNothing() {
     const DesignTexts design = ReadDesignFile(saved.toStdString()).design;
     QCOMPARE(design[DesignKey::Q1TouchstoneData], applied);
     QCOMPARE(design[DesignKey::Q1AppliedF], std::string("470"));
+}
+
+// The netlist cannot follow the files across the band: its header says so, and so does the
+// window before the export.
+void TestTransistorDialog::netlistSaysTheFilesAreFrozen() {
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    TransistorDialog& dialog = open();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, file)));
+    dialog.apply();
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    const QString said = u"Q1 e Q2 sono fissi ai valori a f: il netlist non porta la dipendenza "
+                         u"dalla frequenza dei file, che l'analisi segue."_s;
+    QVERIFY2(shown(u"Netlist con i transistori fissi a f"_s).contains(said),
+             qPrintable(shown(u"Netlist con i transistori fissi a f"_s)));
+    const QString path = dir_.filePath(u"rete.cir"_s);
+    const PathChooser previous = SetSavePathChooser(
+        [&path](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    QTest::mouseClick(analysisWindow()->findChild<QWidget*>(u"exportNetlist"_s), Qt::LeftButton);
+    SetSavePathChooser(previous);
+    QFile netlist(path);
+    QVERIFY(netlist.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(netlist.readAll()).contains(u"* "_s + said));
+
+    // Boxes no longer the files': nothing is frozen, nothing is said.
+    form_->setBoxText(Control::XinBox, form_->boxText(Control::XinBox) + u"1"_s);
+    form_->setBoxText(Control::CLBox, form_->boxText(Control::CLBox) + u"1"_s);
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    QVERIFY(shown(u"Netlist con i transistori fissi a f"_s).isEmpty());
 }
 
 // Applied at 470 MHz, then f changed: nothing re-applies the file, the boxes are the design, and
