@@ -242,11 +242,6 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     , parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     setObjectName(u"Analysis"_s);
-    // The figures' own saves ask as every export of the program does (they write through
-    // filewrite already), unless a test answers for them.
-    if (plot::SavePathChooser chooser = plot::SetSavePathChooser(AskSavePath)) {
-        plot::SetSavePathChooser(std::move(chooser));
-    }
     setWindowTitle(Caption + u" — analisi"_s);
     setFont(FaceFont(Face::Default));
 
@@ -291,6 +286,11 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     p.figures.insert(p.figures.end(), p.bandCaptions.begin(), p.bandCaptions.end());
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
+    // The figures' own saves ask as every export of the program does: the window hands its
+    // figures the way (a panel that builds its figures later hands them the same).
+    for (plot::Figure* figure : content->findChildren<plot::Figure*>()) {
+        figure->setSaving(AskSavePath);
+    }
     p.scroll->setWidget(content);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

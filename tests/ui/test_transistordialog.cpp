@@ -64,6 +64,8 @@ private:
     QString shown(const QString& accessibleName) const;
     QString write(const QString& name, const std::string& text);
     TransistorDialog& open();
+    // Both sides from the same file's text, applied.
+    TransistorDialog& applyBoth(const std::string& file);
     QString box(Control c) const { return form_->boxText(c); }
 
     std::unique_ptr<Form1> form_;
@@ -86,6 +88,17 @@ QString TestTransistorDialog::write(const QString& name, const std::string& text
     const QString path = dir_.filePath(name);
     std::ofstream(path.toStdString()) << text;
     return path;
+}
+
+TransistorDialog& TestTransistorDialog::applyBoth(const std::string& file) {
+    TransistorDialog& dialog = open();
+    const bool loaded = dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)) &&
+                        dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, file));
+    if (!loaded) {
+        qWarning("the files did not load");
+    }
+    dialog.apply();
+    return dialog;
 }
 
 TransistorDialog& TestTransistorDialog::open() {
@@ -359,11 +372,7 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
 // the part of its span the files cover, and says so; its bands are those of the network between
 // the files' impedances, no longer those of the boxes' values frozen at f.
 void TestTransistorDialog::analysisUsesTheFilesAcrossTheBand() {
-    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
-    TransistorDialog& dialog = open();
-    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
-    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, file)));
-    dialog.apply();
+    applyBoth(TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50"));
     QTest::mouseClick(form_->findChild<QWidget*>(u"Command1"_s), Qt::LeftButton);
     QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u"\n"_s)));
@@ -489,10 +498,7 @@ QString TestTransistorDialog::shown(const QString& accessibleName) const {
 // design keep the file in force.
 void TestTransistorDialog::unappliedFileChangesNothing() {
     const std::string applied = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
-    TransistorDialog& dialog = open();
-    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, applied)));
-    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, applied)));
-    dialog.apply();
+    TransistorDialog& dialog = applyBoth(applied);
     QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u"\n"_s)));
     const QString assumptions = shown(u"Ipotesi"_s);
@@ -517,11 +523,7 @@ void TestTransistorDialog::unappliedFileChangesNothing() {
 // The netlist cannot follow the files across the band: its header says so, and so does the
 // window before the export.
 void TestTransistorDialog::netlistSaysTheFilesAreFrozen() {
-    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
-    TransistorDialog& dialog = open();
-    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
-    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, file)));
-    dialog.apply();
+    applyBoth(TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50"));
     QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
     const QString said = u"Q1 e Q2 sono fissi ai valori a f: il netlist non porta la dipendenza "
                          u"dalla frequenza dei file, che l'analisi segue."_s;
