@@ -3,6 +3,7 @@
 #include "calc/network.h"
 
 #include <cmath>
+#include <optional>
 
 namespace tarvosel {
 
@@ -109,48 +110,77 @@ struct Solved {
     MatchResult match;
     // T > 0 and C1, C2 defined: match holds them, XA and XB, whatever its outcome.
     bool rooted = false;
+    // The first root's XB > 0, which the window's rule refuses: solved on all the same.
+    bool windowRefuses = false;
 };
 
-Solved SolveRoot(MatchRootChoice root, bool windowRule, const Q1Parameters& q1, double Lpar,
-                 double f, double rfc, double C, double L, double Rin, double Xin) {
+// The steps both roots share, up to T, and the arithmetic's state after them; early is the result
+// where they end the match before either root.
+struct Shared {
+    explicit Shared(double f)
+        : n(f) {}
+    Network n;
+    double XLpar = 0, R = 0, X = 0, Rs = 0, Xs = 0, T = 0;
+    std::optional<MatchResult> early;
+};
+
+Shared SolveShared(const Q1Parameters& q1, double Lpar, double f, double rfc, double C, double L,
+                   double Rin, double Xin) {
+    Shared s(f);
     // Rin == 0 makes R == 0, the divisor of T.
     if (const Outcome why = ZeroDivisorIn(q1, f, Rin, Outcome::ZeroRin); why != Outcome::Done) {
-        return {Spoilt(why)};
+        s.early = Spoilt(why);
+        return s;
     }
     // Each verdict below is taken only on values that are all defined, so an overflow anywhere
     // before it is reported as such and never passes for "no match".
-    Network n(f);
-    const double XLpar = n.indReactance(Lpar);
+    Network& n = s.n;
+    s.XLpar = n.indReactance(Lpar);
     const Impedance load = n.loadImpedance(C, L, Rin, Xin);
     const Impedance source = n.sourceImpedance(q1, rfc);
     const double R = load.R, X = load.X, Rs = source.R, Xs = source.X;
+    s.R = R;
+    s.X = X;
+    s.Rs = Rs;
+    s.Xs = Xs;
 
     // The real part of jXB || (R + jX) = Rs - jXA: XA^2 = Rs ((R^2 + X^2) / R - Rs).
-    const double T = n.quotient(Rs * (X * X) + Rs * (R * R) - R * (Rs * Rs), R);
+    s.T = n.quotient(Rs * (X * X) + Rs * (R * R) - R * (Rs * Rs), R);
     if (!n.ok()) {
-        return {Spoilt()};
+        s.early = Spoilt();
+    } else if (s.T <= 0) {
+        s.early = NoMatch();
     }
-    if (T <= 0) {
-        return {NoMatch()};
+    return s;
+}
+
+// One root from the shared steps, on its own copy of their arithmetic.
+Solved SolveRoot(MatchRootChoice root, bool windowRule, const Shared& shared) {
+    if (shared.early) {
+        return {*shared.early};
     }
+    Network n = shared.n;
+    const double XLpar = shared.XLpar, R = shared.R, X = shared.X, Rs = shared.Rs, Xs = shared.Xs,
+                 T = shared.T;
     // The series arm is capacitive as a whole; its imaginary part then fixes the shunt arm.
     const double XA = root == MatchRootChoice::First ? -std::sqrt(T) : std::sqrt(T);
     const double XB = -n.quotient(R * Rs + X * XA, XA + X);
     if (!n.ok()) {
         return {Spoilt()};
     }
-    if (windowRule && root == MatchRootChoice::First && XB > 0) {
+    const bool windowRefuses = root == MatchRootChoice::First && XB > 0;
+    if (windowRule && windowRefuses) {
         return {NoMatch()};
     }
     // Each trimmer's own inductance and, for C1, the source's reactance eat part of its arm.
     const double C1 = n.quotient(-1e6, ((XA - XLpar) - Xs) * n.omega);
     const double C2 = n.quotient(-1e6, (XB - XLpar) * n.omega);
     if (!n.ok()) {
-        return {Spoilt()};
+        return {Spoilt(), false, windowRefuses};
     }
     MatchResult values{.C1 = C1, .C2 = C2, .R = R, .X = X, .XA = XA, .XB = XB};
-    if (C2 <= 0 || C1 <= 0 || (root == MatchRootChoice::First && XB > 0)) {
-        return {values, true};
+    if (C2 <= 0 || C1 <= 0 || windowRefuses) {
+        return {values, true, windowRefuses};
     }
     // Node B looking back: the source through C1, across the C2 arm; the conjugate of the load.
     const Impedance eq =
@@ -164,9 +194,37 @@ Solved SolveRoot(MatchRootChoice root, bool windowRule, const Q1Parameters& q1, 
     return {values, true};
 }
 
+// The window's verdict on a root solved without its rule, as MatchRoot gives it.
+MatchResult WindowMatch(const Solved& s) {
+    if (s.windowRefuses) {
+        return NoMatch();
+    }
+    return s.match.done() ? s.match : MatchResult{.outcome = s.match.outcome};
+}
+
+// A root solved without the window's rule, as MatchRoots reports it; none where it has no
+// report.
+std::optional<RootReport> ReportOf(MatchRootChoice root, const Solved& s) {
+    if (!s.rooted) {
+        return std::nullopt;
+    }
+    const MatchResult& m = s.match;
+    const bool realisable = m.C1 > 0 && m.C2 > 0;
+    const RootStatus status = !realisable ? RootStatus::NotRealisable
+                              : root == MatchRootChoice::First && m.XB > 0
+                                  ? RootStatus::RefusedXbPositive
+                                  : RootStatus::Match;
+    // A realisable network whose node B the doubles cannot resolve has no defined result.
+    if (status == RootStatus::Match && !m.done()) {
+        return std::nullopt;
+    }
+    return RootReport{root, status, m.C1, m.C2, m.XB};
+}
+
 MatchResult MatchRoot(MatchRootChoice root, const Q1Parameters& q1, double Lpar, double f,
                       double rfc, double C, double L, double Rin, double Xin) {
-    const MatchResult m = SolveRoot(root, true, q1, Lpar, f, rfc, C, L, Rin, Xin).match;
+    const MatchResult m =
+        SolveRoot(root, true, SolveShared(q1, Lpar, f, rfc, C, L, Rin, Xin)).match;
     // Values only with a match, as every caller reads them.
     return m.done() ? m : MatchResult{.outcome = m.outcome};
 }
@@ -185,25 +243,24 @@ MatchResult SecondMatch(const Q1Parameters& q1, double Lpar, double f, double rf
 
 std::vector<RootReport> MatchRoots(const Q1Parameters& q1, double Lpar, double f, double rfc,
                                    double C, double L, double Rin, double Xin) {
-    std::vector<RootReport> roots;
+    return MatchWithRoots(q1, Lpar, f, rfc, C, L, Rin, Xin).roots;
+}
+
+MatchAndRoots MatchWithRoots(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
+                             double L, double Rin, double Xin) {
+    MatchAndRoots out;
+    out.roots.reserve(2);
+    const Shared shared = SolveShared(q1, Lpar, f, rfc, C, L, Rin, Xin);
     for (const MatchRootChoice root : {MatchRootChoice::First, MatchRootChoice::Second}) {
-        const Solved s = SolveRoot(root, false, q1, Lpar, f, rfc, C, L, Rin, Xin);
-        if (!s.rooted) {
-            continue;
+        const Solved s = SolveRoot(root, false, shared);
+        if (root == MatchRootChoice::First) {
+            out.match = WindowMatch(s);
         }
-        const MatchResult& m = s.match;
-        const bool realisable = m.C1 > 0 && m.C2 > 0;
-        const RootStatus status = !realisable ? RootStatus::NotRealisable
-                                  : root == MatchRootChoice::First && m.XB > 0
-                                      ? RootStatus::RefusedXbPositive
-                                      : RootStatus::Match;
-        // A realisable network whose node B the doubles cannot resolve has no defined result.
-        if (status == RootStatus::Match && !m.done()) {
-            continue;
+        if (const std::optional<RootReport> report = ReportOf(root, s)) {
+            out.roots.push_back(*report);
         }
-        roots.push_back({root, status, m.C1, m.C2, m.XB});
     }
-    return roots;
+    return out;
 }
 
 } // namespace tarvosel

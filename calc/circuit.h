@@ -103,5 +103,12 @@ struct RootReport {
 // doubles cannot hold.
 std::vector<RootReport> MatchRoots(const Q1Parameters& q1, double Lpar, double f, double rfc,
                                    double C, double L, double Rin, double Xin);
+// MatchC1C2's result and MatchRoots' reports at once, each root solved once.
+struct MatchAndRoots {
+    MatchResult match;
+    std::vector<RootReport> roots;
+};
+MatchAndRoots MatchWithRoots(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
+                             double L, double Rin, double Xin);
 
 } // namespace tarvosel

@@ -309,12 +309,25 @@ void WriteQ1(Netlist& net, const Design& d, const std::string& suffix, const std
 
 } // namespace
 
+std::string FrozenAtFNote(const Design& d) {
+    const bool q1 = d.q1Output != nullptr, q2 = d.q2Input != nullptr;
+    if (!q1 && !q2) {
+        return {};
+    }
+    const std::string which = q1 && q2 ? "Q1 e Q2 sono fissi" : q1 ? "Q1 è fisso" : "Q2 è fisso";
+    return which + " ai valori a f: il netlist non porta la dipendenza dalla frequenza dei file, "
+                   "che l'analisi segue.";
+}
+
 std::string SpiceNetlist(const Design& d, double fLow, double fHigh, int points) {
     Netlist net;
     const std::vector<std::string> description = DesignDescription(d);
     net.line("* " + description.front());
     for (std::size_t k = 1; k < description.size(); ++k) {
         net.comment(description[k]);
+    }
+    if (const std::string frozen = FrozenAtFNote(d); !frozen.empty()) {
+        net.comment(frozen);
     }
     net.comment(
         "Unità SI (ohm, F, H, Hz). ZL = V(a) / I(Vsonda), dall'uscita di Q1 verso la rete.");

@@ -17,6 +17,10 @@ namespace tarvosel {
 // capacitors would hold at DC gets a resistor to ground that is huge at AC, so that the operating
 // point exists and the AC result does not move.
 inline constexpr const char* SpiceDataFile = "tarvosel-ac.data";
+// Where the design takes Q1 or Q2 from a file at every frequency, the netlist cannot: it holds
+// them at their values at f. What says so, in the netlist's header and beside its export; empty
+// when neither comes from a file.
+std::string FrozenAtFNote(const Design& design);
 std::string SpiceNetlist(const Design& design, double fLow, double fHigh, int points);
 
 // The sweep as CSV: comment lines (starting with '#') that describe the design, a header row,

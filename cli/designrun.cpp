@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -32,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,26 +53,66 @@ void AppendKey(std::string& out, std::string_view key) {
     out += "\":";
 }
 
-// {"value": the shortest decimal that reads back to the double, "text": the window's text}
-void AppendNumberObject(std::string& out, double value, std::string_view extra = {}) {
-    // Put together on the stack and appended once: the string checks its room once.
-    constexpr std::string_view Value = "{\"value\":", Text = ",\"text\":\"";
-    std::array<char, Value.size() + ShortestTextCapacity + Text.size() + ResultTextCapacity + 1>
-        object{};
-    char* const digits = std::copy(Value.begin(), Value.end(), object.data());
-    std::array<char, ResultTextCapacity> text{};
-    const NumberTextSizes sizes = WriteNumberTexts(value, digits, text.data());
-    char* at = std::copy(Text.begin(), Text.end(), digits + sizes.shortest);
-    at = std::copy(text.data(), text.data() + sizes.result, at);
-    *at++ = '"';
-    out.append(object.data(), at);
+constexpr std::string_view ValueKey = "{\"value\":", TextKey = ",\"text\":\"";
+
+// {"value": the shortest decimal that reads back to the double, "text": the window's text},
+// without its closing brace. Put together on the stack, it is appended at once, and a value the
+// line carries twice (the trimmers, again in "roots") is formatted once.
+struct NumberObject {
+    double value = 0;
+    std::size_t size = 0;
+    std::array<char,
+               ValueKey.size() + ShortestTextCapacity + TextKey.size() + ResultTextCapacity + 1>
+        bytes{};
+    NumberObject() = default;
+    explicit NumberObject(double v)
+        : value(v) {
+        char* const digits = std::copy(ValueKey.begin(), ValueKey.end(), bytes.data());
+        std::array<char, ResultTextCapacity> text{};
+        const NumberTextSizes sizes = WriteNumberTexts(value, digits, text.data());
+        char* at = std::copy(TextKey.begin(), TextKey.end(), digits + sizes.shortest);
+        at = std::copy(text.data(), text.data() + sizes.result, at);
+        *at++ = '"';
+        size = std::size_t(at - bytes.data());
+    }
+    // The same bits, so the same text: 0 and -0 differ, a NaN matches itself.
+    bool holds(double v) const {
+        return size != 0 && std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(value);
+    }
+};
+
+void AppendNumberObject(std::string& out, const NumberObject& object, std::string_view extra = {}) {
+    out.append(object.bytes.data(), object.size);
     out += extra;
     out += '}';
+}
+
+void AppendNumberObject(std::string& out, double value, std::string_view extra = {}) {
+    AppendNumberObject(out, NumberObject(value), extra);
+}
+
+// value's object, taken from those already formatted where one holds it.
+void AppendNumberObject(std::string& out, double value, std::span<const NumberObject> formatted) {
+    for (const NumberObject& object : formatted) {
+        if (object.holds(value)) {
+            AppendNumberObject(out, object);
+            return;
+        }
+    }
+    AppendNumberObject(out, value);
 }
 
 void AppendNumber(std::string& out, std::string_view key, double value) {
     AppendKey(out, key);
     AppendNumberObject(out, value);
+}
+
+// "C1" and "C2", formatted already.
+void AppendTrimmers(std::string& out, std::span<const NumberObject, 2> trimmers) {
+    AppendKey(out, "C1");
+    AppendNumberObject(out, trimmers[0]);
+    AppendKey(out, "C2");
+    AppendNumberObject(out, trimmers[1]);
 }
 
 void AppendBand(std::string& out, std::string_view key, const Band& band) {
@@ -377,16 +419,19 @@ constexpr std::array<std::string_view, LossyPartCount> PartKeys{"rfc", "L",  "C"
 
 // [{"root", "C1", "C2", "status"}]: each root of a match as what it is, the main window's rule
 // apart; the ideal match's "roots" and the lossy one's share this shape.
-void AppendRoots(std::string& out, std::string_view key, const std::vector<RootReport>& roots) {
+// formatted: number objects the line already carries, their text taken again.
+void AppendRoots(std::string& out, std::string_view key, const std::vector<RootReport>& roots,
+                 std::span<const NumberObject> formatted = {}) {
     AppendKey(out, key);
     out += '[';
     for (const RootReport& r : roots) {
         out += out.back() == '[' ? "{" : ",{";
-        AppendKey(out, "root");
-        out += r.root == MatchRootChoice::First ? "\"first\"" : "\"second\"";
-        AppendNumber(out, "C1", r.C1);
-        AppendNumber(out, "C2", r.C2);
-        AppendKey(out, "status");
+        out += r.root == MatchRootChoice::First ? "\"root\":\"first\",\"C1\":"
+                                                : "\"root\":\"second\",\"C1\":";
+        AppendNumberObject(out, r.C1, formatted);
+        out += ",\"C2\":";
+        AppendNumberObject(out, r.C2, formatted);
+        out += ",\"status\":";
         switch (r.status) {
         case RootStatus::Match:
             out += "\"match\"";
@@ -414,12 +459,15 @@ void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
             "", "choke_loads_too_much", "matches_vanish", "not_realisable", "no_ideal_match"};
         AppendText(out, "reason", Reasons[std::size_t(m.reason)]);
     }
+    std::array<NumberObject, 2> trimmers;
+    std::span<const NumberObject> formatted;
     if (HasTrimmers(m.outcome)) {
-        AppendNumber(out, "C1", m.C1);
-        AppendNumber(out, "C2", m.C2);
+        trimmers = {NumberObject(m.C1), NumberObject(m.C2)};
+        formatted = trimmers;
+        AppendTrimmers(out, trimmers);
     }
     if (m.outcome != LossyMatchOutcome::Undefined) {
-        AppendRoots(out, "roots", LossyRootReports(m.roots));
+        AppendRoots(out, "roots", LossyRootReports(m.roots), formatted);
     }
 }
 
@@ -685,10 +733,9 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
     if (!held.ok()) {
         return Finished(out, &held.message());
     }
-    const MatchResult match = MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
     // The main window's verdict stays the error; the roots say what each one is.
-    const std::vector<RootReport> roots =
-        MatchRoots(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
+    const auto [match, roots] =
+        MatchWithRoots(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
     if (IsUndefined(match.outcome)) {
         AppendRoots(out, "roots", roots);
         return Finished(out, &UndefinedMessage(match.outcome));
@@ -704,10 +751,13 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         }
         return Finished(out, &NoMatchMessage());
     }
+    std::array<NumberObject, 2> trimmers;
+    std::span<const NumberObject> formatted;
     if (match.done()) {
-        const std::array<std::pair<std::string_view, double>, 8> results{{{"C1", match.C1},
-                                                                          {"C2", match.C2},
-                                                                          {"Req", match.Req},
+        trimmers = {NumberObject(match.C1), NumberObject(match.C2)};
+        formatted = trimmers;
+        AppendTrimmers(out, trimmers);
+        const std::array<std::pair<std::string_view, double>, 6> results{{{"Req", match.Req},
                                                                           {"Xeq", match.Xeq},
                                                                           {"R", match.R},
                                                                           {"X", match.X},
@@ -717,7 +767,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
             AppendNumber(out, key, value);
         }
     }
-    AppendRoots(out, "roots", roots);
+    AppendRoots(out, "roots", roots, formatted);
     // What the figures are computed on: the ideal match, or the board as built with its
     // trimmers held.
     Design analysed = in.designOf(match);

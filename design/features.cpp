@@ -120,13 +120,14 @@ bool RealParts::ideal() const {
 Checked<PartQ> CheckQBoxes(const std::array<std::string_view, 6>& texts) {
     PartQ q;
     for (std::size_t i = 0; i < texts.size(); ++i) {
+        // An empty box is an ideal part: nothing to check, and no message to put together.
+        if (texts[i].empty()) {
+            continue;
+        }
         const std::string what = Cat("il Q di ", QBoxParts[i]);
         const Checked<double> value = CheckNumberBox(texts[i], what, 0.0);
         if (!value.ok()) {
             return Checked<PartQ>::RefusedAs(value);
-        }
-        if (texts[i].empty()) {
-            continue;
         }
         if (!std::isfinite(value.value())) {
             return Checked<PartQ>::Refused(Cat("Il valore scritto per ", what, " è fuori scala"),
@@ -151,13 +152,13 @@ Checked<PartQ> CheckQBoxes(const std::array<std::string_view, 6>& texts) {
 Checked<SelfResonance> CheckSrfBoxes(const std::array<std::string_view, 2>& texts) {
     SelfResonance srf;
     for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].empty()) {
+            continue;
+        }
         const std::string what = Cat("l'autorisonanza di ", SrfBoxParts[i], " in MHz");
         const Checked<double> value = CheckNumberBox(texts[i], what, 0.0);
         if (!value.ok()) {
             return Checked<SelfResonance>::RefusedAs(value);
-        }
-        if (texts[i].empty()) {
-            continue;
         }
         if (!std::isfinite(value.value()) || value.value() <= 0) {
             return Checked<SelfResonance>::Refused(

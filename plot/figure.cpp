@@ -28,21 +28,8 @@ namespace tarvosel::plot {
 
 namespace {
 
-FileWriter& Writer() {
-    static FileWriter writer;
-    return writer;
-}
-
-SavePathChooser& Chooser() {
-    static SavePathChooser chooser;
-    return chooser;
-}
-
 QString AskSavePath(QWidget* parent, const QString& caption, const QString& suggested,
                     const QString& filter) {
-    if (Chooser()) {
-        return Chooser()(parent, caption, suggested, filter);
-    }
     // The toolkit's own dialog, which speaks the program's language and can be driven in tests.
     QFileDialog dialog(parent, caption, suggested, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -55,14 +42,6 @@ QString AskSavePath(QWidget* parent, const QString& caption, const QString& sugg
 }
 
 } // namespace
-
-FileWriter SetFileWriter(FileWriter writer) {
-    return std::exchange(Writer(), std::move(writer));
-}
-
-SavePathChooser SetSavePathChooser(SavePathChooser chooser) {
-    return std::exchange(Chooser(), std::move(chooser));
-}
 
 Figure::Figure(QWidget* parent)
     : QWidget(parent)
@@ -173,14 +152,20 @@ void Figure::setSuggestedName(const QString& baseName) {
     suggestedName_ = baseName;
 }
 
+void Figure::setSaving(SavePathChooser chooser, FileWriter writer) {
+    chooser_ = std::move(chooser);
+    writer_ = std::move(writer);
+}
+
 void Figure::save(const QByteArray& bytes, const QString& suffix, const QString& caption,
                   const QString& filter) {
     const QString suggested = QDir::home().filePath(suggestedName_ + QLatin1Char('.') + suffix);
-    const QString path = AskSavePath(this, caption, suggested, filter);
+    const QString path = chooser_ ? chooser_(this, caption, suggested, filter)
+                                  : AskSavePath(this, caption, suggested, filter);
     if (path.isEmpty()) {
         return;
     }
-    const QString failure = Writer() ? Writer()(bytes, path) : WriteFileSafely(path, bytes).message;
+    const QString failure = writer_ ? writer_(bytes, path) : WriteFileSafely(path, bytes).message;
     if (!failure.isEmpty()) {
         ShowMessage(failure);
     }

@@ -30,12 +30,6 @@ using FileWriter = std::function<QString(const QByteArray& bytes, const QString&
 using SavePathChooser = std::function<QString(QWidget* parent, const QString& caption,
                                               const QString& suggested, const QString& filter)>;
 
-// The figures' save path goes through these; each returns the previous one, and an empty
-// function restores the default: filewrite's WriteFileSafely, and the toolkit's own save
-// dialog.
-FileWriter SetFileWriter(FileWriter writer);
-SavePathChooser SetSavePathChooser(SavePathChooser chooser);
-
 // What every figure shares: it paints itself on any painter, so that the screen, an SVG and a
 // PDF show the same drawing, and its context menu saves or copies it.
 class Figure : public QWidget {
@@ -63,6 +57,9 @@ public:
 
     // The file name the save dialog proposes, without its suffix ("figura" until set).
     void setSuggestedName(const QString& baseName);
+    // How a save asks for its path and writes, as the figure's owner wants it; an empty
+    // function keeps the default: the toolkit's own save dialog, and WriteFileSafely.
+    void setSaving(SavePathChooser chooser, FileWriter writer = {});
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -97,6 +94,8 @@ private:
     void fillMenu(QMenu& menu);
 
     QString suggestedName_;
+    SavePathChooser chooser_;
+    FileWriter writer_;
     QSize naturalInText_, leastInText_;
     QToolButton* exportButton_ = nullptr;
     bool onScreen_ = false;

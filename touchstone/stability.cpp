@@ -5,6 +5,7 @@
 #include "touchstone/interstage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -126,23 +127,29 @@ bool UnstableAt(const ChainSetup& setup, double C1, double C2, double fHz) {
     return !ReflectionsAtHz(setup, C1, C2, fHz).stable();
 }
 
-// Runs fn(i) for i in [0, count) on `threads` threads, each index once, into flags[i].
+// Runs fn(i) for i in [0, count) on `threads` threads, each index once, into flags[i]. The
+// threads take small runs of indices as they come free, so that one the machine holds up does
+// not hold up the rest; each flag is its own index's, whatever thread computes it.
 template <class Fn> std::vector<char> ParallelFlags(std::size_t count, unsigned threads, Fn fn) {
     std::vector<char> flags(count, 0);
     if (threads == 0) {
         threads = std::max(1u, std::thread::hardware_concurrency());
     }
     threads = unsigned(std::min<std::size_t>(threads, std::max<std::size_t>(count, 1)));
-    const auto work = [&](std::size_t first) {
-        for (std::size_t i = first; i < count; i += threads) {
-            flags[i] = fn(i) ? 1 : 0;
+    constexpr std::size_t Run = 4;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t first = next.fetch_add(Run); first < count; first = next.fetch_add(Run)) {
+            for (std::size_t i = first; i < std::min(count, first + Run); ++i) {
+                flags[i] = fn(i) ? 1 : 0;
+            }
         }
     };
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t) {
-        pool.emplace_back(work, std::size_t(t));
+        pool.emplace_back(work);
     }
-    work(0);
+    work();
     for (std::thread& t : pool) {
         t.join();
     }

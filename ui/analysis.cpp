@@ -173,6 +173,7 @@ struct AnalysisWindow::Parts {
 
     QLabel* header = nullptr;
     QLabel* outOfDate = nullptr; // shown from an input's change to the next analysis
+    QLabel* frozen = nullptr;    // the netlist holds the files' transistors at f
     QLabel* assumptions = nullptr;
     QStackedWidget* pages = nullptr;
     QLabel* hint = nullptr;
@@ -199,6 +200,7 @@ struct AnalysisWindow::Parts {
     std::array<std::array<QLineEdit*, 2>, 2> rangeBoxes{}; // [trimmer][min, max]
     std::array<QLabel*, 2> positions{};
     PartQ losses{};                   // taken by every figure
+    SelfResonance srf{};              // likewise
     std::optional<IdealCurves> ideal; // with losses: the ideal parts' curves, faint, beside
     QWidget* partsPanel = nullptr;
     // Where the response at f is not defined: the message in place of the figures, every
@@ -220,16 +222,26 @@ const std::array<AnalysisWindow::PanelBuilder, 8> AnalysisWindow::Panels{
     &AnalysisWindow::addExtraPanels,  &AnalysisWindow::buildExportPanel,
 };
 
+namespace {
+
+// The matches as built: the losses (and the lossy match's trimmers), the chokes' resonances.
+Matches BuiltWith(const Matches& ideal, const PartQ& losses, const SelfResonance& srf) {
+    Matches built = AsBuilt(ideal, losses);
+    for (std::optional<Design>* d : {&built.first, &built.second}) {
+        if (*d) {
+            (*d)->srf = srf;
+        }
+    }
+    return built;
+}
+
+} // namespace
+
 AnalysisWindow::AnalysisWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
     , parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     setObjectName(u"Analysis"_s);
-    // The figures' own saves ask as every export of the program does (they write through
-    // filewrite already), unless a test answers for them.
-    if (plot::SavePathChooser chooser = plot::SetSavePathChooser(AskSavePath)) {
-        plot::SetSavePathChooser(std::move(chooser));
-    }
     setWindowTitle(Caption + u" — analisi"_s);
     setFont(FaceFont(Face::Default));
 
@@ -274,6 +286,11 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
     p.figures.insert(p.figures.end(), p.bandCaptions.begin(), p.bandCaptions.end());
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
+    // The figures' own saves ask as every export of the program does: the window hands its
+    // figures the way (a panel that builds its figures later hands them the same).
+    for (plot::Figure* figure : content->findChildren<plot::Figure*>()) {
+        figure->setSaving(AskSavePath);
+    }
     p.scroll->setWidget(content);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -491,6 +508,10 @@ void AnalysisWindow::buildExportPanel(QGridLayout* grid) {
         parts_->exports.push_back(button);
     }
     grid->addLayout(exports, parts_->nextRow++, 0, 1, 2);
+    // Said before the export, not found in the file afterwards.
+    parts_->frozen = CopyableValue(u"Netlist con i transistori fissi a f"_s, grid->parentWidget());
+    parts_->frozen->hide();
+    grid->addWidget(parts_->frozen, parts_->nextRow++, 0, 1, 2);
 }
 
 void AnalysisWindow::markOutOfDate() {
@@ -561,7 +582,7 @@ void AnalysisWindow::showMatching(const std::optional<MatchingOutcome>& outcome)
 void AnalysisWindow::analyseChosenRoot() {
     Parts& p = *parts_;
     p.design = p.root->count() > 0
-                   ? AsBuilt(p.matches, p.losses).of(Root(p.root->currentData().toInt()))
+                   ? BuiltWith(p.matches, p.losses, p.srf).of(Root(p.root->currentData().toInt()))
                    : std::nullopt;
     if (p.design) {
         const QSignalBlocker quiet(p.mapSpan);
@@ -612,7 +633,7 @@ void AnalysisWindow::refreshViews() {
     if (!p.design) {
         return;
     }
-    const Matches matches = AsBuilt(p.matches, p.losses); // as every figure takes them
+    const Matches matches = BuiltWith(p.matches, p.losses, p.srf); // as every figure takes them
     p.built = matches;
     p.report = ReportFor(matches, reportChoices());
     if (!p.report.defined) {
@@ -655,6 +676,10 @@ void AnalysisWindow::refreshViews() {
 
 void AnalysisWindow::refresh() {
     refreshViews();
+    Parts& p = *parts_;
+    const QString frozen = p.design ? QString::fromStdString(FrozenAtFNote(*p.design)) : QString();
+    SetValueText(p.frozen, frozen.isEmpty() ? QString() : u"Netlist SPICE: "_s + frozen);
+    p.frozen->setVisible(!frozen.isEmpty());
     emit analysed();
 }
 
@@ -820,11 +845,21 @@ void AnalysisWindow::setLosses(const PartQ& losses) {
     Parts& p = *parts_;
     p.losses = losses;
     if (p.design) {
-        p.design = AsBuilt(p.matches, p.losses).of(Root(p.root->currentData().toInt()));
+        p.design = BuiltWith(p.matches, p.losses, p.srf).of(Root(p.root->currentData().toInt()));
         refresh();
         emit designShown(p.design);
     }
     emit lossesSet(losses);
+}
+
+void AnalysisWindow::setSelfResonance(const SelfResonance& srf) {
+    Parts& p = *parts_;
+    p.srf = srf;
+    if (p.design) {
+        p.design = BuiltWith(p.matches, p.losses, p.srf).of(Root(p.root->currentData().toInt()));
+        refresh();
+        emit designShown(p.design);
+    }
 }
 
 void AnalysisWindow::showPositions() {

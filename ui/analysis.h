@@ -57,6 +57,8 @@ public:
     // The losses of the parts every figure takes (all 0: ideal parts, the faint curves beside
     // them otherwise); the panel of real parts sets them.
     void setLosses(const PartQ& losses);
+    // The chokes' self-resonances, taken by every figure as the losses are.
+    void setSelfResonance(const SelfResonance& srf);
     // The trimmers' ranges as last applied, none where not given.
     std::array<std::optional<TrimmerRange>, 2> trimmerRanges() const;
 

@@ -69,19 +69,39 @@ void AnalysisLink::open() {
         window_->showMatching(last_);
         // Beside the main window where the screen allows, and never larger than the screen.
         if (const QScreen* screen = form_->screen()) {
-            const QRect room = screen->availableGeometry();
-            window_->resize(window_->size().boundedTo(room.size() * 0.95));
-            QRect place(form_->frameGeometry().topLeft() + QPoint(40, 40), window_->size());
-            place.moveRight(std::min(place.right(), room.right()));
-            place.moveBottom(std::min(place.bottom(), room.bottom()));
-            place.moveTopLeft(
-                QPoint(std::max(place.left(), room.left()), std::max(place.top(), room.top())));
+            const QRect place =
+                PlaceBeside(form_->frameGeometry(), window_->size(), window_->minimumSizeHint(),
+                            screen->availableGeometry());
+            window_->resize(place.size());
             window_->move(place.topLeft());
         }
     }
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+QRect PlaceBeside(const QRect& main, QSize wanted, QSize least, const QRect& room) {
+    constexpr int Gap = 8;
+    const QSize size = wanted.boundedTo(room.size());
+    const int rightRoom = room.right() - main.right() - Gap;
+    const int leftRoom = main.left() - room.left() - Gap;
+    QRect place(QPoint(0, std::max(room.top(), main.top())), size);
+    if (rightRoom >= least.width()) {
+        place.setWidth(std::min(size.width(), rightRoom));
+        place.moveLeft(main.right() + 1 + Gap);
+    } else if (leftRoom >= least.width()) {
+        place.setWidth(std::min(size.width(), leftRoom));
+        place.moveRight(main.left() - 1 - Gap);
+    } else {
+        place.moveLeft(main.left() + 40); // over it, a little aside so that both show
+        place.moveTop(main.top() + 40);
+    }
+    place.moveRight(std::min(place.right(), room.right()));
+    place.moveBottom(std::min(place.bottom(), room.bottom()));
+    place.moveTopLeft(
+        QPoint(std::max(place.left(), room.left()), std::max(place.top(), room.top())));
+    return place;
 }
 
 AnalysisInputs AnalysisLink::inputs() const {

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 
 #include <optional>
 
@@ -13,6 +15,11 @@ class QWidget;
 namespace tarvosel {
 
 class AnalysisWindow;
+
+// Where a window of `wanted` size opens beside the main window's frame `main`, inside `room`
+// (the screen's available area): to its right where at least `least` fits there, else to its
+// left, else over it; as large as wanted where room allows, never beyond room.
+QRect PlaceBeside(const QRect& main, QSize wanted, QSize least, const QRect& room);
 
 // The main window's side of the analysis: its "Analisi…" button and the last match. The
 // analysis window itself is built only when first asked for, so start-up does not pay for it.

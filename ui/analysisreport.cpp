@@ -212,7 +212,7 @@ QString AssumptionsText(const Design& design, const AnalysisRecord& record) {
                       u"condensatore (se negative) fissi."_s;
     }
     if (record.limited) {
-        text += u" L'intervallo di frequenza è limitato a %1 – %2 MHz, dove i file hanno "
+        text += u" L'intervallo di frequenza è limitato a %1–%2 MHz, dove i file hanno "
                 u"valori."_s.arg(Plain(record.fLow), Plain(record.fHigh));
     }
     return text;
@@ -487,7 +487,7 @@ QString PositionText(const QString& trimmer, double value,
     if (!range) {
         return u"%1: nessuna corsa indicata"_s.arg(trimmer);
     }
-    const QString head = u"%1 = %2 pF, corsa %3 – %4 pF: "_s.arg(
+    const QString head = u"%1 = %2 pF, corsa %3–%4 pF: "_s.arg(
         trimmer, Plain(value), Plain(range->min), Plain(range->max));
     const TravelPosition position = PositionInRange(value, range->min, range->max);
     switch (position.where) {

@@ -40,6 +40,7 @@ inline constexpr std::array<QStringView, MapSpans.size()> MapSpanTexts{u"0.1", u
 // The panel of real parts: the Q boxes (rfc, L, C, C1, C2, Lpar) and the series.
 struct PartsInputs {
     std::array<QString, 6> q;
+    std::array<QString, 2> srf; // rfc, L: self-resonant frequency in MHz, empty for none
     QString series = QStringLiteral("nessuna");
     QString figures = QStringLiteral("ideali"); // or "con perdite"
 };

@@ -53,6 +53,9 @@ void PutAnalysisInputs(const AnalysisInputs& inputs, DesignTexts& design) {
         design[QBoxKeys[i]] = ToUtf8(inputs.parts.q[i]);
     }
     design[DesignKey::Series] = ToUtf8(inputs.parts.series);
+    for (std::size_t i = 0; i < SrfBoxKeys.size(); ++i) {
+        design[SrfBoxKeys[i]] = ToUtf8(inputs.parts.srf[i]);
+    }
     design[DesignKey::Figures] = ToUtf8(inputs.parts.figures);
     PutYieldTexts(inputs.yield, design);
 }
@@ -70,6 +73,9 @@ AnalysisInputs AnalysisInputsOf(const DesignTexts& design) {
         inputs.parts.q[i] = FromUtf8(design[QBoxKeys[i]]);
     }
     inputs.parts.series = FromUtf8(design[DesignKey::Series]);
+    for (std::size_t i = 0; i < SrfBoxKeys.size(); ++i) {
+        inputs.parts.srf[i] = FromUtf8(design[SrfBoxKeys[i]]);
+    }
     if (!design[DesignKey::Figures].empty()) {
         inputs.parts.figures = FromUtf8(design[DesignKey::Figures]);
     }

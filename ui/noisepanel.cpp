@@ -147,7 +147,7 @@ public:
 
     ReportPart reportPart() const override {
         ReportPart part;
-        if (!design_ || !atF_->isVisibleTo(this)) {
+        if (!design_ || isHidden() || !atF_->isVisibleTo(this)) {
             return part;
         }
         ReportSection noise{u"Rumore della catena"_s,

@@ -209,7 +209,7 @@ QString CoverText(double value, double returnLossDb, const TwoSidedTolerance& t,
     }
     const double low = value * (1 - t.minus), high = value * (1 + t.plus);
     const bool covered = low >= range->min && high <= range->max;
-    return u"; la tolleranza a %1 dB (%2 – %3) %4 nella corsa"_s.arg(
+    return u"; la tolleranza a %1 dB (%2–%3) %4 nella corsa"_s.arg(
         FixedText(TrimmerToleranceDb, 0), Pf(low), Pf(high),
         covered ? u"ci sta"_s : u"non ci sta"_s);
 }
@@ -261,6 +261,13 @@ QStringList StandardLines(const Design& d, const PartsChoice& c) {
 }
 
 } // namespace
+
+double TypicalSelfResonance(double L) {
+    if (!(L > 0)) {
+        return 0;
+    }
+    return 1e-6 / (2 * Pi * std::sqrt((L * 1e-9) * (TypicalWindingCapacitance * 1e-12)));
+}
 
 bool IsIdeal(const PartQ& q) {
     return q.rfc == 0 && q.L == 0 && q.C == 0 && q.C1 == 0 && q.C2 == 0 && q.Lpar == 0;
@@ -377,6 +384,21 @@ public:
             boxes->addWidget(box, 1, int(2 * i + 1));
             boxes_[i] = box;
         }
+        boxes->addWidget(new QLabel(u"Frequenza propria in MHz (vuoto = nessuna):"_s, this), 2, 0,
+                         1, 12);
+        for (std::size_t i = 0; i < SrfBoxParts.size(); ++i) {
+            const QString part =
+                QString::fromUtf8(SrfBoxParts[i].data(), qsizetype(SrfBoxParts[i].size()));
+            boxes->addWidget(new QLabel(part, this), 3, int(2 * i));
+            auto* box = new QLineEdit(this);
+            box->setObjectName(u"srf_"_s + part);
+            box->setAccessibleName(u"Autorisonanza di "_s + part);
+            box->setFont(bold);
+            box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            connect(box, &QLineEdit::returnPressed, this, [this] { applyQ(); });
+            boxes->addWidget(box, 3, int(2 * i + 1));
+            srfBoxes_[i] = box;
+        }
         outer->addLayout(boxes);
 
         auto* commands = new QHBoxLayout;
@@ -436,7 +458,22 @@ private:
             }
             return;
         }
+        std::array<QByteArray, SrfBoxParts.size()> srfTexts;
+        std::array<std::string_view, SrfBoxParts.size()> srfViews;
+        for (std::size_t i = 0; i < SrfBoxParts.size(); ++i) {
+            srfTexts[i] = srfBoxes_[i]->text().toUtf8();
+            srfViews[i] =
+                std::string_view(srfTexts[i].constData(), std::size_t(srfTexts[i].size()));
+        }
+        const Checked<SelfResonance> srf = CheckSrfBoxes(srfViews);
+        if (!srf.ok()) {
+            if (!quiet) {
+                ShowMessage(QString::fromStdString(srf.message()));
+            }
+            return;
+        }
         q_ = checked.value();
+        srf_ = srf.value();
         pushLosses();
         showResults();
     }
@@ -448,6 +485,9 @@ public:
             in.q[i] = boxes_[i]->text();
         }
         in.series = series_->currentIndex() > 0 ? series_->currentText() : u"nessuna"_s;
+        for (std::size_t i = 0; i < SrfBoxParts.size(); ++i) {
+            in.srf[i] = srfBoxes_[i]->text();
+        }
         in.figures = model_->currentText();
         return in;
     }
@@ -456,6 +496,9 @@ public:
     void setInputs(const PartsInputs& in) {
         for (std::size_t i = 0; i < QBoxes.size(); ++i) {
             boxes_[i]->setText(in.q[i]);
+        }
+        for (std::size_t i = 0; i < SrfBoxParts.size(); ++i) {
+            srfBoxes_[i]->setText(in.srf[i]);
         }
         const int found = series_->findText(in.series);
         series_->setCurrentIndex(found > 0 ? found : 0);
@@ -509,11 +552,24 @@ private:
         for (std::size_t i = 0; i < QBoxes.size(); ++i) {
             boxes_[i]->setText(FixedText(TypicalQ.*QBoxes[i].field, 0));
         }
+        if (design_) {
+            const std::array<double, SrfBoxParts.size()> inductors{design_->rfc, design_->L};
+            for (std::size_t i = 0; i < inductors.size(); ++i) {
+                const double srf = TypicalSelfResonance(inductors[i]);
+                srfBoxes_[i]->setText(srf > 0 && std::isfinite(srf) ? FixedText(srf, 0)
+                                                                    : QString());
+            }
+        }
         applyQ();
     }
 
     // The whole window follows the choice between ideal and lossy parts.
-    void pushLosses() { window_.setLosses(model_->currentIndex() == 1 ? q_ : PartQ{}); }
+    // The chokes' resonances are the real parts' too.
+    void pushLosses() {
+        const bool built = model_->currentIndex() == 1;
+        window_.setSelfResonance(built ? srf_ : SelfResonance{});
+        window_.setLosses(built ? q_ : PartQ{});
+    }
 
     void showResults() {
         if (!design_) {
@@ -529,6 +585,8 @@ private:
 
     AnalysisWindow& window_;
     std::array<QLineEdit*, QBoxes.size()> boxes_{};
+    std::array<QLineEdit*, SrfBoxParts.size()> srfBoxes_{};
+    SelfResonance srf_{};
     QComboBox* model_ = nullptr;
     QComboBox* series_ = nullptr;
     QLabel* lossy_ = nullptr;

@@ -26,6 +26,10 @@ class AnalysisWindow;
 // L about 100 (chip inductors 40 to 100 at 1 GHz), C0G capacitors about 1000, ceramic trimmers
 // 300 to 500, their leads as air-core wire.
 inline constexpr PartQ TypicalQ{.rfc = 100, .L = 100, .C = 1000, .C1 = 400, .C2 = 400, .Lpar = 100};
+// "Valori tipici" for a choke's self-resonance: that of a winding capacitance of 0.15 pF, what
+// the chip inductors' and air coils' figures in the README come to; MHz for L nH, 0 for L <= 0.
+inline constexpr double TypicalWindingCapacitance = 0.15; // pF
+double TypicalSelfResonance(double L);
 
 bool IsIdeal(const PartQ& q);
 

@@ -92,6 +92,7 @@ public:
             design, in,
             plane_->currentIndex() == 1 ? StabilityPlane::Q2Source : StabilityPlane::Q1Load, fLow,
             fHigh, grid.c1Pf, grid.c2Pf, {ranges[0], ranges[1]});
+        shown_ = view.shown;
         setVisible(view.shown);
         if (!view.shown) {
             return;
@@ -121,7 +122,7 @@ public:
 
     ReportPart reportPart() const override {
         ReportPart part;
-        if (!design_ || !check_->isVisibleTo(this)) {
+        if (!design_ || !shown_) {
             return part;
         }
         ReportSection section{u"Stabilità della catena"_s,
@@ -156,6 +157,7 @@ private:
     std::optional<Design> design_;
     double fLow_ = 0, fHigh_ = 0, mapSpan_ = 0.2;
     ChainInputs inputs_;
+    bool shown_ = false; // the last design has a two-port file
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
 #include "touchstone/transistors.h"
+#include "ui/analysislink.h"
+#include "ui/analysisreport.h"
 #include "ui/chainpanel.h"
 #include "ui/controls.h"
 #include "ui/filedialogs.h"
@@ -18,14 +20,19 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPoint>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace tarvosel {
 
@@ -82,6 +89,7 @@ TransistorDialog::TransistorDialog(Form1& form, TransistorState& state, QWidget*
     , form_(form)
     , state_(state) {
     setWindowTitle(u"Transistori da file"_s);
+    setFont(FaceFont(Face::Default)); // as the analysis window's
     auto* layout = new QVBoxLayout(this);
     frequency_ = new QLabel(this);
     layout->addWidget(frequency_);
@@ -92,11 +100,15 @@ TransistorDialog::TransistorDialog(Form1& form, TransistorState& state, QWidget*
     apply->setObjectName(u"apply"_s);
     QPushButton* close = buttons->addButton(u"Chiudi"_s, QDialogButtonBox::RejectRole);
     close->setObjectName(u"close"_s);
+    for (QPushButton* button : {apply, close}) {
+        button->setAutoDefault(false);
+    }
     connect(apply, &QPushButton::clicked, this, &TransistorDialog::apply);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(720, 560);
     refresh();
+    // As large as the texts need, within the screen.
+    resize(sizeHint().expandedTo(QSize(560, 0)));
 }
 
 QWidget* TransistorDialog::buildSide(DeviceSide which) {
@@ -107,6 +119,8 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
     Side& s = side(which);
     auto* pick = new QPushButton(q1 ? u"File di Q1…"_s : u"File di Q2…"_s, box);
     pick->setObjectName(q1 ? u"pickQ1"_s : u"pickQ2"_s);
+    // Return in a box stays with that box: no button of the window is its default.
+    pick->setAutoDefault(false);
     s.file = new QLabel(u"nessun file"_s, box);
     s.file->setTextInteractionFlags(Qt::TextSelectableByMouse);
     s.termination = new QComboBox(box);
@@ -115,6 +129,26 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
     s.termination->addItem(q1 ? u"Sorgente di 50 Ω"_s : u"Carico di 50 Ω"_s);
     s.termination->addItem(q1 ? u"Sorgente coniugata simultanea"_s
                               : u"Carico coniugato simultaneo"_s);
+    s.termination->addItem(q1 ? u"Sorgente R + jX:"_s : u"Carico R + jX:"_s);
+    s.typed = new QWidget(box);
+    s.r = new QLineEdit(s.typed);
+    s.x = new QLineEdit(s.typed);
+    for (const auto& [edit, name, what] :
+         {std::tuple{s.r, u"R"_s, u"R della terminazione [Ω]"_s},
+          std::tuple{s.x, u"X"_s, u"X della terminazione [Ω]"_s}}) {
+        edit->setObjectName((q1 ? u"sourceQ1"_s : u"loadQ2"_s) + name);
+        edit->setAccessibleName(what);
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setMaximumWidth(90);
+        connect(edit, &QLineEdit::returnPressed, this, [this, which] {
+            setImpedance(which, side(which).r->text(), side(which).x->text());
+        });
+    }
+    s.notice = new QLabel(box);
+    s.notice->setObjectName(q1 ? u"noticeQ1"_s : u"noticeQ2"_s);
+    s.notice->setWordWrap(true);
+    s.notice->setStyleSheet(u"color: #a00000"_s);
+    s.notice->hide();
     s.report = CopyableValue(q1 ? u"Q1 dal file"_s : u"Q2 dal file"_s, box);
     s.report->setObjectName(q1 ? u"reportQ1"_s : u"reportQ2"_s);
     s.report->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -124,12 +158,33 @@ QWidget* TransistorDialog::buildSide(DeviceSide which) {
         new QLabel(q1 ? u"Terminazione all'ingresso di Q1:"_s : u"Terminazione all'uscita di Q2:"_s,
                    box),
         1, 0);
-    grid->addWidget(s.termination, 1, 1);
-    grid->addWidget(s.report, 2, 0, 1, 2);
+    auto* typed = new QHBoxLayout(s.typed);
+    typed->setContentsMargins(0, 0, 0, 0);
+    typed->addWidget(s.r);
+    typed->addWidget(new QLabel(u"+ j"_s, s.typed));
+    typed->addWidget(s.x);
+    typed->addWidget(new QLabel(u"Ω"_s, s.typed));
+    auto* termination = new QHBoxLayout;
+    termination->addWidget(s.termination);
+    termination->addWidget(s.typed);
+    termination->addStretch(1);
+    grid->addLayout(termination, 1, 1);
+    grid->addWidget(s.notice, 2, 0, 1, 2);
+    grid->addWidget(s.report, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     connect(pick, &QPushButton::clicked, this, [this, which] { pickFile(which); });
     connect(s.termination, &QComboBox::currentIndexChanged, this, [this, which](int index) {
-        if (!updating_) {
+        if (updating_) {
+            return;
+        }
+        if (index == 2) {
+            Side& sd = side(which);
+            setImpedance(which, sd.r->text().isEmpty() ? u"50"_s : sd.r->text(),
+                         sd.x->text().isEmpty() ? u"0"_s : sd.x->text());
+        } else {
+            if (index == 0) {
+                (which == DeviceSide::Q1Output ? state_.q1Source : state_.q2Load).z = {50, 0};
+            }
             setConjugate(which, index == 1);
         }
     });
@@ -159,8 +214,31 @@ bool TransistorDialog::loadFile(DeviceSide which, const QString& path) {
 
 void TransistorDialog::setConjugate(DeviceSide which, bool conjugate) {
     Termination& t = which == DeviceSide::Q1Output ? state_.q1Source : state_.q2Load;
+    side(which).conjugateWanted = conjugate;
+    side(which).typedWanted = false;
     t.conjugate = conjugate && conjugateOffered(which);
     refresh();
+}
+
+bool TransistorDialog::setImpedance(DeviceSide which, const QString& R, const QString& X) {
+    const std::optional<double> r = WholeNumber(R), x = WholeNumber(X);
+    if (!r || !x || !std::isfinite(*r) || !std::isfinite(*x)) {
+        ShowMessage(u"La terminazione R + jX si scrive con due numeri in ohm: «%1» e «%2» non "
+                    u"lo sono."_s.arg(R, X));
+        refresh();
+        return false;
+    }
+    if (!(*r > 0)) {
+        ShowMessage(u"La resistenza della terminazione deve essere positiva."_s);
+        refresh();
+        return false;
+    }
+    Termination& t = which == DeviceSide::Q1Output ? state_.q1Source : state_.q2Load;
+    side(which).conjugateWanted = false;
+    side(which).typedWanted = true;
+    t = {false, {*r, *x}};
+    refresh();
+    return true;
 }
 
 bool TransistorDialog::conjugateOffered(DeviceSide which) const {
@@ -210,6 +288,7 @@ void TransistorDialog::refresh() {
             s.at = device.at;
             if (t.conjugate && !device.conjugateOffered) {
                 t.conjugate = false;
+                s.conjugateWanted = true;
             }
             report = device.text;
             if (s.at->ok && s.at->twoPort) {
@@ -247,7 +326,20 @@ void TransistorDialog::refresh() {
         if (QStandardItem* conjugate = model ? model->item(1) : nullptr) {
             conjugate->setEnabled(conjugateOffered(which));
         }
-        s.termination->setCurrentIndex(t.conjugate ? 1 : 0);
+        const bool typed = !t.conjugate && (s.typedWanted || t.z != Complex(50, 0));
+        s.termination->setCurrentIndex(t.conjugate ? 1 : typed ? 2 : 0);
+        s.typed->setVisible(typed);
+        if (typed) {
+            s.r->setText(Six(t.z.real()));
+            s.x->setText(Six(t.z.imag()));
+        }
+        // Asked for where the device allows none: say so, and which termination stands in.
+        const bool refused = s.conjugateWanted && !t.conjugate && file && fMHz_;
+        s.notice->setText(refused ? u"La terminazione coniugata simultanea non esiste a f: il "
+                                    u"dispositivo non è incondizionatamente stabile. Al suo posto: "
+                                    u"%1."_s.arg(TerminationWords(t, which))
+                                  : QString());
+        s.notice->setVisible(refused);
     }
     updating_ = false;
 }
@@ -331,7 +423,13 @@ void TransistorLink::open() {
         // in reach while the files are compared.
         dialog_ = new TransistorDialog(form_, state_, &form_);
         dialog_->setWindowFlag(Qt::Window);
-        dialog_->move(form_.frameGeometry().topRight() + QPoint(8, 0));
+        if (const QScreen* screen = form_.screen()) {
+            const QRect place =
+                PlaceBeside(form_.frameGeometry(), dialog_->size(), dialog_->minimumSizeHint(),
+                            screen->availableGeometry());
+            dialog_->resize(place.size());
+            dialog_->move(place.topLeft());
+        }
     }
     dialog_->refresh();
     dialog_->show();

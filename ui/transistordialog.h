@@ -19,6 +19,7 @@
 class QComboBox;
 class QEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -72,6 +73,8 @@ public:
     // What the file buttons do once a name is chosen; false after the message was shown.
     bool loadFile(DeviceSide side, const QString& path);
     void setConjugate(DeviceSide side, bool conjugate);
+    // A termination of R + jX ohm typed in the boxes beside the choice; false after the message.
+    bool setImpedance(DeviceSide side, const QString& R, const QString& X);
     void apply();
     void refresh(); // after f, the model or Ls changed in the main window
 
@@ -85,8 +88,14 @@ private:
     struct Side {
         QLabel* file = nullptr;
         QComboBox* termination = nullptr;
+        QWidget* typed = nullptr; // R + jX, shown for a typed termination
+        QLineEdit* r = nullptr;   // its R and X, in ohm
+        QLineEdit* x = nullptr;
+        QLabel* notice = nullptr; // the conjugate asked for where it does not exist
         QLabel* report = nullptr;
         std::optional<DeviceAtF> at;
+        bool conjugateWanted = false;
+        bool typedWanted = false; // R + jX chosen, 50 ohm typed included
     };
     Side& side(DeviceSide s) { return s == DeviceSide::Q1Output ? q1_ : q2_; }
     const Side& side(DeviceSide s) const { return s == DeviceSide::Q1Output ? q1_ : q2_; }

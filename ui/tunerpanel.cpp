@@ -8,6 +8,7 @@
 #include "ui/analysisreport.h"
 #include "ui/chainpanel.h"
 #include "ui/controls.h"
+#include "ui/filedialogs.h"
 #include "ui/partspanel.h"
 #include "ui/tuning.h"
 #include "ui/valuelabel.h"
@@ -871,6 +872,9 @@ QWidget* BuildTunerPanel(QWidget* parent, AnalysisWindow& window) {
         }
         open->setText(u"Regolazione dal vivo (mostra o nascondi)"_s);
         held->panel = new TunerPanel(holder, window);
+        for (plot::Figure* figure : held->panel->findChildren<plot::Figure*>()) {
+            figure->setSaving(AskSavePath); // as the window's own figures save
+        }
         layout->addWidget(held->panel);
         held->panel->setRanges(held->c1, held->c2);
         held->panel->setDesign(held->design);

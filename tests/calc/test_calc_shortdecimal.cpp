@@ -1,6 +1,8 @@
 // Frequencies a file can be read by: each sweep point at the double nearest a short decimal,
 // so that its shortest text is the decimal and reads back as the frequency computed.
 
+#include "design_cases.h"
+
 #include "calc/analysis.h"
 #include "calc/response.h"
 
@@ -48,15 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A sweep of 401 points over ±20 % of 470 MHz as the analysis takes it: every point's shortest
 // text has at most three decimals more than the step's, the ends none.
 TEST(ShortSweep, EveryPointReadsShort) {
-    Design d;
-    d.q1 = {Q1Model::Series, 50, 0, 0, 0};
-    d.f = 470;
-    d.rfc = 470;
-    d.L = 10;
-    d.C = 10;
-    d.Rin = 50;
-    d.C1 = 5;
-    d.C2 = 5;
+    const Design d = testing::MatchedDesign(testing::ParallelDefaults);
     const SweepRange range = SweepRangeOf(d, 0.2);
     const std::vector<Reflection> sweep = Sweep(d, range.fLow, range.fHigh, 401);
     ASSERT_EQ(sweep.size(), 401u);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -502,6 +503,34 @@ TEST(DesignFile, TerminationsAsTextOrPair) {
     EXPECT_NE(bytes.find("\"q2_load\": \"[25, 5]\""), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find("q1_source"), std::string::npos);
     EXPECT_EQ(ReadDesign(bytes, DesignSource::File).design[DesignKey::Q2Load], "[25, 5]");
+}
+
+} // namespace
+} // namespace tarvosel
+
+namespace tarvosel {
+namespace {
+
+// The fuzzers' dictionary names every key and group of the table, so a new key is fuzzed too.
+TEST(DesignFile, FuzzDictionaryNamesEveryKey) {
+    std::ifstream in(TARVOSEL_DESIGN_DICT);
+    ASSERT_TRUE(in) << TARVOSEL_DESIGN_DICT;
+    std::stringstream words;
+    words << in.rdbuf();
+    const std::string dict = words.str();
+    for (const KeyRow& row : KeyTable()) {
+        EXPECT_NE(dict.find("\"\\\"" + std::string(row.name) + "\\\":\""), std::string::npos)
+            << row.name;
+        const std::string_view group = row.group.substr(row.group.rfind('.') + 1);
+        if (!group.empty()) {
+            EXPECT_NE(dict.find("\"\\\"" + std::string(group) + "\\\":\""), std::string::npos)
+                << group;
+        }
+        for (const std::string_view choice : row.choices) {
+            EXPECT_NE(dict.find("\"\\\"" + std::string(choice) + "\\\"\""), std::string::npos)
+                << choice;
+        }
+    }
 }
 
 } // namespace

@@ -552,8 +552,6 @@ public:
         tarvosel::PathChooser mainOpenChooser =
             tarvosel::SetOpenPathChooser([this](QWidget*, const QString&, const QString&,
                                                 const QString&) { return chosenOpen_; });
-        tarvosel::plot::SetSavePathChooser([this](QWidget*, const QString&, const QString&,
-                                                  const QString&) { return chosenPath_; });
         const auto start = Clock::now();
         int exports = 0, hovers = 0, marks = 0, ranges = 0, choices = 0, matches = 0, read = 0;
         int transistors = 0, parts = 0;
@@ -710,7 +708,6 @@ public:
                     closed_ - closedBefore);
         tarvosel::SetSavePathChooser(std::move(mainChooser));
         tarvosel::SetOpenPathChooser(std::move(mainOpenChooser));
-        tarvosel::plot::SetSavePathChooser({});
         analysisPhase_ = false;
         return true;
     }

@@ -95,17 +95,15 @@ Svg Parse(const QByteArray& bytes) {
     return svg;
 }
 
-// Restores the seams whatever a test does.
+// The figure's way to save, as its owner hands it, and the message seam, restored whatever a
+// test does.
 struct Seams {
     Seams(FileWriter writer, SavePathChooser chooser, MessagePresenter presenter)
-        : writer_(SetFileWriter(std::move(writer)))
-        , chooser_(SetSavePathChooser(std::move(chooser)))
+        : writer_(std::move(writer))
+        , chooser_(std::move(chooser))
         , presenter_(SetMessagePresenter(std::move(presenter))) {}
-    ~Seams() {
-        SetFileWriter(writer_);
-        SetSavePathChooser(chooser_);
-        SetMessagePresenter(presenter_);
-    }
+    ~Seams() { SetMessagePresenter(presenter_); }
+    void handTo(Figure& figure) const { figure.setSaving(chooser_, writer_); }
     FileWriter writer_;
     SavePathChooser chooser_;
     MessagePresenter presenter_;
@@ -273,6 +271,7 @@ void Export::contextMenuSavesThroughTheSeams() {
         },
         [&](const QString& message) { shown = message; });
     const auto figure = Make(1);
+    seams.handTo(*figure);
     figure->resize(300, 300);
     figure->setSuggestedName(QStringLiteral("carta-di-smith"));
     figure->show();
@@ -334,6 +333,7 @@ void Export::defaultWriter() {
         {}, [&](QWidget*, const QString&, const QString&, const QString&) { return path; },
         [&](const QString& message) { shown = message; });
     const auto figure = Make(0);
+    seams.handTo(*figure);
     figure->resize(200, 150);
     figure->saveAsPng();
     QCOMPARE(shown.isEmpty(), written);

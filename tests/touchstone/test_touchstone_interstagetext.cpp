@@ -2,6 +2,8 @@
 // than lists, that the chain does not oscillate only where the files have values, and what lies
 // outside them named), and the exported file's frequencies, whole hertz a person can read.
 
+#include "../calc/design_cases.h"
+
 #include "touchstone/interstage.h"
 
 #include <gtest/gtest.h>
@@ -66,15 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every frequency of the exported file is a whole number of hertz, read back as written.
 TEST(InterstageFile, FrequenciesInWholeHertz) {
-    Design d;
-    d.q1 = {Q1Model::Series, 50, 0, 0, 0};
-    d.f = 470;
-    d.rfc = 470;
-    d.L = 10;
-    d.C = 10;
-    d.Rin = 50;
-    d.C1 = 5;
-    d.C2 = 5;
+    const Design d = testing::MatchedDesign(testing::ParallelDefaults);
     const std::string text = InterstageS2p(d, 256.15, 470 * 1.2, 201);
     std::istringstream lines(text);
     int rows = 0;

@@ -584,9 +584,9 @@ void TestAnalysis::rangeBoxes_data() {
         << QStringList{u"2"_s, u"9"_s, {}, u"4"_s}
         << u"Hai dimenticato di scrivere il minimo di C2 in pF"_s << none << none;
     QTest::newRow("both inside") << QStringList{u"2"_s, u"12"_s, u"1E0"_s, u"5.2"_s} << QString()
-                                 << QStringList{u"C1 = 4.84"_s, u"corsa 2 – 12 pF"_s,
+                                 << QStringList{u"C1 = 4.84"_s, u"corsa 2–12 pF"_s,
                                                 u"% della corsa"_s}
-                                 << QStringList{u"C2 = 3.09"_s, u"corsa 1 – 5.2 pF"_s,
+                                 << QStringList{u"C2 = 3.09"_s, u"corsa 1–5.2 pF"_s,
                                                 u"% della corsa"_s};
     QTest::newRow("C1 below its range, no C2 range")
         << QStringList{u"5"_s, u"6"_s, {}, {}} << QString()
@@ -665,7 +665,7 @@ void TestAnalysis::rangeRefusalsKeepTheRanges() {
     rangeBox("C1Max")->setText(u"12"_s);
     QTest::keyClick(rangeBox("C1Max"), Qt::Key_Return);
     const QString before = named(u"Posizione di C1"_s)->text();
-    QVERIFY2(before.contains(u"corsa 2 – 12 pF"_s), qPrintable(before));
+    QVERIFY2(before.contains(u"corsa 2–12 pF"_s), qPrintable(before));
     QVERIFY(messages_.isEmpty());
     rangeBox("C1Min")->setText(min);
     rangeBox("C1Max")->setText(max);
@@ -675,7 +675,7 @@ void TestAnalysis::rangeRefusalsKeepTheRanges() {
     // The next match is placed in the same ranges.
     setBox(u"Text8"_s, u"0"_s);
     match();
-    QVERIFY2(named(u"Posizione di C1"_s)->text().contains(u"corsa 2 – 12 pF"_s),
+    QVERIFY2(named(u"Posizione di C1"_s)->text().contains(u"corsa 2–12 pF"_s),
              qPrintable(named(u"Posizione di C1"_s)->text()));
 }
 

@@ -159,15 +159,15 @@ void TestAnalysisReport::positionText_data() {
     QTest::newRow("no range") << 4.8 << std::optional<TrimmerRange>()
                               << u"C1: nessuna corsa indicata"_s;
     QTest::newRow("inside") << 4.8 << std::optional(TrimmerRange{2, 12})
-                            << u"C1 = 4.8 pF, corsa 2 – 12 pF: al 28.0 % della corsa"_s;
+                            << u"C1 = 4.8 pF, corsa 2–12 pF: al 28.0 % della corsa"_s;
     QTest::newRow("at the maximum") << 12.0 << std::optional(TrimmerRange{2, 12})
-                                    << u"C1 = 12 pF, corsa 2 – 12 pF: al 100.0 % della corsa"_s;
+                                    << u"C1 = 12 pF, corsa 2–12 pF: al 100.0 % della corsa"_s;
     QTest::newRow("a travel of one value") << 3.0 << std::optional(TrimmerRange{3, 3})
-                                           << u"C1 = 3 pF, corsa 3 – 3 pF: al 0.0 % della corsa"_s;
+                                           << u"C1 = 3 pF, corsa 3–3 pF: al 0.0 % della corsa"_s;
     QTest::newRow("below") << 4.84 << std::optional(TrimmerRange{5, 6})
-                           << u"C1 = 4.84 pF, corsa 5 – 6 pF: fuori, 0.16 pF sotto il minimo"_s;
+                           << u"C1 = 4.84 pF, corsa 5–6 pF: fuori, 0.16 pF sotto il minimo"_s;
     QTest::newRow("above") << 3.09 << std::optional(TrimmerRange{1, 2.5})
-                           << u"C1 = 3.09 pF, corsa 1 – 2.5 pF: fuori, 0.59 pF sopra il massimo"_s;
+                           << u"C1 = 3.09 pF, corsa 1–2.5 pF: fuori, 0.59 pF sopra il massimo"_s;
 }
 
 void TestAnalysisReport::positionText() {

@@ -149,6 +149,7 @@ void TestNoisePanel::panelFollowsTheChoice() {
     in.q2 = std::make_shared<const NetworkData>(quiet); // no noise block: no panel
     UpdateNoisePanel(panel.get(), d, 376, 564, 0.2, in);
     QVERIFY(panel->isHidden());
+    QVERIFY(source->reportPart().sections.empty()); // nothing left of the last design's noise
 }
 
 void TestNoisePanel::deviceLine_data() {

@@ -18,9 +18,11 @@
 #include <QStringList>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace tarvosel;
@@ -190,6 +192,46 @@ private slots:
         QCOMPARE(window_->inputs().parts.series, u"E24"_s);
         QVERIFY(messages_.isEmpty()); // nothing checked until applied
         QVERIFY(text(u"lossyResults"_s).contains(u"ideali"_s));
+    }
+
+    // The chokes' self-resonances: "Valori tipici" gives each the resonance of its typical
+    // winding capacitance; applied, they reach every figure of the network as built; a bad one
+    // is refused with its message and changes nothing; the design file keeps their texts.
+    void selfResonanceReachesTheWindow() {
+        std::optional<Design> shown;
+        connect(window_.get(), &AnalysisWindow::designShown, this,
+                [&shown](const std::optional<Design>& d) { shown = d; });
+        click(u"typicalQ"_s);
+        QVERIFY(shown && shown->srf.rfc == 0); // the figures still ideal
+        window_->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
+        QVERIFY(shown);
+        const Design d = Example();
+        const std::array<std::pair<const char16_t*, double>, 2> chokes{
+            {{u"srf_rfc", d.rfc}, {u"srf_L", d.L}}};
+        for (std::size_t i = 0; i < chokes.size(); ++i) {
+            const double srf = box(QString::fromUtf16(chokes[i].first))->text().toDouble();
+            QCOMPARE(srf, i == 0 ? shown->srf.rfc : shown->srf.L);
+            // The text rounds to whole MHz: the capacitance within 1 %.
+            QVERIFY(std::fabs(SelfCapacitance(chokes[i].second, srf) / TypicalWindingCapacitance -
+                              1) < 0.01);
+        }
+        const QString band = text(u""_s, u"Banda a 20 dB"_s);
+        box(u"srf_L"_s)->setText(u"-3"_s);
+        click(u"applyQ"_s);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.front().contains(u"L'autorisonanza di L deve essere"_s),
+                 qPrintable(messages_.front()));
+        QCOMPARE(text(u""_s, u"Banda a 20 dB"_s), band);
+        box(u"srf_L"_s)->clear();
+        box(u"srf_rfc"_s)->setText(u"500"_s);
+        click(u"applyQ"_s);
+        QCOMPARE(shown->srf.rfc, 500.0);
+        QCOMPARE(shown->srf.L, 0.0);
+        QCOMPARE(window_->inputs().parts.srf[0], u"500"_s);
+        AnalysisInputs in = window_->inputs();
+        in.parts.srf = {u""_s, u"abc"_s};
+        window_->setInputs(in);
+        QCOMPARE(box(u"srf_L"_s)->text(), u"abc"_s);
     }
 
 private:

@@ -22,8 +22,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +55,7 @@ private slots:
     void analysisUsesTheFilesAcrossTheBand();
     void designFileKeepsTheFiles();
     void unappliedFileChangesNothing();
+    void netlistSaysTheFilesAreFrozen();
     void fileAppliedAtAnotherF();
     void noiseWithTheDesignsSources();
 
@@ -61,6 +64,8 @@ private:
     QString shown(const QString& accessibleName) const;
     QString write(const QString& name, const std::string& text);
     TransistorDialog& open();
+    // Both sides from the same file's text, applied.
+    TransistorDialog& applyBoth(const std::string& file);
     QString box(Control c) const { return form_->boxText(c); }
 
     std::unique_ptr<Form1> form_;
@@ -83,6 +88,17 @@ QString TestTransistorDialog::write(const QString& name, const std::string& text
     const QString path = dir_.filePath(name);
     std::ofstream(path.toStdString()) << text;
     return path;
+}
+
+TransistorDialog& TestTransistorDialog::applyBoth(const std::string& file) {
+    TransistorDialog& dialog = open();
+    const bool loaded = dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)) &&
+                        dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, file));
+    if (!loaded) {
+        qWarning("the files did not load");
+    }
+    dialog.apply();
+    return dialog;
 }
 
 TransistorDialog& TestTransistorDialog::open() {
@@ -196,6 +212,12 @@ void TestTransistorDialog::conjugateOnlyWhereStable() {
     dialog.setConjugate(DeviceSide::Q2Input, true);
     QCOMPARE(load->currentIndex(), 0);
     QVERIFY(!form_->transistors().state().q2Load.conjugate);
+    // Asked for, refused: the window says so and what stands in, where it can be seen.
+    const auto* notice = dialog.findChild<QLabel*>(u"noticeQ2"_s);
+    QVERIFY(notice && notice->isVisibleTo(&dialog));
+    QCOMPARE(notice->text(), u"La terminazione coniugata simultanea non esiste a f: il dispositivo "
+                             u"non è incondizionatamente stabile. Al suo posto: carico di 50 Ω."_s);
+    QVERIFY(!dialog.findChild<QLabel*>(u"noticeQ1"_s)->isVisibleTo(&dialog));
     const QString verdict = dialog.reportText(DeviceSide::Q2Input);
     QVERIFY2(verdict.contains(u"Solo condizionatamente stabile"_s), qPrintable(verdict));
     QVERIFY2(verdict.contains(u"Non incondizionatamente stabile a 100–500 MHz"_s),
@@ -210,6 +232,31 @@ void TestTransistorDialog::conjugateOnlyWhereStable() {
     QVERIFY(std::abs(at.gamma - std::conj(m.gammaLoad)) < 1e-12);
     QVERIFY2(report.contains(u"Zout = "_s + QString::fromStdString(ImpedanceText(at.z))),
              qPrintable(report));
+
+    // A source typed in ohm, R + jX, besides 50 ohm and the conjugate.
+    auto* source = dialog.findChild<QComboBox*>(u"sourceQ1"_s);
+    source->setCurrentIndex(2);
+    auto* r = dialog.findChild<QLineEdit*>(u"sourceQ1R"_s);
+    auto* x = dialog.findChild<QLineEdit*>(u"sourceQ1X"_s);
+    QVERIFY(r->isVisibleTo(&dialog) && x->isVisibleTo(&dialog));
+    r->setText(u"25"_s);
+    x->setText(u"-10"_s);
+    QTest::keyClick(x, Qt::Key_Return);
+    const Termination& typed = form_->transistors().state().q1Source;
+    QVERIFY(!typed.conjugate && typed.z == Complex(25, -10));
+    QCOMPARE(source->currentIndex(), 2);
+    const DeviceAtF withTyped =
+        DeviceAt(form_->transistors().state().q1->data, DeviceSide::Q1Output, 300, typed);
+    QVERIFY(dialog.reportText(DeviceSide::Q1Output)
+                .contains(DisplayedText(QString::fromStdString(ImpedanceText(withTyped.z)))));
+    r->setText(u"0"_s);
+    QTest::keyClick(r, Qt::Key_Return);
+    QCOMPARE(messages_.value(0), u"La resistenza della terminazione deve essere positiva."_s);
+    QVERIFY(form_->transistors().state().q1Source.z == Complex(25, -10));
+    // The other windows' font, and no larger than the screen.
+    QCOMPARE(dialog.font(), FaceFont(Face::Default));
+    QVERIFY(dialog.screen()->availableGeometry().size().expandedTo(dialog.size()) ==
+            dialog.screen()->availableGeometry().size());
 }
 
 // A bad file, an f outside the band: a message or a note, and the boxes stay as they are.
@@ -325,11 +372,7 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
 // the part of its span the files cover, and says so; its bands are those of the network between
 // the files' impedances, no longer those of the boxes' values frozen at f.
 void TestTransistorDialog::analysisUsesTheFilesAcrossTheBand() {
-    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
-    TransistorDialog& dialog = open();
-    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, file)));
-    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, file)));
-    dialog.apply();
+    applyBoth(TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50"));
     QTest::mouseClick(form_->findChild<QWidget*>(u"Command1"_s), Qt::LeftButton);
     QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u"\n"_s)));
@@ -349,7 +392,7 @@ void TestTransistorDialog::analysisUsesTheFilesAcrossTheBand() {
     const QString assumptions = named(u"Ipotesi"_s)->text();
     for (const QString& part : {u"le impedenze di Q1 e di Q2 sono quelle dei file («q1.s2p» e "
                                 u"«q2.s2p») a ogni frequenza, interpolate linearmente"_s,
-                                u"limitato a 376 – 500 MHz"_s}) {
+                                u"limitato a 376–500 MHz"_s}) {
         QVERIFY2(assumptions.contains(part), qPrintable(assumptions));
     }
 
@@ -455,10 +498,7 @@ QString TestTransistorDialog::shown(const QString& accessibleName) const {
 // design keep the file in force.
 void TestTransistorDialog::unappliedFileChangesNothing() {
     const std::string applied = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
-    TransistorDialog& dialog = open();
-    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, write(u"q1.s2p"_s, applied)));
-    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, write(u"q2.s2p"_s, applied)));
-    dialog.apply();
+    TransistorDialog& dialog = applyBoth(applied);
     QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u"\n"_s)));
     const QString assumptions = shown(u"Ipotesi"_s);
@@ -478,6 +518,31 @@ void TestTransistorDialog::unappliedFileChangesNothing() {
     const DesignTexts design = ReadDesignFile(saved.toStdString()).design;
     QCOMPARE(design[DesignKey::Q1TouchstoneData], applied);
     QCOMPARE(design[DesignKey::Q1AppliedF], std::string("470"));
+}
+
+// The netlist cannot follow the files across the band: its header says so, and so does the
+// window before the export.
+void TestTransistorDialog::netlistSaysTheFilesAreFrozen() {
+    applyBoth(TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50"));
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    const QString said = u"Q1 e Q2 sono fissi ai valori a f: il netlist non porta la dipendenza "
+                         u"dalla frequenza dei file, che l'analisi segue."_s;
+    QVERIFY2(shown(u"Netlist con i transistori fissi a f"_s).contains(said),
+             qPrintable(shown(u"Netlist con i transistori fissi a f"_s)));
+    const QString path = dir_.filePath(u"rete.cir"_s);
+    const PathChooser previous = SetSavePathChooser(
+        [&path](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    QTest::mouseClick(analysisWindow()->findChild<QWidget*>(u"exportNetlist"_s), Qt::LeftButton);
+    SetSavePathChooser(previous);
+    QFile netlist(path);
+    QVERIFY(netlist.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(netlist.readAll()).contains(u"* "_s + said));
+
+    // Boxes no longer the files': nothing is frozen, nothing is said.
+    form_->setBoxText(Control::XinBox, form_->boxText(Control::XinBox) + u"1"_s);
+    form_->setBoxText(Control::CLBox, form_->boxText(Control::CLBox) + u"1"_s);
+    QTest::mouseClick(form_->findChild<QWidget*>(u"Command2"_s), Qt::LeftButton);
+    QVERIFY(shown(u"Netlist con i transistori fissi a f"_s).isEmpty());
 }
 
 // Applied at 470 MHz, then f changed: nothing re-applies the file, the boxes are the design, and
