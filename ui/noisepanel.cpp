@@ -9,6 +9,7 @@
 #include "ui/noisetexts.h"
 #include "ui/panelfollow.h"
 #include "ui/reportsections.h"
+#include "ui/valuelabel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -121,7 +122,7 @@ public:
         const NoiseDevices devices = DevicesOf(in);
         const NoiseView view = NoiseViewOf(design, devices, choice_->currentIndex());
         message_->setVisible(!view.shown);
-        message_->setText(u"Rumore: "_s + view.message);
+        SetValueText(message_, u"Rumore: "_s + view.message);
         for (QWidget* w : std::initializer_list<QWidget*>{choice_, atF_, matches_, figure_,
                                                           returnLoss_, smith_, map_, budget_}) {
             w->setVisible(view.shown);
@@ -135,11 +136,11 @@ public:
             choice_->addItems(view.choices);
             choice_->setCurrentIndex(view.chosen);
         }
-        atF_->setText(view.atF.join(u'\n'));
-        matches_->setText(view.matches.join(u'\n'));
-        budget_->setText(u"Bilancio del rumore (parte di F − 1, accanto alla potenza che ogni "
-                         u"componente perde):\n"_s +
-                         view.budget.join(u'\n'));
+        SetValueText(atF_, view.atF.join(u'\n'));
+        SetValueText(matches_, view.matches.join(u'\n'));
+        SetValueText(budget_, u"Bilancio del rumore (parte di F − 1, accanto alla potenza che ogni "
+                              u"componente perde):\n"_s +
+                                  view.budget.join(u'\n'));
         showFigures(view.designs[std::size_t(view.chosen)], devices, view.noise);
     }
 
@@ -161,12 +162,10 @@ public:
     }
 
 private:
+    // Minus signs as printed, and copied back as '-'.
     QLabel* Label(const QString& name) {
-        auto* label = new QLabel(this);
+        QLabel* label = CopyableValue(QString(), this);
         label->setObjectName(name);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         return label;
     }
 

@@ -8,6 +8,7 @@
 #include "ui/panelfollow.h"
 #include "ui/reportsections.h"
 #include "ui/stabilitytexts.h"
+#include "ui/valuelabel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -97,13 +98,14 @@ public:
         if (!view.shown) {
             return;
         }
-        circles_->setText(view.circles.join(u'\n'));
-        check_->setText(view.check);
-        travel_->setText(view.travel);
+        SetValueText(circles_, view.circles.join(u'\n'));
+        SetValueText(check_, view.check);
+        SetValueText(travel_, view.travel);
         cure_->setVisible(!view.cure.isEmpty());
-        cure_->setText(u"Resistori che rendono il dispositivo incondizionatamente stabile a ogni "
-                       u"frequenza del suo file (μ ≥ 1):\n"_s +
-                       view.cure.join(u'\n'));
+        SetValueText(cure_,
+                     u"Resistori che rendono il dispositivo incondizionatamente stabile a ogni "
+                     u"frequenza del suo file (μ ≥ 1):\n"_s +
+                         view.cure.join(u'\n'));
         smith_->clear();
         smith_->setCaption(view.planeCaption);
         smith_->setTrace(view.presented, PresentedColour);
@@ -137,12 +139,10 @@ public:
     }
 
 private:
+    // Minus signs as printed, and copied back as '-'.
     QLabel* Label(const QString& name) {
-        auto* label = new QLabel(this);
+        QLabel* label = CopyableValue(QString(), this);
         label->setObjectName(name);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         return label;
     }
 

@@ -13,9 +13,11 @@
 #include "ui/noisepanel.h"
 #include "ui/noisetexts.h"
 #include "ui/reportsections.h"
+#include "ui/valuelabel.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -131,11 +133,17 @@ void TestNoisePanel::panelFollowsTheChoice() {
     auto* atF = panel->findChild<QLabel*>(u"noiseAtF"_s);
     QVERIFY(choice && atF);
     const NoiseDevices devices{&q1, {0, 0}, &q2, {0, 0}};
-    QCOMPARE(atF->text(), NoiseViewOf(d, devices, 0).atF.join(u'\n'));
+    // Every minus of a number shown as the minus sign.
+    const QString plain = NoiseViewOf(d, devices, 0).atF.join(u'\n');
+    QCOMPARE(atF->text(), DisplayedText(plain));
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+        QVERIFY2(!QRegularExpression(u"(^|\\W)-[0-9.]"_s).match(label->text()).hasMatch(),
+                 qPrintable(label->text()));
+    }
     QVERIFY(choice->count() >= 3);
     choice->setCurrentIndex(choice->count() - 1); // the minimum
     const NoiseView minimum = NoiseViewOf(d, devices, choice->count() - 1);
-    QCOMPARE(atF->text(), minimum.atF.join(u'\n'));
+    QCOMPARE(atF->text(), DisplayedText(minimum.atF.join(u'\n')));
     QCOMPARE(choice->currentIndex(), choice->count() - 1);
 
     const auto* source = dynamic_cast<const ReportSource*>(panel.get());

@@ -10,9 +10,11 @@
 #include "ui/reportsections.h"
 #include "ui/stabilitypanel.h"
 #include "ui/stabilitytexts.h"
+#include "ui/valuelabel.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -45,8 +47,10 @@ void TestStabilityPanel::followsTheDesignAndItsFiles() {
     UpdateStabilityPanel(panel.get(), d, 240, 360, 0.2, in);
     QVERIFY(!panel->isHidden());
     const StabilityView view = StabilityViewOf(d, in, StabilityPlane::Q1Load, 240, 360, {}, {}, {});
-    QCOMPARE(panel->findChild<QLabel*>(u"stabilityCheck"_s)->text(), view.check);
-    QCOMPARE(panel->findChild<QLabel*>(u"stabilityCircles"_s)->text(), view.circles.join(u'\n'));
+    // Every minus of a number shown as the minus sign.
+    const QString circles = panel->findChild<QLabel*>(u"stabilityCircles"_s)->text();
+    QCOMPARE(panel->findChild<QLabel*>(u"stabilityCheck"_s)->text(), DisplayedText(view.check));
+    QCOMPARE(circles, DisplayedText(view.circles.join(u'\n')));
     QVERIFY(panel->findChild<QLabel*>(u"stabilityCure"_s)->text().contains(u"Q1, all'uscita"_s));
     auto* plane = panel->findChild<QComboBox*>(u"stabilityPlane"_s);
     QCOMPARE(plane->count(), 2);
@@ -60,6 +64,21 @@ void TestStabilityPanel::followsTheDesignAndItsFiles() {
     QCOMPARE(part.sections.size(), std::size_t(1));
     QCOMPARE(part.sections.front().title, u"Stabilità della catena"_s);
     QCOMPARE(part.sections.front().figures.size(), std::size_t(2));
+
+    // S11, S12 and S22 turned round: the same stability, the circles' centres mirrored to
+    // negative real parts, shown with the minus sign.
+    NetworkData mirrored = file;
+    for (TwoPortS& s : mirrored.s) {
+        s = {-s.s11, s.s21, -s.s12, -s.s22};
+    }
+    in.q1 = std::make_shared<const NetworkData>(mirrored);
+    UpdateStabilityPanel(panel.get(), d, 240, 360, 0.2, in);
+    const QString shown = panel->findChild<QLabel*>(u"stabilityCircles"_s)->text();
+    QVERIFY2(shown.contains(u"centro \u2212"_s), qPrintable(shown));
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+        QVERIFY2(!QRegularExpression(u"(^|\\W)-[0-9.]"_s).match(label->text()).hasMatch(),
+                 qPrintable(label->text()));
+    }
 
     UpdateStabilityPanel(panel.get(), d, 240, 360, 0.2, ChainInputs{});
     QVERIFY(panel->isHidden());
