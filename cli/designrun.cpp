@@ -373,25 +373,29 @@ void AppendStabilizer(std::string& out, const TransistorInputs& in, const Transi
              {std::tuple{StabilizerKind::Series, &cure.series, std::string_view("series")},
               std::tuple{StabilizerKind::Shunt, &cure.shunt, std::string_view("shunt")}}) {
             AppendKey(out, std::string(name) + "_ohm");
-            std::optional<double> gain;
+            std::optional<RematchedChain> chain;
             if (value->found) {
                 AppendPlain(out, value->ohm);
-                // On a device that holds a resistor already the gain is not given: the design
+                // On a device that holds a resistor already the chain is not given: the design
                 // has room for one.
                 if (!in.stabilizer || in.stabilizer->side != side) {
                     TransistorInputs with = in;
                     with.stabilizer = Stabilizer{side, kind, value->ohm};
-                    gain = RematchedChainGainDb(with, typed, fMHz);
+                    chain = RematchedChainAt(with, typed, fMHz);
                 }
             } else {
                 out += "null";
                 AppendText(out, std::string(name) + "_message", value->message);
             }
-            AppendKey(out, std::string(name) + "_chain_gain_db");
-            if (gain) {
-                AppendPlain(out, *gain);
-            } else {
-                out += "null";
+            for (const auto& [suffix, figure] :
+                 {std::pair{"_chain_gain_db", chain ? std::optional(chain->gainDb) : std::nullopt},
+                  std::pair{"_chain_nf_db", chain ? chain->nfDb : std::nullopt}}) {
+                AppendKey(out, std::string(name) + suffix);
+                if (figure) {
+                    AppendPlain(out, *figure);
+                } else {
+                    out += "null";
+                }
             }
         }
         out += '}';

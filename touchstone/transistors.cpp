@@ -1,5 +1,6 @@
 #include "touchstone/transistors.h"
 
+#include "touchstone/chainnoise.h"
 #include "touchstone/interstage.h"
 
 #include <array>
@@ -159,9 +160,10 @@ std::optional<ChainSetup> ChainSetupFor(const TransistorInputs& in, const Design
                         files.q2 ? &*files.q2 : nullptr, far[1]);
 }
 
-std::optional<double> RematchedChainGainDb(const NetworkData& q1Data, const Termination& q1Source,
-                                           const NetworkData& q2Data, const Termination& q2Load,
-                                           const Design& design, double fMHz) {
+std::optional<RematchedChain> RematchedChainAt(const NetworkData& q1Data,
+                                               const Termination& q1Source,
+                                               const NetworkData& q2Data, const Termination& q2Load,
+                                               const Design& design, double fMHz) {
     const DeviceAtF a = DeviceAt(q1Data, DeviceSide::Q1Output, fMHz, q1Source);
     const DeviceAtF b = DeviceAt(q2Data, DeviceSide::Q2Input, fMHz, q2Load);
     if (!a.ok || !b.ok || q1Data.ports != 2 || q2Data.ports != 2) {
@@ -187,16 +189,24 @@ std::optional<double> RematchedChainGainDb(const NetworkData& q1Data, const Term
     matched.srf = design.srf;
     const ChainPoint p = ChainAt(q1Data, q2Data, matched, At50(q1Data, a.gammaTermination),
                                  At50(q2Data, b.gammaTermination), fMHz);
-    return p.ok ? std::optional<double>(Db(p.gtChain)) : std::nullopt;
+    if (!p.ok) {
+        return std::nullopt;
+    }
+    RematchedChain out{Db(p.gtChain), std::nullopt};
+    const ChainNoise noise = ChainNoiseAt(matched, NoiseDevicesOf(&q1Data, &a, &q2Data, &b), fMHz);
+    if (noise.ok && noise.withQ1) {
+        out.nfDb = NoiseFigureDb(noise.fChain);
+    }
+    return out;
 }
 
-std::optional<double> RematchedChainGainDb(const TransistorInputs& in, const Design& design,
-                                           double fMHz) {
+std::optional<RematchedChain> RematchedChainAt(const TransistorInputs& in, const Design& design,
+                                               double fMHz) {
     const TransistorFiles files = ReadTransistorFiles(in);
     if (!files.ok || !files.q1 || !files.q2) {
         return std::nullopt;
     }
-    return RematchedChainGainDb(*files.q1, in.q1Source, *files.q2, in.q2Load, design, fMHz);
+    return RematchedChainAt(*files.q1, in.q1Source, *files.q2, in.q2Load, design, fMHz);
 }
 
 } // namespace tarvosel

@@ -61,14 +61,18 @@ TransistorFiles ReadTransistorFiles(const TransistorInputs& in);
 std::optional<ChainSetup> ChainSetupFor(const TransistorInputs& in, const Design& design,
                                         double fMHz);
 
-// The chain's gain at f (dB) with the devices as `in` has them and the trimmers matched again
-// to them, the other parts as in design: Q1's boxes and Q2's Rin and Xin taken from the files
-// as "Applica" takes them. None without both two-ports or without a match.
-std::optional<double> RematchedChainGainDb(const TransistorInputs& in, const Design& design,
-                                           double fMHz);
+// The chain at f with the devices as `in` has them and the trimmers matched again to them, the
+// other parts as in design: Q1's boxes and Q2's Rin and Xin taken from the files as "Applica"
+// takes them. None without both two-ports or without a match.
+struct RematchedChain {
+    double gainDb = 0;          // GT of the chain
+    std::optional<double> nfDb; // the chain's noise figure, where both files have noise at f
+};
+std::optional<RematchedChain> RematchedChainAt(const TransistorInputs& in, const Design& design,
+                                               double fMHz);
 // The same on files already read, with their terminations.
-std::optional<double> RematchedChainGainDb(const NetworkData& q1, const Termination& q1Source,
-                                           const NetworkData& q2, const Termination& q2Load,
-                                           const Design& design, double fMHz);
+std::optional<RematchedChain> RematchedChainAt(const NetworkData& q1, const Termination& q1Source,
+                                               const NetworkData& q2, const Termination& q2Load,
+                                               const Design& design, double fMHz);
 
 } // namespace tarvosel

@@ -39,15 +39,20 @@ std::optional<TwoPortS> SAt50(const NetworkData& data, double fMHz) {
     return r == 50 ? s.s : Renormalise(s.s, r, r, 50);
 }
 
-QString TrimmersText(const StabilizerValue& value, const std::optional<double>& gain) {
+QString TrimmersText(const StabilizerValue& value, const std::optional<RematchedChain>& chain) {
     if (!value.found) {
         return QString::fromStdString(value.message);
     }
     QString text = Six(value.ohm) + u" Ω"_s;
-    text += gain ? u" (GT della catena a f "_s + Six(*gain) + u" dB, C1 e C2 di nuovo adattati)"_s
-                 : u" (GT della catena a f non calcolato: servono i due file a due porte e "
-                   u"un adattamento)"_s;
-    return text;
+    if (!chain) {
+        return text + u" (GT della catena a f non calcolato: servono i due file a due porte e "
+                      u"un adattamento)"_s;
+    }
+    text += u" (GT della catena a f "_s + Six(chain->gainDb) + u" dB"_s;
+    if (chain->nfDb) {
+        text += u", cifra di rumore della catena "_s + Six(*chain->nfDb) + u" dB"_s;
+    }
+    return text + u", C1 e C2 di nuovo adattati)"_s;
 }
 
 } // namespace
@@ -131,19 +136,20 @@ StabilityView StabilityViewOf(const Design& d, const ChainInputs& in, StabilityP
         if (!cure.needed) {
             continue;
         }
-        const auto gain = [&](StabilizerKind kind, const StabilizerValue& value) {
+        const auto chain = [&](StabilizerKind kind, const StabilizerValue& value) {
             if (!value.found || !q1 || !q2) {
-                return std::optional<double>();
+                return std::optional<RematchedChain>();
             }
             const NetworkData with = Stabilized(*data, {side, kind, value.ohm});
             const bool first = side == DeviceSide::Q1Output;
-            return RematchedChainGainDb(first ? with : *q1, in.q1Source, first ? *q2 : with,
-                                        in.q2Load, d, d.f);
+            return RematchedChainAt(first ? with : *q1, in.q1Source, first ? *q2 : with, in.q2Load,
+                                    d, d.f);
         };
         view.cure << name + u": in serie almeno "_s +
-                         TrimmersText(cure.series, gain(StabilizerKind::Series, cure.series)) +
+                         TrimmersText(cure.series, chain(StabilizerKind::Series, cure.series)) +
                          u"; in parallelo al più "_s +
-                         TrimmersText(cure.shunt, gain(StabilizerKind::Shunt, cure.shunt)) + u"."_s;
+                         TrimmersText(cure.shunt, chain(StabilizerKind::Shunt, cure.shunt)) +
+                         u"."_s;
     }
 
     const bool q1Plane = plane == StabilityPlane::Q1Load;

@@ -163,6 +163,21 @@ if cure.get("series_ohm"):
     [stabilised] = results(out, "stabilised")
     check(stabilised["stability"]["q1"]["mu"] >= 1 and "q1" not in stabilised["stabilizer"],
           f"stabilised: {stabilised}")
+check(cure.get("series_chain_nf_db", 0) is None and cure.get("shunt_chain_nf_db", 0) is None,
+      f"cure's noise without noise data: {cure}")
+# With noise data in both files the cure's chain noise figure is there, never below Q1's own.
+DEVICE_NOISE = "100 0.9 0.42 60 0.24\n300 1.1 0.40 75 0.23\n500 1.3 0.38 85 0.22\n"
+noisy = {**STABILITY, "q1_touchstone_data": device_file(1) + DEVICE_NOISE,
+         "q2_touchstone_data": device_file(0) + DEVICE_NOISE}
+code, out, _ = run(["--batch"], json.dumps(noisy) + "\n")
+[noisy_result] = results(out, "cure's noise")
+noisy_cure = noisy_result.get("stabilizer", {}).get("q1", {})
+q1_nf = noisy_result.get("noise", {}).get("q1_nf_db")
+check(isinstance(q1_nf, float) and
+      all(isinstance(noisy_cure.get(f"{kind}_chain_nf_db"), float) and
+          noisy_cure[f"{kind}_chain_nf_db"] >= q1_nf for kind in ("series", "shunt")
+          if noisy_cure.get(f"{kind}_ohm") is not None) and noisy_cure.get("series_ohm"),
+      f"cure's noise: {noisy_result.get('noise')} {noisy_cure}")
 
 # A batch: every line its result in order, the bad ones too, and the status says so.
 lines = [json.dumps(d) for d in DESIGNS] + ["[]", '{"freq": "470"}', '{"f": {"MHz": 470}}']

@@ -164,6 +164,9 @@ TEST_P(CliStability, EveryKeyIsTheLibrarysFigure) {
             // Both files and a match: the chain's gain with it is there.
             EXPECT_EQ(o.value(QStringLiteral("series_chain_gain_db")).isDouble(),
                       bool(c.q1 && c.q2));
+            // These files have no noise data: the key is there, without a figure.
+            ASSERT_TRUE(o.contains(QStringLiteral("series_chain_nf_db")));
+            EXPECT_TRUE(o.value(QStringLiteral("series_chain_nf_db")).isNull());
         } else {
             EXPECT_EQ(o.value(QStringLiteral("series_message")).toString(),
                       QStringLiteral("nessun resistore in serie basta"));
