@@ -618,7 +618,7 @@ LossyMatch SolveLossy(const Design& d) {
             return net.quadratic().discriminant();
         };
         auto apart = [&](double t) { return disc(t) - Tol; };
-        const double d0 = disc(0), dh = disc(0.5);
+        const double d0 = disc(0);
         idealRoots = d0 >= -Tol;
         net.setT(1);
         m.roots = net.roots();
@@ -626,6 +626,8 @@ LossyMatch SolveLossy(const Design& d) {
         if (d0 < -Tol) {
             continued = false;
         } else {
+            // Only an ideal pair can dip on its way; without one the inner probe is not read.
+            const double dh = disc(0.5);
             double tLow = -1, dLow = dh;
             if (dh < d0 && dh < d1) {
                 tLow = GoldenMinimum(disc, 0, 0.5, 1, dLow);

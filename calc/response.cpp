@@ -205,7 +205,8 @@ std::vector<Reflection> Sweep(const Design& design, double fLow, double fHigh, i
     for (int i = 0; i < points; ++i) {
         // fHigh itself, not a sum that may round past it.
         const double even = i == points - 1 ? fHigh : fLow + (fHigh - fLow) * (i / last);
-        const double f = ShortDecimal(even, grain);
+        // The ends stay the range's: open bands end there, whatever the grain would round to.
+        const double f = i == 0 || i == points - 1 ? even : ShortDecimal(even, grain);
         sweep.push_back(ResponseAt(design, f >= fLow && f <= fHigh ? f : even));
     }
     return sweep;

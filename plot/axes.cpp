@@ -2,7 +2,9 @@
 #include "plot/figures.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -401,6 +404,38 @@ void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text,
     p.fillRect(used, patch);
     p.setPen(colours.text);
     p.drawText(box, flags, text);
+}
+
+bool StaticLayer::paint(QPainter& p, const QRectF& bounds, const QColor& background,
+                        std::vector<double> key, const std::function<void(QPainter&)>& draw) {
+    const QPaintDevice* device = p.device();
+    const double ratio = device != nullptr ? device->devicePixelRatio() : 0;
+    const QTransform t = p.deviceTransform();
+    const QPointF corner = t.map(bounds.topLeft());
+    const auto whole = [](double v) { return v == std::round(v); };
+    if (device == nullptr || device->devType() == QInternal::Printer ||
+        device->devType() == QInternal::Picture || !whole(ratio) || ratio < 1 ||
+        t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio ||
+        !whole(corner.x()) || !whole(corner.y()) || !whole(bounds.width() * ratio) ||
+        !whole(bounds.height() * ratio) || p.paintEngine() == nullptr ||
+        p.paintEngine()->type() != QPaintEngine::Raster) {
+        return false;
+    }
+    key.insert(key.end(), {bounds.x(), bounds.y(), bounds.width(), bounds.height(), ratio,
+                           double(background.rgba())});
+    if (key != key_ || image_.isNull()) {
+        image_ = QImage((bounds.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(ratio);
+        QPainter layer(&image_);
+        layer.setRenderHints(p.renderHints());
+        layer.setFont(p.font());
+        layer.translate(-bounds.topLeft());
+        layer.fillRect(bounds, background);
+        draw(layer);
+        key_ = std::move(key);
+    }
+    p.drawImage(bounds.topLeft(), image_);
+    return true;
 }
 
 } // namespace detail

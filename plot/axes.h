@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLineF>
 #include <QPalette>
 #include <QPointF>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -95,6 +97,22 @@ std::vector<QRectF> TickTextRects(const Axes& axes, const QFontMetricsF& fm);
 // Text on a translucent patch of the base colour, readable over lines and colours.
 void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text,
               const FigureColours& colours);
+
+// What a figure draws the same at every paint (a chart's grid), kept as device pixels and
+// copied while nothing it depends on changes. `paint` fills `bounds` with `background`, then
+// draws `draw` into the picture when `key` differs from the last one, and copies the picture
+// on; the copy is pixel for pixel what `draw` would put there. It returns false, drawing
+// nothing, where the painter does not sit on whole device pixels (a scaled painter, an SVG or
+// PDF, a fractional pixel ratio): the caller draws directly then.
+class StaticLayer {
+public:
+    bool paint(QPainter& p, const QRectF& bounds, const QColor& background, std::vector<double> key,
+               const std::function<void(QPainter&)>& draw);
+
+private:
+    QImage image_;
+    std::vector<double> key_;
+};
 
 // The tightest range of finite values, widened when empty or of zero width.
 Range UsableRange(double low, double high);

@@ -46,6 +46,8 @@ QString AskSavePath(QWidget* parent, const QString& caption, const QString& sugg
 Figure::Figure(QWidget* parent)
     : QWidget(parent)
     , suggestedName_(QStringLiteral("figura")) {
+    // paint() covers every pixel: nothing under the figure need be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     exportButton_ = new QToolButton(this);
     exportButton_->setObjectName(QStringLiteral("figureExport"));
     exportButton_->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));

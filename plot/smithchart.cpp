@@ -27,6 +27,7 @@ struct SmithChart::State {
     bool inside = false;                // the last readout was inside the chart
     std::vector<Curve> circles;         // dashed, each labelled by its name
     std::vector<LegendEntry> legend;
+    detail::StaticLayer grid; // the disc and its circles, redrawn at every step of a drag
 };
 
 namespace {
@@ -590,7 +591,17 @@ void SmithChart::paintFigure(QPainter& p, const QRectF& bounds, const QFontMetri
     const Placement placed = Place(bounds, fm, d->trace, d->points, d->reference, d->caption,
                                    d->picked, d->circles, !d->legend.empty());
     const Disc& disc = placed.disc;
-    PaintGrid(p, disc, colours);
+    const std::vector<double> gridKey{disc.centre.x(),
+                                      disc.centre.y(),
+                                      disc.radius,
+                                      double(colours.base.rgba()),
+                                      double(colours.grid.rgba()),
+                                      double(colours.frame.rgba())};
+    if (!paintingOnScreen() ||
+        !d->grid.paint(p, bounds, colours.background, gridKey,
+                       [&](QPainter& layer) { PaintGrid(layer, disc, colours); })) {
+        PaintGrid(p, disc, colours);
+    }
     p.setPen(colours.text);
     for (const GridLabel& label : placed.grid) {
         p.drawText(label.box, label.flags, label.text);

@@ -33,6 +33,10 @@ DeviceAtF DeviceAt(const NetworkData& data, DeviceSide side, double fMHz, const 
         return at;
     }
     at.s = s.s;
+    if (s.row) {
+        at.rowFormat = data.rowFormat;
+        at.row = *s.row;
+    }
     at.twoPort = data.ports == 2;
     const double r0 = data.referenceOhm;
     if (!at.twoPort) {
@@ -190,6 +194,28 @@ std::string PolarText(Complex c) {
     return SixDigits(std::abs(c)) + "∠" + SixDigits(std::arg(c) * 180 / Pi) + "°";
 }
 
+std::string ShortestText(double v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+// The k-th of S11, S21, S12, S22: the file's own pair at one of its rows.
+std::string SText(const DeviceAtF& at, std::size_t k, Complex c) {
+    const double a = at.row[2 * k], b = at.row[2 * k + 1];
+    switch (at.rowFormat) {
+    case NetworkData::PairFormat::None:
+        break;
+    case NetworkData::PairFormat::MA:
+        return ShortestText(a) + "∠" + ShortestText(b) + "°";
+    case NetworkData::PairFormat::DB:
+        return ShortestText(a) + " dB∠" + ShortestText(b) + "°";
+    case NetworkData::PairFormat::RI:
+        return ShortestText(a) + (std::signbit(b) ? " − j" : " + j") + ShortestText(std::fabs(b));
+    }
+    return PolarText(c);
+}
+
 } // namespace
 
 std::string ImpedanceText(Complex z) {
@@ -202,10 +228,10 @@ std::string DeviceAtText(const DeviceAtF& at, DeviceSide side, double fMHz) {
         return at.message;
     }
     const bool q1 = side == DeviceSide::Q1Output;
-    std::string text = "S a " + SixDigits(fMHz) + " MHz: S11 = " + PolarText(at.s.s11);
+    std::string text = "S a " + SixDigits(fMHz) + " MHz: S11 = " + SText(at, 0, at.s.s11);
     if (at.twoPort) {
-        text += ", S21 = " + PolarText(at.s.s21) + ", S12 = " + PolarText(at.s.s12) +
-                ", S22 = " + PolarText(at.s.s22);
+        text += ", S21 = " + SText(at, 1, at.s.s21) + ", S12 = " + SText(at, 2, at.s.s12) +
+                ", S22 = " + SText(at, 3, at.s.s22);
         text += std::string("\n") + (q1 ? "Γs = " : "ΓL = ") + PolarText(at.gammaTermination);
     }
     text += std::string(q1 ? ", Γout = " : ", Γin = ") + PolarText(at.gamma);

@@ -9,6 +9,7 @@
 #include "touchstone/touchstone.h"
 #include "touchstone/twoport.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,10 @@ struct DeviceAtF {
     bool ok = false;
     std::string message; // Italian, when not ok
     bool twoPort = false;
-    TwoPortS s;               // at f (a one-port has S11 alone)
+    TwoPortS s; // at f (a one-port has S11 alone)
+    // Where f is one of the file's rows, S as the file wrote it (see NetworkData::rows).
+    NetworkData::PairFormat rowFormat = NetworkData::PairFormat::None;
+    std::array<double, 8> row{};
     Stability stability;      // two-ports only
     Complex gammaTermination; // the termination actually used, at the file's reference
     Complex gamma;            // Γout of Q1 or Γin of Q2 (a one-port: its S11)
@@ -72,8 +76,8 @@ std::string SixDigits(double v);
 
 namespace tarvosel {
 
-// The dialog's lines for one device at f: S as magnitude and angle, the termination, Γ and the
-// impedance in ohm.
+// The dialog's lines for one device at f: S as the file wrote it at one of its rows, else as
+// magnitude and angle at six significant digits; the termination, Γ and the impedance in ohm.
 std::string DeviceAtText(const DeviceAtF& at, DeviceSide side, double fMHz);
 
 // "a + jb" or "a − jb", six significant digits.

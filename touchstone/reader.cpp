@@ -333,6 +333,7 @@ ReadOutcome Reader::run() {
     }
     data_.fHz.reserve(bytes_.size() / 64 + 1);
     data_.s.reserve(bytes_.size() / 64 + 1);
+    data_.rows.reserve(bytes_.size() / 64 + 1);
     // A byte order mark says only that the text is UTF-8.
     std::size_t pos = bytes_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     int line = 0;
@@ -856,6 +857,25 @@ bool Reader::record(int line) {
     lastFrequency_ = recFrequency_;
     data_.fHz.push_back(f);
     data_.s.push_back(s);
+    if (data_.fHz.size() == 1 && param_ == Param::S && data_.referenceOhm == refs_[0]) {
+        data_.rowFormat = format_ == Format::MA   ? NetworkData::PairFormat::MA
+                          : format_ == Format::DB ? NetworkData::PairFormat::DB
+                                                  : NetworkData::PairFormat::RI;
+    }
+    if (data_.rowFormat != NetworkData::PairFormat::None) {
+        std::array<double, 8> row{rec_[1], rec_[2]};
+        if (data_.ports == 2) {
+            const bool full = matrix_ == Matrix::Full;
+            std::size_t s21 = 3, s12 = full ? 5 : 3;
+            if (full && order_ == Order::N12N21) {
+                std::swap(s21, s12);
+            }
+            const std::size_t s22 = full ? 7 : 5;
+            row = {rec_[1],   rec_[2],       rec_[s21], rec_[s21 + 1],
+                   rec_[s12], rec_[s12 + 1], rec_[s22], rec_[s22 + 1]};
+        }
+        data_.rows.push_back(row);
+    }
     return true;
 }
 
@@ -975,7 +995,9 @@ InterpolationOutcome SAtMHz(const NetworkData& data, double fMHz) {
     InterpolationOutcome outcome;
     outcome.ok = true;
     if (fMHz == data.firstMHz || fMHz == data.lastMHz) {
-        outcome.s = fMHz == data.firstMHz ? data.s.front() : data.s.back();
+        const std::size_t i = fMHz == data.firstMHz ? 0 : f.size() - 1;
+        outcome.s = data.s[i];
+        outcome.row = data.rows.empty() ? nullptr : &data.rows[i];
         return outcome;
     }
     // Inside by the file's own decimals, so inside the rows it read, whatever Hz rounds to.
@@ -992,6 +1014,7 @@ InterpolationOutcome SAt(const NetworkData& data, double fHz) {
     outcome.ok = true;
     if (f[hi] == fHz) {
         outcome.s = data.s[hi];
+        outcome.row = data.rows.empty() ? nullptr : &data.rows[hi];
         return outcome;
     }
     const std::size_t lo = hi - 1;

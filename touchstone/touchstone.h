@@ -42,6 +42,12 @@ struct NetworkData {
     // rounding, then read once: equal to a typed f wherever both texts are the same decimal.
     double firstMHz = 0, lastMHz = 0;
     std::string firstMHzText, lastMHzText; // the same values as plain decimals, for messages
+    // Each row's S11, S21, S12, S22 as the file gave their pairs, in its own format, wherever
+    // they are the S above (S at one reference for both ports); None and empty otherwise. The
+    // shortest text of each number gives the file's digits back.
+    enum class PairFormat { None, MA, DB, RI };
+    PairFormat rowFormat = PairFormat::None;
+    std::vector<std::array<double, 8>> rows; // one per fHz when rowFormat is not None
 };
 
 // Files larger than this are refused before they are read; lines longer than MaxLineLength
@@ -76,6 +82,7 @@ std::string ReadTouchstoneBytes(const std::string& path, std::string& bytes);
 struct InterpolationOutcome {
     bool ok = false;
     TwoPortS s;
+    const std::array<double, 8>* row = nullptr; // the file's own pairs where f is one of its rows
     std::string message;
 };
 InterpolationOutcome SAt(const NetworkData& data, double fHz);

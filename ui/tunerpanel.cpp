@@ -255,7 +255,7 @@ void TunerPanel::build() {
     auto* layout = new QVBoxLayout(p.body);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    p.header = CopyableValue(u"Progetto regolato"_s, p.body);
+    p.header = CopyableLines(u"Progetto regolato"_s, p.body);
     p.header->setObjectName(u"tunerHeader"_s);
     p.header->setFont(FaceFont(Face::Bold));
     layout->addWidget(p.header);
@@ -299,13 +299,13 @@ void TunerPanel::build() {
         ask(true);
     });
 
-    p.alert = CopyableValue(u"Avviso del regolatore"_s, p.body);
+    p.alert = CopyableLines(u"Avviso del regolatore"_s, p.body);
     p.alert->setObjectName(u"tunerAlert"_s);
     p.alert->setFont(FaceFont(Face::Bold));
     p.alert->setStyleSheet(u"color: #b00000"_s);
-    p.roots = CopyableValue(u"Adattamenti del progetto regolato"_s, p.body);
+    p.roots = CopyableLines(u"Adattamenti del progetto regolato"_s, p.body);
     p.roots->setObjectName(u"tunerRoots"_s);
-    p.presented = CopyableValue(u"Impedenza scelta sulla carta di Smith"_s, p.body);
+    p.presented = CopyableLines(u"Impedenza scelta sulla carta di Smith"_s, p.body);
     p.presented->setObjectName(u"tunerPresented"_s);
     for (QLabel* label : {p.alert, p.roots, p.presented}) {
         layout->addWidget(label);
@@ -403,20 +403,20 @@ void TunerPanel::build() {
     }
     layout->addLayout(figures, 1);
 
-    p.atF = CopyableValue(u"Perdita di ritorno a f del progetto regolato"_s, p.body);
+    p.atF = CopyableLines(u"Perdita di ritorno a f del progetto regolato"_s, p.body);
     p.atF->setObjectName(u"tunerAtF"_s);
     p.atF->setFont(FaceFont(Face::Bold));
     layout->addWidget(p.atF);
     for (std::size_t i = 0; i < p.bands.size(); ++i) {
-        p.bands[i] = CopyableValue(BandRows[i].accessibleName.toString() + u" regolata"_s, p.body);
+        p.bands[i] = CopyableLines(BandRows[i].accessibleName.toString() + u" regolata"_s, p.body);
         p.bands[i]->setObjectName(u"tunerBand%1"_s.arg(i));
         layout->addWidget(p.bands[i]);
     }
-    p.chainLines = CopyableValue(u"Catena del progetto regolato"_s, p.body);
+    p.chainLines = CopyableLines(u"Catena del progetto regolato"_s, p.body);
     p.chainLines->setObjectName(u"tunerChain"_s);
     layout->addWidget(p.chainLines);
     for (std::size_t t = 0; t < 2; ++t) {
-        p.tolerances[t] = CopyableValue(u"Tolleranza di C%1 regolata"_s.arg(t + 1), p.body);
+        p.tolerances[t] = CopyableLines(u"Tolleranza di C%1 regolata"_s.arg(t + 1), p.body);
         p.tolerances[t]->setObjectName(u"tunerTolerance%1"_s.arg(t + 1));
         layout->addWidget(p.tolerances[t]);
     }

@@ -9,6 +9,10 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QObject>
+#include <QSize>
+#include <QSizePolicy>
+
+#include <map>
 
 namespace tarvosel {
 namespace {
@@ -58,10 +62,37 @@ private:
     }
 };
 
-} // namespace
+// Its height the toolkit's for as many lines, measured once per count; no width of its own.
+class LineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
 
-QLabel* CopyableValue(const QString& accessibleName, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    QSize sizeHint() const override { return {0, height(text().count(u'\n') + 1)}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            heights_.clear();
+        }
+        QLabel::changeEvent(event);
+    }
+
+private:
+    int height(qsizetype lines) const {
+        const auto known = heights_.find(lines);
+        if (known != heights_.end()) {
+            return known->second;
+        }
+        const int measured = QLabel::sizeHint().height();
+        heights_.emplace(lines, measured);
+        return measured;
+    }
+
+    mutable std::map<qsizetype, int> heights_;
+};
+
+QLabel* Prepared(QLabel* label, const QString& accessibleName) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -70,8 +101,24 @@ QLabel* CopyableValue(const QString& accessibleName, QWidget* parent) {
     return label;
 }
 
+} // namespace
+
+QLabel* CopyableValue(const QString& accessibleName, QWidget* parent) {
+    return Prepared(new QLabel(parent), accessibleName);
+}
+
+QLabel* CopyableLines(const QString& accessibleName, QWidget* parent) {
+    QLabel* label = Prepared(new LineLabel(parent), accessibleName);
+    label->setWordWrap(false);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return label;
+}
+
 void SetValueText(QLabel* label, const QString& text) {
     const QString shown = DisplayedText(text);
+    if (shown == label->text()) {
+        return; // a new text lays the window out again: the tuner sets these at every step
+    }
     label->setText(shown);
     label->setAccessibleDescription(shown);
 }

@@ -14,6 +14,11 @@ namespace tarvosel {
 // The label, its copy ("Copia", Ctrl+C) giving CopiedText of what is selected.
 QLabel* CopyableValue(const QString& accessibleName, QWidget* parent);
 
+// The same for lines set again at every step of a drag: unwrapped, as wide as its place, and
+// as high as its number of lines, so that a new text repaints it without laying out the
+// window again.
+QLabel* CopyableLines(const QString& accessibleName, QWidget* parent);
+
 // Shows DisplayedText(text), and says it to a screen reader.
 void SetValueText(QLabel* label, const QString& text);
 

@@ -63,5 +63,18 @@ TEST(ShortSweep, EveryPointReadsShort) {
     }
 }
 
+// The ends are the range's own: an open band's edge is the sweep's end, and a coarse sweep's
+// rounding grain would otherwise move an end that is not itself a short decimal inward.
+TEST(ShortSweep, EndsAreTheRangesOwn) {
+    const Design d = testing::MatchedDesign(testing::ParallelDefaults);
+    for (const int points : {2, 3, 401}) {
+        const double fLow = 0.999993875, fHigh = 1.000006125;
+        const std::vector<Reflection> sweep = Sweep(d, fLow, fHigh, points);
+        ASSERT_EQ(sweep.size(), std::size_t(points));
+        EXPECT_EQ(sweep.front().fMHz, fLow) << points;
+        EXPECT_EQ(sweep.back().fMHz, fHigh) << points;
+    }
+}
+
 } // namespace
 } // namespace tarvosel

@@ -49,6 +49,39 @@ TEST(Q1Boxes, EitherModelGivesTheImpedanceBack) {
     EXPECT_EQ(SixDigits(-1234567), "-1.23457e+06");
 }
 
+// At one of the file's rows S reads as the file wrote it; between rows, and wherever the file's
+// numbers are not S at one reference, at six significant digits.
+TEST(DeviceAtText, FileDigitsAtItsRows) {
+    struct Case {
+        const char* file;
+        int ports;
+        double fMHz;
+        const char* want; // the S part of the text
+    };
+    const char* ma = "# MHz S MA R 50\n100 0.035 45 2 -30 0.01 60 0.5 -20\n"
+                     "200 0.0350004 44.5 2.1 -31 0.011 61 0.45 -21\n"
+                     "300 0.04 40 2.2 -32 0.012 62 0.4 -22\n";
+    for (const Case& c : {
+             Case{ma, 2, 100, "S11 = 0.035∠45°, S21 = 2∠-30°, S12 = 0.01∠60°, S22 = 0.5∠-20°"},
+             Case{ma, 2, 200, "S11 = 0.0350004∠44.5°, S21 = 2.1∠-31°"},
+             Case{ma, 2, 300, "S11 = 0.04∠40°, S21 = 2.2∠-32°, S12 = 0.012∠62°, S22 = 0.4∠-22°"},
+             Case{ma, 2, 250, "S11 = 0.0374714∠42.0999°"},
+             Case{"# GHz S DB R 50\n1 -29.1 45 6.02 -30 -40 60 -6 -20\n", 2, 1000,
+                  "S11 = -29.1 dB∠45°, S21 = 6.02 dB∠-30°, S12 = -40 dB∠60°, S22 = -6 dB∠-20°"},
+             Case{"# MHz S RI R 50\n100 0.1 -0.2 1.5 0.25 0 0 -0.3 1e-05\n", 2, 100,
+                  "S11 = 0.1 − j0.2, S21 = 1.5 + j0.25, S12 = 0 + j0, S22 = -0.3 + j1e-05"},
+             Case{"# MHz S MA R 75\n100 0.035 45\n", 1, 100, "S11 = 0.035∠45°"},
+             Case{"# MHz Z RI R 50\n100 1 0\n", 1, 100, "S11 = 0∠0°"},
+         }) {
+        const ReadOutcome r = ReadTouchstone(c.file, c.ports);
+        ASSERT_TRUE(r.ok) << r.message;
+        const DeviceAtF at = DeviceAt(r.data, DeviceSide::Q1Output, c.fMHz, {});
+        ASSERT_TRUE(at.ok) << at.message;
+        const std::string text = DeviceAtText(at, DeviceSide::Q1Output, c.fMHz);
+        EXPECT_NE(text.find(c.want), std::string::npos) << text;
+    }
+}
+
 TEST(DeviceAt, TerminationsAndRefusals) {
     const NetworkData stable = FileOf(StableDevice);
     const TwoPortS s = StableDevice(300);
