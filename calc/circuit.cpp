@@ -243,13 +243,13 @@ MatchResult SecondMatch(const Q1Parameters& q1, double Lpar, double f, double rf
 
 std::vector<RootReport> MatchRoots(const Q1Parameters& q1, double Lpar, double f, double rfc,
                                    double C, double L, double Rin, double Xin) {
-    return MatchWithRoots(q1, Lpar, f, rfc, C, L, Rin, Xin).roots;
+    const MatchAndRoots m = MatchWithRoots(q1, Lpar, f, rfc, C, L, Rin, Xin);
+    return {m.roots().begin(), m.roots().end()};
 }
 
 MatchAndRoots MatchWithRoots(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
                              double L, double Rin, double Xin) {
     MatchAndRoots out;
-    out.roots.reserve(2);
     const Shared shared = SolveShared(q1, Lpar, f, rfc, C, L, Rin, Xin);
     for (const MatchRootChoice root : {MatchRootChoice::First, MatchRootChoice::Second}) {
         const Solved s = SolveRoot(root, false, shared);
@@ -257,7 +257,7 @@ MatchAndRoots MatchWithRoots(const Q1Parameters& q1, double Lpar, double f, doub
             out.match = WindowMatch(s);
         }
         if (const std::optional<RootReport> report = ReportOf(root, s)) {
-            out.roots.push_back(*report);
+            out.reports[out.count++] = *report;
         }
     }
     return out;

@@ -3,6 +3,9 @@
 // The interstage network's arithmetic: plain doubles in, plain records out, no state.
 // Units throughout: ohm, pF, nH, MHz; the factors 1e6 and 0.001 absorb the prefixes.
 
+#include <array>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 namespace tarvosel {
@@ -103,10 +106,13 @@ struct RootReport {
 // doubles cannot hold.
 std::vector<RootReport> MatchRoots(const Q1Parameters& q1, double Lpar, double f, double rfc,
                                    double C, double L, double Rin, double Xin);
-// MatchC1C2's result and MatchRoots' reports at once, each root solved once.
+// MatchC1C2's result and MatchRoots' reports at once, each root solved once and nothing taken
+// from the heap.
 struct MatchAndRoots {
     MatchResult match;
-    std::vector<RootReport> roots;
+    std::array<RootReport, 2> reports{};
+    std::size_t count = 0;
+    std::span<const RootReport> roots() const { return {reports.data(), count}; }
 };
 MatchAndRoots MatchWithRoots(const Q1Parameters& q1, double Lpar, double f, double rfc, double C,
                              double L, double Rin, double Xin);

@@ -424,7 +424,7 @@ constexpr std::array<std::string_view, LossyPartCount> PartKeys{"rfc", "L",  "C"
 // [{"root", "C1", "C2", "status"}]: each root of a match as what it is, the main window's rule
 // apart; the ideal match's "roots" and the lossy one's share this shape.
 // formatted: number objects the line already carries, their text taken again.
-void AppendRoots(std::string& out, std::string_view key, const std::vector<RootReport>& roots,
+void AppendRoots(std::string& out, std::string_view key, std::span<const RootReport> roots,
                  std::span<const NumberObject> formatted = {}) {
     AppendKey(out, key);
     out += '[';
@@ -738,8 +738,10 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         return Finished(out, &held.message());
     }
     // The main window's verdict stays the error; the roots say what each one is.
-    const auto [match, roots] =
+    const MatchAndRoots solved =
         MatchWithRoots(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
+    const MatchResult& match = solved.match;
+    const std::span<const RootReport> roots = solved.roots();
     if (IsUndefined(match.outcome)) {
         AppendRoots(out, "roots", roots);
         return Finished(out, &UndefinedMessage(match.outcome));
