@@ -160,24 +160,17 @@ std::optional<ChainSetup> ChainSetupFor(const TransistorInputs& in, const Design
                         files.q2 ? &*files.q2 : nullptr, far[1]);
 }
 
-std::optional<RematchedChain> RematchedChainAt(const NetworkData& q1Data,
-                                               const Termination& q1Source,
-                                               const NetworkData& q2Data, const Termination& q2Load,
-                                               const Design& design, double fMHz) {
-    const DeviceAtF a = DeviceAt(q1Data, DeviceSide::Q1Output, fMHz, q1Source);
-    const DeviceAtF b = DeviceAt(q2Data, DeviceSide::Q2Input, fMHz, q2Load);
-    if (!a.ok || !b.ok || q1Data.ports != 2 || q2Data.ports != 2) {
-        return std::nullopt;
-    }
+std::optional<Design> RematchedDesign(const Design& design, Complex q1Output, Complex q2Input,
+                                      double fMHz) {
     Q1Parameters q1 = design.q1;
-    const Q1Boxes boxes = Q1BoxesOf({a.z.real(), a.z.imag()}, q1.model, q1.Ls, fMHz);
+    const Q1Boxes boxes = Q1BoxesOf({q1Output.real(), q1Output.imag()}, q1.model, q1.Ls, fMHz);
     if (!boxes.ok) {
         return std::nullopt;
     }
     q1.RL = boxes.RL;
     (q1.model == Q1Model::Series ? q1.XL : q1.CL) =
         q1.model == Q1Model::Series ? boxes.XL : boxes.CL;
-    const double Rin = b.z.real(), Xin = b.z.imag();
+    const double Rin = q2Input.real(), Xin = q2Input.imag();
     const MatchResult match =
         MatchC1C2(q1, design.Lpar, fMHz, design.rfc, design.C, design.L, Rin, Xin);
     if (!match.done()) {
@@ -187,6 +180,23 @@ std::optional<RematchedChain> RematchedChainAt(const NetworkData& q1Data,
         DesignOf(q1, design.Lpar, fMHz, design.rfc, design.C, design.L, Rin, Xin, match);
     matched.losses = design.losses;
     matched.srf = design.srf;
+    return matched;
+}
+
+std::optional<RematchedChain> RematchedChainAt(const NetworkData& q1Data,
+                                               const Termination& q1Source,
+                                               const NetworkData& q2Data, const Termination& q2Load,
+                                               const Design& design, double fMHz) {
+    const DeviceAtF a = DeviceAt(q1Data, DeviceSide::Q1Output, fMHz, q1Source);
+    const DeviceAtF b = DeviceAt(q2Data, DeviceSide::Q2Input, fMHz, q2Load);
+    if (!a.ok || !b.ok || q1Data.ports != 2 || q2Data.ports != 2) {
+        return std::nullopt;
+    }
+    const std::optional<Design> rematched = RematchedDesign(design, a.z, b.z, fMHz);
+    if (!rematched) {
+        return std::nullopt;
+    }
+    const Design& matched = *rematched;
     const ChainPoint p = ChainAt(q1Data, q2Data, matched, At50(q1Data, a.gammaTermination),
                                  At50(q2Data, b.gammaTermination), fMHz);
     if (!p.ok) {

@@ -61,6 +61,11 @@ TransistorFiles ReadTransistorFiles(const TransistorInputs& in);
 std::optional<ChainSetup> ChainSetupFor(const TransistorInputs& in, const Design& design,
                                         double fMHz);
 
+// The design with Q1's boxes and Q2's Rin and Xin taken from these impedances at f (ohm) and
+// C1, C2 matched to them; the other parts as they are. None without a match.
+std::optional<Design> RematchedDesign(const Design& design, Complex q1Output, Complex q2Input,
+                                      double fMHz);
+
 // The chain at f with the devices as `in` has them and the trimmers matched again to them, the
 // other parts as in design: Q1's boxes and Q2's Rin and Xin taken from the files as "Applica"
 // takes them. None without both two-ports or without a match.

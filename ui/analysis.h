@@ -91,6 +91,9 @@ signals:
     // Texts a panel puts into the main window's boxes, as typing them would (the tuner's
     // "Applica al progetto"); whoever holds the main window writes them.
     void boxTextsApplied(const std::vector<std::pair<tarvosel::Input, QString>>& texts);
+    // A resistor to make part of a device (the stability panel's "Applica"), or none ("Togli");
+    // whoever holds the transistors takes it and hands the match over again.
+    void stabilizerChosen(const std::optional<tarvosel::Stabilizer>& stabilizer);
 
 private:
     // Each builder lays its panel into the content grid from the next free row on.

@@ -65,6 +65,7 @@ void AnalysisLink::open() {
                         }
                     }
                 });
+        connect(window_, &AnalysisWindow::stabilizerChosen, this, &AnalysisLink::stabilizerChosen);
         window_->setDesignFile(designPath_);
         window_->showMatching(last_);
         // Beside the main window where the screen allows, and never larger than the screen.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "touchstone/stability.h"
 #include "ui/analysisreport.h"
 
 #include <QObject>
@@ -42,6 +43,10 @@ public:
     void setInputs(const AnalysisInputs& inputs);
     // The design file last opened or saved, which the report names.
     void setDesignFile(const QString& path);
+
+signals:
+    // The analysis window's choice of stabiliser, for the main window's transistors.
+    void stabilizerChosen(const std::optional<tarvosel::Stabilizer>& stabilizer);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

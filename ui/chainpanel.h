@@ -2,11 +2,13 @@
 
 #include "calc/response.h"
 #include "touchstone/device.h"
+#include "touchstone/stability.h"
 #include "touchstone/touchstone.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -19,6 +21,8 @@ struct ChainInputs {
     QString q1Name, q2Name;
     Complex gammaSource{0, 0}, gammaLoad{0, 0}; // at 50 ohm
     Termination q1Source, q2Load;               // as chosen in the transistor window
+    // The resistor made part of q1 or q2 (already in its data), if any.
+    std::optional<Stabilizer> stabilizer;
 };
 
 inline constexpr const char* ChainPanelName = "chainPanel";

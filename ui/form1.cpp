@@ -175,6 +175,13 @@ Form1::Form1(QWidget* parent)
         setTabOrder(control(tabs[i - 1]), control(tabs[i]));
     }
     analysis_ = new AnalysisLink(this, control(tabs.back()));
+    connect(analysis_, &AnalysisLink::stabilizerChosen, this,
+            [this](const std::optional<Stabilizer>& stabilizer) {
+                transistors_->state().stabilizer = stabilizer;
+                if (lastMatch_) {
+                    matchingDone(*lastMatch_);
+                }
+            });
     designFiles_ =
         new DesignFileLink(*this, *analysis_, findChild<QWidget*>(AnalysisButtonName.toString()));
     transistors_ = new TransistorLink(*this, findChild<QWidget*>(SaveButtonName.toString()));
@@ -220,10 +227,11 @@ Form1::Form1(QWidget* parent)
 Form1::~Form1() = default;
 
 void Form1::matchingDone(const MatchingOutcome& outcome) {
+    lastMatch_ = outcome;
     // The transistors' files, where the boxes came from them, give their impedances across
     // the band.
     MatchingOutcome withFiles = outcome;
-    withFiles.network = WithFileImpedances(outcome.network, *this, transistors_->state());
+    withFiles.network = AsBuiltNetwork(outcome.network, *this, transistors_->state());
     withFiles.chain =
         std::make_shared<const ChainInputs>(transistors_->chainInputs(outcome.network.f));
     withFiles.notes = FileNotes(*this, transistors_->state());

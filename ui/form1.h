@@ -2,6 +2,7 @@
 
 #include "calc/circuit.h"
 #include "calc/response.h"
+#include "ui/analysisreport.h"
 #include "ui/controls.h"
 
 #include <QString>
@@ -56,6 +57,7 @@ private:
     AnalysisLink* analysis_ = nullptr;
     TransistorLink* transistors_ = nullptr;
     DesignFileLink* designFiles_ = nullptr;
+    std::optional<MatchingOutcome> lastMatch_; // as the command gave it, for a new stabiliser
 };
 
 } // namespace tarvosel

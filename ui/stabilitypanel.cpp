@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,6 +47,7 @@ public:
         check_ = Label(u"stabilityCheck"_s);
         travel_ = Label(u"stabilityTravel"_s);
         cure_ = Label(u"stabilityCure"_s);
+        inForce_ = Label(u"stabilizerInForce"_s);
         auto* planeRow = new QHBoxLayout;
         planeRow->addWidget(new QLabel(u"Carta di Smith:"_s, this));
         plane_ = new QComboBox(this);
@@ -67,9 +69,13 @@ public:
         auto* figures = new QHBoxLayout;
         figures->addWidget(smith_, 1);
         figures->addWidget(map_, 1);
-        for (QLabel* label : {circles_, check_, travel_, cure_}) {
+        for (QLabel* label : {circles_, check_, travel_, cure_, inForce_}) {
             layout->addWidget(label);
         }
+        cureButtons_ = new QWidget(this);
+        new QHBoxLayout(cureButtons_);
+        cureButtons_->layout()->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(cureButtons_);
         layout->addLayout(planeRow);
         layout->addLayout(figures, 1);
         connect(plane_, &QComboBox::currentIndexChanged, this, [this] {
@@ -106,6 +112,7 @@ public:
                      u"Resistori che rendono il dispositivo incondizionatamente stabile a ogni "
                      u"frequenza del suo file (μ ≥ 1):\n"_s +
                          view.cure.join(u'\n'));
+        showCureButtons(view);
         smith_->clear();
         smith_->setCaption(view.planeCaption);
         smith_->setTrace(view.presented, PresentedColour);
@@ -139,6 +146,32 @@ public:
     }
 
 private:
+    // "Applica" for each resistor found, and "Togli" for the one in the network, which the window
+    // hands on to whoever holds the transistors.
+    void showCureButtons(const StabilityView& view) {
+        for (QPushButton* old : cureButtons_->findChildren<QPushButton*>()) {
+            delete old;
+        }
+        const auto add = [this](const QString& name, const QString& text,
+                                const std::optional<Stabilizer>& stabilizer) {
+            auto* button = new QPushButton(text, cureButtons_);
+            button->setObjectName(name);
+            button->setAutoDefault(false);
+            cureButtons_->layout()->addWidget(button);
+            connect(button, &QPushButton::clicked, this,
+                    [this, stabilizer] { emit window_.stabilizerChosen(stabilizer); });
+        };
+        for (const auto& [stabilizer, caption] : view.proposals) {
+            add(u"applyStabilizer"_s, caption, stabilizer);
+        }
+        if (!view.inForce.isEmpty()) {
+            add(u"removeStabilizer"_s, u"Togli il resistore"_s, std::nullopt);
+        }
+        SetValueText(inForce_, view.inForce);
+        inForce_->setVisible(!view.inForce.isEmpty());
+        cureButtons_->setVisible(!view.proposals.empty() || !view.inForce.isEmpty());
+    }
+
     // Minus signs as printed, and copied back as '-'.
     QLabel* Label(const QString& name) {
         QLabel* label = CopyableValue(QString(), this);
@@ -151,6 +184,8 @@ private:
     QLabel* check_ = nullptr;
     QLabel* travel_ = nullptr;
     QLabel* cure_ = nullptr;
+    QLabel* inForce_ = nullptr;
+    QWidget* cureButtons_ = nullptr;
     QComboBox* plane_ = nullptr;
     plot::SmithChart* smith_ = nullptr;
     plot::ColourMap* map_ = nullptr;

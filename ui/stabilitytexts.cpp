@@ -145,11 +145,34 @@ StabilityView StabilityViewOf(const Design& d, const ChainInputs& in, StabilityP
             return RematchedChainAt(first ? with : *q1, in.q1Source, first ? *q2 : with, in.q2Load,
                                     d, d.f);
         };
+        for (const auto& [kind, value, words] :
+             {std::tuple{StabilizerKind::Series, &cure.series, u"in serie"_s},
+              std::tuple{StabilizerKind::Shunt, &cure.shunt, u"in parallelo"_s}}) {
+            if (value->found) {
+                view.proposals.emplace_back(Stabilizer{side, kind, value->ohm},
+                                            u"Applica "_s + name.left(2) + u", "_s + words +
+                                                u" "_s + Six(value->ohm) + u" Ω"_s);
+            }
+        }
         view.cure << name + u": in serie almeno "_s +
                          TrimmersText(cure.series, chain(StabilizerKind::Series, cure.series)) +
                          u"; in parallelo al più "_s +
                          TrimmersText(cure.shunt, chain(StabilizerKind::Shunt, cure.shunt)) +
                          u"."_s;
+    }
+
+    if (in.stabilizer) {
+        view.inForce =
+            u"Nella rete: "_s +
+            (in.stabilizer->side == DeviceSide::Q1Output ? u"Q1, all'uscita, "_s
+                                                         : u"Q2, all'ingresso, "_s) +
+            (in.stabilizer->kind == StabilizerKind::Series ? u"in serie "_s : u"in parallelo "_s) +
+            Six(in.stabilizer->ohm) + u" Ω, C1 e C2 di nuovo adattati; "_s;
+        const bool first = in.stabilizer->side == DeviceSide::Q1Output;
+        const NetworkData* built = first ? q1 : q2;
+        view.inForce += built && !CureOf(*built, in.stabilizer->side).needed
+                            ? u"μ ≥ 1 a ogni frequenza del file."_s
+                            : u"μ < 1 in qualche punto del file."_s;
     }
 
     const bool q1Plane = plane == StabilityPlane::Q1Load;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What the stability panel shows, without a widget: the texts and the figures' points for a
@@ -29,6 +30,9 @@ struct StabilityView {
     QString check;       // the chain over the files' frequencies
     QString travel;      // the stable region over the travel, or why there is none
     QStringList cure;    // the resistors that make each device unconditionally stable
+    // Each resistor found, as "Applica" would make it part of its device, with its caption.
+    std::vector<std::pair<Stabilizer, QString>> proposals;
+    QString inForce; // the resistor already part of the network, or empty
     // The chosen plane: its circle at f as points (none for a line, or without that device's
     // file), and the reflection the interstage presents there across the band.
     QString planeCaption;

@@ -392,6 +392,23 @@ TransistorLink::TransistorLink(Form1& form, QWidget* tabAfter)
     connect(button, &QPushButton::clicked, this, &TransistorLink::open);
 }
 
+namespace {
+
+// The file in force at one side as the chain is built: with the stabiliser where it sits there.
+std::optional<AppliedFile> AsBuilt(const AppliedFile* applied, DeviceSide side,
+                                   const std::optional<Stabilizer>& stabilizer) {
+    if (!applied) {
+        return std::nullopt;
+    }
+    AppliedFile built = *applied;
+    if (stabilizer && stabilizer->side == side) {
+        built.file.data = Stabilized(built.file.data, *stabilizer);
+    }
+    return built;
+}
+
+} // namespace
+
 ChainInputs TransistorLink::chainInputs(double fMHz) const {
     ChainInputs in;
     const auto termination = [fMHz](const AppliedFile& a, DeviceSide side) {
@@ -400,17 +417,25 @@ ChainInputs TransistorLink::chainInputs(double fMHz) const {
         return at.ok && at.twoPort ? GammaOf(ImpedanceOf(at.gammaTermination, r0), 50)
                                    : Complex(0, 0);
     };
-    if (const AppliedFile* a = Q1FromFile(form_, state_); a && AppliedAtF(form_, *a)) {
+    if (const std::optional<AppliedFile> a =
+            AsBuilt(Q1FromFile(form_, state_), DeviceSide::Q1Output, state_.stabilizer);
+        a && AppliedAtF(form_, *a)) {
         in.q1 = std::make_shared<const NetworkData>(a->file.data);
         in.q1Name = QFileInfo(a->file.path).fileName();
         in.gammaSource = termination(*a, DeviceSide::Q1Output);
         in.q1Source = a->termination;
     }
-    if (const AppliedFile* a = Q2FromFile(form_, state_); a && AppliedAtF(form_, *a)) {
+    if (const std::optional<AppliedFile> a =
+            AsBuilt(Q2FromFile(form_, state_), DeviceSide::Q2Input, state_.stabilizer);
+        a && AppliedAtF(form_, *a)) {
         in.q2 = std::make_shared<const NetworkData>(a->file.data);
         in.q2Name = QFileInfo(a->file.path).fileName();
         in.gammaLoad = termination(*a, DeviceSide::Q2Input);
         in.q2Load = a->termination;
+    }
+    if (state_.stabilizer &&
+        (state_.stabilizer->side == DeviceSide::Q1Output ? in.q1 : in.q2) != nullptr) {
+        in.stabilizer = state_.stabilizer;
     }
     return in;
 }
@@ -468,6 +493,10 @@ void PutTransistors(const Form1& form, const TransistorState& state, DesignTexts
             design[keys[3]] = applied->fMHz.toStdString();
         }
     }
+    if (state.stabilizer &&
+        (state.stabilizer->side == DeviceSide::Q1Output ? sides[0].first : sides[1].first)) {
+        design[DesignKey::Stabilizer] = StabilizerText(*state.stabilizer);
+    }
 }
 
 QString ReadTransistors(const DesignTexts& design, TransistorState& into) {
@@ -495,6 +524,13 @@ QString ReadTransistors(const DesignTexts& design, TransistorState& into) {
         }
         (i == 0 ? into.q1 : into.q2) = TransistorFile{QString::fromStdString(name), bytes, r.data};
         (i == 0 ? into.q1Source : into.q2Load) = t;
+    }
+    if (const std::string& text = design[DesignKey::Stabilizer]; !text.empty()) {
+        const StabilizerRead read = ReadStabilizer(text);
+        if (!read.ok) {
+            return Text(read.message);
+        }
+        into.stabilizer = read.stabilizer;
     }
     return {};
 }
@@ -558,13 +594,37 @@ Design WithFileImpedances(Design design, const Form1& form, const TransistorStat
             DeviceImpedanceSamples(a.file.data, side, design.f, a.termination,
                                    QFileInfo(a.file.path).fileName().toStdString()));
     };
-    if (const AppliedFile* a = Q1FromFile(form, state); a && AppliedAtF(form, *a)) {
+    if (const std::optional<AppliedFile> a =
+            AsBuilt(Q1FromFile(form, state), DeviceSide::Q1Output, state.stabilizer);
+        a && AppliedAtF(form, *a)) {
         design.q1Output = samples(*a, DeviceSide::Q1Output);
     }
-    if (const AppliedFile* a = Q2FromFile(form, state); a && AppliedAtF(form, *a)) {
+    if (const std::optional<AppliedFile> a =
+            AsBuilt(Q2FromFile(form, state), DeviceSide::Q2Input, state.stabilizer);
+        a && AppliedAtF(form, *a)) {
         design.q2Input = samples(*a, DeviceSide::Q2Input);
     }
     return design;
+}
+
+Design AsBuiltNetwork(const Design& matched, const Form1& form, const TransistorState& state) {
+    Design network = WithFileImpedances(matched, form, state);
+    if (!state.stabilizer || matched.C1 <= 0 || matched.C2 <= 0) {
+        return network;
+    }
+    const SampledImpedance out = Q1OutputAt(network, network.f);
+    const SampledImpedance in = Q2InputAt(network, network.f);
+    if (!out.ok || !in.ok) {
+        return network;
+    }
+    std::optional<Design> rematched =
+        RematchedDesign(network, {out.z.R, out.z.X}, {in.z.R, in.z.X}, network.f);
+    if (!rematched) {
+        return network;
+    }
+    rematched->q1Output = network.q1Output;
+    rematched->q2Input = network.q2Input;
+    return *rematched;
 }
 
 QStringList FileNotes(const Form1& form, const TransistorState& state) {

@@ -3,6 +3,7 @@
 #include "calc/response.h"
 #include "designfile/designfile.h"
 #include "touchstone/device.h"
+#include "touchstone/stability.h"
 #include "touchstone/touchstone.h"
 #include "ui/chainpanel.h"
 
@@ -51,6 +52,8 @@ struct TransistorState {
     std::optional<TransistorFile> q1, q2;
     Termination q1Source, q2Load;
     std::optional<AppliedFile> q1Applied, q2Applied;
+    // A resistor made part of the device in force at its side (the design's "stabilizer").
+    std::optional<Stabilizer> stabilizer;
     // The last match's network, for the source impedance the interstage gives Q2's noise.
     std::optional<Design> matched;
 };
@@ -154,6 +157,11 @@ bool AppliedAtF(const Form1& form, const AppliedFile& applied);
 // at design.f.
 Design WithFileImpedances(Design design, const Form1& form, const TransistorState& state);
 // Why a file in force is not used across the band: f changed since "Applica" (empty: none).
+// The network a match hands the analysis: the files' impedances across the band, with the
+// stabiliser in its device and C1, C2 matched again to it there (the main window's own results
+// stay as they are).
+Design AsBuiltNetwork(const Design& matched, const Form1& form, const TransistorState& state);
+
 QStringList FileNotes(const Form1& form, const TransistorState& state);
 
 } // namespace tarvosel
