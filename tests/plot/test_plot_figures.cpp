@@ -407,10 +407,14 @@ void Figures::colourMapCells() {
         return QPointF(area.left() + (x + 0.5) / Columns * area.width(),
                        area.bottom() - (y + 0.5) / Rows * area.height());
     };
-    // The outline's dark edge on the rectangle's left side, the cells' colour just inside.
-    const QColor edge = PixelAt(marked, at(2, 3.5) + QPointF(-1.5 / ratio, 0));
-    QVERIFY2(!Near(edge, PixelAt(image, at(2, 3.5) + QPointF(-1.5 / ratio, 0)), 60),
-             qPrintable(edge.name()));
+    // The outline's edge on the rectangle's left side: some device pixel across the pen's width
+    // changed (which one depends on where the fonts put the area), the cells' colour just inside.
+    bool edgeDrawn = false;
+    for (int dx = -3; dx <= 3 && !edgeDrawn; ++dx) {
+        const QPointF probe = at(2, 3.5) + QPointF(dx / ratio, 0);
+        edgeDrawn = !Near(PixelAt(marked, probe), PixelAt(image, probe), 60);
+    }
+    QVERIFY(edgeDrawn);
     QVERIFY(Near(PixelAt(marked, at(2.6, 3.5)), RampColour(3.0 / 19), 4));
     QVERIFY(Reddish(PixelAt(marked, at(14, 3))));
     QVERIFY(Near(PixelAt(marked, at(2, 8)), PixelAt(image, at(2, 8)), 0)); // outside: as before
