@@ -41,7 +41,7 @@ QString BandWidthText(const Band& band, double f) {
 }
 
 // The main window's four digits, then the plain decimals: "48.45E-01 pF (4.84512 pF)".
-QString Quoted(double pF) {
+QString FourDigitsAndPlain(double pF) {
     return u"%1 pF (%2 pF)"_s.arg(ResultText(pF), Plain(pF));
 }
 
@@ -49,7 +49,7 @@ QString Quoted(double pF) {
 // main window's, so that a lossy value never stands under the main window's name.
 QString FirstTrimmers(const Design& d, const std::optional<Design>& ideal) {
     if (!ideal || (ideal->C1 == d.C1 && ideal->C2 == d.C2)) {
-        return u"C1 %1, C2 %2"_s.arg(Quoted(d.C1), Quoted(d.C2));
+        return u"C1 %1, C2 %2"_s.arg(FourDigitsAndPlain(d.C1), FourDigitsAndPlain(d.C2));
     }
     return u"C1 %1 pF risolto con le perdite; finestra principale %2 pF · C2 %3 pF risolto con "
            u"le perdite; finestra principale %4 pF"_s.arg(ResultText(d.C1), ResultText(ideal->C1),
@@ -163,7 +163,7 @@ QString ShownDigitsText(const Design& design) {
     shown.C2 = ReadNumber(ResultText(design.C2));
     const Reflection r = ResponseAt(shown, design.f);
     return u"Perdita di ritorno a f con C1 = %1 e C2 = %2, come mostrati: %3"_s.arg(
-        Quoted(shown.C1), Quoted(shown.C2),
+        FourDigitsAndPlain(shown.C1), FourDigitsAndPlain(shown.C2),
         r.defined() ? DbText(r.returnLossDb) : u"non definita"_s);
 }
 

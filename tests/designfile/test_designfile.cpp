@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Chiave sconosciuta \"" + std::string(40, 'k') + "…\" (riga 15, colonna 3)"},
         BadCase{"unknown key", Edited("\"f\":", "\"freq\":"),
                 "Chiave sconosciuta \"freq\" (riga 15, colonna 3)"},
-        BadCase{"invisible characters quoted by their code",
+        BadCase{"invisible characters shown by their code",
                 Edited("\"f\":", "\"\xEF\xBB\xBF"
                                  "f\\u0001\":"),
                 "Chiave sconosciuta \"U+FEFFf\\x01\" (riga 15, colonna 3)"},
