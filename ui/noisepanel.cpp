@@ -253,21 +253,12 @@ private:
 } // namespace
 
 QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window) {
-    auto* panel = new NoisePanel(parent);
-    panel->hide();
-    FollowAnalysis(panel, window,
-                   [panel](const Design& design, double fLow, double fHigh, double mapSpan,
-                           const ChainInputs& inputs) {
-                       panel->update(design, fLow, fHigh, mapSpan, inputs);
-                   });
-    return panel;
+    return Following(new NoisePanel(parent), window);
 }
 
 void UpdateNoisePanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
                       double mapSpan, const ChainInputs& inputs) {
-    if (auto* noise = dynamic_cast<NoisePanel*>(panel)) {
-        noise->update(design, fLowMHz, fHighMHz, mapSpan, inputs);
-    }
+    UpdateIf<NoisePanel>(panel, design, fLowMHz, fHighMHz, mapSpan, inputs);
 }
 
 } // namespace tarvosel

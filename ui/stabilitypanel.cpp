@@ -198,21 +198,12 @@ private:
 } // namespace
 
 QWidget* BuildStabilityPanel(QWidget* parent, AnalysisWindow& window) {
-    auto* panel = new StabilityPanel(parent, window);
-    panel->hide();
-    FollowAnalysis(panel, window,
-                   [panel](const Design& design, double fLow, double fHigh, double mapSpan,
-                           const ChainInputs& inputs) {
-                       panel->update(design, fLow, fHigh, mapSpan, inputs);
-                   });
-    return panel;
+    return Following(new StabilityPanel(parent, window), window);
 }
 
 void UpdateStabilityPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
                           double mapSpan, const ChainInputs& inputs) {
-    if (auto* stability = dynamic_cast<StabilityPanel*>(panel)) {
-        stability->update(design, fLowMHz, fHighMHz, mapSpan, inputs);
-    }
+    UpdateIf<StabilityPanel>(panel, design, fLowMHz, fHighMHz, mapSpan, inputs);
 }
 
 } // namespace tarvosel
