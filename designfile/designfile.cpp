@@ -189,6 +189,17 @@ std::size_t CodePoints(std::string_view text) {
 
 // Well-formed UTF-8 without surrogates: the reader checks the bytes of the file, but a "\\u"
 // escape of a lone low surrogate comes through as its three bytes.
+// Any spelling of this format's version number ("1", "1.0", "10e-1") is that version; the
+// design keeps the writer's spelling, so that a design read is written back as it was read.
+const std::string VersionText = std::to_string(DesignFileVersion);
+
+bool IsThisVersion(std::string_view text) {
+    double version = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), version);
+    return read.ec == std::errc{} && read.ptr == text.data() + text.size() &&
+           version == DesignFileVersion;
+}
+
 bool ValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -599,13 +610,12 @@ private:
             return true;
         }
         if (row->type == ValueType::Version) {
-            double version = 0;
-            const auto read = std::from_chars(text.data(), text.data() + text.size(), version);
-            if (read.ec != std::errc{} || version != DesignFileVersion) {
+            if (!IsThisVersion(text)) {
                 versionRefusal = "Il progetto è della versione " + std::string(text) +
                                  " del formato dei progetti; questo Tarvosel legge la versione " +
-                                 std::to_string(DesignFileVersion) + Where(bytes_, stream_.Tell());
+                                 VersionText + Where(bytes_, stream_.Tell());
             }
+            text = VersionText;
         } else if (row->type == ValueType::Choice &&
                    std::find(row->choices.begin(), row->choices.end(), text) ==
                        row->choices.end()) {
@@ -811,11 +821,10 @@ private:
                 return false;
             }
             if (row.type == ValueType::Version) {
-                double version = 0;
-                const auto read = std::from_chars(text.data(), text.data() + text.size(), version);
-                if (read.ec != std::errc{} || version != DesignFileVersion) {
+                if (!IsThisVersion(text)) {
                     return false;
                 }
+                text = VersionText;
             }
         } else if (type == json_type::string) {
             if (row.type == ValueType::Version || row.type == ValueType::Boolean) {
@@ -1099,7 +1108,7 @@ std::string WriteTexts(const DesignTexts& design) {
         bytes += ": ";
         const std::string& text = design[row.key];
         if (row.type == ValueType::Version) {
-            bytes += std::to_string(DesignFileVersion);
+            bytes += VersionText;
         } else if (row.type == ValueType::Boolean) {
             bytes += text == "true" ? "true" : "false";
         } else {
