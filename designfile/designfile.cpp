@@ -1,18 +1,14 @@
 #include "designfile/designfile.h"
 
+#include "fileread/fileread.h"
 #include "quoting/quoting.h"
 
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 #include <simdjson.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -661,29 +657,6 @@ DesignReadOutcome Refused(std::string message) {
     return outcome;
 }
 
-// The system's reasons in Italian, whatever the locale; the rarer ones by their number.
-std::string ErrorReason(int error) {
-    switch (error) {
-    case ENOENT:
-        return "il file non esiste";
-    case EACCES:
-    case EPERM:
-        return "permesso negato";
-    case EISDIR:
-        return "è una cartella";
-    case ENOTDIR:
-        return "una parte del percorso non è una cartella";
-    case ELOOP:
-        return "troppi collegamenti simbolici";
-    case ENAMETOOLONG:
-        return "nome troppo lungo";
-    case EIO:
-        return "errore di lettura del disco";
-    default:
-        return "errore di sistema " + std::to_string(error);
-    }
-}
-
 // The bytes themselves, so that a size just over a limit never reads as the limit; a whole
 // number of MiB also as such.
 std::string SizeText(std::uint64_t bytes) {
@@ -1154,51 +1127,21 @@ std::string WriteTexts(const DesignTexts& design) {
 } // namespace
 
 DesignReadOutcome ReadDesignFile(const std::string& path) {
-    // Looked at before it is opened: opening a FIFO would release a writer waiting on it, and
-    // a device may act on an open. A link to a regular file is followed.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) {
-        return Refused("Il progetto non si può aprire: " + ErrorReason(errno));
-    }
-    if (!S_ISREG(named.st_mode)) {
+    const FileBytes file = ReadFileBounded(path, DesignFileSizeLimit);
+    switch (file.failure) {
+    case FileFailure::None:
+        break;
+    case FileFailure::Open:
+        return Refused("Il progetto non si può aprire: " + ErrorReason(file.error));
+    case FileFailure::NotRegular:
         return Refused("Il progetto non si può aprire: non è un file normale");
+    case FileFailure::TooLarge:
+        return Refused("Il file è troppo grande per un progetto: " + SizeText(file.size) +
+                       ", al massimo " + SizeText(DesignFileSizeLimit));
+    case FileFailure::Read:
+        return Refused("Il progetto non si può leggere: " + ErrorReason(file.error));
     }
-    // Non-blocking, and checked again, for a name that changed in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return Refused("Il progetto non si può aprire: " + ErrorReason(errno));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return Refused("Il progetto non si può aprire: non è un file normale");
-    }
-    if (std::uint64_t(status.st_size) > DesignFileSizeLimit) {
-        return Refused(
-            "Il file è troppo grande per un progetto: " + SizeText(std::uint64_t(status.st_size)) +
-            ", al massimo " + SizeText(DesignFileSizeLimit));
-    }
-    // Read to the end, whatever the size said: a file that grew since is held to the limit too.
-    std::string bytes;
-    bytes.reserve(std::size_t(status.st_size));
-    std::array<char, 1 << 16> chunk{};
-    while (bytes.size() <= DesignFileSizeLimit) {
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return Refused("Il progetto non si può leggere: " + ErrorReason(errno));
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(chunk.data(), std::size_t(n));
-    }
-    return ReadDesign(bytes, DesignSource::File);
+    return ReadDesign(file.bytes, DesignSource::File);
 }
 
 } // namespace tarvosel
