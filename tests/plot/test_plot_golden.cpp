@@ -103,6 +103,13 @@ class Golden : public QObject {
 private slots:
     void samePixels_data();
     void samePixels();
+    void samePixelsPaintedAhead_data();
+    void samePixelsPaintedAhead();
+    void aChangeAfterPaintingAheadIsPainted_data();
+    void aChangeAfterPaintingAheadIsPainted();
+
+private:
+    static QString FingerprintOf(int figure, double ratio, const QString& expected, bool ahead);
 };
 
 void Golden::samePixels_data() {
@@ -119,14 +126,23 @@ void Golden::samePixels_data() {
     QTest::newRow("ColourMap 200 %") << 3 << 2.0 << QStringLiteral("4bf3468749a718034374");
 }
 
-void Golden::samePixels() {
-    QFETCH(int, figure);
-    QFETCH(double, ratio);
-    QFETCH(QString, expected);
-    if (QFontInfo(QApplication::font()).family() != QStringLiteral("DejaVu Sans")) {
-        QSKIP("fingerprints taken with DejaVu Sans");
-    }
-    QString actual;
+// Shown, and painted ahead on the pool's threads where `ahead`: the copy must be the paint.
+QString Golden::FingerprintOf(int figure, double ratio, const QString& expected, bool ahead) {
+    const auto take = [&](Figure& f) {
+        if (ahead) {
+            f.show();
+            if (!QTest::qWaitForWindowExposed(&f)) {
+                return QStringLiteral("not exposed");
+            }
+            Fingerprint(f, ratio, expected); // the pixels it is painted into from now on
+            // Another figure first: that one is painted on this thread, `f` on the pool's.
+            XYPlot other;
+            other.show();
+            Figure* const figures[] = {&other, &f};
+            Figure::PaintAhead(figures, ratio);
+        }
+        return Fingerprint(f, ratio, expected);
+    };
     if (figure <= 1) {
         XYPlot plot;
         FillXY(plot);
@@ -134,17 +150,80 @@ void Golden::samePixels() {
             const QRectF area = plot.plotArea();
             Hover(plot, QPointF(area.left() + area.width() * 0.4, area.center().y()));
         }
-        actual = Fingerprint(plot, ratio, expected);
-    } else if (figure == 2) {
+        return take(plot);
+    }
+    if (figure == 2) {
         SmithChart chart;
         FillSmith(chart);
-        actual = Fingerprint(chart, ratio, expected);
-    } else {
-        ColourMap map;
-        FillMap(map);
-        actual = Fingerprint(map, ratio, expected);
+        return take(chart);
     }
-    QCOMPARE(actual, expected);
+    ColourMap map;
+    FillMap(map);
+    return take(map);
+}
+
+void Golden::samePixels() {
+    QFETCH(int, figure);
+    QFETCH(double, ratio);
+    QFETCH(QString, expected);
+    if (QFontInfo(QApplication::font()).family() != QStringLiteral("DejaVu Sans")) {
+        QSKIP("fingerprints taken with DejaVu Sans");
+    }
+    QCOMPARE(FingerprintOf(figure, ratio, expected, false), expected);
+}
+
+void Golden::samePixelsPaintedAhead_data() {
+    samePixels_data();
+}
+
+void Golden::samePixelsPaintedAhead() {
+    QFETCH(int, figure);
+    QFETCH(double, ratio);
+    QFETCH(QString, expected);
+    if (QFontInfo(QApplication::font()).family() != QStringLiteral("DejaVu Sans")) {
+        QSKIP("fingerprints taken with DejaVu Sans");
+    }
+    QCOMPARE(FingerprintOf(figure, ratio, expected, true), expected);
+}
+
+void Golden::aChangeAfterPaintingAheadIsPainted_data() {
+    QTest::addColumn<bool>("hover");
+    QTest::newRow("a new marker") << false;
+    QTest::newRow("the pointer's readout") << true;
+}
+
+// What changes once the picture is painted ahead is what the next paint shows, never the stale
+// copy.
+void Golden::aChangeAfterPaintingAheadIsPainted() {
+    QFETCH(bool, hover);
+    const auto change = [hover](XYPlot& plot) {
+        if (hover) {
+            const QRectF area = plot.plotArea();
+            Hover(plot, QPointF(area.left() + area.width() * 0.7, area.center().y()));
+        } else {
+            plot.setMarker(1.05, QStringLiteral("f = 1.05 MHz"));
+        }
+    };
+    const auto pixels = [](XYPlot& plot) {
+        QImage image(plot.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        plot.render(&image);
+        return image;
+    };
+    XYPlot ahead;
+    FillXY(ahead);
+    ahead.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ahead));
+    const QImage before = pixels(ahead);
+    Figure* const figures[] = {&ahead};
+    Figure::PaintAhead(figures, 2);
+    change(ahead);
+    XYPlot direct;
+    FillXY(direct);
+    change(direct);
+    const QImage after = pixels(direct);
+    QVERIFY(after != before);
+    QVERIFY(pixels(ahead) == after);
 }
 
 QTEST_MAIN(Golden)
