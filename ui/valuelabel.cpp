@@ -17,8 +17,6 @@
 namespace tarvosel {
 namespace {
 
-constexpr char16_t MinusSign = 0x2212;
-
 // Copies of a value label go through CopiedText, by the keyboard and by the context menu.
 class CopyFilter : public QObject {
 public:
@@ -121,31 +119,6 @@ void SetValueText(QLabel* label, const QString& text) {
     }
     label->setText(shown);
     label->setAccessibleDescription(shown);
-}
-
-QString DisplayedText(QStringView text) {
-    QString out = text.toString();
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (out[i] != u'-' || i + 1 >= out.size()) {
-            continue;
-        }
-        const QChar next = out[i + 1];
-        if (!next.isDigit() && next != u'.') {
-            continue;
-        }
-        // An exponent's sign stays as the main window writes it ("48.45E-01").
-        const QChar before = i > 0 ? out[i - 1] : QChar(u' ');
-        if (!before.isLetterOrNumber()) {
-            out[i] = QChar(MinusSign);
-        }
-    }
-    return out;
-}
-
-QString CopiedText(QStringView text) {
-    QString out = text.toString();
-    out.replace(QChar(MinusSign), QLatin1Char('-'));
-    return out;
 }
 
 } // namespace tarvosel

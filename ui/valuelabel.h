@@ -4,6 +4,8 @@
 // toolkit reads a named label's description rather than its text. Shared by the analysis
 // window and its panels.
 
+#include "fieldtext/fieldtext.h" // DisplayedText, CopiedText
+
 #include <QLabel>
 #include <QString>
 #include <QStringView>
@@ -21,13 +23,5 @@ QLabel* CopyableLines(const QString& accessibleName, QWidget* parent);
 
 // Shows DisplayedText(text), and says it to a screen reader.
 void SetValueText(QLabel* label, const QString& text);
-
-// A text as printed: each minus of a number (a '-' before a digit or a point, not after a
-// digit or a letter, so not an exponent's) as the minus sign U+2212.
-QString DisplayedText(QStringView text);
-
-// What a copy of a shown text gives: the minus signs back to '-', so that a number pasted into
-// a box reads as the box reads numbers.
-QString CopiedText(QStringView text);
 
 } // namespace tarvosel
