@@ -6,6 +6,7 @@
 
 #include "fieldtext/fieldtext.h" // DisplayedText, CopiedText
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QString>
 #include <QStringView>
@@ -16,10 +17,10 @@ namespace tarvosel {
 // The label, its copy ("Copia", Ctrl+C) giving CopiedText of what is selected.
 QLabel* CopyableValue(const QString& accessibleName, QWidget* parent);
 
-// The same for lines set again at every step of a drag: unwrapped, as wide as its place, and
-// as high as its number of lines, so that a new text repaints it without laying out the
-// window again.
-QLabel* CopyableLines(const QString& accessibleName, QWidget* parent);
+// The same for lines set again at every step of a drag, placed in `layout`: wrapped at the
+// width it is given, whole, and a new text repaints it without laying out the window again
+// unless it needs another number of lines.
+QLabel* CopyableLines(const QString& accessibleName, QBoxLayout& layout, QWidget* parent);
 
 // Shows DisplayedText(text), and says it to a screen reader.
 void SetValueText(QLabel* label, const QString& text);
