@@ -1,6 +1,6 @@
 // The noise, stability and tuner panels as a designer reads them, after a match of two files with
-// noise and the tuner opened: every number on them and in their report sections carries its
-// unit, or is a ratio, a count or a name's digit.
+// noise and the tuner opened, and the whole analysis window with them: every number on them and
+// in their report sections carries its unit, or is a ratio, a count or a name's digit.
 
 #include "fieldtext/fieldtext.h"
 #include "tests/touchstone/devices.h"
@@ -69,14 +69,17 @@ const QString Number =
 const QRegularExpression Unit(u"^(?:(?: ?– ?| a )"_s + Number +
                               u")? ?(MHz|dB|Ω|pF|nH|%|°|∠|K\\b)"_s);
 
-// Where a number is a ratio or a count and has no unit: N stands for the number.
+// Where a number is a ratio or a count and has no unit: N stands for the number. Taken out in
+// this order.
 const QStringList Unitless{
     u"(K|\\|Δ\\||μ′?|\\|Γ\\w*\\|) = N"_s, // stability factors, reflections
-    u"\\|Γ\\| resta sotto N"_s,           // the unit circle
+    u"(resta|restano) sotto N"_s,         // the unit circle
     u"(centro|raggio) N"_s,               // in the Γ plane
     u"fattore di rumore è N"_s,
     u"F − N"_s,
-    u"F = 1/GA = N"_s,
+    u"1/GA = N"_s, // F of a passive network
+    u"N/"_s,       // a formula's numerator: 1/(ω′CQ)
+    u"±?Nσ"_s,
     u"N × N"_s,        // a grid
     u"^Q da N a N$"_s, // a Q slider's range
     u"\\(N frequenze"_s,
@@ -170,11 +173,12 @@ void TestPanelUnits::everyNumberHasItsUnit_data() {
     QTest::newRow("noise") << QString::fromLatin1(NoisePanelName);
     QTest::newRow("stability") << QString::fromLatin1(StabilityPanelName);
     QTest::newRow("tuner") << u"tunerPanel"_s;
+    QTest::newRow("the whole window") << QString();
 }
 
 void TestPanelUnits::everyNumberHasItsUnit() {
     QFETCH(QString, panel);
-    const QWidget* widget = window_->findChild<QWidget*>(panel);
+    const QWidget* widget = panel.isEmpty() ? window_ : window_->findChild<QWidget*>(panel);
     QVERIFY(widget && !widget->isHidden());
     QStringList bare;
     for (const QString& text : TextsOf(widget)) {
