@@ -1,18 +1,14 @@
 #include "designfile/designfile.h"
 
+#include "fileread/fileread.h"
 #include "quoting/quoting.h"
 
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 #include <simdjson.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -193,6 +189,17 @@ std::size_t CodePoints(std::string_view text) {
 
 // Well-formed UTF-8 without surrogates: the reader checks the bytes of the file, but a "\\u"
 // escape of a lone low surrogate comes through as its three bytes.
+// Any spelling of this format's version number ("1", "1.0", "10e-1") is that version; the
+// design keeps the writer's spelling, so that a design read is written back as it was read.
+const std::string VersionText = std::to_string(DesignFileVersion);
+
+bool IsThisVersion(std::string_view text) {
+    double version = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), version);
+    return read.ec == std::errc{} && read.ptr == text.data() + text.size() &&
+           version == DesignFileVersion;
+}
+
 bool ValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -603,13 +610,12 @@ private:
             return true;
         }
         if (row->type == ValueType::Version) {
-            double version = 0;
-            const auto read = std::from_chars(text.data(), text.data() + text.size(), version);
-            if (read.ec != std::errc{} || version != DesignFileVersion) {
+            if (!IsThisVersion(text)) {
                 versionRefusal = "Il progetto è della versione " + std::string(text) +
                                  " del formato dei progetti; questo Tarvosel legge la versione " +
-                                 std::to_string(DesignFileVersion) + Where(bytes_, stream_.Tell());
+                                 VersionText + Where(bytes_, stream_.Tell());
             }
+            text = VersionText;
         } else if (row->type == ValueType::Choice &&
                    std::find(row->choices.begin(), row->choices.end(), text) ==
                        row->choices.end()) {
@@ -649,29 +655,6 @@ DesignReadOutcome Refused(std::string message) {
     DesignReadOutcome outcome;
     outcome.message = std::move(message);
     return outcome;
-}
-
-// The system's reasons in Italian, whatever the locale; the rarer ones by their number.
-std::string ErrorReason(int error) {
-    switch (error) {
-    case ENOENT:
-        return "il file non esiste";
-    case EACCES:
-    case EPERM:
-        return "permesso negato";
-    case EISDIR:
-        return "è una cartella";
-    case ENOTDIR:
-        return "una parte del percorso non è una cartella";
-    case ELOOP:
-        return "troppi collegamenti simbolici";
-    case ENAMETOOLONG:
-        return "nome troppo lungo";
-    case EIO:
-        return "errore di lettura del disco";
-    default:
-        return "errore di sistema " + std::to_string(error);
-    }
 }
 
 // The bytes themselves, so that a size just over a limit never reads as the limit; a whole
@@ -838,11 +821,10 @@ private:
                 return false;
             }
             if (row.type == ValueType::Version) {
-                double version = 0;
-                const auto read = std::from_chars(text.data(), text.data() + text.size(), version);
-                if (read.ec != std::errc{} || version != DesignFileVersion) {
+                if (!IsThisVersion(text)) {
                     return false;
                 }
+                text = VersionText;
             }
         } else if (type == json_type::string) {
             if (row.type == ValueType::Version || row.type == ValueType::Boolean) {
@@ -1126,7 +1108,7 @@ std::string WriteTexts(const DesignTexts& design) {
         bytes += ": ";
         const std::string& text = design[row.key];
         if (row.type == ValueType::Version) {
-            bytes += std::to_string(DesignFileVersion);
+            bytes += VersionText;
         } else if (row.type == ValueType::Boolean) {
             bytes += text == "true" ? "true" : "false";
         } else {
@@ -1145,51 +1127,21 @@ std::string WriteTexts(const DesignTexts& design) {
 } // namespace
 
 DesignReadOutcome ReadDesignFile(const std::string& path) {
-    // Looked at before it is opened: opening a FIFO would release a writer waiting on it, and
-    // a device may act on an open. A link to a regular file is followed.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0) {
-        return Refused("Il progetto non si può aprire: " + ErrorReason(errno));
-    }
-    if (!S_ISREG(named.st_mode)) {
+    const FileBytes file = ReadFileBounded(path, DesignFileSizeLimit);
+    switch (file.failure) {
+    case FileFailure::None:
+        break;
+    case FileFailure::Open:
+        return Refused("Il progetto non si può aprire: " + ErrorReason(file.error));
+    case FileFailure::NotRegular:
         return Refused("Il progetto non si può aprire: non è un file normale");
+    case FileFailure::TooLarge:
+        return Refused("Il file è troppo grande per un progetto: " + SizeText(file.size) +
+                       ", al massimo " + SizeText(DesignFileSizeLimit));
+    case FileFailure::Read:
+        return Refused("Il progetto non si può leggere: " + ErrorReason(file.error));
     }
-    // Non-blocking, and checked again, for a name that changed in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return Refused("Il progetto non si può aprire: " + ErrorReason(errno));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return Refused("Il progetto non si può aprire: non è un file normale");
-    }
-    if (std::uint64_t(status.st_size) > DesignFileSizeLimit) {
-        return Refused(
-            "Il file è troppo grande per un progetto: " + SizeText(std::uint64_t(status.st_size)) +
-            ", al massimo " + SizeText(DesignFileSizeLimit));
-    }
-    // Read to the end, whatever the size said: a file that grew since is held to the limit too.
-    std::string bytes;
-    bytes.reserve(std::size_t(status.st_size));
-    std::array<char, 1 << 16> chunk{};
-    while (bytes.size() <= DesignFileSizeLimit) {
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return Refused("Il progetto non si può leggere: " + ErrorReason(errno));
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(chunk.data(), std::size_t(n));
-    }
-    return ReadDesign(bytes, DesignSource::File);
+    return ReadDesign(file.bytes, DesignSource::File);
 }
 
 } // namespace tarvosel

@@ -186,4 +186,29 @@ QString NumberText(double value) {
     return QString::fromLatin1(text.data(), written.ptr - text.data());
 }
 
+QString DisplayedText(QStringView text) {
+    QString out = text.toString();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i] != u'-' || i + 1 >= out.size()) {
+            continue;
+        }
+        const QChar next = out[i + 1];
+        if (!next.isDigit() && next != u'.') {
+            continue;
+        }
+        // An exponent's sign stays as the main window writes it ("48.45E-01").
+        const QChar before = i > 0 ? out[i - 1] : QChar(u' ');
+        if (!before.isLetterOrNumber()) {
+            out[i] = QChar(u'\u2212');
+        }
+    }
+    return out;
+}
+
+QString CopiedText(QStringView text) {
+    QString out = text.toString();
+    out.replace(QChar(u'\u2212'), QLatin1Char('-'));
+    return out;
+}
+
 } // namespace tarvosel

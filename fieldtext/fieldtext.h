@@ -53,4 +53,12 @@ NumberTextSizes WriteNumberTexts(double value, char* shortest, char* text);
 // "0.0001", NumberText(-0.0) == "-0". Non-finite values give "inf", "-inf" or "nan".
 QString NumberText(double value);
 
+// A text as printed: each minus of a number (a '-' before a digit or a point, not after a
+// digit or a letter, so not an exponent's) as the minus sign U+2212.
+QString DisplayedText(QStringView text);
+
+// What a copy of a shown text gives: the minus signs back to '-', so that a number pasted into
+// a box reads as the box reads numbers.
+QString CopiedText(QStringView text);
+
 } // namespace tarvosel

@@ -1,5 +1,7 @@
 #include "filewrite/filewrite.h"
 
+#include "fileread/fileread.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -79,46 +81,7 @@ QString RefusedTarget(const QByteArray& name) {
 } // namespace
 
 QString SystemErrorReason(int errorNumber) {
-    switch (errorNumber) {
-    case ENOSPC:
-        return u"spazio esaurito sul disco"_s;
-    case EDQUOT:
-        return u"quota del disco superata"_s;
-    case EFBIG:
-        return u"limite di dimensione dei file superato"_s;
-    case EACCES:
-    case EPERM:
-        return u"permesso negato"_s;
-    case EROFS:
-        return u"file system in sola lettura"_s;
-    case ENOENT:
-        return u"la cartella non esiste"_s;
-    case ENOTDIR:
-        return u"un elemento del percorso non è una cartella"_s;
-    case EISDIR:
-        return u"è una cartella, non un file"_s;
-    case ENAMETOOLONG:
-        return u"nome del file troppo lungo"_s;
-    case ELOOP:
-        return u"troppi collegamenti simbolici nel percorso"_s;
-    case EMFILE:
-    case ENFILE:
-        return u"troppi file aperti"_s;
-    case EIO:
-        return u"errore di ingresso/uscita sul disco"_s;
-    case ETXTBSY:
-        return u"il file è in uso"_s;
-    case EBUSY:
-        return u"risorsa occupata"_s;
-    case ENOMEM:
-        return u"memoria esaurita"_s;
-    case EXDEV:
-        return u"la cartella è su un altro file system"_s;
-    case EINVAL:
-        return u"nome del file non valido per questo file system"_s;
-    default:
-        return u"errore di sistema n. %1"_s.arg(errorNumber);
-    }
+    return QString::fromStdString(ErrorReason(errorNumber, FileAccess::Write));
 }
 
 WriteOutcome WriteFileSafely(const QString& path, QByteArrayView bytes) {

@@ -1,3 +1,4 @@
+#include "fieldtext/fieldtext.h"
 #include "plot/axes.h"
 #include "plot/figures.h"
 
@@ -120,12 +121,15 @@ void ColourMap::setMarker(std::optional<QPointF> xy) {
 
 void ColourMap::setOutline(std::optional<QRectF> xy, const QString& label) {
     d->outline = xy;
-    d->outlineLabel = label;
+    d->outlineLabel = DisplayedText(label);
     update();
 }
 
 void ColourMap::setPoints(std::vector<LabelledPoint> points) {
     d->points = std::move(points);
+    for (LabelledPoint& point : d->points) {
+        point.label = DisplayedText(point.label);
+    }
     update();
 }
 
@@ -294,7 +298,7 @@ std::vector<LevelLabel> PaintContours(QPainter& p, const Axes& axes, const GridT
             }
         }
         p.drawPath(path);
-        labels.push_back({labelAt, QString::number(level, 'g', 4)});
+        labels.push_back({labelAt, DisplayedText(QString::number(level, 'g', 4))});
     }
     return labels;
 }

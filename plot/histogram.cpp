@@ -1,3 +1,4 @@
+#include "fieldtext/fieldtext.h"
 #include "plot/axes.h"
 #include "plot/figures.h"
 
@@ -148,7 +149,7 @@ void Histogram::setBins(Bins bins, QColor colour) {
 
 void Histogram::setInterval(std::optional<ShadedBand> interval, const QString& label) {
     d->interval = interval;
-    d->intervalLabel = label;
+    d->intervalLabel = DisplayedText(label);
     update();
 }
 
@@ -252,6 +253,9 @@ void Histogram::leaveEvent(QEvent*) {
 
 void Histogram::setLayers(std::vector<Layer> layers) {
     d->layers = std::move(layers);
+    for (Layer& layer : d->layers) {
+        layer.name = DisplayedText(layer.name);
+    }
     update();
 }
 

@@ -1,3 +1,4 @@
+#include "fieldtext/fieldtext.h"
 #include "plot/axes.h"
 #include "plot/figures.h"
 
@@ -434,26 +435,38 @@ const std::vector<QPointF>& SmithChart::comparisonTrace() const {
 
 void SmithChart::setPoints(std::vector<LabelledPoint> points) {
     d->points = std::move(points);
+    for (LabelledPoint& point : d->points) {
+        point.label = DisplayedText(point.label);
+    }
     update();
 }
 
 void SmithChart::setReference(std::optional<LabelledPoint> reference) {
     d->reference = std::move(reference);
+    if (d->reference) {
+        d->reference->label = DisplayedText(d->reference->label);
+    }
     update();
 }
 
 void SmithChart::setCircles(std::vector<Curve> circles) {
     d->circles = std::move(circles);
+    for (Curve& circle : d->circles) {
+        circle.name = DisplayedText(circle.name);
+    }
     update();
 }
 
 void SmithChart::setLegend(std::vector<LegendEntry> legend) {
     d->legend = std::move(legend);
+    for (LegendEntry& entry : d->legend) {
+        entry.name = DisplayedText(entry.name);
+    }
     update();
 }
 
 void SmithChart::setCaption(const QString& caption) {
-    d->caption = caption;
+    d->caption = DisplayedText(caption);
     update();
 }
 

@@ -1,3 +1,4 @@
+#include "fieldtext/fieldtext.h"
 #include "plot/axes.h"
 #include "plot/figures.h"
 
@@ -193,12 +194,15 @@ void XYPlot::setUnits(const QString& xUnit, const QString& yUnit) {
 
 void XYPlot::setCurves(std::vector<Curve> curves) {
     d->curves = std::move(curves);
+    for (Curve& curve : d->curves) {
+        curve.name = DisplayedText(curve.name);
+    }
     update();
 }
 
 void XYPlot::setMarker(std::optional<double> x, const QString& label) {
     d->marker = x;
-    d->markerLabel = label;
+    d->markerLabel = DisplayedText(label);
     update();
 }
 

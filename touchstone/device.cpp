@@ -25,6 +25,12 @@ std::string SixDigits(double v) {
     return Short(v);
 }
 
+std::string FileDigits(double v) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
 DeviceAtF DeviceAt(const NetworkData& data, DeviceSide side, double fMHz, const Termination& t) {
     DeviceAtF at;
     const InterpolationOutcome s = SAtMHz(data, fMHz);
@@ -194,12 +200,6 @@ std::string PolarText(Complex c) {
     return SixDigits(std::abs(c)) + "∠" + SixDigits(std::arg(c) * 180 / Pi) + "°";
 }
 
-std::string ShortestText(double v) {
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
-}
-
 // The k-th of S11, S21, S12, S22: the file's own pair at one of its rows.
 std::string SText(const DeviceAtF& at, std::size_t k, Complex c) {
     const double a = at.row[2 * k], b = at.row[2 * k + 1];
@@ -207,11 +207,11 @@ std::string SText(const DeviceAtF& at, std::size_t k, Complex c) {
     case NetworkData::PairFormat::None:
         break;
     case NetworkData::PairFormat::MA:
-        return ShortestText(a) + "∠" + ShortestText(b) + "°";
+        return FileDigits(a) + "∠" + FileDigits(b) + "°";
     case NetworkData::PairFormat::DB:
-        return ShortestText(a) + " dB∠" + ShortestText(b) + "°";
+        return FileDigits(a) + " dB∠" + FileDigits(b) + "°";
     case NetworkData::PairFormat::RI:
-        return ShortestText(a) + (std::signbit(b) ? " − j" : " + j") + ShortestText(std::fabs(b));
+        return FileDigits(a) + (std::signbit(b) ? " − j" : " + j") + FileDigits(std::fabs(b));
     }
     return PolarText(c);
 }

@@ -72,6 +72,9 @@ ImpedanceSamples DeviceImpedanceSamples(const NetworkData& data, DeviceSide side
 // Six significant digits, '.' as the decimal point whatever the locale.
 std::string SixDigits(double v);
 
+// A number read from a file, with the file's own digits: the shortest text that reads back to it.
+std::string FileDigits(double v);
+
 } // namespace tarvosel
 
 namespace tarvosel {

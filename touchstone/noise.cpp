@@ -53,6 +53,10 @@ NoiseParametersAt NoiseAt(const NetworkData& data, double fHz) {
     }
     const double r0 = data.noiseReferenceOhm;
     at.p = {nfMinDb, std::pow(10.0, nfMinDb / 10), ImpedanceOf(gamma, r0), rn * r0};
+    at.gammaOpt = gamma;
+    if (hi->fHz == fHz) {
+        at.row = *hi;
+    }
     at.ok = true;
     return at;
 }

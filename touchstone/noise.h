@@ -23,7 +23,9 @@ struct NoiseParameters {
 struct NoiseParametersAt {
     bool ok = false;
     NoiseParameters p;
-    std::string message; // Italian, when not ok
+    Complex gammaOpt{0, 0};        // at the file's noise reference, as interpolated
+    std::optional<NoisePoint> row; // f is one of the block's frequencies: its numbers as read
+    std::string message;           // Italian, when not ok
 };
 
 // Between the block's frequencies NFmin in dB, Γopt's real and imaginary parts and Rn are

@@ -1,21 +1,18 @@
 #include "touchstone/touchstone.h"
 
+#include "fileread/fileread.h"
 #include "quoting/quoting.h"
 #include "touchstone/twoport.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-
-#include <sys/stat.h>
 
 namespace tarvosel {
 
@@ -920,25 +917,20 @@ ReadOutcome ReadTouchstone(std::string_view bytes, int ports) {
 
 std::string ReadTouchstoneBytes(const std::string& path, std::string& bytes) {
     // Each a sentence of its own, after the one that names the file.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return errno == ENOENT   ? "Non esiste."
-               : errno == EACCES ? "Permesso negato."
-                                 : "Non si apre.";
-    }
-    if (!S_ISREG(st.st_mode)) {
+    FileBytes file = ReadFileBounded(path, MaxFileBytes);
+    switch (file.failure) {
+    case FileFailure::None:
+        bytes = std::move(file.bytes);
+        return {};
+    case FileFailure::NotRegular:
         return "Non è un file normale.";
+    case FileFailure::TooLarge:
+        return TooLarge(std::size_t(file.size));
+    case FileFailure::Open:
+    case FileFailure::Read:
+        break;
     }
-    if (std::size_t(st.st_size) > MaxFileBytes) {
-        return TooLarge(std::size_t(st.st_size));
-    }
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::size_t(st.st_size), '\0');
-    if (!in || !in.read(bytes.data(), std::streamsize(bytes.size()))) {
-        bytes.clear();
-        return "Non si legge.";
-    }
-    return {};
+    return ErrorSentence(file.error);
 }
 
 ReadOutcome ReadTouchstoneFile(const std::string& path) {

@@ -71,10 +71,11 @@ int PortsFromName(std::string_view fileName);
 // devices are read.
 ReadOutcome ReadTouchstone(std::string_view bytes, int ports);
 
-// Checks the size first, then reads the whole file and calls ReadTouchstone with the ports of
-// the file's extension.
+// Reads the whole file (ReadFileBounded, within MaxFileBytes) and calls ReadTouchstone with the
+// ports of the file's extension.
 ReadOutcome ReadTouchstoneFile(const std::string& path);
-// The bytes alone, the size checked first: an Italian message, or empty when read.
+// The bytes alone: an Italian message, a sentence after the one that names the file, or empty
+// when read.
 std::string ReadTouchstoneBytes(const std::string& path, std::string& bytes);
 
 // S at fHz, linear in the real and imaginary parts between the two neighbouring frequencies.

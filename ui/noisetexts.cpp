@@ -30,9 +30,10 @@ QString Polar(Complex c) {
     return Six(std::abs(c)) + u"∠"_s + Six(std::arg(c) * 180 / Pi) + u"°"_s;
 }
 
-QString Parameters(const NoiseParameters& p) {
-    return u"NFmin = "_s + Six(p.nfMinDb) + u" dB, Zopt = "_s + Ohm(p.zOpt) + u", Rn = "_s +
-           Six(p.rn) + u" Ω"_s;
+// nfMin: NFmin's text where it is the file's own, else six digits.
+QString Parameters(const NoiseParameters& p, const QString& nfMin = {}) {
+    return u"NFmin = "_s + (nfMin.isEmpty() ? Six(p.nfMinDb) : nfMin) + u" dB, Zopt = "_s +
+           Ohm(p.zOpt) + u", Rn = "_s + Six(p.rn) + u" Ω"_s;
 }
 
 bool Lossless(const PartQ& q) {
@@ -149,9 +150,13 @@ QString DeviceNoiseText(const NetworkData& data, double fMHz, std::optional<Comp
     if (!at.ok) {
         return u"Rumore: "_s + QString::fromStdString(at.message);
     }
-    QString text = u"Rumore a f: "_s + Parameters(at.p) + u", Γopt = "_s +
-                   Polar(GammaOf(at.p.zOpt, data.noiseReferenceOhm)) + u" a "_s +
-                   Six(data.noiseReferenceOhm) + u" Ω."_s;
+    // At one of the block's rows NFmin and Γopt read as the file wrote them.
+    const QString gammaOpt = at.row ? QString::fromStdString(FileDigits(at.row->gammaOptMag) + "∠" +
+                                                             FileDigits(at.row->gammaOptDeg) + "°")
+                                    : Polar(at.gammaOpt);
+    const QString nfMin = at.row ? QString::fromStdString(FileDigits(at.row->nfMinDb)) : QString();
+    QString text = u"Rumore a f: "_s + Parameters(at.p, nfMin) + u", Γopt = "_s + gammaOpt +
+                   u" a "_s + Six(data.noiseReferenceOhm) + u" Ω."_s;
     if (zSource) {
         text += u" Con la sorgente che il progetto gli dà ("_s + Ohm(*zSource) + u"): NF = "_s +
                 FigureText(NoiseFactor(at.p, *zSource)) + u"."_s;

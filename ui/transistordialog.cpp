@@ -273,8 +273,9 @@ QString TransistorDialog::reportText(DeviceSide which) const {
 void TransistorDialog::refresh() {
     updating_ = true;
     fMHz_ = FrequencyOf(form_);
-    frequency_->setText(fMHz_ ? u"f = "_s + Six(*fMHz_) + u" MHz, dal riquadro f della finestra."_s
-                              : u"Scrivi prima la frequenza f in MHz nella finestra principale."_s);
+    SetValueText(frequency_,
+                 fMHz_ ? u"f = "_s + Six(*fMHz_) + u" MHz, dal riquadro f della finestra."_s
+                       : u"Scrivi prima la frequenza f in MHz nella finestra principale."_s);
     for (const DeviceSide which : {DeviceSide::Q1Output, DeviceSide::Q2Input}) {
         const bool q1 = which == DeviceSide::Q1Output;
         Side& s = side(which);
@@ -335,10 +336,11 @@ void TransistorDialog::refresh() {
         }
         // Asked for where the device allows none: say so, and which termination stands in.
         const bool refused = s.conjugateWanted && !t.conjugate && file && fMHz_;
-        s.notice->setText(refused ? u"La terminazione coniugata simultanea non esiste a f: il "
-                                    u"dispositivo non è incondizionatamente stabile. Al suo posto: "
-                                    u"%1."_s.arg(TerminationWords(t, which))
-                                  : QString());
+        SetValueText(s.notice,
+                     refused ? u"La terminazione coniugata simultanea non esiste a f: il "
+                               u"dispositivo non è incondizionatamente stabile. Al suo posto: "
+                               u"%1."_s.arg(TerminationWords(t, which))
+                             : QString());
         s.notice->setVisible(refused);
     }
     updating_ = false;

@@ -255,10 +255,9 @@ void TunerPanel::build() {
     auto* layout = new QVBoxLayout(p.body);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    p.header = CopyableLines(u"Progetto regolato"_s, p.body);
+    p.header = CopyableLines(u"Progetto regolato"_s, *layout, p.body);
     p.header->setObjectName(u"tunerHeader"_s);
     p.header->setFont(FaceFont(Face::Bold));
-    layout->addWidget(p.header);
 
     auto* commands = new QHBoxLayout;
     const auto addChoice = [&](const QString& caption, const QString& name,
@@ -299,17 +298,14 @@ void TunerPanel::build() {
         ask(true);
     });
 
-    p.alert = CopyableLines(u"Avviso del regolatore"_s, p.body);
+    p.alert = CopyableLines(u"Avviso del regolatore"_s, *layout, p.body);
     p.alert->setObjectName(u"tunerAlert"_s);
     p.alert->setFont(FaceFont(Face::Bold));
     p.alert->setStyleSheet(u"color: #b00000"_s);
-    p.roots = CopyableLines(u"Adattamenti del progetto regolato"_s, p.body);
+    p.roots = CopyableLines(u"Adattamenti del progetto regolato"_s, *layout, p.body);
     p.roots->setObjectName(u"tunerRoots"_s);
-    p.presented = CopyableLines(u"Impedenza scelta sulla carta di Smith"_s, p.body);
+    p.presented = CopyableLines(u"Impedenza scelta sulla carta di Smith"_s, *layout, p.body);
     p.presented->setObjectName(u"tunerPresented"_s);
-    for (QLabel* label : {p.alert, p.roots, p.presented}) {
-        layout->addWidget(label);
-    }
 
     auto* sliders = new QGridLayout;
     const auto addRow = [&](const QString& name, const QString& unit, bool spread) {
@@ -403,22 +399,20 @@ void TunerPanel::build() {
     }
     layout->addLayout(figures, 1);
 
-    p.atF = CopyableLines(u"Perdita di ritorno a f del progetto regolato"_s, p.body);
+    p.atF = CopyableLines(u"Perdita di ritorno a f del progetto regolato"_s, *layout, p.body);
     p.atF->setObjectName(u"tunerAtF"_s);
     p.atF->setFont(FaceFont(Face::Bold));
-    layout->addWidget(p.atF);
     for (std::size_t i = 0; i < p.bands.size(); ++i) {
-        p.bands[i] = CopyableLines(BandRows[i].accessibleName.toString() + u" regolata"_s, p.body);
+        p.bands[i] =
+            CopyableLines(BandRows[i].accessibleName.toString() + u" regolata"_s, *layout, p.body);
         p.bands[i]->setObjectName(u"tunerBand%1"_s.arg(i));
-        layout->addWidget(p.bands[i]);
     }
-    p.chainLines = CopyableLines(u"Catena del progetto regolato"_s, p.body);
+    p.chainLines = CopyableLines(u"Catena del progetto regolato"_s, *layout, p.body);
     p.chainLines->setObjectName(u"tunerChain"_s);
-    layout->addWidget(p.chainLines);
     for (std::size_t t = 0; t < 2; ++t) {
-        p.tolerances[t] = CopyableLines(u"Tolleranza di C%1 regolata"_s.arg(t + 1), p.body);
+        p.tolerances[t] =
+            CopyableLines(u"Tolleranza di C%1 regolata"_s.arg(t + 1), *layout, p.body);
         p.tolerances[t]->setObjectName(u"tunerTolerance%1"_s.arg(t + 1));
-        layout->addWidget(p.tolerances[t]);
     }
     p.body->hide();
 }

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -9,15 +10,12 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QObject>
+#include <QResizeEvent>
 #include <QSize>
 #include <QSizePolicy>
 
-#include <map>
-
 namespace tarvosel {
 namespace {
-
-constexpr char16_t MinusSign = 0x2212;
 
 // Copies of a value label go through CopiedText, by the keyboard and by the context menu.
 class CopyFilter : public QObject {
@@ -62,34 +60,54 @@ private:
     }
 };
 
-// Its height the toolkit's for as many lines, measured once per count; no width of its own.
-class LineLabel : public QLabel {
+// Holds one wrapped label without a layout of its own: a new text then only tells the holder
+// (a posted request, no layout anywhere), which asks its own layout for room only when the text
+// needs another number of lines at the width it has. Each step of a drag repaints the label
+// alone; a wrapped label in a layout would lay the whole window out again at every text.
+class LinesHolder : public QWidget {
 public:
-    using QLabel::QLabel;
+    explicit LinesHolder(QWidget* parent)
+        : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
 
-    QSize sizeHint() const override { return {0, height(text().count(u'\n') + 1)}; }
+    void hold(QLabel* label) {
+        label_ = label;
+        label_->installEventFilter(this);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return label_->heightForWidth(width); }
+    QSize sizeHint() const override { return {0, heightForWidth(width())}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-            heights_.clear();
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && label_ &&
+            heightForWidth(width()) != height()) {
+            updateGeometry();
         }
-        QLabel::changeEvent(event);
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        label_->setGeometry(rect());
+        QWidget::resizeEvent(event);
+    }
+
+    // The holder is shown and hidden with its label, so that a hidden line takes no room.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ &&
+            (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+            setVisible(!label_->isHidden());
+        }
+        return false;
     }
 
 private:
-    int height(qsizetype lines) const {
-        const auto known = heights_.find(lines);
-        if (known != heights_.end()) {
-            return known->second;
-        }
-        const int measured = QLabel::sizeHint().height();
-        heights_.emplace(lines, measured);
-        return measured;
-    }
-
-    mutable std::map<qsizetype, int> heights_;
+    QLabel* label_ = nullptr;
 };
 
 QLabel* Prepared(QLabel* label, const QString& accessibleName) {
@@ -107,10 +125,11 @@ QLabel* CopyableValue(const QString& accessibleName, QWidget* parent) {
     return Prepared(new QLabel(parent), accessibleName);
 }
 
-QLabel* CopyableLines(const QString& accessibleName, QWidget* parent) {
-    QLabel* label = Prepared(new LineLabel(parent), accessibleName);
-    label->setWordWrap(false);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+QLabel* CopyableLines(const QString& accessibleName, QBoxLayout& layout, QWidget* parent) {
+    auto* holder = new LinesHolder(parent);
+    QLabel* label = Prepared(new QLabel(holder), accessibleName);
+    holder->hold(label);
+    layout.addWidget(holder);
     return label;
 }
 
@@ -121,31 +140,6 @@ void SetValueText(QLabel* label, const QString& text) {
     }
     label->setText(shown);
     label->setAccessibleDescription(shown);
-}
-
-QString DisplayedText(QStringView text) {
-    QString out = text.toString();
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (out[i] != u'-' || i + 1 >= out.size()) {
-            continue;
-        }
-        const QChar next = out[i + 1];
-        if (!next.isDigit() && next != u'.') {
-            continue;
-        }
-        // An exponent's sign stays as the main window writes it ("48.45E-01").
-        const QChar before = i > 0 ? out[i - 1] : QChar(u' ');
-        if (!before.isLetterOrNumber()) {
-            out[i] = QChar(MinusSign);
-        }
-    }
-    return out;
-}
-
-QString CopiedText(QStringView text) {
-    QString out = text.toString();
-    out.replace(QChar(MinusSign), QLatin1Char('-'));
-    return out;
 }
 
 } // namespace tarvosel

@@ -4,6 +4,9 @@
 // toolkit reads a named label's description rather than its text. Shared by the analysis
 // window and its panels.
 
+#include "fieldtext/fieldtext.h" // DisplayedText, CopiedText
+
+#include <QBoxLayout>
 #include <QLabel>
 #include <QString>
 #include <QStringView>
@@ -14,20 +17,12 @@ namespace tarvosel {
 // The label, its copy ("Copia", Ctrl+C) giving CopiedText of what is selected.
 QLabel* CopyableValue(const QString& accessibleName, QWidget* parent);
 
-// The same for lines set again at every step of a drag: unwrapped, as wide as its place, and
-// as high as its number of lines, so that a new text repaints it without laying out the
-// window again.
-QLabel* CopyableLines(const QString& accessibleName, QWidget* parent);
+// The same for lines set again at every step of a drag, placed in `layout`: wrapped at the
+// width it is given, whole, and a new text repaints it without laying out the window again
+// unless it needs another number of lines.
+QLabel* CopyableLines(const QString& accessibleName, QBoxLayout& layout, QWidget* parent);
 
 // Shows DisplayedText(text), and says it to a screen reader.
 void SetValueText(QLabel* label, const QString& text);
-
-// A text as printed: each minus of a number (a '-' before a digit or a point, not after a
-// digit or a letter, so not an exponent's) as the minus sign U+2212.
-QString DisplayedText(QStringView text);
-
-// What a copy of a shown text gives: the minus signs back to '-', so that a number pasted into
-// a box reads as the box reads numbers.
-QString CopiedText(QStringView text);
 
 } // namespace tarvosel

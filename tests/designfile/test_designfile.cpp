@@ -298,6 +298,33 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Every spelling of version 1 is version 1, in a file and in a line alike, and writes back as
+// the writer spells it: a design read is the design written.
+TEST(DesignFile, VersionSpellingsReadAsTheVersion) {
+    for (const std::string spelling : {"1", "1.0", "1e0", "10e-1", "0.1E1"}) {
+        for (const DesignSource source : {DesignSource::File, DesignSource::Line}) {
+            const std::string bytes =
+                source == DesignSource::File
+                    ? Edited("\"version\": 1,", "\"version\": " + spelling + ",")
+                    : "{\"version\": " + spelling + "}";
+            const DesignReadOutcome quick = ReadDesign(bytes, source);
+            const DesignReadOutcome careful = ReadDesignWithMessages(bytes, source);
+            ASSERT_TRUE(quick.ok) << spelling << ": " << quick.message;
+            ASSERT_TRUE(careful.ok) << spelling << ": " << careful.message;
+            EXPECT_EQ(quick.design[DesignKey::Version], "1") << spelling;
+            EXPECT_EQ(careful.design[DesignKey::Version], "1") << spelling;
+            const DesignReadOutcome back =
+                ReadDesign(WriteDesign(quick.design), DesignSource::File);
+            ASSERT_TRUE(back.ok) << back.message;
+            for (const KeyRow& row : KeyTable()) {
+                if (row.written) {
+                    EXPECT_EQ(back.design[row.key], quick.design[row.key]) << spelling;
+                }
+            }
+        }
+    }
+}
+
 TEST(DesignFile, LineTakesWhatItLeavesOutFromTheTable) {
     const DesignReadOutcome outcome =
         ReadDesign(R"({"model": "serie", "serie": {"RL": 12.70}, "f": 4.7e2})", DesignSource::Line);

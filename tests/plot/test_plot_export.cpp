@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +110,52 @@ struct Seams {
     MessagePresenter presenter_;
 };
 
+// A figure whose owner hands it a text with a negative number in one of its places.
+std::unique_ptr<Figure> WithNegative(const QString& place) {
+    const QString text = QStringLiteral("a -3.5 e -0.25");
+    if (place.startsWith(u"xy")) {
+        auto plot = std::make_unique<XYPlot>();
+        plot->setCurves({{{{1, 1}, {2, 3}}, Qt::red, place == u"xy curve" ? text : QString()}});
+        plot->setMarker(2, place == u"xy marker" ? text : QString());
+        return plot;
+    }
+    if (place.startsWith(u"smith")) {
+        auto chart = std::make_unique<SmithChart>();
+        chart->setTrace({{0, 0}, {0.3, 0.2}}, Qt::red);
+        if (place == u"smith caption") {
+            chart->setCaption(text);
+        } else if (place == u"smith point") {
+            chart->setPoints({{{0.3, 0.2}, text, Qt::blue}});
+        } else if (place == u"smith reference") {
+            chart->setReference(LabelledPoint{{-0.3, -0.2}, text, Qt::blue});
+        } else if (place == u"smith circle") {
+            chart->setCircles({{{{0.1, 0}, {0, 0.1}, {-0.1, 0}}, Qt::gray, text}});
+            chart->setLegend({{LegendEntry::Line, Qt::gray, text}});
+        }
+        return chart;
+    }
+    if (place.startsWith(u"map")) {
+        auto map = std::make_unique<ColourMap>();
+        map->setGrid({-1, -2, -3, -4}, 2, 2, 0, 1, 0, 1);
+        if (place == u"map contour") {
+            map->setContours({-2.5});
+        } else if (place == u"map outline") {
+            map->setOutline(QRectF(0.2, 0.2, 0.5, 0.5), text);
+        } else {
+            map->setPoints({{{0.5, 0.5}, text, Qt::blue}});
+        }
+        return map;
+    }
+    auto histogram = std::make_unique<Histogram>();
+    histogram->setBins(CountIntoBins({1, 2, 2, 3}, 0, 4, 4), Qt::red);
+    if (place == u"histogram interval") {
+        histogram->setInterval(ShadedBand{1, 2, QColor(0, 0, 200, 60)}, text);
+    } else {
+        histogram->setLayers({{{0, 1, 2, 1}, Qt::red, text}});
+    }
+    return histogram;
+}
+
 } // namespace
 
 class Export : public QObject {
@@ -126,6 +173,8 @@ private slots:
     void clipboardHoldsBitmapAndSvg();
     void exportsFromAVisibleButton_data();
     void exportsFromAVisibleButton();
+    void minusSignInEveryText_data();
+    void minusSignInEveryText();
 };
 
 void Export::svgAndPng_data() {
@@ -362,6 +411,31 @@ void Export::clipboardHoldsBitmapAndSvg() {
     QCOMPARE(qvariant_cast<QImage>(data->imageData()).size(), QSize(600, 400));
     QVERIFY(
         Parse(data->data(QStringLiteral("image/svg+xml"))).texts.contains(QStringLiteral("corsa")));
+}
+
+void Export::minusSignInEveryText_data() {
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("shown");
+    const QString text = QStringLiteral("a \u22123.5 e \u22120.25");
+    for (const char* place :
+         {"xy curve", "xy marker", "smith caption", "smith point", "smith reference",
+          "smith circle", "map outline", "map point", "histogram interval", "histogram layer"}) {
+        QTest::newRow(place) << QString::fromLatin1(place) << text;
+    }
+    QTest::newRow("map contour") << QStringLiteral("map contour") << QStringLiteral("\u22122.5");
+}
+
+// Whatever text the owner gives, a number's minus is drawn as the minus sign, as the ticks are.
+void Export::minusSignInEveryText() {
+    QFETCH(QString, place);
+    QFETCH(QString, shown);
+    const auto figure = WithNegative(place);
+    figure->resize(420, 300);
+    const Svg svg = Parse(figure->toSvg());
+    QVERIFY(svg.wellFormed);
+    QVERIFY2(svg.texts.contains(shown), qPrintable(svg.texts));
+    QVERIFY2(!svg.texts.contains(QRegularExpression(QStringLiteral("(^|\\W)-[0-9.]"))),
+             qPrintable(svg.texts));
 }
 
 QTEST_MAIN(Export)

@@ -71,6 +71,14 @@ TEST(DeviceAtText, FileDigitsAtItsRows) {
              Case{"# MHz S RI R 50\n100 0.1 -0.2 1.5 0.25 0 0 -0.3 1e-05\n", 2, 100,
                   "S11 = 0.1 − j0.2, S21 = 1.5 + j0.25, S12 = 0 + j0, S22 = -0.3 + j1e-05"},
              Case{"# MHz S MA R 75\n100 0.035 45\n", 1, 100, "S11 = 0.035∠45°"},
+             // Version 2 in the order S11 S12 S21 S22: each pair under its own name.
+             Case{"[Version] 2.0\n# MHz S MA R 50\n[Number of Ports] 2\n"
+                  "[Two-Port Data Order] 12_21\n[Number of Frequencies] 2\n[Network Data]\n"
+                  "100 0.35 -90 0.0412345 50.5 2.41234567 70.25 0.38 -50\n"
+                  "200 0.34 -96 0.042 48 2.3 64 0.37 -53\n[End]\n",
+                  2, 100,
+                  "S11 = 0.35∠-90°, S21 = 2.41234567∠70.25°, S12 = 0.0412345∠50.5°, S22 = "
+                  "0.38∠-50°"},
              Case{"# MHz Z RI R 50\n100 1 0\n", 1, 100, "S11 = 0∠0°"},
          }) {
         const ReadOutcome r = ReadTouchstone(c.file, c.ports);

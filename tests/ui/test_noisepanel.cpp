@@ -35,6 +35,8 @@ private slots:
     void panelFollowsTheChoice();
     void deviceLine_data();
     void deviceLine();
+    void deviceLineDigits_data();
+    void deviceLineDigits();
 };
 
 namespace {
@@ -187,6 +189,31 @@ void TestNoisePanel::deviceLine() {
                  qPrintable(text));
     }
     QCOMPARE(text.contains(u"NF = "_s), source);
+}
+
+void TestNoisePanel::deviceLineDigits_data() {
+    QTest::addColumn<double>("fMHz");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<QString>("gamma");
+    QTest::newRow("a row of seven digits")
+        << 400.0 << u"NFmin = 0.9123456 dB, Zopt = "_s << u"Γopt = 0.4213579∠60.12345° a 50 Ω"_s;
+    QTest::newRow("a row of two digits") << 500.0 << u"NFmin = 1.1 dB"_s << u"Γopt = 0.4∠75°"_s;
+    // Halfway in Γopt's real and imaginary parts, NFmin halfway in dB.
+    QTest::newRow("between rows") << 450.0 << u"NFmin = 1.00617 dB"_s
+                                  << u"Γopt = 0.407225∠67.3672°"_s;
+}
+
+// Γopt and NFmin at one of the file's noise rows read as the file wrote them, not as their
+// round trip through Zopt; between rows at six significant digits.
+void TestNoisePanel::deviceLineDigits() {
+    QFETCH(double, fMHz);
+    QFETCH(QString, says);
+    QFETCH(QString, gamma);
+    const NetworkData data =
+        Read(Network + "400 0.9123456 0.4213579 60.12345 0.24\n500 1.1 0.40 75 0.23\n");
+    const QString text = DeviceNoiseText(data, fMHz, std::nullopt);
+    QVERIFY2(text.contains(says), qPrintable(text));
+    QVERIFY2(text.contains(gamma), qPrintable(text));
 }
 
 QTEST_MAIN(TestNoisePanel)

@@ -344,6 +344,12 @@ void TestPdfReport::everySectionOfAFullDesign() {
         QVERIFY2(pdf.all.count(figure->accessibleName()) == 1,
                  qPrintable(figure->accessibleName()));
     }
+    // One minus sign on every page, the figures' texts included; an exponent's sign as the main
+    // window writes it.
+    QVERIFY(pdf.all.contains(u"\u2212"_s));
+    const QRegularExpressionMatch hyphen =
+        QRegularExpression(u".{0,40}(^|\\W)-[0-9.].{0,20}"_s).match(pdf.all);
+    QVERIFY2(!hyphen.hasMatch(), qPrintable(hyphen.captured()));
 }
 
 // No page but the last is more than a third empty: the lowest ink of each page lies in the

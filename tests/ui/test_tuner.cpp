@@ -11,7 +11,9 @@
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "tests/touchstone/devices.h"
+#include "touchstone/chainnoise.h"
 #include "touchstone/interstage.h"
+#include "touchstone/noise.h"
 #include "touchstone/stability.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
@@ -88,8 +90,12 @@ private slots:
     void mapAndChartDragTheTrimmers();
     void copyIsSaidToBeOne();
     void chainFollowsTheCopy();
+    void noiseFollowsTheCopy_data();
+    void noiseFollowsTheCopy();
     void seriesSnapsTheBoughtParts();
     void aGivenQIsTunedAndApplied();
+    void lossyFollowingGivesTheCommandLinesFigures_data();
+    void lossyFollowingGivesTheCommandLinesFigures();
 
 private:
     AnalysisWindow* window() const;
@@ -184,6 +190,24 @@ QJsonObject TestTuner::cli(bool held) const {
     for (std::size_t i = 0; i < InputCount; ++i) {
         design[InputKeys[i]] = form_->boxText(BoxOf(Input(i))).toStdString();
     }
+    // The panel of real parts as the window shows it: its Q boxes and what its figures are of.
+    constexpr std::array<std::pair<const char16_t*, DesignKey>, 6> QBoxes{{
+        {u"qRfc", DesignKey::QRfc},
+        {u"qL", DesignKey::QL},
+        {u"qC", DesignKey::QC},
+        {u"qC1", DesignKey::QC1},
+        {u"qC2", DesignKey::QC2},
+        {u"qLpar", DesignKey::QLpar},
+    }};
+    for (const auto& [name, key] : QBoxes) {
+        const QString text =
+            window()->findChild<QLineEdit*>(QString::fromUtf16(name))->text().trimmed();
+        if (!text.isEmpty()) {
+            design[key] = text.toStdString();
+        }
+    }
+    design[DesignKey::Figures] =
+        window()->findChild<QComboBox*>(u"figuresModel"_s)->currentText().toStdString();
     if (held) {
         design[DesignKey::C1Set] = Shortest(panel_->tuned().C1);
         design[DesignKey::C2Set] = Shortest(panel_->tuned().C2);
@@ -467,6 +491,51 @@ void TestTuner::chainFollowsTheCopy() {
     QVERIFY(AnalyseTuned(request).chainLines.isEmpty());
 }
 
+void TestTuner::noiseFollowsTheCopy_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("q1Noise");
+    QTest::newRow("held, both files with noise") << int(TrimmerMode::Held) << true;
+    QTest::newRow("following, both files with noise") << int(TrimmerMode::Following) << true;
+    QTest::newRow("following, Q1 without noise") << int(TrimmerMode::Following) << false;
+}
+
+// Files with a noise block: at a released position the copy's noise figure is the chain's own
+// arithmetic on the analysed copy (Q1's noise counted where its file has some, else from Q1's
+// output on).
+void TestTuner::noiseFollowsTheCopy() {
+    QFETCH(int, mode);
+    QFETCH(bool, q1Noise);
+    const std::string network =
+        testing::TwoPortFile(testing::StableDevice, {.unitHz = 1e6}, "# MHz S MA R 50");
+    const std::string noise = "100 0.6 0.50 30 0.30\n300 0.8 0.45 50 0.26\n500 1.1 0.40 75 0.23\n";
+    auto chain = std::make_shared<TunedChain>();
+    for (const auto& [file, text] : {std::pair{&chain->q1, q1Noise ? network + noise : network},
+                                     std::pair{&chain->q2, network + noise}}) {
+        const ReadOutcome read = ReadTouchstone(text, 2);
+        QVERIFY2(read.ok, read.message.c_str());
+        *file = read.data;
+    }
+    QCOMPARE(chain->q1->noise.empty(), !q1Noise);
+    TuneRequest request;
+    request.parts = matchedDesign();
+    request.parts.C *= 0.97;
+    request.mode = TrimmerMode(mode);
+    request.mapCentreC1 = request.parts.C1;
+    request.mapCentreC2 = request.parts.C2;
+    request.chain = chain;
+    request.released = true;
+    const TunedAnalysis a = AnalyseTuned(request);
+    QVERIFY(a.design);
+    QCOMPARE(a.design->C1 == request.parts.C1, TrimmerMode(mode) == TrimmerMode::Held);
+    const ChainNoise expected =
+        ChainNoiseAt(*a.design, {&*chain->q1, {0, 0}, &*chain->q2, {0, 0}}, a.design->f);
+    QVERIFY(expected.ok);
+    QCOMPARE(expected.withQ1, q1Noise);
+    const QString line = u"Cifra di rumore a f (%1): %2 dB"_s.arg(
+        TunedLabel, PartText(NoiseFigureDb(expected.factor())));
+    QVERIFY2(a.chainLines.contains(line), qPrintable(a.chainLines.join(u"\n"_s)));
+}
+
 // With a series chosen, rfc, L and C land on its values; Lpar, which no one buys, does not.
 void TestTuner::seriesSnapsTheBoughtParts() {
     panel_->findChild<QComboBox*>(u"tunerSeries"_s)->setCurrentText(u"E12"_s);
@@ -503,6 +572,41 @@ void TestTuner::aGivenQIsTunedAndApplied() {
     QCOMPARE(window()->findChild<QLineEdit*>(u"qL"_s)->text(), PartText(panel_->tuned().losses.L));
     QVERIFY(panel_->tuned().losses.L < 100);
     QCOMPARE(form_->boxText(Control::LBox), l);
+}
+
+void TestTuner::lossyFollowingGivesTheCommandLinesFigures_data() {
+    QTest::addColumn<QString>("part");
+    for (const char* part : {"L", "Rin di Q2", "Q di L"}) {
+        QTest::newRow(part) << QString::fromUtf8(part);
+    }
+}
+
+// With losses given and the window's figures "con perdite", the trimmers follow the lossy
+// match; the command line, on the texts "Applica al progetto" writes and the same choice,
+// states that match and its figures to the bit.
+void TestTuner::lossyFollowingGivesTheCommandLinesFigures() {
+    QFETCH(QString, part);
+    for (const auto& [box, q] : {std::pair{u"qL"_s, u"80"_s}, std::pair{u"qC1"_s, u"300"_s}}) {
+        window()->findChild<QLineEdit*>(box)->setText(q);
+    }
+    QTest::mouseClick(window()->findChild<QWidget*>(u"applyQ"_s), Qt::LeftButton);
+    window()->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1); // with the losses
+    settle();
+    setMode(TrimmerMode::Following);
+    const Design ideal = matchedDesign();
+    drag(slider(part), {40000, 38765});
+    settle();
+    const TunedAnalysis shown = panel_->shown();
+    QVERIFY(shown.design);
+    QVERIFY(shown.design->losses.L > 0 && shown.design->losses.C1 == 300);
+    QVERIFY(shown.report.record.atF.returnLossDb > 100); // matched with its losses
+    QVERIFY(shown.design->C1 != ideal.C1);
+
+    const QJsonObject json = cli(false);
+    const QJsonObject lossy = json.value(u"lossy"_s).toObject();
+    QVERIFY(SameBits(JsonValue(lossy, u"C1"_s), shown.design->C1));
+    QVERIFY(SameBits(JsonValue(lossy, u"C2"_s), shown.design->C2));
+    CompareWithCli(json, shown);
 }
 
 QTEST_MAIN(TestTuner)

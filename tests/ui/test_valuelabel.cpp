@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QLabel>
+#include <QStringList>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -21,7 +24,33 @@ private slots:
     void displayed_data();
     void displayed();
     void copyReadsBack();
+    void linesWrapWhole_data();
+    void linesWrapWhole();
 };
+
+namespace {
+
+// Counts the requests to lay a widget out again.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+};
+
+QString Words(int count, QChar letter) {
+    QStringList words;
+    for (int i = 0; i < count; ++i) {
+        words << QString(6, letter);
+    }
+    return words.join(u' ');
+}
+
+} // namespace
 
 void TestValueLabel::displayed_data() {
     QTest::addColumn<QString>("text");
@@ -62,6 +91,52 @@ void TestValueLabel::copyReadsBack() {
     const QString copied = QApplication::clipboard()->text();
     QCOMPARE(copied, u"-30.9313"_s);
     QCOMPARE(ReadNumber(copied), -30.9313);
+}
+
+void TestValueLabel::linesWrapWhole_data() {
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<bool>("laidOut");
+    QTest::newRow("as many lines: the label alone repaints") << Words(30, u'b') << false;
+    QTest::newRow("more lines: room is asked for") << Words(60, u'c') << true;
+    QTest::newRow("fewer lines: room is given back") << Words(5, u'd') << true;
+}
+
+// Lines set at every step of a drag wrap at the width they are given and show their whole text;
+// a new text lays the window out again only when it needs another number of lines.
+void TestValueLabel::linesWrapWhole() {
+    QFETCH(QString, next);
+    QFETCH(bool, laidOut);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QLabel* label = CopyableLines(u"Righe"_s, *layout, &window);
+    layout->addStretch(1);
+    window.resize(220, 400);
+    SetValueText(label, Words(30, u'a'));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto whole = [&] {
+        return label->width() <= window.width() &&
+               label->heightForWidth(label->width()) <= label->height();
+    };
+    QTRY_VERIFY(whole());
+    const int lineHeight = label->fontMetrics().height();
+    QVERIFY2(label->height() >= 4 * lineHeight, qPrintable(QString::number(label->height())));
+
+    LayoutRequests requests;
+    window.installEventFilter(&requests);
+    const int before = label->height();
+    SetValueText(label, next);
+    QTest::qWait(50);
+    QCOMPARE(requests.count > 0, laidOut);
+    QCOMPARE(label->height() != before, laidOut);
+    QVERIFY(whole());
+    QCOMPARE(label->text(), next);
+
+    // A hidden line takes no room.
+    label->hide();
+    QVERIFY(label->parentWidget()->isHidden());
+    label->show();
+    QVERIFY(!label->parentWidget()->isHidden());
 }
 
 QTEST_MAIN(TestValueLabel)
