@@ -9,9 +9,7 @@ Run inside an X server of that size and a D-Bus session with accessibility on, a
 """
 
 import argparse
-import signal
 import sys
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -19,7 +17,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import pyatspi  # noqa: E402  (after the path, as e2e_window checks for it first)
 
 from e2e_window import (ANALYSIS, ANALYSIS_TITLE, MATCHING, Failure, Program,  # noqa: E402
-                        describe, run, showing, wait_for)
+                        describe, drive, run, showing, wait_for)
 
 WHOLE_RUN = 280  # seconds; below ctest's timeout, so a hang still ends with the tree printed
 
@@ -52,8 +50,9 @@ def overlap(a, b):
 
 
 class Screen:
-    def __init__(self, program, size):
+    def __init__(self, program, size, name):
         self.program = program
+        self.name = name
         width, height = size
         # AT-SPI speaks the toolkit's logical pixels; the screen is in X pixels.
         self.area = (0, 0, width / program.ratio, height / program.ratio)
@@ -277,46 +276,20 @@ def main():
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
 
-    def watchdog(signum, frame):
-        raise Failure(f"the whole run took longer than {WHOLE_RUN} s")
+    screens = []  # one for the run: the steps hand on what they measured
 
-    signal.signal(signal.SIGALRM, watchdog)
-    signal.alarm(WHOLE_RUN)
-    began = time.monotonic()
-    program = None
-    step = "start"
-    try:
-        program = Program(args.app, args.scale, out / f"screens-{args.name}.log")
-        program.attach()
-        size = tuple(int(v) for v in run("xdotool", "getdisplaygeometry").split())
-        screen = Screen(program, size)
-        screen.name = args.name
-        for step, action in [("main_window", lambda: main_window(screen)),
-                             ("transistor_window", lambda: transistor_window(screen)),
-                             ("analysis_window", lambda: analysis_window(screen, args.analysis))]:
-            action()
-            print(f"e2e: {step} passed ({time.monotonic() - began:.1f} s)")
-    except Exception as failure:
-        kind = "" if isinstance(failure, Failure) else f"{type(failure).__name__}: "
-        print(f"e2e: FAILED in {step} on {args.name}: {kind}{failure}")
-        try:
-            if program is not None and program.app is not None:
-                print(describe(program.app))
-        except Exception as error:
-            print(f"e2e: the accessibility tree could not be read: {error}")
-        shot = out / f"screens-failure-{args.name}.png"
-        try:
-            run("import", "-window", "root", str(shot))
-            print(f"e2e: the screen at the failure is in {shot}")
-        except Exception as error:
-            print(f"e2e: no picture of the screen: {error}")
-        return 1
-    finally:
-        signal.alarm(0)
-        if program is not None:
-            program.end()
-    print(f"e2e: every window fits {args.name} ({time.monotonic() - began:.1f} s)")
-    return 0
+    def screen_of(program):
+        if not screens:
+            size = tuple(int(v) for v in run("xdotool", "getdisplaygeometry").split())
+            screens.append(Screen(program, size, args.name))
+        return screens[0]
+
+    return drive(lambda: Program(args.app, args.scale, out / f"screens-{args.name}.log"),
+                 [("main_window", lambda program: main_window(screen_of(program))),
+                  ("transistor_window", lambda program: transistor_window(screen_of(program))),
+                  ("analysis_window",
+                   lambda program: analysis_window(screen_of(program), args.analysis))],
+                 f"on {args.name}", out / f"screens-failure-{args.name}.png", WHOLE_RUN)
 
 
 if __name__ == "__main__":
