@@ -15,7 +15,6 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 namespace tarvosel {
 namespace {
@@ -187,8 +186,6 @@ std::size_t CodePoints(std::string_view text) {
     }));
 }
 
-// Well-formed UTF-8 without surrogates: the reader checks the bytes of the file, but a "\\u"
-// escape of a lone low surrogate comes through as its three bytes.
 // Any spelling of this format's version number ("1", "1.0", "10e-1") is that version; the
 // design keeps the writer's spelling, so that a design read is written back as it was read.
 const std::string VersionText = std::to_string(DesignFileVersion);
@@ -200,6 +197,8 @@ bool IsThisVersion(std::string_view text) {
            version == DesignFileVersion;
 }
 
+// Well-formed UTF-8 without surrogates: the reader checks the bytes of the file, but a "\\u"
+// escape of a lone low surrogate comes through as its three bytes.
 bool ValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -294,17 +293,39 @@ std::string_view ExpectedText(const KeyRow& row) {
     return {};
 }
 
+// The table's groups, each once, in its order (a group's rows stand together).
+constexpr std::size_t GroupCount() {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        count += !Keys[i].group.empty() && (i == 0 || Keys[i - 1].group != Keys[i].group);
+    }
+    return count;
+}
+
+constexpr std::array<std::string_view, GroupCount()> Groups = [] {
+    std::array<std::string_view, GroupCount()> groups{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < Keys.size(); ++i) {
+        if (!Keys[i].group.empty() && (i == 0 || Keys[i - 1].group != Keys[i].group)) {
+            groups[count++] = Keys[i].group;
+        }
+    }
+    return groups;
+}();
+
 // The group called name within parent ("yield" and "spread" give "yield.spread"), as the
-// table spells it; none where no row sits in it.
+// table spells it; none where no row sits in it. Both readers ask it of every name that is no
+// key, so it builds no path.
 std::optional<std::string_view> ChildGroup(std::string_view parent, std::string_view name) {
     if (name.find('.') != std::string_view::npos) {
         return std::nullopt; // "yield.spread" is the table's path, not a key
     }
-    const std::string path =
-        parent.empty() ? std::string(name) : std::string(parent) + "." + std::string(name);
-    for (const KeyRow& row : Keys) {
-        if (row.group == path) {
-            return row.group;
+    const std::size_t size = parent.empty() ? name.size() : parent.size() + 1 + name.size();
+    for (const std::string_view group : Groups) {
+        if (group.size() == size && group.substr(size - name.size()) == name &&
+            (parent.empty() ||
+             (group.substr(0, parent.size()) == parent && group[parent.size()] == '.'))) {
+            return group;
         }
     }
     return std::nullopt;
@@ -346,6 +367,71 @@ std::string_view FoundText(Found found) {
 
 constexpr std::string_view InvalidCharacter =
     "Un testo contiene un \\u che non è un carattere (un surrogato da solo)";
+
+// Each rule a value must meet, written once for both readers: the quick one takes a value only
+// when it is Taken, the other words the refusal. Checked in this order.
+enum class Verdict { Taken, NotUtf8, WrongKind, OtherVersion, NotAChoice, TooLong };
+
+Verdict Judge(const KeyRow& row, Found found, std::string_view text) {
+    if (!ValidUtf8(text)) {
+        return Verdict::NotUtf8;
+    }
+    const bool fits = [&] {
+        switch (row.type) {
+        case ValueType::Version:
+            return found == Found::Number;
+        case ValueType::Text:
+        case ValueType::Choice:
+            return found == Found::Text || found == Found::Number;
+        case ValueType::Pair:
+            return found == Found::Text; // its [R, X] list the reader with the messages takes
+        case ValueType::Boolean:
+            return found == Found::Boolean;
+        case ValueType::Range:
+            return false; // a list, likewise
+        }
+        return false;
+    }();
+    if (!fits) {
+        return Verdict::WrongKind;
+    }
+    if (row.type == ValueType::Version && !IsThisVersion(text)) {
+        return Verdict::OtherVersion;
+    }
+    if (row.type == ValueType::Choice &&
+        std::find(row.choices.begin(), row.choices.end(), text) == row.choices.end()) {
+        return Verdict::NotAChoice;
+    }
+    if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
+        CodePoints(text) > row.limit) {
+        return Verdict::TooLong;
+    }
+    return Verdict::Taken;
+}
+
+// The text a taken value leaves in the design: the version in the writer's spelling, so that
+// a design read is written back as it was read.
+std::string_view TakenText(const KeyRow& row, std::string_view text) {
+    return row.type == ValueType::Version ? std::string_view(VersionText) : text;
+}
+
+// Each group once in a design.
+class SeenGroups {
+public:
+    // False for a group seen before.
+    bool first(std::string_view group) {
+        if (std::find(names_.begin(), names_.begin() + count_, group) != names_.begin() + count_) {
+            return false;
+        }
+        names_[count_++] = group;
+        return true;
+    }
+    void clear() { count_ = 0; }
+
+private:
+    std::array<std::string_view, GroupCount()> names_{};
+    std::size_t count_ = 0;
+};
 
 // The reader recurses into what it skips; a design has two levels, so this is plenty.
 constexpr int MaxSkippedDepth = 32;
@@ -395,11 +481,7 @@ public:
             refuse(std::string(InvalidCharacter));
             return true;
         }
-        for (const KeyRow& row : Keys) {
-            if (row.group == group && row.name == name) {
-                pending_ = &row;
-            }
-        }
+        pending_ = FindRow(group, name);
         if (pending_) {
             if (seen_[IndexOf(pending_->key)]) {
                 refuse("La chiave " + KeyName(*pending_) + " compare due volte" +
@@ -413,11 +495,10 @@ public:
             return true;
         }
         if (const std::optional<std::string_view> child = ChildGroup(group, name)) {
-            if (std::find(seenGroups_.begin(), seenGroups_.end(), *child) != seenGroups_.end()) {
+            if (!seenGroups_.first(*child)) {
                 refuse("La chiave " + KeyName(group, name) + " compare due volte");
                 return true;
             }
-            seenGroups_.push_back(*child);
             pendingGroup_ = child;
             return true;
         }
@@ -584,50 +665,32 @@ private:
             return true; // an unknown or repeated key, already refused
         }
         seen_[IndexOf(row->key)] = true;
-        if (!ValidUtf8(text)) {
+        switch (Judge(*row, found, text)) {
+        case Verdict::Taken:
+            break;
+        case Verdict::NotUtf8:
             refuse(std::string(InvalidCharacter));
             return true;
-        }
-        const bool fits = [&] {
-            switch (row->type) {
-            case ValueType::Version:
-                return found == Found::Number;
-            case ValueType::Text:
-            case ValueType::Choice:
-                return found == Found::Text || found == Found::Number;
-            case ValueType::Pair:
-                return found == Found::Text;
-            case ValueType::Boolean:
-                return found == Found::Boolean;
-            case ValueType::Range:
-                return false; // a list, taken by StartArray
-            }
-            return false;
-        }();
-        if (!fits) {
+        case Verdict::WrongKind:
             pending_ = row;
             mismatch(found);
             return true;
-        }
-        if (row->type == ValueType::Version) {
-            if (!IsThisVersion(text)) {
-                versionRefusal = "Il progetto è della versione " + std::string(text) +
-                                 " del formato dei progetti; questo Tarvosel legge la versione " +
-                                 VersionText + Where(bytes_, stream_.Tell());
-            }
-            text = VersionText;
-        } else if (row->type == ValueType::Choice &&
-                   std::find(row->choices.begin(), row->choices.end(), text) ==
-                       row->choices.end()) {
+        case Verdict::OtherVersion:
+            versionRefusal = "Il progetto è della versione " + std::string(text) +
+                             " del formato dei progetti; questo Tarvosel legge la versione " +
+                             VersionText + Where(bytes_, stream_.Tell());
+            break;
+        case Verdict::NotAChoice:
             refuse("La chiave " + KeyName(*row) + " deve essere " + ChoicesText(*row) + ", non " +
                    InQuotes(text));
-        } else if ((row->type == ValueType::Text || row->type == ValueType::Pair) &&
-                   CodePoints(text) > row->limit) {
+            break;
+        case Verdict::TooLong:
             refuse("Il testo della chiave " + KeyName(*row) + " è di " +
                    std::to_string(CodePoints(text)) + " caratteri; al massimo " +
                    std::to_string(row->limit));
+            break;
         }
-        design[row->key].assign(text);
+        design[row->key].assign(TakenText(*row, text));
         return true;
     }
 
@@ -643,7 +706,7 @@ private:
     const KeyRow* range_ = nullptr; // the range whose list is open
     int rangeItems_ = 0;            // its numbers so far; 3 once one was refused
     std::optional<std::string_view> pendingGroup_;
-    std::vector<std::string_view> seenGroups_;
+    SeenGroups seenGroups_;
 };
 
 std::string NotADesign(DesignSource source) {
@@ -758,7 +821,7 @@ public:
             return false;
         }
         seen_.fill(false);
-        groupsSeen_ = 0;
+        seenGroups_.clear();
         if (!members(root, {})) {
             return false;
         }
@@ -782,83 +845,64 @@ private:
             if (value.type().get(type)) {
                 return false;
             }
-            if (group.empty() && (name == Parallel || name == Series)) {
-                const unsigned bit = name == Parallel ? 1 : 2;
-                simdjson::ondemand::object inner;
-                if ((groupsSeen_ & bit) || type != simdjson::ondemand::json_type::object ||
-                    value.get_object().get(inner)) {
+            if (const KeyRow* const row = FindRow(group, name)) {
+                if (seen_[IndexOf(row->key)] || !take(*row, value, type)) {
                     return false;
                 }
-                groupsSeen_ |= bit;
-                if (!members(inner, name == Parallel ? Parallel : Series)) {
-                    return false;
-                }
+                seen_[IndexOf(row->key)] = true;
                 continue;
             }
-            const KeyRow* const row = FindRow(group, name);
-            if (!row || seen_[IndexOf(row->key)] || !take(*row, value, type)) {
+            const std::optional<std::string_view> child = ChildGroup(group, name);
+            simdjson::ondemand::object inner;
+            if (!child || !seenGroups_.first(*child) ||
+                type != simdjson::ondemand::json_type::object || value.get_object().get(inner) ||
+                !members(inner, *child)) {
                 return false;
             }
-            seen_[IndexOf(row->key)] = true;
         }
         return true;
     }
 
+    // The value's kind and text as the other reader's events give them, under the same rules;
+    // what JSON's grammar or RapidJSON's bounds might refuse goes to that reader.
     bool take(const KeyRow& row, simdjson::ondemand::value& value,
               simdjson::ondemand::json_type type) {
         using simdjson::ondemand::json_type;
         std::string_view text;
-        if (row.type == ValueType::Range) {
-            return false; // its list, and what is wrong with it, the other reader takes
-        }
+        Found found{};
         if (type == json_type::number) {
-            // A termination's number stands only inside its [R, X] list.
-            if (row.type == ValueType::Boolean || row.type == ValueType::Pair) {
-                return false;
-            }
+            found = Found::Number;
             text = TrimmedToken(value.raw_json_token());
             if (!IsQuickNumber(text)) {
                 return false;
             }
-            if (row.type == ValueType::Version) {
-                if (!IsThisVersion(text)) {
-                    return false;
-                }
-                text = VersionText;
-            }
         } else if (type == json_type::string) {
-            if (row.type == ValueType::Version || row.type == ValueType::Boolean) {
-                return false;
-            }
+            found = Found::Text;
             const std::string_view raw = value.raw_json_token();
             if (value.get_string().get(text)) {
                 return false;
             }
             // Control characters stand in a JSON text only escaped.
             const std::string_view token = TrimmedToken(raw);
-            if (!ValidUtf8(text) || token.size() < 2 ||
-                std::any_of(token.begin(), token.end(),
-                            [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+            if (token.size() < 2 || std::any_of(token.begin(), token.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 0x20;
+                })) {
                 return false;
             }
         } else if (type == json_type::boolean) {
+            found = Found::Boolean;
             bool flag = false;
-            if (row.type != ValueType::Boolean || value.get_bool().get(flag)) {
+            if (value.get_bool().get(flag)) {
                 return false;
             }
             text = flag ? "true" : "false";
         } else {
+            return false; // a list or null: its refusal, or a range's or a pair's list
+        }
+        if (Judge(row, found, text) != Verdict::Taken) {
             return false;
         }
-        if (row.type == ValueType::Choice &&
-            std::find(row.choices.begin(), row.choices.end(), text) == row.choices.end()) {
-            return false;
-        }
-        if ((row.type == ValueType::Text || row.type == ValueType::Pair) &&
-            CodePoints(text) > row.limit) {
-            return false;
-        }
-        (*design_)[row.key].assign(text);
+        (*design_)[row.key].assign(TakenText(row, text));
         return true;
     }
 
@@ -866,7 +910,7 @@ private:
     std::string padded_;
     DesignTexts* design_ = nullptr;
     std::array<bool, DesignKeyCount> seen_{};
-    unsigned groupsSeen_ = 0;
+    SeenGroups seenGroups_;
 };
 
 DesignReadOutcome ReadWithMessages(std::string_view bytes, DesignSource source) {

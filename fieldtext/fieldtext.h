@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fieldtext/number.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -32,22 +34,6 @@ double ReadNumber(QStringView text);
 // Only for finite values: a non-finite one asserts in a debug build and otherwise gives
 // "inf", "-inf" or "nan", texts that CheckField rejects, so they never pass for a number.
 QString ResultText(double value);
-
-// ResultText's characters, all ASCII, into text (room for ResultTextCapacity); returns how many.
-// For a program that writes them out without a QString.
-inline constexpr std::size_t ResultTextCapacity = 16;
-std::size_t WriteResultText(double value, char* text);
-
-// Both texts of a result from one conversion, for a program that writes both: into shortest
-// (room for ShortestTextCapacity) std::to_chars's shortest plain text, the one that reads back
-// to the same double; into text WriteResultText's. WriteResultText is this function, so the
-// window's texts come from the same digits.
-inline constexpr std::size_t ShortestTextCapacity = 32;
-struct NumberTextSizes {
-    std::size_t shortest = 0;
-    std::size_t result = 0;
-};
-NumberTextSizes WriteNumberTexts(double value, char* shortest, char* text);
 
 // The shortest plain decimal text (no exponent) that reads back exactly; NumberText(0.0001) ==
 // "0.0001", NumberText(-0.0) == "-0". Non-finite values give "inf", "-inf" or "nan".

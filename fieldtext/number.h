@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -24,5 +25,25 @@ double ReadLeadingNumber(std::u16string_view text);
 // large for a double reads as an infinity, too small as a zero.
 std::optional<double> ReadWholeNumber(std::string_view text);
 std::optional<double> ReadWholeNumber(std::u16string_view text);
+
+// The main window's four-digit result text (ResultText's characters), all ASCII, into text (room
+// for ResultTextCapacity); returns how many. For a program that writes them out without a QString.
+inline constexpr std::size_t ResultTextCapacity = 16;
+std::size_t WriteResultText(double value, char* text);
+
+// Both texts of a result from one conversion, for a program that writes both: into shortest
+// (room for ShortestTextCapacity) std::to_chars's shortest plain text, the one that reads back
+// to the same double; into text WriteResultText's. WriteResultText is this function, so the
+// window's texts come from the same digits.
+inline constexpr std::size_t ShortestTextCapacity = 32;
+struct NumberTextSizes {
+    std::size_t shortest = 0;
+    std::size_t result = 0;
+};
+NumberTextSizes WriteNumberTexts(double value, char* shortest, char* text);
+
+// What a value shown as its four-digit result text reads back to: the trimmer a designer sets
+// from the main window's box.
+double FourDigitsValue(double value);
 
 } // namespace tarvosel

@@ -226,15 +226,10 @@ const std::array<AnalysisWindow::PanelBuilder, 8> AnalysisWindow::Panels{
 
 namespace {
 
-// The matches as built: the losses (and the lossy match's trimmers), the chokes' resonances.
+// The matches as every figure takes them: the losses (and the lossy match's trimmers), the
+// chokes' resonances.
 Matches BuiltWith(const Matches& ideal, const PartQ& losses, const SelfResonance& srf) {
-    Matches built = AsBuilt(ideal, losses);
-    for (std::optional<Design>* d : {&built.first, &built.second}) {
-        if (*d) {
-            (*d)->srf = srf;
-        }
-    }
-    return built;
+    return BuiltMatches(ideal, {.q = losses, .srf = srf, .asBuilt = true});
 }
 
 } // namespace
@@ -543,6 +538,10 @@ const AnalysisReport& AnalysisWindow::report() const {
     return parts_->report;
 }
 
+std::shared_ptr<const DesignRecord> AnalysisWindow::evaluation() const {
+    return parts_->report.evaluation;
+}
+
 std::pair<double, double> AnalysisWindow::band() const {
     const AnalysisRecord& r = parts_->report.record;
     return {r.fLow, r.fHigh};
@@ -590,11 +589,16 @@ void AnalysisWindow::showMatching(const std::optional<MatchingOutcome>& outcome)
     analyseChosenRoot();
 }
 
+// The roots as built change with the match, the losses and the resonances only.
+void AnalysisWindow::rebuild() {
+    Parts& p = *parts_;
+    p.built = BuiltWith(p.matches, p.losses, p.srf);
+    p.design = p.root->count() > 0 ? p.built.of(Root(p.root->currentData().toInt())) : std::nullopt;
+}
+
 void AnalysisWindow::analyseChosenRoot() {
     Parts& p = *parts_;
-    p.design = p.root->count() > 0
-                   ? BuiltWith(p.matches, p.losses, p.srf).of(Root(p.root->currentData().toInt()))
-                   : std::nullopt;
+    rebuild();
     if (p.design) {
         const QSignalBlocker quiet(p.mapSpan);
         p.mapSpan->setCurrentIndex(int(FittedMapSpan(*p.design)));
@@ -644,9 +648,10 @@ void AnalysisWindow::refreshViews() {
     if (!p.design) {
         return;
     }
-    const Matches matches = BuiltWith(p.matches, p.losses, p.srf); // as every figure takes them
-    p.built = matches;
-    p.report = ReportFor(matches, reportChoices());
+    const ReportChoices choices = reportChoices();
+    p.report = ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(
+                            p.built, p.matches, choices.root, choices.span, choices.mapSpan)),
+                        choices.reference);
     if (!p.report.defined) {
         showUndefined(p.report.hint);
         return;
@@ -856,7 +861,7 @@ void AnalysisWindow::setLosses(const PartQ& losses) {
     Parts& p = *parts_;
     p.losses = losses;
     if (p.design) {
-        p.design = BuiltWith(p.matches, p.losses, p.srf).of(Root(p.root->currentData().toInt()));
+        rebuild();
         refresh();
         emit designShown(p.design);
     }
@@ -867,7 +872,7 @@ void AnalysisWindow::setSelfResonance(const SelfResonance& srf) {
     Parts& p = *parts_;
     p.srf = srf;
     if (p.design) {
-        p.design = BuiltWith(p.matches, p.losses, p.srf).of(Root(p.root->currentData().toInt()));
+        rebuild();
         refresh();
         emit designShown(p.design);
     }

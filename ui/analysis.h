@@ -48,6 +48,8 @@ public:
     // the band its figures cover (MHz) and the files the main window handed over.
     const std::optional<Design>& shownDesign() const;
     const AnalysisReport& report() const; // what the figures and texts show
+    // The one evaluation the report renders; none before a design is shown.
+    std::shared_ptr<const DesignRecord> evaluation() const;
     std::pair<double, double> band() const;
     double mapSpan() const; // the map's excursion around C1 and C2, as a fraction
     // The choices the analysis shown is made with, and whether a root is offered.
@@ -111,6 +113,7 @@ private:
     void buildExportPanel(QGridLayout* grid);
     void addExtraPanels(QGridLayout* grid);
 
+    void rebuild();
     void analyseChosenRoot();
     void refresh();
     void refreshViews();

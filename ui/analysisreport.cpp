@@ -95,19 +95,6 @@ QString ToleranceText(const TwoSidedTolerance& tolerance, Trimmer trimmer, const
         ToleranceSide(tolerance.symmetric(), bothOpen, u"±"), FixedText(TrimmerToleranceDb, 0));
 }
 
-// Each band of a design that is not the one analysed, found as the analysis finds its own.
-Bands BandsOf(const Design& design, double span) {
-    const AnalysisOptions options{.span = span};
-    const SweepRange range = SweepRangeOf(design, span);
-    const std::vector<Reflection> sweep =
-        AdaptiveSweep(design, range.fLow, range.fHigh, options.basePoints);
-    Bands bands;
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        bands[i] = BandOnResponse(design, sweep, BandThresholdsDb[i]);
-    }
-    return bands;
-}
-
 QString MatchSummary(Root root, const Matches& matches, const Bands& bands,
                      const std::optional<Design>& ideal) {
     const std::optional<Design>& design = matches.of(root);
@@ -157,11 +144,7 @@ QString GammaText(QPointF gamma) {
 }
 
 // The main window shows four digits; a user who sets the trimmers from them gets this.
-QString ShownDigitsText(const Design& design) {
-    Design shown = design;
-    shown.C1 = ReadNumber(ResultText(design.C1));
-    shown.C2 = ReadNumber(ResultText(design.C2));
-    const Reflection r = ResponseAt(shown, design.f);
+QString ShownDigitsText(const Design& shown, const Reflection& r) {
     return u"Perdita di ritorno a f con C1 = %1 e C2 = %2, come mostrati: %3"_s.arg(
         FourDigitsAndPlain(shown.C1), FourDigitsAndPlain(shown.C2),
         r.defined() ? DbText(r.returnLossDb) : u"non definita"_s);
@@ -251,10 +234,16 @@ QString BandText(const Band& band, double f, double thresholdDb) {
     return text;
 }
 
-AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
+AnalysisReport ReportOf(std::shared_ptr<const DesignRecord> evaluation, SmithReference reference) {
     AnalysisReport report;
-    const Design& design = *matches.of(choices.root);
-    const Reflection atF = ResponseAt(design, design.f);
+    report.evaluation = evaluation;
+    if (!evaluation || !evaluation->design) {
+        report.hint = u"Nessun adattamento da analizzare."_s;
+        return report;
+    }
+    const DesignRecord& e = *evaluation;
+    const Design& design = *e.design;
+    const Reflection& atF = e.atF;
     if (!atF.defined()) {
         switch (atF.undefined) {
         case ResponseUndefined::SourceNotResistive:
@@ -276,22 +265,16 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
         return report;
     }
     report.defined = true;
-    report.header = HeaderText(design, choices.root, matches.firstRefused, choices.ideal.first);
-    report.record = Analyse(design, {.span = choices.span, .mapSpan = choices.mapSpan});
+    report.header = HeaderText(design, e.root, e.built.firstRefused, e.ideal.first);
+    report.record = e.analysis;
     const AnalysisRecord& r = report.record;
     report.assumptions = AssumptionsText(design, r);
+    report.summaries = {MatchSummary(Root::First, e.built, e.bands[0], e.ideal.first),
+                        MatchSummary(Root::Second, e.built, e.bands[1], {})};
 
-    // The analysed root's bands come with its record, the other root's are found alike.
-    const bool first = choices.root == Root::First;
-    const Bands firstBands =
-        first ? r.bands : (matches.first ? BandsOf(*matches.first, choices.span) : Bands{});
-    const Bands secondBands = first ? r.second.bands : r.bands;
-    report.summaries = {MatchSummary(Root::First, matches, firstBands, choices.ideal.first),
-                        MatchSummary(Root::Second, matches, secondBands, {})};
-
-    report.reference = choices.reference == SmithReference::Ohms50 ? Impedance{50, 0} : atF.Zs;
+    report.reference = reference == SmithReference::Ohms50 ? Impedance{50, 0} : atF.Zs;
     report.smithCaption =
-        choices.reference == SmithReference::Ohms50
+        reference == SmithReference::Ohms50
             ? u"normalizzata a 50 Ω"_s
             : u"normalizzata a Zs* di Q1 a f = %1"_s.arg(ImpedanceText({atF.Zs.R, -atF.Zs.X}));
     report.sourceConjugateAtF = GammaAgainst({atF.Zs.R, -atF.Zs.X}, report.reference);
@@ -339,10 +322,16 @@ AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
 
     report.c1ToleranceText = ToleranceText(r.c1Tolerance, Trimmer::C1, atF);
     report.c2ToleranceText = ToleranceText(r.c2Tolerance, Trimmer::C2, atF);
-    if (first) {
-        report.shownDigitsText = ShownDigitsText(design);
+    if (e.shown) {
+        report.shownDigitsText = ShownDigitsText(*e.shown, e.shownAtF);
     }
     return report;
+}
+
+AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
+    return ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(
+                        matches, choices.ideal, choices.root, choices.span, choices.mapSpan)),
+                    choices.reference);
 }
 
 QPointF GammaAgainst(Impedance zl, Impedance reference) {
@@ -425,37 +414,8 @@ QString SpanText(double span) {
     return u"±%1 %"_s.arg(Plain(span * 100));
 }
 
-std::size_t FittedMapSpan(const Design& design) {
-    const double tolerance =
-        std::max(TrimmerTolerance(design, Trimmer::C1, TrimmerToleranceDb, ToleranceLimit),
-                 TrimmerTolerance(design, Trimmer::C2, TrimmerToleranceDb, ToleranceLimit));
-    for (std::size_t i = MapSpans.size(); i-- > 0;) {
-        if (MapSpans[i] <= 5 * tolerance) {
-            return i;
-        }
-    }
-    return 0;
-}
-
 Matches MatchesOf(const MatchingOutcome& outcome) {
-    Matches matches;
-    const Design& n = outcome.network;
-    if (outcome.matched) {
-        matches.first = n;
-    }
-    for (const RootReport& root : MatchRoots(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin)) {
-        const bool first = root.root == MatchRootChoice::First;
-        if (root.status == RootStatus::NotRealisable || (first && outcome.matched)) {
-            continue;
-        }
-        std::optional<Design>& into = first ? matches.first : matches.second;
-        into = DesignOf(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin,
-                        {.outcome = Outcome::Done, .C1 = root.C1, .C2 = root.C2});
-        into->q1Output = n.q1Output;
-        into->q2Input = n.q2Input;
-        matches.firstRefused = matches.firstRefused || first;
-    }
-    return matches;
+    return MatchesOf(outcome.network, outcome.matched);
 }
 
 std::optional<double> WholeNumber(QStringView text) {

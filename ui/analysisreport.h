@@ -3,6 +3,7 @@
 #include "calc/analysis.h"
 #include "calc/response.h"
 #include "calc/yield.h"
+#include "design/record.h"
 
 #include <QPointF>
 #include <QString>
@@ -19,17 +20,6 @@
 // the window only hands them to its widgets. No widgets here.
 
 namespace tarvosel {
-
-inline constexpr int SweepPoints = AnalysisOptions{}.basePoints; // the netlist's sweep
-inline constexpr int MapSide = AnalysisOptions{}.mapSide;
-inline constexpr double ToleranceLimit = AnalysisOptions{}.toleranceLimit; // the largest map span
-
-// The spans offered, as fractions (0.2 for +-20 %): around f for the band, around C1 and C2 for
-// the map, whose smallest ones fit the narrowest matches.
-inline constexpr std::array FrequencySpans{0.05, 0.10, 0.20, 0.50};
-inline constexpr std::size_t DefaultFrequencySpan = 2;
-inline constexpr std::array MapSpans{0.001, 0.002, 0.005, 0.05, 0.10, 0.20, 0.50};
-static_assert(MapSpans.back() == ToleranceLimit);
 
 // The analysis window's inputs as a design file keeps them: each span as its percent
 // ("20", "0.1"), each range box as typed.
@@ -63,11 +53,6 @@ struct AnalysisInputs {
 // "±0.1 %", "±20 %": a span as its combo box offers it.
 QString SpanText(double span);
 
-// The map's excursion that shows a design's contours apart: the largest offered that is at most
-// five times the larger 20 dB tolerance of the two trimmers, else the smallest. An index into
-// MapSpans.
-std::size_t FittedMapSpan(const Design& design);
-
 // One "Calcola C1 e C2" that reached the calculation: every input of the network, and C1 and C2
 // as the main window matched them (0 when it found no match).
 struct ChainInputs;
@@ -79,18 +64,7 @@ struct MatchingOutcome {
     std::shared_ptr<const ChainInputs> chain{};
     QStringList notes{};
 };
-
-// The two roots of the match: the main window's, and the second one (XA = +sqrt(T)) wherever
-// its C1 and C2 are both positive, which the main window never shows. The first is there also
-// where the main window refuses it for XB > 0 though its C2 is a capacitor (firstRefused).
-enum class Root { First, Second };
-struct Matches {
-    std::optional<Design> first, second;
-    bool firstRefused = false;
-    const std::optional<Design>& of(Root root) const {
-        return root == Root::First ? first : second;
-    }
-};
+// Both roots of the match handed over.
 Matches MatchesOf(const MatchingOutcome& outcome);
 
 // The bands the window states, in calc's order of thresholds: the caption beside each, the
@@ -135,11 +109,13 @@ struct ReportChoices {
 struct AnalysisReport {
     bool defined = false; // false: the response at f has no value; only hint is meaningful
     QString hint;         // the one line shown instead of everything when !defined
+    // The one evaluation every text and figure here renders; none before a design is shown.
+    std::shared_ptr<const DesignRecord> evaluation;
 
     QString assumptions;              // what the analysis takes for granted, the files' part
     QString header;                   // the design: model, inputs, C1 and C2 (which root)
     std::array<QString, 2> summaries; // per Root: its C1, C2 and band widths, or that it has none
-    AnalysisRecord record;            // calc's: sweep (rising f), bands, map, tolerances
+    AnalysisRecord record; // the evaluation's analysis: sweep (rising f), bands, map, tolerances
     std::vector<QPointF> returnLoss, mismatchLoss; // (MHz, dB); NaN y where undefined
     double mismatchTopDb = 1;                      // a round top for its axis
     std::array<QString, BandRows.size()> bandTexts;
@@ -164,8 +140,10 @@ struct AnalysisReport {
 // that may be limited to the files' range.
 QString AssumptionsText(const Design& design, const AnalysisRecord& record);
 
-// The analysis of the chosen root, which must be among matches; spans as fractions (0.2 for
-// +-20 %).
+// The window's texts and figures of one evaluation, the Smith chart against reference.
+AnalysisReport ReportOf(std::shared_ptr<const DesignRecord> evaluation, SmithReference reference);
+
+// The analysis of the chosen root of matches as built; spans as fractions (0.2 for +-20 %).
 AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices);
 
 // The reflection of ZL against a reference impedance: (ZL - Zref*) / (ZL + Zref), the power

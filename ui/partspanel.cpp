@@ -269,10 +269,6 @@ double TypicalSelfResonance(double L) {
     return 1e-6 / (2 * Pi * std::sqrt((L * 1e-9) * (TypicalWindingCapacitance * 1e-12)));
 }
 
-bool IsIdeal(const PartQ& q) {
-    return q.rfc == 0 && q.L == 0 && q.C == 0 && q.C1 == 0 && q.C2 == 0 && q.Lpar == 0;
-}
-
 PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
     PartsReport report;
     Design d = design;
@@ -287,22 +283,6 @@ PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
         report.standard = StandardLines(design, choice);
     }
     return report;
-}
-
-Matches AsBuilt(const Matches& ideal, const PartQ& q) {
-    Matches built = ideal;
-    if (IsIdeal(q)) {
-        return built;
-    }
-    if (built.first) {
-        built.first->losses = q;
-        built.first = Retuned(*built.first);
-    }
-    if (built.second) {
-        built.second->losses = q;
-        built.second = RetunedTo(*built.second, IdealRoot::Second);
-    }
-    return built;
 }
 
 IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points,

@@ -31,8 +31,6 @@ inline constexpr PartQ TypicalQ{.rfc = 100, .L = 100, .C = 1000, .C1 = 400, .C2 
 inline constexpr double TypicalWindingCapacitance = 0.15; // pF
 double TypicalSelfResonance(double L);
 
-bool IsIdeal(const PartQ& q);
-
 struct PartsChoice {
     PartQ q;                                           // 0: ideal part
     std::optional<ESeries> series;                     // none: rfc, C and L as designed
@@ -57,12 +55,6 @@ struct IdealCurves {
 };
 IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points,
                           Impedance reference);
-
-// The matches as the window shows them with the parts' losses: each with the losses and C1, C2
-// turned to its own lossy match, the first to the lossy solve's (which follows the first ideal
-// match), the second to the other lossy root where it is one. Ideal parts leave them as they
-// are.
-Matches AsBuilt(const Matches& ideal, const PartQ& q);
 
 // The panel, wired to the window: follows its design, sets the losses its figures take.
 QWidget* BuildPartsPanel(QWidget* parent, AnalysisWindow& window);

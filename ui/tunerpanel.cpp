@@ -478,9 +478,8 @@ void TunerPanel::resetRows() {
             row.low = range.low;
             row.high = range.high;
         }
-        SetValueText(row.range, row.part || !p.ranges[std::size_t(row.trimmer)]
-                                    ? u"da %1 a %2"_s.arg(Six(row.low), Six(row.high))
-                                    : u"corsa da %1 a %2"_s.arg(Six(row.low), Six(row.high)));
+        SetValueText(row.range, SliderRangeText(row.part, {row.low, row.high},
+                                                !row.part && p.ranges[std::size_t(row.trimmer)]));
         showRowValue(r);
     }
 }
@@ -538,7 +537,7 @@ void TunerPanel::valueTyped(std::size_t r) {
         const PartRange range = RangeAround(value, row.fraction, row.signedValue);
         row.low = range.low;
         row.high = range.high;
-        SetValueText(row.range, u"da %1 a %2"_s.arg(Six(row.low), Six(row.high)));
+        SetValueText(row.range, SliderRangeText(row.part, {row.low, row.high}, false));
     }
     if (row.trimmer >= 0) {
         const QSignalBlocker quiet(p.mode);
@@ -560,7 +559,7 @@ void TunerPanel::spreadTyped(std::size_t r) {
     const PartRange range = RangeAround(p.value(row), row.fraction, row.signedValue);
     row.low = range.low;
     row.high = range.high;
-    SetValueText(row.range, u"da %1 a %2"_s.arg(Six(row.low), Six(row.high)));
+    SetValueText(row.range, SliderRangeText(row.part, {row.low, row.high}, false));
     showRowValue(r);
 }
 

@@ -200,6 +200,19 @@ double SnappedValue(double value) {
     return ReadNumber(PartText(value));
 }
 
+QString SliderRangeText(std::optional<TunedPart> part, PartRange range, bool travel) {
+    QStringView unit = u"pF";
+    if (part) {
+        const auto rows = TunedPartRows();
+        unit = std::find_if(rows.begin(), rows.end(), [&](const TunedPartRow& row) {
+                   return row.part == *part;
+               })->unit;
+    }
+    const QString text =
+        (travel ? u"corsa da %1 a %2"_s : u"da %1 a %2"_s).arg(Six(range.low), Six(range.high));
+    return unit.isEmpty() ? QString(u"Q "_s + text) : QString(text + u" "_s + unit.toString());
+}
+
 PartRange RangeAround(double value, double fraction, bool signedValue) {
     const double reach = value == 0 ? 1 : std::fabs(value) * fraction;
     PartRange range{value - reach, value + reach};

@@ -59,6 +59,10 @@ struct PartRange {
 };
 PartRange RangeAround(double value, double fraction, bool signedValue);
 
+// The slider's range beside it, in the part's unit (a trimmer's pF), a Q's named: "da 72 a
+// 108 nH", "Q da 80 a 120", or "corsa da 0.5 a 2 pF" where it is a trimmer's travel.
+QString SliderRangeText(std::optional<TunedPart> part, PartRange range, bool travel);
+
 enum class TrimmerMode { Held, Following };
 struct TrimmerModeRow {
     TrimmerMode mode;

@@ -165,6 +165,25 @@ struct YieldPanel::Parts {
 
     std::shared_ptr<Job> job;
     std::thread worker;
+
+    // The travel as its boxes hold it now, applied or not: what a run reads and the status
+    // line speaks of.
+    Checked<TravelSetting> typedTravel() const {
+        const std::array<std::array<QString, 2>, 2> travel =
+            travelTexts ? travelTexts() : TravelTexts(c1, c2);
+        DesignTexts texts;
+        for (std::size_t t = 0; t < 2; ++t) {
+            for (std::size_t end = 0; end < 2; ++end) {
+                texts[TravelKeys[t][end]] = travel[t][end].toStdString();
+            }
+        }
+        return CheckTravel(texts);
+    }
+    // Both travels typed and readable.
+    bool hasTravel() const {
+        const Checked<TravelSetting> travel = typedTravel();
+        return travel.ok() && travel->c1 && travel->c2;
+    }
 };
 
 YieldPanel::YieldPanel(QWidget* parent)
@@ -331,8 +350,8 @@ void YieldPanel::markOutOfDate() {
     Parts& p = *parts_;
     if (p.result) {
         p.stale = true;
-        showActive();
     }
+    showActive(); // the status line follows what changed, the travel's boxes among them
 }
 
 bool YieldPanel::isOutOfDate() const {
@@ -427,7 +446,7 @@ void YieldPanel::showActive() {
     p.runButton->setEnabled(p.design.has_value() && !running());
     if (!running()) {
         SetValueText(p.status, !p.design              ? NoDesign
-                               : !(p.c1 && p.c2)      ? NoTravel
+                               : !p.hasTravel()       ? NoTravel
                                : p.result.has_value() ? (p.stale ? OutOfDate : QString())
                                                       : u"Premi «Calcola la resa»."_s);
     }
@@ -438,21 +457,15 @@ void YieldPanel::run() {
     if (running() || !p.design) {
         return;
     }
-    if (!(p.c1 && p.c2)) {
+    // The boxes and the travel as typed now, read as the command line reads them.
+    const Checked<TravelSetting> travel = p.typedTravel();
+    if (travel.ok() && !(travel->c1 && travel->c2)) {
         ShowMessage(NoTravel);
         return;
     }
-    // The boxes and the travel as typed now, read as the command line reads them.
     DesignTexts texts;
     PutYieldTexts(this->texts(), texts);
-    const std::array<std::array<QString, 2>, 2> travel =
-        p.travelTexts ? p.travelTexts() : TravelTexts(p.c1, p.c2);
-    for (std::size_t t = 0; t < 2; ++t) {
-        for (std::size_t end = 0; end < 2; ++end) {
-            texts[TravelKeys[t][end]] = travel[t][end].toStdString();
-        }
-    }
-    const Checked<YieldInput> checked = CheckYield(texts, CheckTravel(texts));
+    const Checked<YieldInput> checked = CheckYield(texts, travel);
     if (!checked.ok()) {
         ShowMessage(QString::fromStdString(checked.message()));
         return;

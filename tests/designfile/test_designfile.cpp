@@ -325,6 +325,110 @@ TEST(DesignFile, VersionSpellingsReadAsTheVersion) {
     }
 }
 
+struct EdgeCase {
+    const char* name;
+    std::string bytes;
+    DesignKey key;
+    std::string text;    // what key reads as, when taken
+    std::string message; // the refusal, when not
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string NotALine = "La riga non è un progetto di Tarvosel: il JSON non è valido, ";
+
+// Around where the quick reader hands a line to the other one: both give the same outcome, text
+// for text and message for message, and what they take is written back unchanged.
+class ReaderEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(ReaderEdges, BothReadersAgree) {
+    const EdgeCase& c = GetParam();
+    const DesignReadOutcome quick = ReadDesign(c.bytes, DesignSource::Line);
+    const DesignReadOutcome careful = ReadDesignWithMessages(c.bytes, DesignSource::Line);
+    ASSERT_EQ(quick.ok, careful.ok) << quick.message << " / " << careful.message;
+    EXPECT_EQ(quick.message, careful.message);
+    EXPECT_EQ(quick.message, c.message);
+    if (!quick.ok) {
+        return;
+    }
+    EXPECT_EQ(quick.design[c.key], c.text);
+    const DesignReadOutcome back = ReadDesign(WriteDesign(quick.design), DesignSource::File);
+    ASSERT_TRUE(back.ok) << back.message;
+    for (const KeyRow& row : KeyTable()) {
+        EXPECT_EQ(careful.design[row.key], quick.design[row.key]) << row.name;
+        if (row.written) {
+            EXPECT_EQ(back.design[row.key], quick.design[row.key]) << row.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DesignFile, ReaderEdges,
+    ::testing::Values(
+        EdgeCase{"exponent 300", R"({"f": 1e300})", DesignKey::Frequency, "1e300", ""},
+        EdgeCase{"exponent 301", R"({"f": 1e301})", DesignKey::Frequency, "1e301", ""},
+        EdgeCase{"exponent 300 in four digits", R"({"f": 1E+0300})", DesignKey::Frequency,
+                 "1E+0300", ""},
+        EdgeCase{"exponent -400", R"({"f": 1e-400})", DesignKey::Frequency, "1e-400", ""},
+        EdgeCase{"exponent 309", R"({"f": 1e309})", DesignKey::Frequency, "",
+                 NotALine + "numero scritto male (riga 1, colonna 7)"},
+        EdgeCase{"300 integer digits", "{\"f\": 1" + std::string(299, '0') + "}",
+                 DesignKey::Frequency, "1" + std::string(299, '0'), ""},
+        EdgeCase{"301 integer digits", "{\"f\": 1" + std::string(300, '0') + ".5}",
+                 DesignKey::Frequency, "1" + std::string(300, '0') + ".5", ""},
+        EdgeCase{"310 integer digits", "{\"f\": 1" + std::string(309, '0') + "}",
+                 DesignKey::Frequency, "", NotALine + "numero scritto male (riga 1, colonna 7)"},
+        EdgeCase{"minus zero", R"({"f": -0})", DesignKey::Frequency, "-0", ""},
+        EdgeCase{"minus zero in full", R"({"f": -0.0e-0})", DesignKey::Frequency, "-0.0e-0", ""},
+        EdgeCase{"minus alone", R"({"f": -})", DesignKey::Frequency, "",
+                 NotALine + "valore non valido (riga 1, colonna 8)"},
+        EdgeCase{"leading zero", R"({"f": -01})", DesignKey::Frequency, "",
+                 NotALine + "manca «,» o «}» (riga 1, colonna 9)"},
+        EdgeCase{"escaped control characters", R"({"f": "\u0001\u001f\n\t\u007f"})",
+                 DesignKey::Frequency, "\x01\x1f\n\t\x7f", ""},
+        EdgeCase{"escaped NUL", R"({"f": "a\u0000"})", DesignKey::Frequency, "a"s + '\0', ""},
+        EdgeCase{"control character as it is", "{\"f\": \"\x01\"}", DesignKey::Frequency, "",
+                 NotALine + "sequenza «\\» non valida o carattere di controllo in un testo (riga "
+                            "1, colonna 8)"},
+        EdgeCase{"surrogate pair", R"({"f": "\ud83d\ude00"})", DesignKey::Frequency,
+                 "\xF0\x9F\x98\x80", ""},
+        EdgeCase{"escaped key", R"({"\u0066": 1})", DesignKey::Frequency, "1", ""},
+        EdgeCase{"group", R"({"Q": {"L": 100}, "yield": {"spread": {"L": -0}}})",
+                 DesignKey::SpreadL, "-0", ""},
+        EdgeCase{"repeated group", R"({"serie": {}, "serie": {}})", DesignKey::XL, "",
+                 "La chiave \"serie\" compare due volte (riga 1, colonna 15)"},
+        EdgeCase{"repeated group inside a group", R"({"yield": {"spread": {}, "spread": {}}})",
+                 DesignKey::SpreadL, "",
+                 "La chiave \"spread\" dentro \"yield\" compare due volte (riga 1, colonna 26)"},
+        EdgeCase{"repeated group after its keys", R"({"Q": {"L": "1"}, "Q": {}})", DesignKey::QL,
+                 "", "La chiave \"Q\" compare due volte (riga 1, colonna 19)"},
+        EdgeCase{"repeated key in a group", R"({"serie": {"RL": 1, "RL": 2}})", DesignKey::RLSeries,
+                 "", "La chiave \"RL\" dentro \"serie\" compare due volte (riga 1, colonna 21)"},
+        EdgeCase{"choice as a number", R"({"span": 20})", DesignKey::Span, "20", ""},
+        EdgeCase{"choice as another number", R"({"span": 2e1})", DesignKey::Span, "",
+                 "La chiave \"span\" deve essere \"5\", \"10\", \"20\" o \"50\", non \"2e1\" "
+                 "(riga 1, colonna 10)"},
+        EdgeCase{"version minus zero", R"({"version": -0})", DesignKey::Version, "",
+                 "Il progetto è della versione -0 del formato dei progetti; questo Tarvosel "
+                 "legge la versione 1 (riga 1, colonna 13)"},
+        EdgeCase{"pair at the edges", R"({"q1_source": [1e301, -0]})", DesignKey::Q1Source,
+                 "[1e301, -0]", ""},
+        EdgeCase{"text at its limit", "{\"f\": \"" + std::string(1000, '1') + "\"}",
+                 DesignKey::Frequency, std::string(1000, '1'), ""},
+        EdgeCase{"text one past its limit", "{\"f\": \"" + std::string(1001, '1') + "\"}",
+                 DesignKey::Frequency, "",
+                 "Il testo della chiave \"f\" è di 1001 caratteri; al massimo 1000 (riga 1, "
+                 "colonna 7)"}),
+    [](const ::testing::TestParamInfo<EdgeCase>& param) {
+        std::string name = param.param.name;
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
 TEST(DesignFile, LineTakesWhatItLeavesOutFromTheTable) {
     const DesignReadOutcome outcome =
         ReadDesign(R"({"model": "serie", "serie": {"RL": 12.70}, "f": 4.7e2})", DesignSource::Line);

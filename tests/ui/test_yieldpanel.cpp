@@ -48,6 +48,7 @@ private slots:
     void badEntryIsRefused();
     void needsADesignAndATravel();
     void followsTheAnalysisWindow();
+    void statusFollowsTheTypedTravel();
     void textsGoBackIntoTheBoxes();
     void shareWithItsError_data();
     void shareWithItsError();
@@ -257,6 +258,53 @@ void TestYieldPanel::followsTheAnalysisWindow() {
     QVERIFY(!panel->result().has_value());
     window.showMatching(std::nullopt);
     QVERIFY(!panel->result().has_value());
+}
+
+// The status line and a run speak of the travel as the window's boxes hold it, applied or not.
+void TestYieldPanel::statusFollowsTheTypedTravel() {
+    AnalysisWindow window;
+    window.show();
+    auto* panel = window.findChild<YieldPanel*>(u"yieldPanel"_s);
+    QLabel* status = nullptr;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->accessibleName() == u"Stato della resa"_s) {
+            status = label;
+        }
+    }
+    QVERIFY(status != nullptr);
+    window.showMatching(MatchingOutcome{.network = Example(), .matched = true});
+    const QString noTravel = u"Per la resa servono le corse di C1 e di C2"_s;
+    QVERIFY2(status->text().startsWith(noTravel), qPrintable(status->text()));
+    const std::array<std::pair<QString, QString>, 4> ranges{{{u"C1Min"_s, u"4.6"_s},
+                                                             {u"C1Max"_s, u"5.1"_s},
+                                                             {u"C2Min"_s, u"2.95"_s},
+                                                             {u"C2Max"_s, u"3.25"_s}}};
+    for (const auto& [name, text] : ranges) {
+        QTest::keyClicks(window.findChild<QLineEdit*>(name), text);
+    }
+    QCOMPARE(status->text(), u"Premi «Calcola la resa»."_s);
+    panel->findChild<QLineEdit*>(u"boards"_s)->setText(u"300"_s);
+    QSignalSpy ended(panel, &YieldPanel::runEnded);
+    QTest::mouseClick(panel->findChild<QPushButton*>(u"runYield"_s), Qt::LeftButton);
+    QVERIFY(ended.wait(20'000));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
+    QCOMPARE(panel->result()->fraction, 1.0);
+
+    // Applied, then C2's boxes emptied one by one: the travel typed now has none for C2.
+    QTest::mouseClick(window.findChild<QPushButton*>(u"applyRanges"_s), Qt::LeftButton);
+    for (const auto& [name, message] :
+         {std::pair{u"C2Max"_s, u"Hai dimenticato di scrivere il massimo di C2 in pF"_s},
+          std::pair{u"C2Min"_s, noTravel}}) {
+        auto* box = window.findChild<QLineEdit*>(name);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QVERIFY2(status->text().startsWith(noTravel), qPrintable(status->text()));
+        messages_.clear();
+        QTest::mouseClick(panel->findChild<QPushButton*>(u"runYield"_s), Qt::LeftButton);
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_.front().startsWith(message), qPrintable(messages_.front()));
+        QVERIFY(!panel->running());
+    }
 }
 
 // What a design file keeps comes back as it was typed, and a run reads it.

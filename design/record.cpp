@@ -1,0 +1,155 @@
+#include "design/record.h"
+
+#include "calc/circuit.h"
+#include "fieldtext/number.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace tarvosel {
+
+bool IsIdeal(const PartQ& q) {
+    return q.rfc == 0 && q.L == 0 && q.C == 0 && q.C1 == 0 && q.C2 == 0 && q.Lpar == 0;
+}
+
+Matches MatchesOf(const Design& n, bool matched) {
+    Matches matches;
+    if (matched) {
+        matches.first = n;
+    }
+    for (const RootReport& root : MatchRoots(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin)) {
+        const bool first = root.root == MatchRootChoice::First;
+        if (root.status == RootStatus::NotRealisable || (first && matched)) {
+            continue;
+        }
+        std::optional<Design>& into = first ? matches.first : matches.second;
+        into = DesignOf(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin,
+                        {.outcome = Outcome::Done, .C1 = root.C1, .C2 = root.C2});
+        into->q1Output = n.q1Output;
+        into->q2Input = n.q2Input;
+        matches.firstRefused = matches.firstRefused || first;
+    }
+    return matches;
+}
+
+Matches AsBuilt(const Matches& ideal, const PartQ& q) {
+    Matches built = ideal;
+    if (IsIdeal(q)) {
+        return built;
+    }
+    if (built.first) {
+        built.first->losses = q;
+        built.first = Retuned(*built.first);
+    }
+    if (built.second) {
+        built.second->losses = q;
+        built.second = RetunedTo(*built.second, IdealRoot::Second);
+    }
+    return built;
+}
+
+std::size_t FittedMapSpan(const Design& design) {
+    const double tolerance =
+        std::max(TrimmerTolerance(design, Trimmer::C1, TrimmerToleranceDb, ToleranceLimit),
+                 TrimmerTolerance(design, Trimmer::C2, TrimmerToleranceDb, ToleranceLimit));
+    for (std::size_t i = MapSpans.size(); i-- > 0;) {
+        if (MapSpans[i] <= 5 * tolerance) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+Bands BandsOf(const Design& design, double span) {
+    const AnalysisOptions options{.span = span};
+    const SweepRange range = SweepRangeOf(design, span);
+    const std::vector<Reflection> sweep =
+        AdaptiveSweep(design, range.fLow, range.fHigh, options.basePoints);
+    Bands bands;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        bands[i] = BandOnResponse(design, sweep, BandThresholdsDb[i]);
+    }
+    return bands;
+}
+
+namespace {
+
+// The chokes' resonances go with every root as built, after the lossy match: the trimmers are
+// those the parts' losses call for.
+Matches WithSelfResonance(Matches matches, const SelfResonance& srf) {
+    for (std::optional<Design>* d : {&matches.first, &matches.second}) {
+        if (*d) {
+            (*d)->srf = srf;
+        }
+    }
+    return matches;
+}
+
+} // namespace
+
+Matches BuiltMatches(const Matches& ideal, const EvaluationInput& in) {
+    if (in.held) {
+        // The board at the trimmers set: its own response, never another match's.
+        Matches built = ideal;
+        Design board = in.network;
+        board.C1 = (*in.held)[0];
+        board.C2 = (*in.held)[1];
+        board.losses = in.q;
+        board.srf = in.srf;
+        built.first = board;
+        built.firstRefused = false;
+        return built;
+    }
+    return WithSelfResonance(in.asBuilt ? AsBuilt(ideal, in.q) : ideal, in.srf);
+}
+
+DesignRecord EvaluateBuilt(const Matches& built, const Matches& ideal, Root root, double span,
+                           double mapSpan, int mapSide) {
+    DesignRecord record;
+    record.ideal = ideal;
+    record.built = built;
+    record.root = root;
+    record.design = built.of(root);
+    if (!record.design) {
+        return record;
+    }
+    const Design& design = *record.design;
+    record.atF = ResponseAt(design, design.f);
+    if (!record.atF.defined()) {
+        return record;
+    }
+    record.analysis = Analyse(design, {.span = span, .mapSpan = mapSpan, .mapSide = mapSide});
+    const AnalysisRecord& r = record.analysis;
+    // The analysed root's bands come with its record, the other root's are found alike.
+    const bool first = root == Root::First;
+    record.bands = {first ? r.bands : (built.first ? BandsOf(*built.first, span) : Bands{}),
+                    first ? r.second.bands : r.bands};
+    if (first) {
+        Design shown = design;
+        shown.C1 = FourDigitsValue(design.C1);
+        shown.C2 = FourDigitsValue(design.C2);
+        record.shownAtF = ResponseAt(shown, design.f);
+        record.shown = shown;
+    }
+    return record;
+}
+
+DesignRecord EvaluateDesign(const EvaluationInput& in) {
+    const Matches ideal = MatchesOf(in.network, in.matched);
+    DesignRecord record =
+        EvaluateBuilt(BuiltMatches(ideal, in), ideal, in.root, in.span, in.mapSpan, in.mapSide);
+    if (in.lossy || in.series) {
+        Design parts = in.network;
+        parts.losses = in.q;
+        if (in.lossy && !IsIdeal(in.q)) {
+            record.lossy = AnalyseLossy(parts);
+        }
+        if (in.series) {
+            record.standard = StandardPartsOf(parts, *in.series);
+        }
+    }
+    return record;
+}
+
+} // namespace tarvosel

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "calc/analysis.h"
+#include "calc/circuit.h"
+#include "calc/eseries.h"
+#include "calc/lossy.h"
+#include "calc/response.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+// One evaluation of a matched design: every figure the window, its panels, the exports and the
+// command line show of it, computed once and then only rendered. Plain C++.
+
+namespace tarvosel {
+
+inline constexpr int SweepPoints = AnalysisOptions{}.basePoints; // the netlist's sweep
+inline constexpr int MapSide = AnalysisOptions{}.mapSide;
+inline constexpr double ToleranceLimit = AnalysisOptions{}.toleranceLimit; // the largest map span
+
+// The spans offered, as fractions (0.2 for +-20 %): around f for the band, around C1 and C2 for
+// the map, whose smallest ones fit the narrowest matches.
+inline constexpr std::array FrequencySpans{0.05, 0.10, 0.20, 0.50};
+inline constexpr std::size_t DefaultFrequencySpan = 2;
+inline constexpr std::array MapSpans{0.001, 0.002, 0.005, 0.05, 0.10, 0.20, 0.50};
+static_assert(MapSpans.back() == ToleranceLimit);
+
+// The two roots of the match: the main window's, and the second one (XA = +sqrt(T)) wherever
+// its C1 and C2 are both positive, which the main window never shows. The first is there also
+// where the main window refuses it for XB > 0 though its C2 is a capacitor (firstRefused).
+enum class Root { First, Second };
+struct Matches {
+    std::optional<Design> first, second;
+    bool firstRefused = false;
+    const std::optional<Design>& of(Root root) const {
+        return root == Root::First ? first : second;
+    }
+};
+// Every Q 0: ideal parts.
+bool IsIdeal(const PartQ& q);
+
+// Both roots of a network whose C1 and C2 are the main window's (matched) or nothing; each root
+// keeps the network's sampled impedances.
+Matches MatchesOf(const Design& network, bool matched);
+
+// The matches as the window shows them with the parts' losses: each with the losses and C1, C2
+// turned to its own lossy match, the first to the lossy solve's (which follows the first ideal
+// match), the second to the other lossy root where it is one. Ideal parts leave them as they
+// are.
+Matches AsBuilt(const Matches& ideal, const PartQ& q);
+
+// The map's excursion that shows a design's contours apart: the largest offered that is at most
+// five times the larger 20 dB tolerance of the two trimmers, else the smallest. An index into
+// MapSpans.
+std::size_t FittedMapSpan(const Design& design);
+
+// What one evaluation is asked: the design as the main window matched it, the parts as built,
+// which root to analyse over which spans, and what besides.
+struct EvaluationInput {
+    Design network{};     // the match's inputs and sampled impedances; C1, C2 the main window's
+    bool matched = false; // whether the main window found the first root
+    PartQ q{};            // the real parts' Q (0: ideal)
+    SelfResonance srf{};
+    bool asBuilt = false; // the figures take the losses (and the lossy match's trimmers)
+    // Trimmers set by hand: the figures are the board at them, with the losses, not re-solved.
+    std::optional<std::array<double, 2>> held{};
+    Root root = Root::First;
+    double span = FrequencySpans[DefaultFrequencySpan];
+    double mapSpan = 0.2;
+    int mapSide = MapSide;
+    bool lossy = false;              // the lossy network at f
+    std::optional<ESeries> series{}; // the standard values
+};
+
+// One root's figures that are not the one analysed: its bands, found as the analysis finds its
+// own.
+Bands BandsOf(const Design& design, double span);
+
+struct DesignRecord {
+    Matches ideal; // the main window's roots, ideal parts
+    Matches built; // as every figure takes them
+    Root root = Root::First;
+    std::optional<Design> design; // the root analysed, as built; none where it does not exist
+    Reflection atF{};             // its response at f
+    // Only where the response at f has a value: the sweep, bands, map and tolerances.
+    AnalysisRecord analysis;
+    std::array<Bands, 2> bands{}; // per Root
+    // The first root at C1 and C2 as the main window's four digits show them, and its response.
+    std::optional<Design> shown;
+    Reflection shownAtF{};
+    std::optional<LossyAnalysis> lossy; // when asked and the parts are not ideal
+    std::optional<StandardParts> standard;
+
+    bool defined() const { return design && atF.defined(); }
+};
+
+DesignRecord EvaluateDesign(const EvaluationInput& input);
+
+// The roots as the figures take them: the ideal ones with the chokes' resonances, with the
+// losses and their lossy match where asked, or the board at the held trimmers.
+Matches BuiltMatches(const Matches& ideal, const EvaluationInput& input);
+
+// The same for roots already built, as a panel that tries its own trimmers has them.
+DesignRecord EvaluateBuilt(const Matches& built, const Matches& ideal, Root root, double span,
+                           double mapSpan, int mapSide = MapSide);
+
+} // namespace tarvosel
