@@ -36,8 +36,10 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -227,7 +229,7 @@ namespace {
 // The matches as every figure takes them: the losses (and the lossy match's trimmers), the
 // chokes' resonances.
 Matches BuiltWith(const Matches& ideal, const PartQ& losses, const SelfResonance& srf) {
-    return BuiltMatches(ideal, {.q = losses, .srf = srf, .asBuilt = true});
+    return BuiltMatches(ideal, {.q = losses, .srf = srf});
 }
 
 } // namespace
@@ -296,6 +298,15 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
 }
 
 AnalysisWindow::~AnalysisWindow() = default;
+
+QSize AnalysisWindow::panelsSize() const {
+    const Parts& p = *parts_;
+    const QMargins margins = layout()->contentsMargins();
+    const int across = p.scroll->widget()->minimumSizeHint().width() +
+                       p.scroll->verticalScrollBar()->sizeHint().width() +
+                       2 * p.scroll->frameWidth() + margins.left() + margins.right();
+    return QSize(across, minimumSizeHint().height());
+}
 
 // Which root of the match the panels below analyse, and the two side by side.
 void AnalysisWindow::buildMatchPanel(QGridLayout* grid) {
@@ -638,9 +649,11 @@ void AnalysisWindow::refreshViews() {
         return;
     }
     const ReportChoices choices = reportChoices();
-    p.report = ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(
-                            p.built, p.matches, choices.root, choices.span, choices.mapSpan)),
-                        choices.reference);
+    p.report =
+        ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(
+                     p.built, p.matches,
+                     {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan})),
+                 choices.reference);
     if (!p.report.defined) {
         showUndefined(p.report.hint);
         return;
