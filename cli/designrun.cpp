@@ -9,6 +9,7 @@
 #include "design/checked.h"
 #include "design/commands.h"
 #include "design/features.h"
+#include "design/record.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "fieldtext/inputs.h"
@@ -476,8 +477,7 @@ void AppendMatchOutcome(std::string& out, const LossyMatch& m) {
 }
 
 // "lossy": the panel of real parts' figures at f, with C1 and C2 re-solved on the lossy network.
-void AppendLossy(std::string& out, const Design& d) {
-    const LossyAnalysis a = AnalyseLossy(d);
+void AppendLossy(std::string& out, const LossyAnalysis& a) {
     AppendKey(out, "lossy");
     out += '{';
     AppendMatchOutcome(out, a.match);
@@ -499,8 +499,7 @@ void AppendLossy(std::string& out, const Design& d) {
 }
 
 // "standard": rfc, C and L at the series' values, C1 and C2 re-solved on them (with the losses).
-void AppendStandard(std::string& out, const Design& d, ESeries series) {
-    const StandardParts s = StandardPartsOf(d, series);
+void AppendStandard(std::string& out, const StandardParts& s, ESeries series) {
     AppendKey(out, "standard");
     out += '{';
     AppendText(out, "series", SeriesName(series));
@@ -790,7 +789,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         if (!realParts.ideal()) {
             Design d = in.designOf(match);
             d.losses = losses;
-            AppendLossy(out, d);
+            AppendLossy(out, AnalyseLossy(d));
         }
         return Finished(out, &NoMatchMessage());
     }
@@ -811,26 +810,48 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         }
     }
     AppendRoots(out, "roots", roots, formatted);
-    // What the figures are computed on: the ideal match, or the board as built with its
-    // trimmers held.
+    // One evaluation gives every figure below: across the band the files give Q1 and Q2 at each
+    // frequency, as in the window; the figures of the window's choice, the ideal parts or the
+    // board as built; the map, which no key reports, at its least. A line that asks for none of
+    // them (a plain match) is spared it.
+    const bool analysisAsked = design[DesignKey::Analysis] == "true";
+    const bool evaluated =
+        analysisAsked || held.held || fileMHz || !realParts.ideal() || realParts.series;
+    const Checked<AnalysisChoices> choices =
+        analysisAsked ? CheckAnalysisChoices(design) : Checked<AnalysisChoices>::Passed({});
+    const Design network =
+        fileMHz ? WithFileImpedances(in.designOf(match), transistors) : in.designOf(match);
+    const DesignRecord record =
+        !evaluated ? DesignRecord{}
+                   : EvaluateDesign(
+                         {.network = network,
+                          .matched = match.done(),
+                          .roots = roots,
+                          .q = losses,
+                          .srf = realParts.srf,
+                          .asBuilt = design[DesignKey::Figures] == "con perdite",
+                          .held = held.held,
+                          .scope = {.span = choices.ok() ? choices->span : AnalysisChoices{}.span,
+                                    .mapSpan = choices.ok() ? choices->mapSpan : 0.2,
+                                    .mapSide = 2,
+                                    .analysis = analysisAsked && choices.ok()},
+                          .lossy = !realParts.ideal(),
+                          .series = realParts.series});
+    // The board as built: with the losses given, at the lossy match's trimmers (or those held).
+    const Design& built = evaluated ? *record.built.first : network;
+    if (held.held) {
+        AppendNumber(out, "C1_set", built.C1);
+        AppendNumber(out, "C2_set", built.C2);
+        if (record.atF.defined()) {
+            AppendNumber(out, "return_loss_db", record.atF.returnLossDb);
+            AppendNumber(out, "mismatch_loss_db", record.atF.mismatchLossDb);
+        }
+    }
     Design analysed = in.designOf(match);
     analysed.srf = realParts.srf;
     if (held.held) {
-        analysed.C1 = (*held.held)[0];
-        analysed.C2 = (*held.held)[1];
-        analysed.losses = losses;
-        AppendNumber(out, "C1_set", analysed.C1);
-        AppendNumber(out, "C2_set", analysed.C2);
-        if (const Reflection atF = ResponseAt(analysed, analysed.f); atF.defined()) {
-            AppendNumber(out, "return_loss_db", atF.returnLossDb);
-            AppendNumber(out, "mismatch_loss_db", atF.mismatchLossDb);
-        }
-    }
-    // The board as built: with the losses given, at the lossy match's trimmers (or those held).
-    Design built = analysed;
-    if (!held.held && !realParts.ideal()) {
-        built.losses = losses;
-        built = Retuned(built);
+        analysed.C1 = built.C1;
+        analysed.C2 = built.C2;
     }
     if (fileMHz) {
         const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &built);
@@ -858,42 +879,28 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         }
     }
 
-    if (design[DesignKey::Analysis] == "true") {
-        const Checked<AnalysisChoices> choices = CheckAnalysisChoices(design);
+    if (analysisAsked) {
         if (!choices.ok()) {
             partsTaken = false;
             // The reader lets no other span through; a caller of RunDesign may.
             AppendError(out, "analysis", choices.message());
         } else {
-            // The window's analysis, bar the map, which no key reports.
-            AnalysisOptions options;
-            options.span = choices->span;
-            options.mapSpan = choices->mapSpan;
-            options.mapSide = 2;
-            // Across the band the files give Q1 and Q2 at each frequency, as in the window.
-            // The figures of the window's choice: the ideal parts, or the board as built.
-            const Design& figures = design[DesignKey::Figures] == "con perdite" ? built : analysed;
-            const AnalysisRecord record =
-                Analyse(fileMHz ? WithFileImpedances(figures, transistors) : figures, options);
+            const AnalysisRecord& analysis = record.analysis;
             static_assert(BandThresholdsDb.size() == 2);
-            AppendBand(out, "band10", record.bands[0]);
-            AppendBand(out, "band20", record.bands[1]);
+            AppendBand(out, "band10", analysis.bands[0]);
+            AppendBand(out, "band20", analysis.bands[1]);
             AppendKey(out, "tolerance20");
             out += '{';
-            AppendTolerance(out, "C1", record.c1Tolerance);
-            AppendTolerance(out, "C2", record.c2Tolerance);
+            AppendTolerance(out, "C1", analysis.c1Tolerance);
+            AppendTolerance(out, "C2", analysis.c2Tolerance);
             out += '}';
         }
     }
-    if (!realParts.ideal() || realParts.series) {
-        Design d = in.designOf(match);
-        d.losses = losses;
-        if (!realParts.ideal()) {
-            AppendLossy(out, d);
-        }
-        if (realParts.series) {
-            AppendStandard(out, d, *realParts.series);
-        }
+    if (record.lossy) {
+        AppendLossy(out, *record.lossy);
+    }
+    if (record.standard) {
+        AppendStandard(out, *record.standard, *realParts.series);
     }
     if (YieldAsked(design)) {
         // The boards spread around the parts as given, with their losses.

@@ -14,11 +14,15 @@ bool IsIdeal(const PartQ& q) {
 }
 
 Matches MatchesOf(const Design& n, bool matched) {
+    return MatchesOf(n, matched, MatchRoots(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin));
+}
+
+Matches MatchesOf(const Design& n, bool matched, std::span<const RootReport> roots) {
     Matches matches;
     if (matched) {
         matches.first = n;
     }
-    for (const RootReport& root : MatchRoots(n.q1, n.Lpar, n.f, n.rfc, n.C, n.L, n.Rin, n.Xin)) {
+    for (const RootReport& root : roots) {
         const bool first = root.root == MatchRootChoice::First;
         if (root.status == RootStatus::NotRealisable || (first && matched)) {
             continue;
@@ -101,29 +105,31 @@ Matches BuiltMatches(const Matches& ideal, const EvaluationInput& in) {
         built.firstRefused = false;
         return built;
     }
-    return WithSelfResonance(in.asBuilt ? AsBuilt(ideal, in.q) : ideal, in.srf);
+    return WithSelfResonance(AsBuilt(ideal, in.q), in.srf);
 }
 
-DesignRecord EvaluateBuilt(const Matches& built, const Matches& ideal, Root root, double span,
-                           double mapSpan, int mapSide) {
-    DesignRecord record;
-    record.ideal = ideal;
-    record.built = built;
-    record.root = root;
-    record.design = built.of(root);
-    if (!record.design) {
-        return record;
+namespace {
+
+// The analysis of figures' chosen root, into a record that holds the roots already.
+void AnalyseFigures(DesignRecord& record, const RecordScope& scope, bool held) {
+    record.root = scope.root;
+    record.design = record.figures.of(scope.root);
+    // A line that asks for no figure still states the response at trimmers it holds.
+    if (!record.design || !(scope.analysis || held)) {
+        return;
     }
     const Design& design = *record.design;
     record.atF = ResponseAt(design, design.f);
-    if (!record.atF.defined()) {
-        return record;
+    if (!record.atF.defined() || !scope.analysis) {
+        return;
     }
-    record.analysis = Analyse(design, {.span = span, .mapSpan = mapSpan, .mapSide = mapSide});
+    record.analysis =
+        Analyse(design, {.span = scope.span, .mapSpan = scope.mapSpan, .mapSide = scope.mapSide});
     const AnalysisRecord& r = record.analysis;
     // The analysed root's bands come with its record, the other root's are found alike.
-    const bool first = root == Root::First;
-    record.bands = {first ? r.bands : (built.first ? BandsOf(*built.first, span) : Bands{}),
+    const bool first = scope.root == Root::First;
+    const std::optional<Design>& other = record.figures.first;
+    record.bands = {first ? r.bands : (other ? BandsOf(*other, scope.span) : Bands{}),
                     first ? r.second.bands : r.bands};
     if (first) {
         Design shown = design;
@@ -132,13 +138,26 @@ DesignRecord EvaluateBuilt(const Matches& built, const Matches& ideal, Root root
         record.shownAtF = ResponseAt(shown, design.f);
         record.shown = shown;
     }
+}
+
+} // namespace
+
+DesignRecord EvaluateBuilt(const Matches& figures, const Matches& ideal, const RecordScope& scope) {
+    DesignRecord record;
+    record.ideal = ideal;
+    record.built = figures;
+    record.figures = figures;
+    AnalyseFigures(record, scope, false);
     return record;
 }
 
 DesignRecord EvaluateDesign(const EvaluationInput& in) {
-    const Matches ideal = MatchesOf(in.network, in.matched);
-    DesignRecord record =
-        EvaluateBuilt(BuiltMatches(ideal, in), ideal, in.root, in.span, in.mapSpan, in.mapSide);
+    DesignRecord record;
+    record.ideal =
+        in.roots ? MatchesOf(in.network, in.matched, *in.roots) : MatchesOf(in.network, in.matched);
+    record.built = BuiltMatches(record.ideal, in);
+    record.figures = in.asBuilt || in.held ? record.built : WithSelfResonance(record.ideal, in.srf);
+    AnalyseFigures(record, in.scope, in.held.has_value());
     if (in.lossy || in.series) {
         Design parts = in.network;
         parts.losses = in.q;

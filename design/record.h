@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 // One evaluation of a matched design: every figure the window, its panels, the exports and the
 // command line show of it, computed once and then only rendered. Plain C++.
@@ -43,6 +44,8 @@ bool IsIdeal(const PartQ& q);
 // Both roots of a network whose C1 and C2 are the main window's (matched) or nothing; each root
 // keeps the network's sampled impedances.
 Matches MatchesOf(const Design& network, bool matched);
+// The same from the roots as MatchRoots reports them for the network.
+Matches MatchesOf(const Design& network, bool matched, std::span<const RootReport> roots);
 
 // The matches as the window shows them with the parts' losses: each with the losses and C1, C2
 // turned to its own lossy match, the first to the lossy solve's (which follows the first ideal
@@ -55,20 +58,30 @@ Matches AsBuilt(const Matches& ideal, const PartQ& q);
 // MapSpans.
 std::size_t FittedMapSpan(const Design& design);
 
-// What one evaluation is asked: the design as the main window matched it, the parts as built,
-// which root to analyse over which spans, and what besides.
-struct EvaluationInput {
-    Design network{};     // the match's inputs and sampled impedances; C1, C2 the main window's
-    bool matched = false; // whether the main window found the first root
-    PartQ q{};            // the real parts' Q (0: ideal)
-    SelfResonance srf{};
-    bool asBuilt = false; // the figures take the losses (and the lossy match's trimmers)
-    // Trimmers set by hand: the figures are the board at them, with the losses, not re-solved.
-    std::optional<std::array<double, 2>> held{};
+// What an evaluation analyses: which root, over which spans; analysis false leaves the sweep,
+// bands, map and tolerances out (a caller that shows none of them), and the response at f
+// but for held trimmers.
+struct RecordScope {
     Root root = Root::First;
     double span = FrequencySpans[DefaultFrequencySpan];
     double mapSpan = 0.2;
     int mapSide = MapSide;
+    bool analysis = true;
+};
+
+// What one evaluation is asked: the design as the main window matched it, the parts as built,
+// what the figures take and what besides.
+struct EvaluationInput {
+    Design network{};     // the match's inputs and sampled impedances; C1, C2 the main window's
+    bool matched = false; // whether the main window found the first root
+    // The network's roots as MatchRoots reports them, where the caller has them already.
+    std::optional<std::span<const RootReport>> roots{};
+    PartQ q{}; // the real parts' Q (0: ideal)
+    SelfResonance srf{};
+    bool asBuilt = false; // the figures take the losses (and the lossy match's trimmers)
+    // Trimmers set by hand: the board at them, with the losses, not re-solved.
+    std::optional<std::array<double, 2>> held{};
+    RecordScope scope{};
     bool lossy = false;              // the lossy network at f
     std::optional<ESeries> series{}; // the standard values
 };
@@ -78,12 +91,13 @@ struct EvaluationInput {
 Bands BandsOf(const Design& design, double span);
 
 struct DesignRecord {
-    Matches ideal; // the main window's roots, ideal parts
-    Matches built; // as every figure takes them
+    Matches ideal;   // the main window's roots, ideal parts
+    Matches built;   // the board as built: the losses, the lossy match or the held trimmers
+    Matches figures; // what every figure takes: built, or ideal with the chokes' resonances
     Root root = Root::First;
-    std::optional<Design> design; // the root analysed, as built; none where it does not exist
+    std::optional<Design> design; // the root analysed, of figures; none where it does not exist
     Reflection atF{};             // its response at f
-    // Only where the response at f has a value: the sweep, bands, map and tolerances.
+    // Only where asked and the response at f has a value: sweep, bands, map and tolerances.
     AnalysisRecord analysis;
     std::array<Bands, 2> bands{}; // per Root
     // The first root at C1 and C2 as the main window's four digits show them, and its response.
@@ -97,12 +111,12 @@ struct DesignRecord {
 
 DesignRecord EvaluateDesign(const EvaluationInput& input);
 
-// The roots as the figures take them: the ideal ones with the chokes' resonances, with the
-// losses and their lossy match where asked, or the board at the held trimmers.
+// The roots as built: each with the losses and its own lossy match (the chokes' resonances put
+// in after it), or the board at the held trimmers.
 Matches BuiltMatches(const Matches& ideal, const EvaluationInput& input);
 
-// The same for roots already built, as a panel that tries its own trimmers has them.
-DesignRecord EvaluateBuilt(const Matches& built, const Matches& ideal, Root root, double span,
-                           double mapSpan, int mapSide = MapSide);
+// The same for roots the figures take as they are, as a panel that tries its own trimmers has
+// them.
+DesignRecord EvaluateBuilt(const Matches& figures, const Matches& ideal, const RecordScope& scope);
 
 } // namespace tarvosel

@@ -154,6 +154,7 @@ ChainNoise ChainNoiseAt(const Design& design, const NoiseDevices& devices, doubl
         return c;
     }
     c.q2 = q2.p;
+    c.q2Row = q2.row;
     const SampledImpedance zs = Q1OutputAt(design, fMHz);
     if (!zs.ok || !(zs.z.R > 0)) {
         c.message = "A " + SixDigits(fMHz) +
@@ -177,6 +178,7 @@ ChainNoise ChainNoiseAt(const Design& design, const NoiseDevices& devices, doubl
         return c;
     }
     c.q1 = q1Noise.p;
+    c.q1Row = q1Noise.row;
     c.q1Source = ImpedanceOf(devices.q1GammaSource, 50);
     c.gaQ1 = AvailableGain(At50(*q1, s1.s), devices.q1GammaSource);
     c.fQ1 = NoiseFactor(c.q1, c.q1Source);

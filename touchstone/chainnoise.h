@@ -64,9 +64,11 @@ struct ChainNoise {
     double fMHz = 0;
     Complex q1Output; // ohm: the design's Q1 output, which drives the interstage
     NoiseParameters q2;
-    InterstageNoise through; // the interstage and Q2 from q1Output
-    bool withQ1 = false;     // Q1's file has noise data at f
+    std::optional<NoisePoint> q2Row; // f is one of Q2's noise rows: its numbers as read
+    InterstageNoise through;         // the interstage and Q2 from q1Output
+    bool withQ1 = false;             // Q1's file has noise data at f
     NoiseParameters q1;
+    std::optional<NoisePoint> q1Row;
     Complex q1Source; // ohm: Q1's source termination
     double fQ1 = 0, gaQ1 = 0;
     double fChain = 0; // F1 + (Fnet − 1)/G_A1 + (F2 − 1)/(G_A1 G_Anet); withQ1 only

@@ -227,7 +227,7 @@ namespace {
 // The matches as every figure takes them: the losses (and the lossy match's trimmers), the
 // chokes' resonances.
 Matches BuiltWith(const Matches& ideal, const PartQ& losses, const SelfResonance& srf) {
-    return BuiltMatches(ideal, {.q = losses, .srf = srf, .asBuilt = true});
+    return BuiltMatches(ideal, {.q = losses, .srf = srf});
 }
 
 } // namespace
@@ -638,9 +638,11 @@ void AnalysisWindow::refreshViews() {
         return;
     }
     const ReportChoices choices = reportChoices();
-    p.report = ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(
-                            p.built, p.matches, choices.root, choices.span, choices.mapSpan)),
-                        choices.reference);
+    p.report =
+        ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(
+                     p.built, p.matches,
+                     {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan})),
+                 choices.reference);
     if (!p.report.defined) {
         showUndefined(p.report.hint);
         return;

@@ -265,12 +265,12 @@ AnalysisReport ReportOf(std::shared_ptr<const DesignRecord> evaluation, SmithRef
         return report;
     }
     report.defined = true;
-    report.header = HeaderText(design, e.root, e.built.firstRefused, e.ideal.first);
+    report.header = HeaderText(design, e.root, e.figures.firstRefused, e.ideal.first);
     report.record = e.analysis;
     const AnalysisRecord& r = report.record;
     report.assumptions = AssumptionsText(design, r);
-    report.summaries = {MatchSummary(Root::First, e.built, e.bands[0], e.ideal.first),
-                        MatchSummary(Root::Second, e.built, e.bands[1], {})};
+    report.summaries = {MatchSummary(Root::First, e.figures, e.bands[0], e.ideal.first),
+                        MatchSummary(Root::Second, e.figures, e.bands[1], {})};
 
     report.reference = reference == SmithReference::Ohms50 ? Impedance{50, 0} : atF.Zs;
     report.smithCaption =
@@ -330,7 +330,8 @@ AnalysisReport ReportOf(std::shared_ptr<const DesignRecord> evaluation, SmithRef
 
 AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
     return ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(
-                        matches, choices.ideal, choices.root, choices.span, choices.mapSpan)),
+                        matches, choices.ideal,
+                        {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan})),
                     choices.reference);
 }
 

@@ -30,10 +30,11 @@ QString Polar(Complex c) {
     return Six(std::abs(c)) + u"∠"_s + Six(std::arg(c) * 180 / Pi) + u"°"_s;
 }
 
-// nfMin: NFmin's text where it is the file's own, else six digits.
-QString Parameters(const NoiseParameters& p, const QString& nfMin = {}) {
-    return u"NFmin = "_s + (nfMin.isEmpty() ? Six(p.nfMinDb) : nfMin) + u" dB, Zopt = "_s +
-           Ohm(p.zOpt) + u", Rn = "_s + Six(p.rn) + u" Ω"_s;
+// At one of the file's noise rows NFmin as the file wrote it.
+QString Parameters(const NoiseParameters& p, const std::optional<NoisePoint>& row) {
+    const QString nfMin = row ? QString::fromStdString(FileDigits(row->nfMinDb)) : Six(p.nfMinDb);
+    return u"NFmin = "_s + nfMin + u" dB, Zopt = "_s + Ohm(p.zOpt) + u", Rn = "_s + Six(p.rn) +
+           u" Ω"_s;
 }
 
 bool Lossless(const PartQ& q) {
@@ -105,7 +106,7 @@ NoiseView NoiseViewOf(const Design& design, const NoiseDevices& devices, int cho
         v.atF << QString::fromStdString(n.message);
         return v;
     }
-    v.atF << u"Q2 a f = "_s + Six(d.f) + u" MHz: "_s + Parameters(n.q2) + u"."_s;
+    v.atF << u"Q2 a f = "_s + Six(d.f) + u" MHz: "_s + Parameters(n.q2, n.q2Row) + u"."_s;
     v.atF << u"La rete, alimentata dall'uscita di Q1 ("_s + Ohm(n.q1Output) +
                  u"), presenta a Q2 "_s + Ohm(n.through.q2Source) + u": NF di Q2 = "_s +
                  FigureText(n.through.fQ2) + u"."_s;
@@ -115,8 +116,8 @@ NoiseView NoiseViewOf(const Design& design, const NoiseDevices& devices, int cho
                         u" ("_s + FigureText(n.through.fNetwork) + u")."_s);
     v.atF << u"NF di rete e Q2 dall'uscita di Q1 = "_s + FigureText(n.through.fNetworkQ2) + u"."_s;
     if (n.withQ1) {
-        v.atF << u"Q1: "_s + Parameters(n.q1) + u"; con la sua sorgente ("_s + Ohm(n.q1Source) +
-                     u") NF = "_s + FigureText(n.fQ1) + u", GA = "_s +
+        v.atF << u"Q1: "_s + Parameters(n.q1, n.q1Row) + u"; con la sua sorgente ("_s +
+                     Ohm(n.q1Source) + u") NF = "_s + FigureText(n.fQ1) + u", GA = "_s +
                      Six(10 * std::log10(n.gaQ1)) + u" dB."_s;
         v.atF << u"NF della catena Q1 – rete – Q2 = "_s + FigureText(n.fChain) + u"."_s;
     } else {
@@ -154,8 +155,7 @@ QString DeviceNoiseText(const NetworkData& data, double fMHz, std::optional<Comp
     const QString gammaOpt = at.row ? QString::fromStdString(FileDigits(at.row->gammaOptMag) + "∠" +
                                                              FileDigits(at.row->gammaOptDeg) + "°")
                                     : Polar(at.gammaOpt);
-    const QString nfMin = at.row ? QString::fromStdString(FileDigits(at.row->nfMinDb)) : QString();
-    QString text = u"Rumore a f: "_s + Parameters(at.p, nfMin) + u", Γopt = "_s + gammaOpt +
+    QString text = u"Rumore a f: "_s + Parameters(at.p, at.row) + u", Γopt = "_s + gammaOpt +
                    u" a "_s + Six(data.noiseReferenceOhm) + u" Ω."_s;
     if (zSource) {
         text += u" Con la sorgente che il progetto gli dà ("_s + Ohm(*zSource) + u"): NF = "_s +

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <bit>
 #include <fstream>
 #include <memory>
 
@@ -44,6 +45,7 @@ private slots:
     void sameAsTheWindow();
     void refusals();
     void savedDesignAsTheWindowShowsIt();
+    void lossyFiguresToTheBit();
 
 private:
     QTemporaryDir dir_;
@@ -231,6 +233,60 @@ void TestCliTransistors::savedDesignAsTheWindowShowsIt() {
     QCOMPARE(moved.value(u"notes"_s).toArray().at(0).toString(),
              u"Q1 dal file applicato a 470 MHz, non a f: premi «Applica»"_s);
     QVERIFY(!moved.contains(u"q1_zout"_s));
+}
+
+// With the files, the typical Q and self-resonances and "con perdite", the command line's
+// analysis is the window's to the bit: the lossy match on the files' impedances at f, the
+// resonances put in after it.
+void TestCliTransistors::lossyFiguresToTheBit() {
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    const QString path = dir_.filePath(u"d.s2p"_s);
+    std::ofstream(path.toStdString()) << file;
+    QStringList shown;
+    const MessagePresenter previous =
+        SetMessagePresenter([&shown](const QString& message) { shown << message; });
+    auto form = std::make_unique<Form1>();
+    form->transistors().open();
+    TransistorDialog& dialog = *form->transistors().dialog();
+    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, path));
+    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, path));
+    dialog.apply();
+    form->findChild<QAbstractButton*>(u"Command2"_s)->click();
+    form->findChild<QAbstractButton*>(u"Command5"_s)->click();
+    AnalysisWindow* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        window = window ? window : qobject_cast<AnalysisWindow*>(top);
+    }
+    QVERIFY(window);
+    QTest::mouseClick(window->findChild<QPushButton*>(u"typicalQ"_s), Qt::LeftButton);
+    window->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u"\n"_s)));
+    SetMessagePresenter(previous);
+    const std::shared_ptr<const DesignRecord> record = window->evaluation();
+    QVERIFY(record && record->defined() && record->design->srf.L > 0);
+
+    const QString saved = dir_.filePath(u"progetto.tarvosel"_s);
+    QVERIFY(form->findChild<DesignFileLink*>()->savePath(saved));
+    DesignTexts design = ReadDesignFile(saved.toStdString()).design;
+    design[DesignKey::Command] = "calcola";
+    design[DesignKey::Analysis] = "true";
+    const QJsonObject json = Run(design);
+    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+    const AnalysisRecord& a = record->analysis;
+    for (const auto& [key, band] :
+         {std::pair{u"band10"_s, &a.bands[0]}, std::pair{u"band20"_s, &a.bands[1]}}) {
+        const QJsonArray edges = json.value(key).toArray();
+        QVERIFY2(band->found && edges.size() == 2, qPrintable(key));
+        QCOMPARE(bits(edges.at(0).toObject().value(u"value"_s).toDouble()), bits(band->lowMHz));
+        QCOMPARE(bits(edges.at(1).toObject().value(u"value"_s).toDouble()), bits(band->highMHz));
+    }
+    const QJsonObject tolerance = json.value(u"tolerance20"_s).toObject();
+    for (const auto& [key, t] :
+         {std::pair{u"C1"_s, &a.c1Tolerance}, std::pair{u"C2"_s, &a.c2Tolerance}}) {
+        const QJsonArray sides = tolerance.value(key).toArray();
+        QCOMPARE(bits(sides.at(0).toObject().value(u"value"_s).toDouble()), bits(t->minus));
+        QCOMPARE(bits(sides.at(1).toObject().value(u"value"_s).toDouble()), bits(t->plus));
+    }
 }
 
 QTEST_MAIN(TestCliTransistors)

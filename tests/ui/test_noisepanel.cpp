@@ -204,7 +204,8 @@ void TestNoisePanel::deviceLineDigits_data() {
 }
 
 // Γopt and NFmin at one of the file's noise rows read as the file wrote them, not as their
-// round trip through Zopt; between rows at six significant digits.
+// round trip through Zopt, in the transistor window and on the panel; between rows at six
+// significant digits.
 void TestNoisePanel::deviceLineDigits() {
     QFETCH(double, fMHz);
     QFETCH(QString, says);
@@ -214,6 +215,11 @@ void TestNoisePanel::deviceLineDigits() {
     const QString text = DeviceNoiseText(data, fMHz, std::nullopt);
     QVERIFY2(text.contains(says), qPrintable(text));
     QVERIFY2(text.contains(gamma), qPrintable(text));
+    Design d = Matched(PartQ{});
+    d.f = fMHz;
+    const NoiseView view = NoiseViewOf(d, {nullptr, {0, 0}, &data, {0, 0}}, 0);
+    QVERIFY2(view.shown, qPrintable(view.message));
+    QVERIFY2(view.atF.front().contains(says), qPrintable(view.atF.front()));
 }
 
 QTEST_MAIN(TestNoisePanel)
