@@ -68,10 +68,12 @@ void AnalysisLink::open() {
         connect(window_, &AnalysisWindow::stabilizerChosen, this, &AnalysisLink::stabilizerChosen);
         window_->setDesignFile(designPath_);
         window_->showMatching(last_);
-        // Beside the main window where the screen allows, and never larger than the screen.
+        // Beside the main window where the panels fit whole across, over it where they do not
+        // (a narrow strip beside it would scroll every figure sideways); never beyond the screen.
         if (const QScreen* screen = form_->screen()) {
+            const QSize panels = window_->panelsSize();
             const QRect place =
-                PlaceBeside(form_->frameGeometry(), window_->size(), window_->minimumSizeHint(),
+                PlaceBeside(form_->frameGeometry(), window_->size().expandedTo(panels), panels,
                             screen->availableGeometry());
             window_->resize(place.size());
             window_->move(place.topLeft());

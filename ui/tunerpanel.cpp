@@ -376,6 +376,7 @@ void TunerPanel::build() {
     p.returnLoss->setObjectName(u"tunerReturnLoss"_s);
     p.returnLoss->setAccessibleName(u"Perdita di ritorno del progetto %1"_s.arg(TunedLabel));
     p.returnLoss->setLabels(u"f [MHz]"_s, u"dB"_s);
+    p.returnLoss->setUnits(u"MHz"_s, u"dB"_s);
     p.smith = new plot::SmithChart(p.body);
     p.smith->setObjectName(u"tunerSmith"_s);
     p.smith->setAccessibleName(u"Carta di Smith del progetto %1"_s.arg(TunedLabel));

@@ -3,6 +3,7 @@
 // in their report sections carries its unit, or is a ratio, a count or a name's digit.
 
 #include "fieldtext/fieldtext.h"
+#include "plot/figures.h"
 #include "tests/touchstone/devices.h"
 #include "ui/analysis.h"
 #include "ui/controls.h"
@@ -14,13 +15,17 @@
 #include "ui/tunerpanel.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <fstream>
 #include <memory>
@@ -102,6 +107,32 @@ QStringList BareNumbers(QString text) {
     return bare;
 }
 
+// The texts a figure draws on the screen, its pointer's readout included: its paint event into
+// an SVG.
+QStringList ScreenTexts(QWidget* figure) {
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&bytes);
+    svg.setSize(figure->size());
+    figure->render(&svg);
+    QStringList texts;
+    QXmlStreamReader reader(bytes.data());
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"text"_s) {
+            texts << reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        }
+    }
+    return texts;
+}
+
+void Hover(QWidget* figure) {
+    const QPointF at = QRectF(figure->rect()).center();
+    QMouseEvent move(QEvent::MouseMove, at, figure->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(figure, &move);
+}
+
 } // namespace
 
 class TestPanelUnits : public QObject {
@@ -112,6 +143,7 @@ private slots:
     void cleanupTestCase();
     void everyNumberHasItsUnit_data();
     void everyNumberHasItsUnit();
+    void plotReadoutsHaveTheirUnits();
 
 private:
     QTemporaryDir dir_;
@@ -183,6 +215,29 @@ void TestPanelUnits::everyNumberHasItsUnit() {
     QStringList bare;
     for (const QString& text : TextsOf(widget)) {
         bare << BareNumbers(text);
+    }
+    QVERIFY2(bare.isEmpty(), qPrintable(bare.join(u'\n')));
+}
+
+// The pointer over each plot of the window and its panels: what it adds to the drawing, the
+// frequency and each curve's value, carries the unit.
+void TestPanelUnits::plotReadoutsHaveTheirUnits() {
+    const QList<plot::XYPlot*> plots = window_->findChildren<plot::XYPlot*>();
+    QVERIFY(plots.size() >= 7); // the window's, the chain's and the noise panel's two, the tuner's
+    QStringList bare;
+    for (plot::XYPlot* figure : plots) {
+        const QStringList before = ScreenTexts(figure);
+        Hover(figure);
+        QStringList readout = ScreenTexts(figure);
+        for (const QString& text : before) {
+            readout.removeOne(text);
+        }
+        QVERIFY2(!readout.isEmpty(), qPrintable(figure->objectName()));
+        for (const QString& text : readout) {
+            for (const QString& number : BareNumbers(text)) {
+                bare << figure->objectName() + u": "_s + number;
+            }
+        }
     }
     QVERIFY2(bare.isEmpty(), qPrintable(bare.join(u'\n')));
 }
