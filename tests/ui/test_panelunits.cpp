@@ -1,6 +1,7 @@
-// The noise, stability and tuner panels as a designer reads them, after a match of two files with
-// noise and the tuner opened, and the whole analysis window with them: every number on them and
-// in their report sections carries its unit, or is a ratio, a count or a name's digit.
+// The noise, stability and tuner panels as a designer reads them, and the whole analysis window
+// with them, after a match of two files with noise, a travel, lossy parts, a yield and the tuner
+// opened: every number on them, in their report sections and in each plot's pointer readout
+// carries its unit, or is a ratio, a count or a name's digit.
 
 #include "fieldtext/fieldtext.h"
 #include "plot/figure.h"
@@ -14,6 +15,7 @@
 #include "ui/stabilitypanel.h"
 #include "ui/transistordialog.h"
 #include "ui/tunerpanel.h"
+#include "ui/yieldpanel.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -23,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,7 +43,7 @@ using namespace tarvosel;
 
 namespace {
 
-// Each text a panel shows, and what its report section says.
+// Each text a panel shows, and what its report sections and those of the panels in it say.
 QStringList TextsOf(const QWidget* panel) {
     QStringList texts;
     for (const QLabel* label : panel->findChildren<QLabel*>()) {
@@ -53,7 +56,15 @@ QStringList TextsOf(const QWidget* panel) {
             texts << choice->itemText(i);
         }
     }
-    if (const auto* source = dynamic_cast<const ReportSource*>(panel)) {
+    QList<const QWidget*> widgets{panel};
+    for (const QWidget* child : panel->findChildren<QWidget*>()) {
+        widgets << child;
+    }
+    for (const QWidget* widget : widgets) {
+        const auto* source = dynamic_cast<const ReportSource*>(widget);
+        if (!source) {
+            continue;
+        }
         const ReportPart part = source->reportPart();
         texts << part.cover << part.assumptions;
         for (const ReportSection& section : part.sections) {
@@ -72,15 +83,17 @@ QStringList TextsOf(const QWidget* panel) {
 const QString Number =
     u"(?<![\\w.′])[−-]?\\d+(?:\\.\\d+)?(?:[eE][−+-]?\\d+)?(?: [−+] j\\d+(?:\\.\\d+)?)?"_s;
 
-// What may follow a number: its unit, the angle after a magnitude, or the other end of a range
-// and the unit of both ("da 100 a 500 MHz", "2–6 pF").
-const QRegularExpression Unit(u"^(?:(?: ?– ?| a )"_s + Number +
-                              u")? ?(MHz|dB|Ω|pF|nH|%|°|∠|K\\b)"_s);
+// What may follow a number: its unit (a count's noun), the angle after a magnitude, or the other
+// end of a range and the unit of both ("da 100 a 500 MHz", "2–6 pF", "99 su 100 schede").
+const QRegularExpression Unit(u"^(?:(?: ?– ?| a | su )"_s + Number +
+                              u")? ?(MHz|dB|Ω|pF|nH|%|°|∠|K\\b|schede|frequenze)"_s);
 
 // Where a number is a ratio or a count and has no unit: N stands for the number. Taken out in
 // this order.
 const QStringList Unitless{
     u"(K|\\|Δ\\||μ′?|\\|Γ\\w*\\|) = N"_s, // stability factors, reflections
+    u"[<>] N"_s,                          // K > 1, |Δ| < 1
+    u"Q a vuoto: [^;]*"_s,                // the parts' Q
     u"(resta|restano) sotto N"_s,         // the unit circle
     u"(centro|raggio) N"_s,               // in the Γ plane
     u"fattore di rumore è N"_s,
@@ -88,9 +101,11 @@ const QStringList Unitless{
     u"1/GA = N"_s, // F of a passive network
     u"N/"_s,       // a formula's numerator: 1/(ω′CQ)
     u"±?Nσ"_s,
-    u"N × N"_s,        // a grid
-    u"^Q da N a N$"_s, // a Q slider's range
-    u"\\(N frequenze"_s,
+    u"N × N"_s,          // a grid
+    u"^Q da N a N$"_s,   // a Q slider's range
+    u"(?<=%) \\(N\\)"_s, // the boards of a share
+    u"^N\\. "_s,         // a place in a ranking
+    u"seme N"_s,
     u"Zopt N$"_s, // which of the matches
 };
 
@@ -194,6 +209,15 @@ void TestPanelUnits::initTestCase() {
     QTest::mouseClick(window_->findChild<QPushButton*>(u"applyRanges"_s), Qt::LeftButton);
     QTest::mouseClick(window_->findChild<QPushButton*>(u"typicalQ"_s), Qt::LeftButton);
     window_->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
+    // A yield of a few boards: its classes, shares and ranking.
+    auto* yield = window_->findChild<YieldPanel*>();
+    QVERIFY(yield);
+    window_->findChild<QLineEdit*>(u"spread_L"_s)->setText(u"5"_s);
+    window_->findChild<QLineEdit*>(u"spread_C"_s)->setText(u"5"_s);
+    window_->findChild<QLineEdit*>(u"boards"_s)->setText(u"100"_s);
+    QSignalSpy ended(yield, &YieldPanel::runEnded);
+    QTest::mouseClick(window_->findChild<QPushButton*>(u"runYield"_s), Qt::LeftButton);
+    QVERIFY(ended.wait(30'000) && yield->result());
     QTest::mouseClick(window_->findChild<QWidget*>(u"tunerOpen"_s), Qt::LeftButton);
     auto* tuner = window_->findChild<TunerPanel*>();
     QVERIFY(tuner);
