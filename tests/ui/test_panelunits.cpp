@@ -4,6 +4,7 @@
 // plot's pointer readout carries its unit, or is a ratio, a count or a name's digit.
 
 #include "fieldtext/fieldtext.h"
+#include "plot/figure.h"
 #include "plot/figures.h"
 #include "tests/touchstone/devices.h"
 #include "ui/analysis.h"
@@ -28,12 +29,14 @@
 #include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QXmlStreamReader>
 
 #include <fstream>
 #include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace tarvosel;
@@ -159,6 +162,7 @@ private slots:
     void everyNumberHasItsUnit_data();
     void everyNumberHasItsUnit();
     void plotReadoutsHaveTheirUnits();
+    void picturesLeaveThePointerOut();
 
 private:
     QTemporaryDir dir_;
@@ -268,6 +272,40 @@ void TestPanelUnits::plotReadoutsHaveTheirUnits() {
         }
     }
     QVERIFY2(bare.isEmpty(), qPrintable(bare.join(u'\n')));
+}
+
+// Every figure on show offers its exports from a button on show inside it, and a picture of
+// any figure, whichever figure the pointer is over, is the one taken with the pointer away: a
+// readout, crosshair or marker that follows the pointer, here or in a figure linked to it, is
+// never exported.
+void TestPanelUnits::picturesLeaveThePointerOut() {
+    QList<plot::Figure*> shown;
+    for (plot::Figure* figure : window_->findChildren<plot::Figure*>()) {
+        if (figure->isVisibleTo(window_)) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(figure, &leave);
+            shown << figure;
+        }
+    }
+    QVERIFY(shown.size() >= 10);
+    std::vector<QByteArray> away;
+    for (plot::Figure* figure : shown) {
+        const QToolButton* button = figure->exportButton();
+        QVERIFY2(button && button->isVisibleTo(figure) &&
+                     figure->rect().contains(button->geometry()),
+                 qPrintable(figure->objectName()));
+        away.push_back(figure->toPng());
+    }
+    for (plot::Figure* hovered : shown) {
+        Hover(hovered);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QVERIFY2(shown[i]->toPng() == away[std::size_t(i)],
+                     qPrintable(hovered->objectName() + u" under the pointer, "_s +
+                                shown[i]->objectName() + u" exported"_s));
+        }
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(hovered, &leave);
+    }
 }
 
 QTEST_MAIN(TestPanelUnits)
