@@ -1,7 +1,7 @@
 // The noise, stability and tuner panels as a designer reads them, and the whole analysis window
-// with them, after a match of two files with noise, a travel, lossy parts, a yield and the tuner
-// opened: every number on them, in their report sections and in each plot's pointer readout
-// carries its unit, or is a ratio, a count or a name's digit.
+// and the transistor window with them, after a match of two files with noise, a travel, lossy
+// parts, a yield and the tuner opened: every number on them, in their report sections and in each
+// plot's pointer readout carries its unit, or is a ratio, a count or a name's digit.
 
 #include "fieldtext/fieldtext.h"
 #include "plot/figure.h"
@@ -222,6 +222,7 @@ void TestPanelUnits::initTestCase() {
     auto* tuner = window_->findChild<TunerPanel*>();
     QVERIFY(tuner);
     QTRY_VERIFY_WITH_TIMEOUT(tuner->settled(), 20000);
+    form_->transistors().open(); // again, now that the design is matched
 }
 
 void TestPanelUnits::cleanupTestCase() {
@@ -234,11 +235,14 @@ void TestPanelUnits::everyNumberHasItsUnit_data() {
     QTest::newRow("stability") << QString::fromLatin1(StabilityPanelName);
     QTest::newRow("tuner") << u"tunerPanel"_s;
     QTest::newRow("the whole window") << QString();
+    QTest::newRow("the transistor window") << u"transistors"_s;
 }
 
 void TestPanelUnits::everyNumberHasItsUnit() {
     QFETCH(QString, panel);
-    const QWidget* widget = panel.isEmpty() ? window_ : window_->findChild<QWidget*>(panel);
+    const QWidget* widget = panel.isEmpty()             ? window_
+                            : panel == u"transistors"_s ? form_->transistors().dialog()
+                                                        : window_->findChild<QWidget*>(panel);
     QVERIFY(widget && !widget->isHidden());
     QStringList bare;
     for (const QString& text : TextsOf(widget)) {
