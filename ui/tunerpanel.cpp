@@ -681,6 +681,9 @@ void TunerPanel::showResult() {
                             FixedText(r.record.atF.mismatchLossDb, 3)));
     SetValueText(p.tolerances[0], r.c1ToleranceText);
     SetValueText(p.tolerances[1], r.c2ToleranceText);
+    // All three change at every step: painted side by side, they take as long as the slowest.
+    const std::array<plot::Figure*, 3> figures{p.returnLoss, p.smith, p.map};
+    plot::Figure::PaintAhead(figures);
 }
 
 void TunerPanel::restore() {

@@ -1,9 +1,10 @@
 // The noise, stability and tuner panels as a designer reads them, and the whole analysis window
-// with them, after a match of two files with noise, a travel, lossy parts, a yield and the tuner
-// opened: every number on them, in their report sections and in each plot's pointer readout
-// carries its unit, or is a ratio, a count or a name's digit.
+// and the transistor window with them, after a match of two files with noise, a travel, lossy
+// parts, a yield and the tuner opened: every number on them, in their report sections and in each
+// plot's pointer readout carries its unit, or is a ratio, a count or a name's digit.
 
 #include "fieldtext/fieldtext.h"
+#include "plot/figure.h"
 #include "plot/figures.h"
 #include "tests/touchstone/devices.h"
 #include "ui/analysis.h"
@@ -28,12 +29,14 @@
 #include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QXmlStreamReader>
 
 #include <fstream>
 #include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace tarvosel;
@@ -159,6 +162,7 @@ private slots:
     void everyNumberHasItsUnit_data();
     void everyNumberHasItsUnit();
     void plotReadoutsHaveTheirUnits();
+    void picturesLeaveThePointerOut();
 
 private:
     QTemporaryDir dir_;
@@ -218,6 +222,7 @@ void TestPanelUnits::initTestCase() {
     auto* tuner = window_->findChild<TunerPanel*>();
     QVERIFY(tuner);
     QTRY_VERIFY_WITH_TIMEOUT(tuner->settled(), 20000);
+    form_->transistors().open(); // again, now that the design is matched
 }
 
 void TestPanelUnits::cleanupTestCase() {
@@ -230,11 +235,14 @@ void TestPanelUnits::everyNumberHasItsUnit_data() {
     QTest::newRow("stability") << QString::fromLatin1(StabilityPanelName);
     QTest::newRow("tuner") << u"tunerPanel"_s;
     QTest::newRow("the whole window") << QString();
+    QTest::newRow("the transistor window") << u"transistors"_s;
 }
 
 void TestPanelUnits::everyNumberHasItsUnit() {
     QFETCH(QString, panel);
-    const QWidget* widget = panel.isEmpty() ? window_ : window_->findChild<QWidget*>(panel);
+    const QWidget* widget = panel.isEmpty()             ? window_
+                            : panel == u"transistors"_s ? form_->transistors().dialog()
+                                                        : window_->findChild<QWidget*>(panel);
     QVERIFY(widget && !widget->isHidden());
     QStringList bare;
     for (const QString& text : TextsOf(widget)) {
@@ -264,6 +272,40 @@ void TestPanelUnits::plotReadoutsHaveTheirUnits() {
         }
     }
     QVERIFY2(bare.isEmpty(), qPrintable(bare.join(u'\n')));
+}
+
+// Every figure on show offers its exports from a button on show inside it, and a picture of
+// any figure, whichever figure the pointer is over, is the one taken with the pointer away: a
+// readout, crosshair or marker that follows the pointer, here or in a figure linked to it, is
+// never exported.
+void TestPanelUnits::picturesLeaveThePointerOut() {
+    QList<plot::Figure*> shown;
+    for (plot::Figure* figure : window_->findChildren<plot::Figure*>()) {
+        if (figure->isVisibleTo(window_)) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(figure, &leave);
+            shown << figure;
+        }
+    }
+    QVERIFY(shown.size() >= 10);
+    std::vector<QByteArray> away;
+    for (plot::Figure* figure : shown) {
+        const QToolButton* button = figure->exportButton();
+        QVERIFY2(button && button->isVisibleTo(figure) &&
+                     figure->rect().contains(button->geometry()),
+                 qPrintable(figure->objectName()));
+        away.push_back(figure->toPng());
+    }
+    for (plot::Figure* hovered : shown) {
+        Hover(hovered);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QVERIFY2(shown[i]->toPng() == away[std::size_t(i)],
+                     qPrintable(hovered->objectName() + u" under the pointer, "_s +
+                                shown[i]->objectName() + u" exported"_s));
+        }
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(hovered, &leave);
+    }
 }
 
 QTEST_MAIN(TestPanelUnits)
