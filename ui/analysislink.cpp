@@ -100,11 +100,15 @@ QRect PlaceBeside(const QRect& main, QSize wanted, QSize least, const QRect& roo
         place.moveLeft(main.left() + 40); // over it, a little aside so that both show
         place.moveTop(main.top() + 40);
     }
-    place.moveRight(std::min(place.right(), room.right()));
-    place.moveBottom(std::min(place.bottom(), room.bottom()));
-    place.moveTopLeft(
-        QPoint(std::max(place.left(), room.left()), std::max(place.top(), room.top())));
-    return place;
+    return KeptInside(place, room);
+}
+
+QRect KeptInside(QRect frame, const QRect& room) {
+    frame.moveRight(std::min(frame.right(), room.right()));
+    frame.moveBottom(std::min(frame.bottom(), room.bottom()));
+    frame.moveTopLeft(
+        QPoint(std::max(frame.left(), room.left()), std::max(frame.top(), room.top())));
+    return frame;
 }
 
 AnalysisInputs AnalysisLink::inputs() const {

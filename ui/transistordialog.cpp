@@ -245,6 +245,14 @@ bool TransistorDialog::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         refresh();
     }
+    // A file's lines or the typed termination's boxes widen the window: it stays on the screen.
+    if (event->type() == QEvent::Resize && isVisible() && screen()) {
+        const QRect frame = frameGeometry();
+        const QRect kept = KeptInside(frame, screen()->availableGeometry());
+        if (kept != frame) {
+            move(kept.topLeft());
+        }
+    }
     return QDialog::event(event);
 }
 

@@ -17,7 +17,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import pyatspi  # noqa: E402  (after the path, as e2e_window checks for it first)
 
 from e2e_window import (ANALYSIS, ANALYSIS_TITLE, MATCHING, Failure, Program,  # noqa: E402
-                        describe, drive, run, showing, wait_for)
+                        describe, descendants, drive, run, showing, wait_for)
 
 WHOLE_RUN = 280  # seconds; below ctest's timeout, so a hang still ends with the tree printed
 
@@ -125,12 +125,19 @@ class Screen:
             area = overlap(area, self.program.extents(viewport))
         return area
 
-    def wheel(self, bar, down):
-        x, y, width, height = self.program.extents(bar)
+    def at_centre(self, node, button):
+        """A click of that button at the node's centre. No --sync: where the pointer is already
+        there (a second turn of the wheel, a button pressed again) it would wait for a move."""
+        x, y, width, height = self.program.extents(node)
         ratio = self.program.ratio
-        # No --sync: from the second turn on the pointer is already there, and it would wait.
         run("xdotool", "mousemove", str(round((x + width / 2) * ratio)),
-            str(round((y + height / 2) * ratio)), "click", "5" if down else "4")
+            str(round((y + height / 2) * ratio)), "click", button)
+
+    def wheel(self, bar, down):
+        self.at_centre(bar, "5" if down else "4")
+
+    def click(self, node):
+        self.at_centre(node, "1")
 
     def reach(self, window, node, scrolls, what):
         """Scroll node into view where it lies outside its viewport, as a person would."""
@@ -178,7 +185,7 @@ class Screen:
         for node, scrolls in self.controls(window):
             if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == caption:
                 self.reach(window, node, scrolls, caption)
-                self.program.click(node)
+                self.click(node)
                 return node
         raise Failure(f"no button {caption!r} on show in {window.name!r}")
 
@@ -187,7 +194,7 @@ class Screen:
         for node, scrolls in self.controls(window):
             if node.getRole() == pyatspi.ROLE_TEXT and node.name == name:
                 self.reach(window, node, scrolls, name)
-                self.program.click(node)
+                self.click(node)
                 wait_for(f"the focus in box {name!r}",
                          lambda: node.getState().contains(pyatspi.STATE_FOCUSED))
                 run("xdotool", "key", "--clearmodifiers", "ctrl+a")
@@ -216,13 +223,51 @@ def main_window(screen):
     screen.file_dialog(program.window, SAVE_DESIGN, SAVE_DESIGN)
 
 
+# A transistor around f = 470 MHz, S-parameters and noise, as a maker's file gives it.
+TWO_PORT = """! two-port
+# MHz S MA R 50
+300 0.62 -95 4.1 108 0.06 38 0.52 -40
+470 0.55 -125 3.3 92 0.07 33 0.47 -52
+600 0.5 -145 2.8 81 0.075 30 0.44 -61
+! noise
+300 0.9 0.45 60 0.25
+470 1.1 0.4 95 0.22
+600 1.3 0.37 120 0.2
+"""
+
+
 def transistor_window(screen):
+    """Empty, then with a file for Q1 and a typed termination, which bring their own lines and
+    boxes: inside the screen and every control in reach each time."""
     program = screen.program
     screen.press(program.window, TRANSISTORS)
     window = screen.top(TRANSISTORS_TITLE)
-    screen.transistor_size = screen.check_inside(window, "the transistor window")[2:]
+    screen.check_inside(window, "the transistor window")
     screen.check_reachable(window, "the transistor window")
     screen.file_dialog(window, "File di Q1\u2026", "File di Q1")
+
+    path = program.out / f"screens-{screen.name}-q1.s2p"
+    path.write_text(TWO_PORT)
+    before = screen.tops()
+    screen.press(window, "File di Q1\u2026")
+    dialog = screen.new_top(before, "the file dialog of File di Q1")
+    run("xdotool", "type", "--delay", "4", "--", str(path))  # the name box has the focus
+    run("xdotool", "key", "Return")
+    screen.gone(dialog, "the file dialog of File di Q1")
+    wait_for("the file's name in the transistor window", lambda: any(
+        n.name == path.name or path.name in n.name for n in descendants(window)))
+    # The last termination, "R + jX", brings the boxes for R and X.
+    for node, _ in screen.controls(window):
+        if node.getRole() == pyatspi.ROLE_COMBO_BOX and node.name.startswith("Sorgente"):
+            screen.click(node)
+            run("xdotool", "key", "End", "Return")
+            wait_for("the boxes of R and X", lambda: any(
+                n.name.startswith("R della terminazione") for n, _ in screen.controls(window)))
+            break
+    else:
+        raise Failure("no choice of Q1's termination in the transistor window")
+    screen.transistor_size = screen.check_inside(window, "the transistor window with a file")[2:]
+    screen.check_reachable(window, "the transistor window with a file")
     screen.press(window, "Chiudi")
     screen.gone(window, "the transistor window")
 
