@@ -287,7 +287,15 @@ def analysis_window(screen, placement):
     screen.check_reachable(window, "the analysis window")
     screen.press(window, TUNER)
     wait_for("the tuner's controls", lambda: len(screen.controls(window)) > 60)
-    # The yield needs the trimmers' travel: around C1 4.84 pF and C2 3.10 pF.
+    # Without the trimmers' travel the yield says so in a message box, which opens on the
+    # screen with its button in reach.
+    screen.press(window, YIELD)
+    box = wait_for("the message box", lambda: program.messages())[0]
+    screen.check_inside(box, "the message box")
+    screen.check_reachable(box, "the message box")
+    run("xdotool", "key", "Return")
+    screen.gone(box, "the message box")
+    # The travel around C1 4.84 pF and C2 3.10 pF.
     for name, text in [("Minimo di C1 [pF]", "2"), ("Massimo di C1 [pF]", "8"),
                        ("Minimo di C2 [pF]", "1")]:
         screen.type_into(window, name, text)
