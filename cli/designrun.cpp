@@ -10,6 +10,7 @@
 #include "design/commands.h"
 #include "design/features.h"
 #include "design/record.h"
+#include "design/transistors.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "fieldtext/inputs.h"
@@ -160,46 +161,6 @@ void AppendPlain(std::string& out, double value) {
     std::array<char, 32> digits{};
     const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
     out.append(digits.data(), written.ptr);
-}
-
-// The transistors of q1_touchstone and q2_touchstone: the copy in the design where it has one,
-// else the file; and the terminations. An Italian message when one cannot be had.
-std::string TransistorsOf(const DesignTexts& design, TransistorInputs& in) {
-    const std::array<std::array<DesignKey, 3>, 2> keys{
-        {{DesignKey::Q1Touchstone, DesignKey::Q1TouchstoneData, DesignKey::Q1Source},
-         {DesignKey::Q2Touchstone, DesignKey::Q2TouchstoneData, DesignKey::Q2Load}}};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string& name = design[keys[i][0]];
-        const std::string& data = design[keys[i][1]];
-        std::optional<TransistorFileText>& file = i == 0 ? in.q1 : in.q2;
-        if (!data.empty()) {
-            file = TransistorFileText{name, data};
-        } else if (!name.empty()) {
-            std::string bytes;
-            const std::string message = ReadTouchstoneBytes(name, bytes);
-            if (!message.empty()) {
-                return "Il file «" + name + "» non è stato letto. " + message;
-            }
-            file = TransistorFileText{name, std::move(bytes)};
-        }
-        const std::string& termination = design[keys[i][2]];
-        if (!termination.empty()) {
-            const TerminationRead t = ReadTermination(termination);
-            if (!t.ok) {
-                return std::string("La chiave \"") + (i == 0 ? "q1_source" : "q2_load") +
-                       "\" non si legge. " + t.message;
-            }
-            (i == 0 ? in.q1Source : in.q2Load) = t.termination;
-        }
-    }
-    if (const std::string& text = design[DesignKey::Stabilizer]; !text.empty()) {
-        const StabilizerRead st = ReadStabilizer(text);
-        if (!st.ok) {
-            return "stabilizer: " + st.message;
-        }
-        in.stabilizer = st.stabilizer;
-    }
-    return {};
 }
 
 // The design with Q1's output and Q2's input from their files at every frequency, the
@@ -632,9 +593,11 @@ void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorR
 std::string ApplyFiles(const DesignTexts& design, Q1Model model, TransistorInputs& transistors,
                        BoxTexts& boxes, std::array<std::string, 4>& fromFiles,
                        std::optional<double>& fileMHz, std::string& out) {
-    if (std::string problem = TransistorsOf(design, transistors); !problem.empty()) {
-        return problem;
+    const Checked<TransistorSetting> files = CheckTransistors(design, FileReading::CopiesAndFiles);
+    if (!files.ok()) {
+        return files.message();
     }
+    transistors = files->inputs();
     // Appended as they come, and taken back on a refusal.
     const std::size_t given = out.size();
     const auto refuse = [&](std::string message) {

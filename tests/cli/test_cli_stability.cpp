@@ -218,7 +218,8 @@ TEST(CliStabilizer, RefusalsNameTheKey) {
             .toString();
     };
     design[DesignKey::Stabilizer] = "q1 serie -3";
-    EXPECT_TRUE(refusal(design, "transistors").startsWith(QStringLiteral("stabilizer: ")));
+    EXPECT_TRUE(refusal(design, "transistors")
+                    .startsWith(QStringLiteral("La chiave \"stabilizer\" non si legge. ")));
     design[DesignKey::Stabilizer] = "";
     design[DesignKey::SrfRfc] = "-1";
     EXPECT_TRUE(refusal(design, "lossy").contains(QStringLiteral("autorisonanza di rfc")));

@@ -164,6 +164,11 @@ void TestCliTransistors::refusals() {
     QVERIFY(refusal(design).contains(u"coniugata simultanea non esiste"_s));
     design[DesignKey::Q2Load] = "[50]";
     QVERIFY(refusal(design).startsWith(u"La chiave \"q2_load\" non si legge. La terminazione "_s));
+    // A copy that does not read: the window's words on opening the design.
+    design[DesignKey::Q2Load] = "";
+    design[DesignKey::Q2TouchstoneData] = "# MHz\n100 1 2 3\n";
+    QVERIFY2(refusal(design).startsWith(u"La copia di «u.s2p» non si legge. Riga 2:"_s),
+             qPrintable(refusal(design)));
     // A line gives the termination as a list of two numbers.
     const DesignResult listed = RunLine(
         R"({"f": "300", "Rin": "1", "Xin": "1", "q2_touchstone": "u.s2p", "q2_load": [50, 0, 1]})");
