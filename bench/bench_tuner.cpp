@@ -8,6 +8,7 @@
 // of a 60 Hz frame.
 //   bench_tuner [--positions N]      (ctest's --benchmark_min_time runs a few positions)
 
+#include "plot/figure.h"
 #include "ui/analysis.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
@@ -65,7 +66,7 @@ public:
     PaintClock(const TunerPanel& panel, std::vector<InputEvent>& events)
         : panel_(panel)
         , events_(events) {}
-    std::array<QWidget*, 3> figures{};
+    std::array<plot::Figure*, 3> figures{};
     std::vector<double> paintMs;
     std::array<std::vector<double>, 3> perFigure;
 
@@ -153,7 +154,7 @@ int RunScale(int positions) {
     std::vector<InputEvent> events;
     PaintClock clock(*panel, events);
     for (std::size_t k = 0; k < FigureNames.size(); ++k) {
-        clock.figures[k] = panel->findChild<QWidget*>(FigureNames[k]);
+        clock.figures[k] = panel->findChild<plot::Figure*>(FigureNames[k]);
         clock.figures[k]->installEventFilter(&clock);
     }
     auto* mode = panel->findChild<QComboBox*>(u"tunerMode"_s);
@@ -227,12 +228,34 @@ int RunScale(int positions) {
         std::printf("%-28s %10.2f %10.2f %8.2f\n", qPrintable(c.name), Percentile(latency, 0.5),
                     p99, p99 / FrameMs);
     }
-    for (QWidget* figure : clock.figures) {
+    for (plot::Figure* figure : clock.figures) {
         figure->removeEventFilter(&clock);
     }
     const double p99 = Percentile(all, 0.99);
     std::printf("%-28s %10.2f %10.2f %8.2f\n", "all", Percentile(all, 0.5), p99, p99 / FrameMs);
-    // What one position costs each side: the worker's analysis, and each figure's paint.
+    // What one position costs each side: the worker's analysis, the figures' pictures painted
+    // ahead (the three side by side, as each step paints them, and each alone), and each
+    // figure's paint, which copies its picture.
+    std::vector<double> together;
+    std::array<std::vector<double>, 3> alone;
+    const auto msOf = [](const std::function<void()>& work) {
+        const Clock::time_point start = Clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    plot::Figure* const* figures = clock.figures.data();
+    for (int i = 0; i < 40; ++i) {
+        together.push_back(msOf([&] { plot::Figure::PaintAhead({figures, 3}); }));
+        for (std::size_t k = 0; k < 3; ++k) {
+            alone[k].push_back(msOf([&] { plot::Figure::PaintAhead({figures + k, 1}); }));
+        }
+    }
+    std::printf("%-28s %10.2f %10.2f\n", "figures painted ahead", Percentile(together, 0.5),
+                Percentile(together, 0.99));
+    for (std::size_t k = 0; k < FigureNames.size(); ++k) {
+        std::printf("  %-26s %10.2f %10.2f\n", qPrintable(FigureNames[k] + u" alone"_s),
+                    Percentile(alone[k], 0.5), Percentile(alone[k], 0.99));
+    }
     std::printf("%-28s %10.2f %10.2f\n", "paint of one figure", Percentile(clock.paintMs, 0.5),
                 Percentile(clock.paintMs, 0.99));
     for (std::size_t k = 0; k < FigureNames.size(); ++k) {

@@ -10,6 +10,7 @@
 #include "design/commands.h"
 #include "design/features.h"
 #include "design/record.h"
+#include "design/transistors.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "fieldtext/inputs.h"
@@ -160,46 +161,6 @@ void AppendPlain(std::string& out, double value) {
     std::array<char, 32> digits{};
     const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
     out.append(digits.data(), written.ptr);
-}
-
-// The transistors of q1_touchstone and q2_touchstone: the copy in the design where it has one,
-// else the file; and the terminations. An Italian message when one cannot be had.
-std::string TransistorsOf(const DesignTexts& design, TransistorInputs& in) {
-    const std::array<std::array<DesignKey, 3>, 2> keys{
-        {{DesignKey::Q1Touchstone, DesignKey::Q1TouchstoneData, DesignKey::Q1Source},
-         {DesignKey::Q2Touchstone, DesignKey::Q2TouchstoneData, DesignKey::Q2Load}}};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string& name = design[keys[i][0]];
-        const std::string& data = design[keys[i][1]];
-        std::optional<TransistorFileText>& file = i == 0 ? in.q1 : in.q2;
-        if (!data.empty()) {
-            file = TransistorFileText{name, data};
-        } else if (!name.empty()) {
-            std::string bytes;
-            const std::string message = ReadTouchstoneBytes(name, bytes);
-            if (!message.empty()) {
-                return "Il file «" + name + "» non è stato letto. " + message;
-            }
-            file = TransistorFileText{name, std::move(bytes)};
-        }
-        const std::string& termination = design[keys[i][2]];
-        if (!termination.empty()) {
-            const TerminationRead t = ReadTermination(termination);
-            if (!t.ok) {
-                return std::string("La chiave \"") + (i == 0 ? "q1_source" : "q2_load") +
-                       "\" non si legge. " + t.message;
-            }
-            (i == 0 ? in.q1Source : in.q2Load) = t.termination;
-        }
-    }
-    if (const std::string& text = design[DesignKey::Stabilizer]; !text.empty()) {
-        const StabilizerRead st = ReadStabilizer(text);
-        if (!st.ok) {
-            return "stabilizer: " + st.message;
-        }
-        in.stabilizer = st.stabilizer;
-    }
-    return {};
 }
 
 // The design with Q1's output and Q2's input from their files at every frequency, the
@@ -523,16 +484,22 @@ void AppendStandard(std::string& out, const StandardParts& s, ESeries series) {
     out += '}';
 }
 
+// A feature's own error, in its object: the rest of the design stands, but it has failed.
+void AppendError(std::string& out, std::string_view key, std::string_view message) {
+    AppendKey(out, key);
+    out += "{\"error\":";
+    AppendJsonString(out, message);
+    out += '}';
+}
+
 // Whether the yield's settings were taken: false when the object carries "error".
 bool AppendYield(std::string& out, const Checked<YieldInput>& checked, const Design& nominal,
                  const LineThreads* threads) {
-    AppendKey(out, "yield");
     if (!checked.ok()) {
-        out += "{\"error\":";
-        AppendJsonString(out, checked.message());
-        out += '}';
+        AppendError(out, "yield", checked.message());
         return false;
     }
+    AppendKey(out, "yield");
     YieldInput in = checked.value();
     in.nominal = nominal;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -620,27 +587,23 @@ void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorR
     out += '}';
 }
 
-// The design's result object appended to out; whether it has results.
-bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads* lineThreads) {
-    const Q1Model model = ModelOf(design);
-    BoxTexts boxes = BoxTextsOf(design);
-    out += '{';
-
-    // The real parts' Q, checked as the panel checks them, before anything is computed.
-    const Checked<RealParts> realParts = CheckRealParts(design);
-    if (!realParts.ok()) {
-        return Finished(out, &realParts.message());
+// Transistors from their files fill their boxes as "Applica" does, six significant digits, and
+// the commands then read those texts (kept in fromFiles). What the files give is appended to
+// out; on a refusal, its message, with boxes, out and fileMHz left as they were.
+std::string ApplyFiles(const DesignTexts& design, Q1Model model, TransistorInputs& transistors,
+                       BoxTexts& boxes, std::array<std::string, 4>& fromFiles,
+                       std::optional<double>& fileMHz, std::string& out) {
+    const Checked<TransistorSetting> files = CheckTransistors(design, FileReading::CopiesAndFiles);
+    if (!files.ok()) {
+        return files.message();
     }
-    const PartQ& losses = realParts->q;
-
-    // Transistors from their files fill their boxes as "Applica" does, six significant digits,
-    // and the commands then read those texts.
-    TransistorInputs transistors;
-    std::array<std::string, 4> fromFiles; // the texts written into the boxes
-    std::optional<double> fileMHz;
-    if (const std::string problem = TransistorsOf(design, transistors); !problem.empty()) {
-        return Finished(out, &problem);
-    }
+    transistors = files->inputs();
+    // Appended as they come, and taken back on a refusal.
+    const std::size_t given = out.size();
+    const auto refuse = [&](std::string message) {
+        out.resize(given);
+        return message;
+    };
     // A file applied at another f than the design's holds nothing: the boxes do, as in the
     // window, which never applies a file by itself.
     std::vector<std::string> notes;
@@ -663,43 +626,78 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         }
         out += ']';
     }
-    if (transistors.q1 || transistors.q2) {
-        const double f = ReadLeadingNumber(boxes[IndexOf(Input::Frequency)]);
-        if (!(f > 0) || !std::isfinite(f)) {
-            const std::string message = "I transistori dai file vogliono la frequenza f in MHz.";
-            return Finished(out, &message);
+    if (!transistors.q1 && !transistors.q2) {
+        return {};
+    }
+    const double f = ReadLeadingNumber(boxes[IndexOf(Input::Frequency)]);
+    if (!(f > 0) || !std::isfinite(f)) {
+        return refuse("I transistori dai file vogliono la frequenza f in MHz.");
+    }
+    const TransistorReport report = ReportTransistors(transistors, f, nullptr);
+    if (!report.ok) {
+        return refuse(report.message);
+    }
+    std::array<std::string, 4> texts;
+    if (report.q1) {
+        const double Ls = ReadLeadingNumber(boxes[IndexOf(Input::Ls)]);
+        const Q1Boxes q1 = Q1BoxesOf({report.q1->z.real(), report.q1->z.imag()}, model, Ls, f);
+        if (!q1.ok) {
+            return refuse(q1.message);
         }
-        const TransistorReport report = ReportTransistors(transistors, f, nullptr);
-        if (!report.ok) {
-            return Finished(out, &report.message);
+        texts[0] = SixDigits(q1.RL);
+        texts[1] = SixDigits(model == Q1Model::Series ? q1.XL : q1.CL);
+        AppendImpedance(out, "q1_zout", report.q1->z);
+    }
+    if (report.q2) {
+        if (!(report.q2->z.real() > 0)) {
+            return refuse(
+                "La parte reale dell'impedenza d'ingresso di Q2 non è positiva: nessun Rin.");
         }
-        if (report.q1) {
-            const double Ls = ReadLeadingNumber(boxes[IndexOf(Input::Ls)]);
-            const Q1Boxes q1 = Q1BoxesOf({report.q1->z.real(), report.q1->z.imag()}, model, Ls, f);
-            if (!q1.ok) {
-                return Finished(out, &q1.message);
-            }
-            const bool series = model == Q1Model::Series;
-            fromFiles[0] = SixDigits(q1.RL);
-            fromFiles[1] = SixDigits(series ? q1.XL : q1.CL);
-            boxes[IndexOf(series ? Input::RLSeries : Input::RLParallel)] = fromFiles[0];
-            boxes[IndexOf(series ? Input::XL : Input::CL)] = fromFiles[1];
-            AppendImpedance(out, "q1_zout", report.q1->z);
+        texts[2] = SixDigits(report.q2->z.real());
+        texts[3] = SixDigits(report.q2->z.imag());
+        AppendImpedance(out, "q2_zin", report.q2->z);
+    }
+    AppendStability(out, report);
+    fromFiles = std::move(texts);
+    const bool series = model == Q1Model::Series;
+    const std::array<Input, 4> into{series ? Input::RLSeries : Input::RLParallel,
+                                    series ? Input::XL : Input::CL, Input::Rin, Input::Xin};
+    for (std::size_t i = 0; i < into.size(); ++i) {
+        if (i < 2 ? report.q1.has_value() : report.q2.has_value()) {
+            boxes[IndexOf(into[i])] = fromFiles[i];
         }
-        if (report.q2) {
-            if (!(report.q2->z.real() > 0)) {
-                const std::string message = "La parte reale dell'impedenza d'ingresso di Q2 non è "
-                                            "positiva: nessun Rin.";
-                return Finished(out, &message);
-            }
-            fromFiles[2] = SixDigits(report.q2->z.real());
-            fromFiles[3] = SixDigits(report.q2->z.imag());
-            boxes[IndexOf(Input::Rin)] = fromFiles[2];
-            boxes[IndexOf(Input::Xin)] = fromFiles[3];
-            AppendImpedance(out, "q2_zin", report.q2->z);
-        }
-        AppendStability(out, report);
-        fileMHz = f;
+    }
+    fileMHz = f;
+    return {};
+}
+
+// The design's result object appended to out; whether it has results. The commands' boxes
+// decide the top-level "error"; another feature's bad text stays in that feature's object and
+// leaves the others to run as the window would, where it is never put in force.
+bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads* lineThreads) {
+    const Q1Model model = ModelOf(design);
+    BoxTexts boxes = BoxTextsOf(design);
+    out += '{';
+    bool partsTaken = true;
+
+    // The real parts, checked as the panel checks them; refused, the parts stay ideal.
+    const Checked<RealParts> realPartsChecked = CheckRealParts(design);
+    if (!realPartsChecked.ok()) {
+        AppendError(out, "lossy", realPartsChecked.message());
+        partsTaken = false;
+    }
+    const RealParts realParts = realPartsChecked.ok() ? realPartsChecked.value() : RealParts{};
+    const PartQ& losses = realParts.q;
+
+    TransistorInputs transistors;
+    std::array<std::string, 4> fromFiles;
+    std::optional<double> fileMHz;
+    if (const std::string problem =
+            ApplyFiles(design, model, transistors, boxes, fromFiles, fileMHz, out);
+        !problem.empty()) {
+        AppendError(out, "transistors", problem);
+        transistors = {};
+        partsTaken = false;
     }
 
     // "Dimensiona rfc, L e C" writes its three results into their boxes as the window does, and
@@ -732,10 +730,12 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         return Finished(out, &checked.message());
     }
     const MatchingInputs& in = checked.value();
-    const Checked<HeldTrimmers> held = CheckHeldTrimmers(design);
-    if (!held.ok()) {
-        return Finished(out, &held.message());
+    const Checked<HeldTrimmers> heldChecked = CheckHeldTrimmers(design);
+    if (!heldChecked.ok()) {
+        AppendError(out, "C1_set", heldChecked.message());
+        partsTaken = false;
     }
+    const HeldTrimmers held = heldChecked.ok() ? heldChecked.value() : HeldTrimmers{};
     // The main window's verdict stays the error; the roots say what each one is.
     const MatchAndRoots solved =
         MatchWithRoots(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin);
@@ -746,10 +746,10 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         return Finished(out, &UndefinedMessage(match.outcome));
     }
     // Trimmers held where they are still have a response when the parts have no match.
-    if (match.outcome == Outcome::NoMatch && !held->held) {
+    if (match.outcome == Outcome::NoMatch && !held.held) {
         AppendRoots(out, "roots", roots);
         // The lossy matches need no ideal one: they are the network's own.
-        if (!realParts->ideal()) {
+        if (!realParts.ideal()) {
             Design d = in.designOf(match);
             d.losses = losses;
             AppendLossy(out, AnalyseLossy(d));
@@ -779,7 +779,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
     // them (a plain match) is spared it.
     const bool analysisAsked = design[DesignKey::Analysis] == "true";
     const bool evaluated =
-        analysisAsked || held->held || fileMHz || !realParts->ideal() || realParts->series;
+        analysisAsked || held.held || fileMHz || !realParts.ideal() || realParts.series;
     const Checked<AnalysisChoices> choices =
         analysisAsked ? CheckAnalysisChoices(design) : Checked<AnalysisChoices>::Passed({});
     const Design network =
@@ -791,18 +791,18 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
                           .matched = match.done(),
                           .roots = roots,
                           .q = losses,
-                          .srf = realParts->srf,
+                          .srf = realParts.srf,
                           .asBuilt = design[DesignKey::Figures] == "con perdite",
-                          .held = held->held,
+                          .held = held.held,
                           .scope = {.span = choices.ok() ? choices->span : AnalysisChoices{}.span,
                                     .mapSpan = choices.ok() ? choices->mapSpan : 0.2,
                                     .mapSide = 2,
                                     .analysis = analysisAsked && choices.ok()},
-                          .lossy = !realParts->ideal(),
-                          .series = realParts->series});
+                          .lossy = !realParts.ideal(),
+                          .series = realParts.series});
     // The board as built: with the losses given, at the lossy match's trimmers (or those held).
     const Design& built = evaluated ? *record.built.first : network;
-    if (held->held) {
+    if (held.held) {
         AppendNumber(out, "C1_set", built.C1);
         AppendNumber(out, "C2_set", built.C2);
         if (record.atF.defined()) {
@@ -811,8 +811,8 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         }
     }
     Design analysed = in.designOf(match);
-    analysed.srf = realParts->srf;
-    if (held->held) {
+    analysed.srf = realParts.srf;
+    if (held.held) {
         analysed.C1 = built.C1;
         analysed.C2 = built.C2;
     }
@@ -834,7 +834,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
             ((files.q1 && files.q1->ports == 2) || (files.q2 && files.q2->ports == 2))) {
             Design typed = in.designOf(match);
             typed.losses = losses;
-            typed.srf = realParts->srf;
+            typed.srf = realParts.srf;
             AppendStabilizer(out, transistors, files, typed, *fileMHz);
         }
         if (chain.ok && transistors.q2) {
@@ -842,16 +842,11 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         }
     }
 
-    // A part with its own "error" leaves the rest standing, but the line has failed.
-    bool partsTaken = true;
     if (analysisAsked) {
         if (!choices.ok()) {
             partsTaken = false;
             // The reader lets no other span through; a caller of RunDesign may.
-            AppendKey(out, "analysis");
-            out += "{\"error\":";
-            AppendJsonString(out, choices.message());
-            out += '}';
+            AppendError(out, "analysis", choices.message());
         } else {
             const AnalysisRecord& analysis = record.analysis;
             static_assert(BandThresholdsDb.size() == 2);
@@ -868,7 +863,7 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         AppendLossy(out, *record.lossy);
     }
     if (record.standard) {
-        AppendStandard(out, *record.standard, *realParts->series);
+        AppendStandard(out, *record.standard, *realParts.series);
     }
     if (YieldAsked(design)) {
         // The boards spread around the parts as given, with their losses.

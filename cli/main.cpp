@@ -25,7 +25,9 @@ Calcola la rete di adattamento di un progetto di Tarvosel come la finestra: C1, 
 R, X, XA e XB dopo l'adattamento; rfc, C e L prima, se il progetto ha "command": "dimensiona";
 band10, band20 e tolerance20, se ha "analisi": true. Scrive un oggetto JSON per progetto; ogni
 numero come {"value": il decimale più corto che si rilegge uguale, "text": il testo della
-finestra}. Un progetto che la finestra rifiuterebbe riceve il suo messaggio sotto "error".
+finestra}. Un progetto che la finestra rifiuterebbe riceve il suo messaggio sotto "error"; il
+testo sbagliato di una sola parte (un Q, un file, C1_set, yield) lo dà dentro l'oggetto di
+quella parte ("lossy", "transistors", "C1_set", "yield"), e il resto si calcola.
 
   FILE.tarvosel   un progetto salvato dalla finestra; un oggetto JSON in uscita
   --batch         un progetto per riga (JSON Lines) dallo standard input, ogni chiave

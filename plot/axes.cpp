@@ -406,21 +406,29 @@ void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text,
     p.drawText(box, flags, text);
 }
 
-bool StaticLayer::paint(QPainter& p, const QRectF& bounds, const QColor& background,
-                        std::vector<double> key, const std::function<void(QPainter&)>& draw) {
-    const QPaintDevice* device = p.device();
+bool OnWholePixels(QPainter& p, const QRectF& bounds) {
+    // The pixels painted into: a widget's are its window's, or those of the image it renders to.
+    const QPaintEngine* engine = p.paintEngine();
+    const QPaintDevice* device =
+        engine != nullptr && engine->paintDevice() != nullptr ? engine->paintDevice() : p.device();
     const double ratio = device != nullptr ? device->devicePixelRatio() : 0;
     const QTransform t = p.deviceTransform();
     const QPointF corner = t.map(bounds.topLeft());
     const auto whole = [](double v) { return v == std::round(v); };
-    if (device == nullptr || device->devType() == QInternal::Printer ||
-        device->devType() == QInternal::Picture || !whole(ratio) || ratio < 1 ||
-        t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio ||
-        !whole(corner.x()) || !whole(corner.y()) || !whole(bounds.width() * ratio) ||
-        !whole(bounds.height() * ratio) || p.paintEngine() == nullptr ||
-        p.paintEngine()->type() != QPaintEngine::Raster) {
+    return device != nullptr && device->devType() != QInternal::Printer &&
+           device->devType() != QInternal::Picture && whole(ratio) && ratio >= 1 &&
+           t.type() <= QTransform::TxScale && t.m11() == ratio && t.m22() == ratio &&
+           whole(corner.x()) && whole(corner.y()) && whole(bounds.width() * ratio) &&
+           whole(bounds.height() * ratio) && engine != nullptr &&
+           engine->type() == QPaintEngine::Raster;
+}
+
+bool StaticLayer::paint(QPainter& p, const QRectF& bounds, const QColor& background,
+                        std::vector<double> key, const std::function<void(QPainter&)>& draw) {
+    if (!OnWholePixels(p, bounds)) {
         return false;
     }
+    const double ratio = p.deviceTransform().m11();
     key.insert(key.end(), {bounds.x(), bounds.y(), bounds.width(), bounds.height(), ratio,
                            double(background.rgba())});
     if (key != key_ || image_.isNull()) {
@@ -447,7 +455,7 @@ AxesFigure::AxesFigure(QWidget* parent, bool gridLines)
 void AxesFigure::setLabels(const QString& xLabel, const QString& yLabel) {
     xLabel_ = xLabel;
     yLabel_ = yLabel;
-    update();
+    changed();
 }
 
 QRectF AxesFigure::plotArea() const {

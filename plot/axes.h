@@ -98,6 +98,11 @@ std::vector<QRectF> TickTextRects(const Axes& axes, const QFontMetricsF& fm);
 void HaloText(QPainter& p, const QRectF& box, int flags, const QString& text,
               const FigureColours& colours);
 
+// Whether the painter sits on whole device pixels of a raster device at a whole pixel ratio,
+// `bounds` at its corner: there a picture painted at that ratio and copied is what painting
+// directly would give, pixel for pixel (not on an SVG or PDF, nor scaled or at 150 %).
+bool OnWholePixels(QPainter& p, const QRectF& bounds);
+
 // What a figure draws the same at every paint (a chart's grid), kept as device pixels and
 // copied while nothing it depends on changes. `paint` fills `bounds` with `background`, then
 // draws `draw` into the picture when `key` differs from the last one, and copies the picture

@@ -90,13 +90,13 @@ void ColourMap::setGrid(std::vector<double> values, int columns, int rows, doubl
     d->x = {xLow, xHigh};
     d->y = {yLow, yHigh};
     d->image = QImage();
-    update();
+    changed();
 }
 
 void ColourMap::setValueRange(double low, double high) {
     d->scale = {low, high};
     d->image = QImage();
-    update();
+    changed();
 }
 
 void ColourMap::setLabels(const QString& xLabel, const QString& yLabel, const QString& valueLabel) {
@@ -106,23 +106,23 @@ void ColourMap::setLabels(const QString& xLabel, const QString& yLabel, const QS
 
 void ColourMap::setContours(std::vector<double> levels) {
     d->levels = std::move(levels);
-    update();
+    changed();
 }
 
 void ColourMap::setContourGrid(std::vector<double> values) {
     d->contourValues = std::move(values);
-    update();
+    changed();
 }
 
 void ColourMap::setMarker(std::optional<QPointF> xy) {
     d->marker = xy;
-    update();
+    changed();
 }
 
 void ColourMap::setOutline(std::optional<QRectF> xy, const QString& label) {
     d->outline = xy;
     d->outlineLabel = DisplayedText(label);
-    update();
+    changed();
 }
 
 void ColourMap::setPoints(std::vector<LabelledPoint> points) {
@@ -130,7 +130,7 @@ void ColourMap::setPoints(std::vector<LabelledPoint> points) {
     for (LabelledPoint& point : d->points) {
         point.label = DisplayedText(point.label);
     }
-    update();
+    changed();
 }
 
 std::optional<QRectF> ColourMap::outline() const {
@@ -150,7 +150,7 @@ void ColourMap::clear() {
     d->contourValues.clear();
     d->marker.reset();
     d->image = QImage();
-    update();
+    changed();
 }
 
 namespace {

@@ -17,12 +17,16 @@
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QSemaphore>
 #include <QStyle>
 #include <QSvgGenerator>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <utility>
+#include <vector>
 
 namespace tarvosel::plot {
 
@@ -70,6 +74,7 @@ void Figure::fillMenu(QMenu& menu) {
 }
 
 void Figure::resizeEvent(QResizeEvent* event) {
+    ahead_ = QImage();
     QWidget::resizeEvent(event);
     const QSize size = exportButton_->sizeHint();
     const Qt::Corner corner = exportCorner();
@@ -109,11 +114,78 @@ QSize Figure::minimumSizeHint() const {
     return textSize(leastInText_);
 }
 
+void Figure::changed() {
+    ahead_ = QImage();
+    update();
+}
+
+void Figure::changeEvent(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::PaletteChange || type == QEvent::FontChange ||
+        type == QEvent::StyleChange || type == QEvent::EnabledChange ||
+        type == QEvent::ActivationChange) {
+        ahead_ = QImage(); // the colours or the text it was painted in
+    }
+    QWidget::changeEvent(event);
+}
+
 void Figure::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // Painted ahead into the format of the pixels painted into, so that the copy is what this
+    // paint would draw there.
+    if (const QPaintDevice* target = p.paintEngine()->paintDevice();
+        target != nullptr && target->devType() == QInternal::Image) {
+        screenFormat_ = static_cast<const QImage*>(target)->format();
+    }
+    const QRectF bounds(rect());
+    if (!ahead_.isNull() && ahead_.format() == screenFormat_ &&
+        ahead_.devicePixelRatio() == p.deviceTransform().m11() &&
+        ahead_.deviceIndependentSize() == bounds.size() && detail::OnWholePixels(p, bounds)) {
+        p.drawImage(QPointF(0, 0), ahead_);
+        return;
+    }
+    ahead_ = QImage();
     onScreen_ = true;
-    paint(p, QRectF(rect()));
+    paint(p, bounds);
     onScreen_ = false;
+}
+
+void Figure::PaintAhead(std::span<Figure* const> figures, double ratio) {
+    std::vector<Figure*> due;
+    for (Figure* figure : figures) {
+        if (figure == nullptr || figure->visibleRegion().isEmpty()) {
+            continue; // no paint is coming for it
+        }
+        const double at = ratio > 0 ? ratio : figure->devicePixelRatio();
+        figure->ahead_ = QImage((QSizeF(figure->size()) * at).toSize(), figure->screenFormat_);
+        figure->ahead_.setDevicePixelRatio(at);
+        due.push_back(figure);
+    }
+    // Each figure reads only itself, and the GUI thread waits here: nothing changes under them.
+    // The pool's threads live on between steps, and with them their fonts' glyphs.
+    const auto render = [](Figure* figure) {
+        QPainter p(&figure->ahead_);
+        figure->onScreen_ = true;
+        figure->paint(p, QRectF(figure->rect()));
+        figure->onScreen_ = false;
+    };
+    QSemaphore done;
+    int helped = 0;
+    for (std::size_t i = 1; i < due.size(); ++i) {
+        Figure* figure = due[i];
+        if (QThreadPool::globalInstance()->tryStart([&render, &done, figure] {
+                render(figure);
+                done.release();
+            })) {
+            ++helped;
+        } else {
+            render(figure); // no thread free: here, in turn
+        }
+    }
+    if (!due.empty()) {
+        render(due.front());
+    }
+    done.acquire(helped);
 }
 
 QImage Figure::toImage(double ratio) const {

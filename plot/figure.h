@@ -8,8 +8,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <span>
 
 class QContextMenuEvent;
+class QEvent;
 class QMenu;
 class QResizeEvent;
 class QToolButton;
@@ -67,6 +69,13 @@ public:
     // The button at the top right corner that offers the same as the context menu.
     QToolButton* exportButton() const { return exportButton_; }
 
+    // Paints the pictures of the figures that are on screen at once, each on a thread of its
+    // own, for their next paint to copy while nothing they show changes: figures shown side by
+    // side then take as long as the slowest of them, not their sum. The copy is what the paint
+    // would draw, pixel for pixel; where it could not be (a painter off whole device pixels, or
+    // at another pixel ratio than `ratio`, 0 for the figures' own), the paint draws directly.
+    static void PaintAhead(std::span<Figure* const> figures, double ratio = 0);
+
 protected:
     // True while painting the widget itself: what follows the pointer is drawn only then, never
     // into a saved, copied or printed picture.
@@ -80,9 +89,12 @@ protected:
                              const detail::FigureColours& colours) const = 0;
     // The size hints, in digit widths by lines of the widget's font.
     void setTextSizeHints(QSize natural, QSize least);
+    // What the figure shows has changed: the picture painted ahead is stale, a paint is due.
+    void changed();
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -99,6 +111,8 @@ private:
     QSize naturalInText_, leastInText_;
     QToolButton* exportButton_ = nullptr;
     bool onScreen_ = false;
+    QImage ahead_;                                                      // PaintAhead's picture
+    QImage::Format screenFormat_ = QImage::Format_ARGB32_Premultiplied; // the last paint's device
 };
 
 } // namespace tarvosel::plot

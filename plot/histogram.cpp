@@ -144,13 +144,13 @@ void Histogram::setBins(Bins bins, QColor colour) {
     d->bins = std::move(bins);
     d->colour = colour;
     d->hovered.reset();
-    update();
+    changed();
 }
 
 void Histogram::setInterval(std::optional<ShadedBand> interval, const QString& label) {
     d->interval = interval;
     d->intervalLabel = DisplayedText(label);
-    update();
+    changed();
 }
 
 void Histogram::clear() {
@@ -159,7 +159,7 @@ void Histogram::clear() {
     d->interval.reset();
     d->intervalLabel.clear();
     d->hovered.reset();
-    update();
+    changed();
 }
 
 // The layers' legend: a swatch and a name each, wrapped onto as many lines as the width needs.
@@ -239,14 +239,14 @@ void Histogram::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     d->hovered = bin;
-    update();
+    changed();
     emit hovered(readout);
 }
 
 void Histogram::leaveEvent(QEvent*) {
     if (d->hovered) {
         d->hovered.reset();
-        update();
+        changed();
         emit hovered(HistogramReadout{});
     }
 }
@@ -256,7 +256,7 @@ void Histogram::setLayers(std::vector<Layer> layers) {
     for (Layer& layer : d->layers) {
         layer.name = DisplayedText(layer.name);
     }
-    update();
+    changed();
 }
 
 void Histogram::paintAround(QPainter& p, const Axes& axes, const FigureColours& colours) const {

@@ -420,13 +420,13 @@ void SmithChart::setTrace(std::vector<QPointF> gammas, QColor colour) {
     d->trace = std::move(gammas);
     d->traceColour = colour;
     d->hovered.reset();
-    update();
+    changed();
 }
 
 void SmithChart::setComparisonTrace(std::vector<QPointF> gammas, QColor colour) {
     d->comparison = std::move(gammas);
     d->comparisonColour = colour;
-    update();
+    changed();
 }
 
 const std::vector<QPointF>& SmithChart::comparisonTrace() const {
@@ -438,7 +438,7 @@ void SmithChart::setPoints(std::vector<LabelledPoint> points) {
     for (LabelledPoint& point : d->points) {
         point.label = DisplayedText(point.label);
     }
-    update();
+    changed();
 }
 
 void SmithChart::setReference(std::optional<LabelledPoint> reference) {
@@ -446,7 +446,7 @@ void SmithChart::setReference(std::optional<LabelledPoint> reference) {
     if (d->reference) {
         d->reference->label = DisplayedText(d->reference->label);
     }
-    update();
+    changed();
 }
 
 void SmithChart::setCircles(std::vector<Curve> circles) {
@@ -454,7 +454,7 @@ void SmithChart::setCircles(std::vector<Curve> circles) {
     for (Curve& circle : d->circles) {
         circle.name = DisplayedText(circle.name);
     }
-    update();
+    changed();
 }
 
 void SmithChart::setLegend(std::vector<LegendEntry> legend) {
@@ -462,17 +462,17 @@ void SmithChart::setLegend(std::vector<LegendEntry> legend) {
     for (LegendEntry& entry : d->legend) {
         entry.name = DisplayedText(entry.name);
     }
-    update();
+    changed();
 }
 
 void SmithChart::setCaption(const QString& caption) {
     d->caption = DisplayedText(caption);
-    update();
+    changed();
 }
 
 void SmithChart::setPickedIndex(std::optional<std::size_t> index) {
     d->picked = index;
-    update();
+    changed();
 }
 
 void SmithChart::clear() {
@@ -482,7 +482,7 @@ void SmithChart::clear() {
     d->reference.reset();
     d->picked.reset();
     d->hovered.reset();
-    update();
+    changed();
 }
 
 int SmithChart::heightForWidth(int width) const {
@@ -575,7 +575,7 @@ void SmithChart::mouseMoveEvent(QMouseEvent* event) {
     d->inside = readout.inside;
     if (d->hovered != readout.nearest) {
         d->hovered = readout.nearest;
-        update();
+        changed();
     }
     emit hovered(readout);
 }
@@ -594,7 +594,7 @@ void SmithChart::leaveEvent(QEvent*) {
     if (d->inside) {
         d->inside = false;
         d->hovered.reset();
-        update();
+        changed();
         emit hovered(SmithReadout{});
     }
 }

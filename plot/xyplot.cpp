@@ -178,18 +178,18 @@ XYPlot::XYPlot(QWidget* parent)
 
 void XYPlot::setXRange(double low, double high) {
     d->x = {low, high};
-    update();
+    changed();
 }
 
 void XYPlot::setYRange(double low, double high) {
     d->y = {low, high};
-    update();
+    changed();
 }
 
 void XYPlot::setUnits(const QString& xUnit, const QString& yUnit) {
     d->xUnit = xUnit;
     d->yUnit = yUnit;
-    update();
+    changed();
 }
 
 void XYPlot::setCurves(std::vector<Curve> curves) {
@@ -197,18 +197,18 @@ void XYPlot::setCurves(std::vector<Curve> curves) {
     for (Curve& curve : d->curves) {
         curve.name = DisplayedText(curve.name);
     }
-    update();
+    changed();
 }
 
 void XYPlot::setMarker(std::optional<double> x, const QString& label) {
     d->marker = x;
     d->markerLabel = DisplayedText(label);
-    update();
+    changed();
 }
 
 void XYPlot::setBands(std::vector<ShadedBand> bands) {
     d->bands = std::move(bands);
-    update();
+    changed();
 }
 
 void XYPlot::clear() {
@@ -218,12 +218,12 @@ void XYPlot::clear() {
     d->bands.clear();
     d->hoverX.reset();
     d->pickedX.reset();
-    update();
+    changed();
 }
 
 void XYPlot::setPickedX(std::optional<double> x) {
     d->pickedX = x;
-    update();
+    changed();
 }
 
 Axes XYPlot::layOut(const QRectF& bounds, const QFontMetricsF& fm) const {
@@ -281,7 +281,7 @@ void XYPlot::mouseMoveEvent(QMouseEvent* event) {
     }
     if (d->hoverX != x) {
         d->hoverX = x;
-        update();
+        changed();
     }
     emit hovered(x, values);
 }
@@ -310,7 +310,7 @@ void XYPlot::mouseReleaseEvent(QMouseEvent* event) {
 void XYPlot::leaveEvent(QEvent*) {
     if (d->hoverX) {
         d->hoverX.reset();
-        update();
+        changed();
         emit hovered(NaN, {});
     }
 }

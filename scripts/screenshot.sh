@@ -6,7 +6,8 @@
 #     scale     optional QT_SCALE_FACTOR, e.g. 2 for a 200% screen ('' for none)
 #     analysis  the word "analysis": press "Calcola C1 e C2", then "Analisi…", and capture the
 #               analysis window instead
-# Needs xvfb, xauth, xdotool and imagemagick.
+# Needs xvfb, xauth, xdotool and imagemagick. The program draws with the Liberation fonts alone,
+# the ones it depends on, as on a fresh system, so that a picture is the same on any machine.
 set -euo pipefail
 
 # Second stage, inside the virtual display: start the program, wait for its window, capture.
@@ -33,6 +34,9 @@ if [ "${1:-}" = --inside ]; then
         window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tarvosel — analisi' | head -n 1)
         sleep 1
     fi
+    # The pointer off every window, so that no figure shows a readout under it.
+    xdotool mousemove 0 0
+    sleep 0.3
     import -window "$window" "$output"
     exit 0
 fi
@@ -56,6 +60,17 @@ done
 binary=$(realpath "$binary")
 output=$(realpath -m "$output")
 mkdir -p "$(dirname "$output")"
+fonts=$(mktemp -d "${TMPDIR:-/tmp}/screenshot-fonts.XXXXXX")
+trap 'rm -rf "$fonts"' EXIT
+cat >"$fonts/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/liberation2</dir>
+  <cachedir>$fonts/cache</cachedir>
+</fontconfig>
+EOF
+export FONTCONFIG_FILE=$fonts/fonts.conf
 # The window opens at a fixed place; a larger scale needs a larger screen to stay whole.
 screen=$(awk -v s="${scale:-1}" 'BEGIN { printf "%dx%dx24", 1280 * s + 0.5, 1024 * s + 0.5 }')
 "$(dirname "$(realpath "$0")")/../tests/with-xserver.sh" --screen "$screen" \

@@ -36,8 +36,10 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -296,6 +298,15 @@ AnalysisWindow::AnalysisWindow(QWidget* parent)
 }
 
 AnalysisWindow::~AnalysisWindow() = default;
+
+QSize AnalysisWindow::panelsSize() const {
+    const Parts& p = *parts_;
+    const QMargins margins = layout()->contentsMargins();
+    const int across = p.scroll->widget()->minimumSizeHint().width() +
+                       p.scroll->verticalScrollBar()->sizeHint().width() +
+                       2 * p.scroll->frameWidth() + margins.left() + margins.right();
+    return QSize(across, minimumSizeHint().height());
+}
 
 // Which root of the match the panels below analyse, and the two side by side.
 void AnalysisWindow::buildMatchPanel(QGridLayout* grid) {

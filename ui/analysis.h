@@ -7,6 +7,7 @@
 #include "ui/chainpanel.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -75,6 +76,8 @@ public:
     void setDesignFile(const QString& path);
     // The report as "Esporta rapporto PDF…" writes it.
     QByteArray reportPdf() const;
+    // The least size at which the panels show whole across, scrolling only up and down.
+    QSize panelsSize() const;
 
 signals:
     void outOfDate();

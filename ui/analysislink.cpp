@@ -68,10 +68,12 @@ void AnalysisLink::open() {
         connect(window_, &AnalysisWindow::stabilizerChosen, this, &AnalysisLink::stabilizerChosen);
         window_->setDesignFile(designPath_);
         window_->showMatching(last_);
-        // Beside the main window where the screen allows, and never larger than the screen.
+        // Beside the main window where the panels fit whole across, over it where they do not
+        // (a narrow strip beside it would scroll every figure sideways); never beyond the screen.
         if (const QScreen* screen = form_->screen()) {
+            const QSize panels = window_->panelsSize();
             const QRect place =
-                PlaceBeside(form_->frameGeometry(), window_->size(), window_->minimumSizeHint(),
+                PlaceBeside(form_->frameGeometry(), window_->size().expandedTo(panels), panels,
                             screen->availableGeometry());
             window_->resize(place.size());
             window_->move(place.topLeft());
@@ -98,11 +100,15 @@ QRect PlaceBeside(const QRect& main, QSize wanted, QSize least, const QRect& roo
         place.moveLeft(main.left() + 40); // over it, a little aside so that both show
         place.moveTop(main.top() + 40);
     }
-    place.moveRight(std::min(place.right(), room.right()));
-    place.moveBottom(std::min(place.bottom(), room.bottom()));
-    place.moveTopLeft(
-        QPoint(std::max(place.left(), room.left()), std::max(place.top(), room.top())));
-    return place;
+    return KeptInside(place, room);
+}
+
+QRect KeptInside(QRect frame, const QRect& room) {
+    frame.moveRight(std::min(frame.right(), room.right()));
+    frame.moveBottom(std::min(frame.bottom(), room.bottom()));
+    frame.moveTopLeft(
+        QPoint(std::max(frame.left(), room.left()), std::max(frame.top(), room.top())));
+    return frame;
 }
 
 AnalysisInputs AnalysisLink::inputs() const {

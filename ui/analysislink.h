@@ -21,6 +21,9 @@ class AnalysisWindow;
 // (the screen's available area): to its right where at least `least` fits there, else to its
 // left, else over it; as large as wanted where room allows, never beyond room.
 QRect PlaceBeside(const QRect& main, QSize wanted, QSize least, const QRect& room);
+// The frame moved by the least amount that brings it inside room (its top left corner where it is
+// larger).
+QRect KeptInside(QRect frame, const QRect& room);
 
 // The main window's side of the analysis: its "Analisi…" button and the last match. The
 // analysis window itself is built only when first asked for, so start-up does not pay for it.

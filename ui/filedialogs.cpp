@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -17,12 +18,14 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QModelIndex>
 #include <QScreen>
 #include <QSettings>
 #include <QSize>
 #include <QSplitter>
 #include <QTranslator>
 #include <QTreeView>
+#include <QVariant>
 
 #include <algorithm>
 #include <utility>
@@ -44,14 +47,35 @@ PathChooser& OpenChooser() {
     return chooser;
 }
 
-// The header's own estimate leaves a heading only just room for its text beside the sort
-// arrow, and with some fonts less: every heading but the name's asks for its text in the
-// header's font, bold or not, plus an arrow's and a margin's worth of lines.
-class HeadingRoom : public QIdentityProxyModel {
+// The dialog's language: its sizes and dates as well as its words, whatever the user's locale.
+QLocale DialogLocale() {
+    return QLocale(QLocale::Italian, QLocale::Italy);
+}
+
+// The detail view's columns as the dialog shows them. The model writes sizes and dates in the
+// system's locale ("4 bytes", "1/2/27 4:20 PM" under en_US), so they are written again here in
+// the dialog's. The header's own estimate leaves a heading only just room for its text beside
+// the sort arrow, and with some fonts less: every heading but the name's asks for its text in
+// the header's font, bold or not, plus an arrow's and a margin's worth of lines.
+class DialogColumns : public QIdentityProxyModel {
 public:
-    HeadingRoom(const QFont& font, QObject* parent)
+    DialogColumns(const QFont& font, QObject* parent)
         : QIdentityProxyModel(parent)
         , font_(font) {}
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3)) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 3) {
+            return DialogLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return files->isDir(source)
+                   ? QIdentityProxyModel::data(index, role)
+                   : QVariant(DialogLocale().formattedDataSize(files->size(source)));
+    }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (role != Qt::SizeHintRole || orientation != Qt::Horizontal || section == 0) {
@@ -80,12 +104,12 @@ void FitColumns(QFileDialog& dialog) {
         return;
     }
     QHeaderView* header = view->header();
-    dialog.setProxyModel(new HeadingRoom(header->font(), &dialog));
+    dialog.setProxyModel(new DialogColumns(header->font(), &dialog));
     header->setStretchLastSection(false);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     const QFontMetrics metrics(view->font());
-    const QString sampleDate =
-        QLocale().toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    const QString sampleDate = DialogLocale().toString(
+        QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
     // Sizes ("123,4 KiB") and types ("File csv") run to about twelve characters, the date last.
     int columns = 0;
     for (int section = 1; section < header->count(); ++section) {

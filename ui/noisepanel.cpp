@@ -72,11 +72,13 @@ public:
         figure_->setObjectName(u"noiseFigure"_s);
         figure_->setAccessibleName(u"Cifra di rumore della catena in funzione della frequenza"_s);
         figure_->setLabels(u"f [MHz]"_s, u"cifra di rumore [dB]"_s);
+        figure_->setUnits(u"MHz"_s, u"dB"_s);
         figure_->setMinimumHeight(160);
         returnLoss_ = new plot::XYPlot(this);
         returnLoss_->setObjectName(u"noiseReturnLoss"_s);
         returnLoss_->setAccessibleName(u"Perdita di ritorno accanto alla cifra di rumore"_s);
         returnLoss_->setLabels(u"f [MHz]"_s, u"perdita di ritorno [dB]"_s);
+        returnLoss_->setUnits(u"MHz"_s, u"dB"_s);
         returnLoss_->setMinimumHeight(160);
         smith_ = new plot::SmithChart(this);
         smith_->setObjectName(u"noiseSmith"_s);

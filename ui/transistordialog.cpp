@@ -3,6 +3,7 @@
 #include "ui/noisetexts.h"
 
 #include "design/features.h"
+#include "design/transistors.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
 #include "touchstone/transistors.h"
@@ -67,20 +68,14 @@ QString Describe(const TransistorFile& file) {
 } // namespace
 
 LoadOutcome LoadTransistorFile(const QString& path, std::optional<TransistorFile>& into) {
-    const std::string name = path.toStdString();
     // Read once: the bytes parsed are the bytes a design file keeps, whatever the file becomes.
-    std::string bytes;
-    std::string problem = ReadTouchstoneBytes(name, bytes);
-    ReadOutcome r;
-    if (problem.empty()) {
-        r = ReadTouchstone(bytes, PortsFromName(name));
-        problem = r.ok ? std::string() : r.message;
+    Checked<TransistorFileSetting> read =
+        ReadTransistorFile(path.toStdString(), QFileInfo(path).fileName().toStdString());
+    if (!read.ok()) {
+        return {false, Text(read.message())};
     }
-    if (!problem.empty()) {
-        return {false, u"Il file «"_s + QFileInfo(path).fileName() + u"» non è stato letto. "_s +
-                           Text(problem)};
-    }
-    into = TransistorFile{path, std::move(bytes), std::move(r.data)};
+    const TransistorFileSetting& file = read.value();
+    into = TransistorFile{path, file.text.bytes, file.data};
     return {true, {}};
 }
 
@@ -249,6 +244,14 @@ bool TransistorDialog::conjugateOffered(DeviceSide which) const {
 bool TransistorDialog::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         refresh();
+    }
+    // A file's lines or the typed termination's boxes widen the window: it stays on the screen.
+    if (event->type() == QEvent::Resize && isVisible() && screen()) {
+        const QRect frame = frameGeometry();
+        const QRect kept = KeptInside(frame, screen()->availableGeometry());
+        if (kept != frame) {
+            move(kept.topLeft());
+        }
     }
     return QDialog::event(event);
 }
@@ -502,38 +505,21 @@ void PutTransistors(const Form1& form, const TransistorState& state, DesignTexts
 }
 
 QString ReadTransistors(const DesignTexts& design, TransistorState& into) {
-    const std::array<std::array<DesignKey, 3>, 2> keys{
-        {{DesignKey::Q1Touchstone, DesignKey::Q1TouchstoneData, DesignKey::Q1Source},
-         {DesignKey::Q2Touchstone, DesignKey::Q2TouchstoneData, DesignKey::Q2Load}}};
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string& name = design[keys[i][0]];
-        const std::string& bytes = design[keys[i][1]];
-        if (bytes.empty()) {
-            continue;
-        }
-        const ReadOutcome r = ReadTouchstone(bytes, PortsFromName(name));
-        const QString shown = QFileInfo(QString::fromStdString(name)).fileName();
-        if (!r.ok) {
-            return u"La copia di «"_s + shown + u"» non si legge. "_s + Text(r.message);
-        }
-        Termination t;
-        if (!design[keys[i][2]].empty()) {
-            const TerminationRead read = ReadTermination(design[keys[i][2]]);
-            if (!read.ok) {
-                return Text(read.message);
-            }
-            t = read.termination;
-        }
-        (i == 0 ? into.q1 : into.q2) = TransistorFile{QString::fromStdString(name), bytes, r.data};
-        (i == 0 ? into.q1Source : into.q2Load) = t;
+    // A design opens from its copies alone: the files it names may be elsewhere, or changed.
+    const Checked<TransistorSetting> read = CheckTransistors(design, FileReading::CopiesOnly);
+    if (!read.ok()) {
+        return Text(read.message());
     }
-    if (const std::string& text = design[DesignKey::Stabilizer]; !text.empty()) {
-        const StabilizerRead read = ReadStabilizer(text);
-        if (!read.ok) {
-            return Text(read.message);
+    for (const auto& [file, to] :
+         {std::pair{&read->q1, &into.q1}, std::pair{&read->q2, &into.q2}}) {
+        if (*file) {
+            *to = TransistorFile{QString::fromStdString((*file)->text.name), (*file)->text.bytes,
+                                 (*file)->data};
         }
-        into.stabilizer = read.stabilizer;
     }
+    into.q1Source = read->q1Source;
+    into.q2Load = read->q2Load;
+    into.stabilizer = read->stabilizer;
     return {};
 }
 

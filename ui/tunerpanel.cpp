@@ -376,6 +376,7 @@ void TunerPanel::build() {
     p.returnLoss->setObjectName(u"tunerReturnLoss"_s);
     p.returnLoss->setAccessibleName(u"Perdita di ritorno del progetto %1"_s.arg(TunedLabel));
     p.returnLoss->setLabels(u"f [MHz]"_s, u"dB"_s);
+    p.returnLoss->setUnits(u"MHz"_s, u"dB"_s);
     p.smith = new plot::SmithChart(p.body);
     p.smith->setObjectName(u"tunerSmith"_s);
     p.smith->setAccessibleName(u"Carta di Smith del progetto %1"_s.arg(TunedLabel));
@@ -680,6 +681,9 @@ void TunerPanel::showResult() {
                             FixedText(r.record.atF.mismatchLossDb, 3)));
     SetValueText(p.tolerances[0], r.c1ToleranceText);
     SetValueText(p.tolerances[1], r.c2ToleranceText);
+    // All three change at every step: painted side by side, they take as long as the slowest.
+    const std::array<plot::Figure*, 3> figures{p.returnLoss, p.smith, p.map};
+    plot::Figure::PaintAhead(figures);
 }
 
 void TunerPanel::restore() {

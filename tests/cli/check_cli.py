@@ -32,6 +32,11 @@ def run(args, stdin=""):
     return done.returncode, done.stdout.decode(), done.stderr.decode()
 
 
+def failed(value):
+    """Whether a result has an error: its own, or one in a feature's object."""
+    return "error" in value or any(isinstance(v, dict) and "error" in v for v in value.values())
+
+
 def results(stdout, what):
     lines = stdout.splitlines()
     for line in lines:
@@ -99,7 +104,7 @@ with tempfile.TemporaryDirectory() as folder:
         code, out, _ = run([path])
         check(code == status, f"file {i}: exit {code}, want {status}")
         [value] = results(out, f"file {i}")
-        check(("error" in value) == (status == 1), f"file {i}: {value}")
+        check(failed(value) == (status == 1), f"file {i}: {value}")
     broken = os.path.join(folder, "broken.tarvosel")
     with open(broken, "w", encoding="utf-8") as f:
         f.write('{"version": 2}')
@@ -132,7 +137,8 @@ code, out, _ = run(["--batch"], "\n".join(json.dumps(d) for d in HELD) + "\n")
 held, unmatched, half = results(out, "held")
 check(held["C1_set"]["value"] == 5.1 and "C1" in held and "band10" in held, f"held: {held}")
 check("C1" not in unmatched and "return_loss_db" in unmatched, f"held unmatched: {unmatched}")
-check("insieme" in half.get("error", ""), f"half a pair: {half}")
+check("insieme" in half.get("C1_set", {}).get("error", "") and "C1" in half,
+      f"half a pair: {half}")
 
 # Stability: a potentially unstable Q1 and a stable Q2 from their files' copies, with a travel
 # and self-resonant chokes; then the cure's series resistor made part of Q1.
@@ -185,14 +191,15 @@ code, out, _ = run(["--batch"], "\n".join(lines) + "\n")
 values = results(out, "batch")
 check(code == 1, f"batch with errors: exit {code}")
 check(len(values) == len(lines), f"batch: {len(values)} results for {len(lines)} lines")
-check([("error" in v) for v in values] ==
-      [False, False, False, True, True, True, False, False, False, True, False, False, True, True,
+check([failed(v) for v in values] ==
+      [False, False, False, True, True, True, False, False, False, True, False, True, True, True,
        True],
       f"batch: {values}")
 check(values[7]["lossy"]["outcome"] == "converged" and
       values[7]["standard"]["rfc"]["value"] == 47, f"real parts: {values[7]}")
 check(values[8]["lossy"]["reason"] == "matches_vanish", f"heavy losses: {values[8]}")
-check("maggiore di zero" in values[9]["error"], f"refused Q: {values[9]}")
+check("maggiore di zero" in values[9]["lossy"]["error"] and "C1" in values[9] and
+      "error" not in values[9], f"refused Q: {values[9]}")
 check(values[1]["band20"][0]["open"] is False and "tolerance20" in values[1], "analysis keys")
 check("rfc" in values[2] and "rfc" in values[5] and "error" in values[5], "sizing keys")
 code, out, _ = run(["--batch", "--jobs", "3"], "\n".join(lines[:3]))

@@ -102,17 +102,19 @@ TEST(CliHeldAtMatch, SameBandsAsTheMatch) {
 
 TEST(CliHeldRefused, EachBadPairHasItsMessage) {
     for (const auto& [keys, message] : {
-             std::pair{R"("C1_set": "5")", "vanno dati insieme"},
-             std::pair{R"("C2_set": 3)", "vanno dati insieme"},
+             std::pair{R"("C1_set": "5")", "C1_set e C2_set vanno dati insieme"},
+             std::pair{R"("C2_set": 3)", "C1_set e C2_set vanno dati insieme"},
              std::pair{R"("C1_set": "5,1", "C2_set": "3")", "C1_set: «5,1» non è un numero"},
              std::pair{R"("C1_set": "5", "C2_set": "0")", "C2_set: il compensatore fermo deve"},
              std::pair{R"("C1_set": "-1", "C2_set": "3")", "C1_set: il compensatore fermo deve"},
              std::pair{R"("C1_set": "1e400", "C2_set": "3")", "C1_set: il compensatore fermo deve"},
          }) {
+        // The refusal stays under "C1_set"; the match runs on, and the line fails.
         const DesignResult r = RunLine("{" + Example + R"(, "Xin": "5.2", )" + keys + "}");
         EXPECT_FALSE(r.ok) << keys;
-        EXPECT_NE(r.json.find(message), std::string::npos) << keys << ' ' << r.json;
-        EXPECT_EQ(r.json.find("\"C1\""), std::string::npos) << r.json;
+        EXPECT_NE(r.json.find(std::string(R"("C1_set":{"error":")") + message), std::string::npos)
+            << keys << ' ' << r.json;
+        EXPECT_NE(r.json.find("\"C1\""), std::string::npos) << r.json;
     }
 }
 

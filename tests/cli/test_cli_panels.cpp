@@ -212,7 +212,12 @@ void TestCliPanels::sameAsThePanels() {
     QCOMPARE(parseError.error, QJsonParseError::NoError);
 
     if (under.feature == Feature::Q) {
-        QCOMPARE(json.value(u"error"_s).toString(), messages_.value(0));
+        // A refused Q stays in the real parts' object; the match stands on the ideal parts.
+        QCOMPARE(json.value(u"lossy"_s).toObject().value(u"error"_s).toString(),
+                 messages_.value(0));
+        QVERIFY(!json.contains(u"error"_s));
+        QVERIFY(json.contains(u"C1"_s));
+        QCOMPARE(result.ok, messages_.isEmpty());
         if (messages_.isEmpty()) {
             QCOMPARE(losses.size(), 1);
             const PartQ q = losses.front().front().value<PartQ>();

@@ -72,7 +72,10 @@ TEST(CliParts, IdealPartsAddNothing) {
     EXPECT_EQ(r.json.find("\"standard\""), std::string::npos);
 }
 
-TEST(CliParts, ARefusedQIsTheWholeAnswer) {
+// A refused Q stays in "lossy": the match runs on the ideal parts, as the window keeps them, and
+// the line fails.
+TEST(CliParts, ARefusedQStaysInItsObject) {
+    const DesignResult ideal = RunLine("{" + Example + "}");
     for (const auto& [q, message] :
          {std::pair{R"("0")", "Il Q di L deve essere maggiore di zero"},
           std::pair{R"("-5")", "Il Q di L deve essere maggiore di zero"},
@@ -81,8 +84,10 @@ TEST(CliParts, ARefusedQIsTheWholeAnswer) {
           std::pair{R"("cento")", "Errore di inserimento dati per il Q di L."}}) {
         const DesignResult r = RunLine("{" + Example + R"(, "Q": {"L": )" + q + "}}");
         EXPECT_FALSE(r.ok) << q;
+        EXPECT_NE(r.json.find(R"("lossy":{"error":")"), std::string::npos) << r.json;
         EXPECT_NE(r.json.find(message), std::string::npos) << r.json;
-        EXPECT_EQ(r.json.find("\"C1\""), std::string::npos) << r.json;
+        // After it, the ideal line's answer to the byte.
+        EXPECT_EQ(r.json.substr(r.json.find(R"(,"C1":)") + 1), ideal.json.substr(1)) << r.json;
     }
     EXPECT_FALSE(RunLine("{" + Example + R"(, "series": "E13"})").ok);
 }

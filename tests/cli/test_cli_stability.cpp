@@ -209,17 +209,20 @@ TEST(CliStabilizer, TheCureAppliedStabilisesTheDevice) {
 
 TEST(CliStabilizer, RefusalsNameTheKey) {
     DesignTexts design = DesignFor({"", UnstableDevice, StableDevice, false, ""});
+    // Each in its feature's object: the stabilizer with the files, the srf with the real parts.
+    const auto refusal = [](const DesignTexts& d, const char* feature) {
+        return Result(d)
+            .value(QLatin1String(feature))
+            .toObject()
+            .value(QStringLiteral("error"))
+            .toString();
+    };
     design[DesignKey::Stabilizer] = "q1 serie -3";
-    EXPECT_TRUE(Result(design)
-                    .value(QStringLiteral("error"))
-                    .toString()
-                    .startsWith(QStringLiteral("stabilizer: ")));
+    EXPECT_TRUE(refusal(design, "transistors")
+                    .startsWith(QStringLiteral("La chiave \"stabilizer\" non si legge. ")));
     design[DesignKey::Stabilizer] = "";
     design[DesignKey::SrfRfc] = "-1";
-    EXPECT_TRUE(Result(design)
-                    .value(QStringLiteral("error"))
-                    .toString()
-                    .contains(QStringLiteral("autorisonanza di rfc")));
+    EXPECT_TRUE(refusal(design, "lossy").contains(QStringLiteral("autorisonanza di rfc")));
 }
 
 // A choke that resonates by itself changes the chain as built: its gain at f moves.

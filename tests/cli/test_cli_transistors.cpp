@@ -165,27 +165,32 @@ void TestCliTransistors::refusals() {
     std::ofstream(path.toStdString()) << "# MHz\n100 1 2 3\n";
     DesignTexts design = Example();
     design[DesignKey::Q2Touchstone] = path.toStdString();
-    QVERIFY2(Run(design).value(u"error"_s).toString().contains(u"non è stato letto. Riga 2:"_s),
-             qPrintable(Run(design).value(u"error"_s).toString()));
+    // A file's refusal stays in "transistors"; the boxes, as the window keeps them, match.
+    const auto refusal = [](const DesignTexts& d) {
+        return Run(d).value(u"transistors"_s).toObject().value(u"error"_s).toString();
+    };
+    QVERIFY2(refusal(design).contains(u"non è stato letto. Riga 2:"_s),
+             qPrintable(refusal(design)));
+    QVERIFY(Run(design).contains(u"C1"_s));
+    QVERIFY(!Run(design).contains(u"error"_s));
+    QVERIFY(!RunDesign(design).ok);
     design[DesignKey::Q2Touchstone] = dir_.filePath(u"missing.s2p"_s).toStdString();
-    QVERIFY(Run(design)
-                .value(u"error"_s)
-                .toString()
-                .endsWith(u"«"_s + dir_.filePath(u"missing.s2p"_s) +
-                          u"» non è stato letto. Non esiste."_s));
+    QVERIFY(refusal(design).endsWith(u"«"_s + dir_.filePath(u"missing.s2p"_s) +
+                                     u"» non è stato letto. Non esiste."_s));
 
     const std::string unstable =
         TwoPortFile(UnstableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
     design[DesignKey::Q2Touchstone] = "u.s2p";
     design[DesignKey::Q2TouchstoneData] = unstable;
     design[DesignKey::Q2Load] = "coniugato";
-    QVERIFY(
-        Run(design).value(u"error"_s).toString().contains(u"coniugata simultanea non esiste"_s));
+    QVERIFY(refusal(design).contains(u"coniugata simultanea non esiste"_s));
     design[DesignKey::Q2Load] = "[50]";
-    QVERIFY(Run(design)
-                .value(u"error"_s)
-                .toString()
-                .startsWith(u"La chiave \"q2_load\" non si legge. La terminazione "_s));
+    QVERIFY(refusal(design).startsWith(u"La chiave \"q2_load\" non si legge. La terminazione "_s));
+    // A copy that does not read: the window's words on opening the design.
+    design[DesignKey::Q2Load] = "";
+    design[DesignKey::Q2TouchstoneData] = "# MHz\n100 1 2 3\n";
+    QVERIFY2(refusal(design).startsWith(u"La copia di «u.s2p» non si legge. Riga 2:"_s),
+             qPrintable(refusal(design)));
     // A line gives the termination as a list of two numbers.
     const DesignResult listed = RunLine(
         R"({"f": "300", "Rin": "1", "Xin": "1", "q2_touchstone": "u.s2p", "q2_load": [50, 0, 1]})");

@@ -590,43 +590,28 @@ def check_screenshot(program, path):
 # ------------------------------------------------------------------------------------------
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--app", required=True, help="the built tarvosel binary")
-    parser.add_argument("--out", required=True, help="folder for screenshots and logs")
-    parser.add_argument("--scale", type=int, default=1, choices=[1, 2])
-    args = parser.parse_args()
-    out = Path(args.out)
-    out.mkdir(parents=True, exist_ok=True)
-    percent = 100 * args.scale
+def drive(program_of, steps, where, shot, whole_run=WHOLE_RUN):
+    """Starts the program with program_of() and runs each (name, step(program)) under a
+    watchdog; on a failure prints the error, the accessibility tree and where the picture of
+    the screen went. Always ends the program. Gives the exit status."""
 
     def watchdog(signum, frame):
-        raise Failure(f"the whole run took longer than {WHOLE_RUN} s")
+        raise Failure(f"the whole run took longer than {whole_run} s")
 
     signal.signal(signal.SIGALRM, watchdog)
-    signal.alarm(WHOLE_RUN)
-
-    if args.scale == 1:
-        steps = [start_up, match_defaults, analysis_window, no_match, match_series, size_defaults,
-                 field_errors, clear_and_exit]
-    else:
-        steps = [start_up, scaled_match, analysis_window, exit_with_zero]
-
+    signal.alarm(whole_run)
     began = time.monotonic()
     program = None
     step = "start"
     try:
-        program = Program(args.app, args.scale, out / f"tarvosel-{percent}.log")
+        program = program_of()
         program.attach()
-        step = "screenshot"
-        check_screenshot(program, out / f"screenshot-{percent}.png")
-        for action in steps:
-            step = action.__name__
+        for step, action in steps:
             action(program)
             print(f"e2e: {step} passed ({time.monotonic() - began:.1f} s)")
     except Exception as failure:  # a tool or the bus may break too; all end the same way
         kind = "" if isinstance(failure, Failure) else f"{type(failure).__name__}: "
-        print(f"e2e: FAILED in {step} at {percent} %: {kind}{failure}")
+        print(f"e2e: FAILED in {step} {where}: {kind}{failure}")
         try:
             if program is not None and program.app is not None:
                 print(describe(program.app))
@@ -637,7 +622,6 @@ def main():
             print(f"e2e: the accessibility tree could not be read: {error}")
         if program is not None:
             print(f"e2e: the program's output is in {program.log.name}")
-        shot = out / f"failure-{percent}.png"
         try:
             run("import", "-window", "root", str(shot))
             print(f"e2e: the screen at the failure is in {shot}")
@@ -648,8 +632,30 @@ def main():
         signal.alarm(0)
         if program is not None:
             program.end()
-    print(f"e2e: all passed at {percent} % in {time.monotonic() - began:.1f} s")
+    print(f"e2e: all passed {where} in {time.monotonic() - began:.1f} s")
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--app", required=True, help="the built tarvosel binary")
+    parser.add_argument("--out", required=True, help="folder for screenshots and logs")
+    parser.add_argument("--scale", type=int, default=1, choices=[1, 2])
+    args = parser.parse_args()
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    percent = 100 * args.scale
+
+    if args.scale == 1:
+        steps = [start_up, match_defaults, analysis_window, no_match, match_series, size_defaults,
+                 field_errors, clear_and_exit]
+    else:
+        steps = [start_up, scaled_match, analysis_window, exit_with_zero]
+    shot = out / f"screenshot-{percent}.png"
+    return drive(lambda: Program(args.app, args.scale, out / f"tarvosel-{percent}.log"),
+                 [("screenshot", lambda program: check_screenshot(program, shot))] +
+                 [(step.__name__, step) for step in steps],
+                 f"at {percent} %", out / f"failure-{percent}.png")
 
 
 if __name__ == "__main__":

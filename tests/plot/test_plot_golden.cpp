@@ -1,6 +1,7 @@
-// Each figure, painted from fixed data at 100 % and 200 %, to the pixel: a reshaping of the
-// painting code must leave every figure exactly as it was. The fingerprints were taken with
-// DejaVu Sans, the offscreen platform's default here; with another font they say nothing.
+// Each figure, painted from fixed data at 100 % and 200 %, directly and ahead on another thread,
+// to the pixel: a reshaping of the painting code must leave every figure exactly as it was. The
+// fingerprints were taken with DejaVu Sans, the offscreen platform's default here; with another
+// font they say nothing.
 #include "plot/figures.h"
 
 #include <QCryptographicHash>
@@ -103,30 +104,62 @@ class Golden : public QObject {
 private slots:
     void samePixels_data();
     void samePixels();
+    void aChangeAfterPaintingAheadIsPainted_data();
+    void aChangeAfterPaintingAheadIsPainted();
+
+private:
+    static QString FingerprintOf(int figure, double ratio, const QString& expected, bool ahead);
 };
 
 void Golden::samePixels_data() {
     QTest::addColumn<int>("figure");
     QTest::addColumn<double>("ratio");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("XYPlot 100 %") << 0 << 1.0 << QStringLiteral("33451c2a2fb9893d6ba0");
-    QTest::newRow("XYPlot 200 %") << 0 << 2.0 << QStringLiteral("61f829e9364b72758728");
-    QTest::newRow("XYPlot hovered 100 %") << 1 << 1.0 << QStringLiteral("07b07375888e3fa02dda");
-    QTest::newRow("XYPlot hovered 200 %") << 1 << 2.0 << QStringLiteral("321deb3ae18c2c2a67b9");
-    QTest::newRow("SmithChart 100 %") << 2 << 1.0 << QStringLiteral("521b37c5a538fcdf8a06");
-    QTest::newRow("SmithChart 200 %") << 2 << 2.0 << QStringLiteral("b33aad1a71ecae40e200");
-    QTest::newRow("ColourMap 100 %") << 3 << 1.0 << QStringLiteral("c1a4da8ec224f23ca1da");
-    QTest::newRow("ColourMap 200 %") << 3 << 2.0 << QStringLiteral("4bf3468749a718034374");
+    QTest::addColumn<bool>("ahead");
+    struct Row {
+        const char* name;
+        int figure;
+        double ratio;
+        const char* expected;
+    };
+    constexpr Row Rows[] = {
+        {"XYPlot 100 %", 0, 1.0, "33451c2a2fb9893d6ba0"},
+        {"XYPlot 200 %", 0, 2.0, "61f829e9364b72758728"},
+        {"XYPlot hovered 100 %", 1, 1.0, "07b07375888e3fa02dda"},
+        {"XYPlot hovered 200 %", 1, 2.0, "321deb3ae18c2c2a67b9"},
+        {"SmithChart 100 %", 2, 1.0, "521b37c5a538fcdf8a06"},
+        {"SmithChart 200 %", 2, 2.0, "b33aad1a71ecae40e200"},
+        {"ColourMap 100 %", 3, 1.0, "c1a4da8ec224f23ca1da"},
+        {"ColourMap 200 %", 3, 2.0, "4bf3468749a718034374"},
+    };
+    // Painted directly, then painted ahead and copied: the same pixels.
+    for (const bool ahead : {false, true}) {
+        for (const Row& row : Rows) {
+            QTest::newRow(ahead ? qPrintable(QString::fromLatin1(row.name) +
+                                             QStringLiteral(", painted ahead"))
+                                : row.name)
+                << row.figure << row.ratio << QString::fromLatin1(row.expected) << ahead;
+        }
+    }
 }
 
-void Golden::samePixels() {
-    QFETCH(int, figure);
-    QFETCH(double, ratio);
-    QFETCH(QString, expected);
-    if (QFontInfo(QApplication::font()).family() != QStringLiteral("DejaVu Sans")) {
-        QSKIP("fingerprints taken with DejaVu Sans");
-    }
-    QString actual;
+// Shown, and painted ahead on the pool's threads where `ahead`: the copy must be the paint.
+QString Golden::FingerprintOf(int figure, double ratio, const QString& expected, bool ahead) {
+    const auto take = [&](Figure& f) {
+        if (ahead) {
+            f.show();
+            if (!QTest::qWaitForWindowExposed(&f)) {
+                return QStringLiteral("not exposed");
+            }
+            Fingerprint(f, ratio, expected); // the pixels it is painted into from now on
+            // Another figure first: that one is painted on this thread, `f` on the pool's.
+            XYPlot other;
+            other.show();
+            Figure* const figures[] = {&other, &f};
+            Figure::PaintAhead(figures, ratio);
+        }
+        return Fingerprint(f, ratio, expected);
+    };
     if (figure <= 1) {
         XYPlot plot;
         FillXY(plot);
@@ -134,17 +167,67 @@ void Golden::samePixels() {
             const QRectF area = plot.plotArea();
             Hover(plot, QPointF(area.left() + area.width() * 0.4, area.center().y()));
         }
-        actual = Fingerprint(plot, ratio, expected);
-    } else if (figure == 2) {
+        return take(plot);
+    }
+    if (figure == 2) {
         SmithChart chart;
         FillSmith(chart);
-        actual = Fingerprint(chart, ratio, expected);
-    } else {
-        ColourMap map;
-        FillMap(map);
-        actual = Fingerprint(map, ratio, expected);
+        return take(chart);
     }
-    QCOMPARE(actual, expected);
+    ColourMap map;
+    FillMap(map);
+    return take(map);
+}
+
+void Golden::samePixels() {
+    QFETCH(int, figure);
+    QFETCH(double, ratio);
+    QFETCH(QString, expected);
+    QFETCH(bool, ahead);
+    if (QFontInfo(QApplication::font()).family() != QStringLiteral("DejaVu Sans")) {
+        QSKIP("fingerprints taken with DejaVu Sans");
+    }
+    QCOMPARE(FingerprintOf(figure, ratio, expected, ahead), expected);
+}
+
+void Golden::aChangeAfterPaintingAheadIsPainted_data() {
+    QTest::addColumn<bool>("hover");
+    QTest::newRow("a new marker") << false;
+    QTest::newRow("the pointer's readout") << true;
+}
+
+// What changes once the picture is painted ahead is what the next paint shows, never the stale
+// copy.
+void Golden::aChangeAfterPaintingAheadIsPainted() {
+    QFETCH(bool, hover);
+    const auto change = [hover](XYPlot& plot) {
+        if (hover) {
+            const QRectF area = plot.plotArea();
+            Hover(plot, QPointF(area.left() + area.width() * 0.7, area.center().y()));
+        } else {
+            plot.setMarker(1.05, QStringLiteral("f = 1.05 MHz"));
+        }
+    };
+    const auto pixels = [](XYPlot& plot) {
+        QImage image(plot.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        plot.render(&image);
+        return image;
+    };
+    XYPlot ahead;
+    FillXY(ahead);
+    ahead.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ahead));
+    const QImage before = pixels(ahead);
+    Figure* const figures[] = {&ahead};
+    Figure::PaintAhead(figures, 2);
+    change(ahead);
+    XYPlot direct;
+    FillXY(direct);
+    change(direct);
+    const QImage after = pixels(direct);
+    QVERIFY(after != before);
+    QVERIFY(pixels(ahead) == after);
 }
 
 QTEST_MAIN(Golden)

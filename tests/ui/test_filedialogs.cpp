@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,8 +81,46 @@ struct SeenDialog {
     QString acceptText, rejectText, fileNameLabel, fileTypeLabel, lookInLabel;
     QStringList headers;
     QStringList types;      // the type column's texts, row by row
+    QStringList sizes;      // the size column's, files only
+    QStringList dates;      // the date column's
     QStringList cutColumns; // columns narrower than their texts, or past the view's right edge
+    QStringList texts;      // every text on show: labels, buttons and their tips, lists, cells
 };
+
+// Whole words of the toolkit's English texts for the file dialog, its lists, sizes and dates.
+const QRegularExpression English(
+    uR"(\b(Folder|Drive|Shortcut|Unknown|File name|Files of type|Look in|Name|Size|Type|)"
+    uR"(Date Modified|Kind|bytes|Back|Forward|Parent Directory|Create New Folder|List View|)"
+    uR"(Detail View|Save|Open|Cancel|Choose|Recent Places|My Computer|AM|PM|document|)"
+    uR"(Mon|Tue|Wed|Thu|Fri|Sat|Sun|Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\b)"_s);
+
+QStringList TextsOn(const QFileDialog& dialog) {
+    QStringList texts;
+    for (const QWidget* widget : dialog.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&dialog)) {
+            continue;
+        }
+        texts << widget->toolTip() << widget->accessibleName();
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            texts << label->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            texts << button->text();
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+            for (int i = 0; i < combo->count(); ++i) {
+                texts << combo->itemText(i);
+            }
+        } else if (const auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
+            const QAbstractItemModel* model = view->model();
+            for (int row = 0; model && row < model->rowCount(view->rootIndex()); ++row) {
+                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                    texts << model->index(row, column, view->rootIndex()).data().toString();
+                }
+            }
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
 
 SeenDialog LookAt(QFileDialog* dialog) {
     SeenDialog seen;
@@ -103,8 +143,16 @@ SeenDialog LookAt(QFileDialog* dialog) {
     seen.fileNameLabel = dialog->findChild<QLabel*>(u"fileNameLabel"_s)->text();
     seen.fileTypeLabel = dialog->findChild<QLabel*>(u"fileTypeLabel"_s)->text();
     seen.lookInLabel = dialog->findChild<QLabel*>(u"lookInLabel"_s)->text();
+    seen.texts = TextsOn(*dialog);
     for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
-        seen.types << view->model()->index(row, 2, view->rootIndex()).data().toString();
+        const auto cell = [&](int column) {
+            return view->model()->index(row, column, view->rootIndex()).data().toString();
+        };
+        seen.types << cell(2);
+        seen.dates << cell(3);
+        if (!cell(1).isEmpty()) {
+            seen.sizes << cell(1);
+        }
     }
     const QHeaderView* header = view->header();
     for (int section = 0; section < header->count(); ++section) {
@@ -228,8 +276,16 @@ void TestFileDialogs::saveDialogSpeaksItalianWithWholeColumns() {
     QVERIFY2(!seen.fileTypeLabel.contains(u"type"_s), qPrintable(seen.fileTypeLabel));
     QVERIFY2(!seen.lookInLabel.contains(u"Look in"_s), qPrintable(seen.lookInLabel));
     QVERIFY2(seen.cutColumns.isEmpty(), qPrintable(seen.cutColumns.join(u", "_s)));
-    // A folder's type and a file's in Italian, though the tests run in the C locale.
+    // A folder's type and a file's in Italian, whatever the locale the tests run in.
     QVERIFY2(seen.types.contains(u"Cartella"_s), qPrintable(seen.types.join(u", "_s)));
+    // Sizes and dates as an Italian writes them, not as the user's locale would.
+    QCOMPARE(seen.sizes, QStringList{u"4 byte"_s});
+    for (const QString& date : seen.dates) {
+        QVERIFY2(QRegularExpression(uR"(^\d\d/\d\d/\d\d \d\d:\d\d$)"_s).match(date).hasMatch(),
+                 qPrintable(date));
+    }
+    QVERIFY2(seen.texts.filter(English).isEmpty(),
+             qPrintable(seen.texts.filter(English).join(u" | "_s)));
     for (const QString& type : seen.types) {
         for (const QString& english : {u"Folder"_s, u"document"_s, u"file"_s}) {
             QVERIFY2(!type.contains(english), qPrintable(type));

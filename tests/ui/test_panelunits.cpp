@@ -1,8 +1,11 @@
-// The noise, stability and tuner panels as a designer reads them, after a match of two files with
-// noise and the tuner opened, and the whole analysis window with them: every number on them and
-// in their report sections carries its unit, or is a ratio, a count or a name's digit.
+// The noise, stability and tuner panels as a designer reads them, and the whole analysis window
+// and the transistor window with them, after a match of two files with noise, a travel, lossy
+// parts, a yield and the tuner opened: every number on them, in their report sections and in each
+// plot's pointer readout carries its unit, or is a ratio, a count or a name's digit.
 
 #include "fieldtext/fieldtext.h"
+#include "plot/figure.h"
+#include "plot/figures.h"
 #include "tests/touchstone/devices.h"
 #include "ui/analysis.h"
 #include "ui/controls.h"
@@ -12,27 +15,35 @@
 #include "ui/stabilitypanel.h"
 #include "ui/transistordialog.h"
 #include "ui/tunerpanel.h"
+#include "ui/yieldpanel.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QXmlStreamReader>
 
 #include <fstream>
 #include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace tarvosel;
 
 namespace {
 
-// Each text a panel shows, and what its report section says.
+// Each text a panel shows, and what its report sections and those of the panels in it say.
 QStringList TextsOf(const QWidget* panel) {
     QStringList texts;
     for (const QLabel* label : panel->findChildren<QLabel*>()) {
@@ -45,7 +56,15 @@ QStringList TextsOf(const QWidget* panel) {
             texts << choice->itemText(i);
         }
     }
-    if (const auto* source = dynamic_cast<const ReportSource*>(panel)) {
+    QList<const QWidget*> widgets{panel};
+    for (const QWidget* child : panel->findChildren<QWidget*>()) {
+        widgets << child;
+    }
+    for (const QWidget* widget : widgets) {
+        const auto* source = dynamic_cast<const ReportSource*>(widget);
+        if (!source) {
+            continue;
+        }
         const ReportPart part = source->reportPart();
         texts << part.cover << part.assumptions;
         for (const ReportSection& section : part.sections) {
@@ -64,15 +83,17 @@ QStringList TextsOf(const QWidget* panel) {
 const QString Number =
     u"(?<![\\w.′])[−-]?\\d+(?:\\.\\d+)?(?:[eE][−+-]?\\d+)?(?: [−+] j\\d+(?:\\.\\d+)?)?"_s;
 
-// What may follow a number: its unit, the angle after a magnitude, or the other end of a range
-// and the unit of both ("da 100 a 500 MHz", "2–6 pF").
-const QRegularExpression Unit(u"^(?:(?: ?– ?| a )"_s + Number +
-                              u")? ?(MHz|dB|Ω|pF|nH|%|°|∠|K\\b)"_s);
+// What may follow a number: its unit (a count's noun), the angle after a magnitude, or the other
+// end of a range and the unit of both ("da 100 a 500 MHz", "2–6 pF", "99 su 100 schede").
+const QRegularExpression Unit(u"^(?:(?: ?– ?| a | su )"_s + Number +
+                              u")? ?(MHz|dB|Ω|pF|nH|%|°|∠|K\\b|schede|frequenze)"_s);
 
 // Where a number is a ratio or a count and has no unit: N stands for the number. Taken out in
 // this order.
 const QStringList Unitless{
     u"(K|\\|Δ\\||μ′?|\\|Γ\\w*\\|) = N"_s, // stability factors, reflections
+    u"[<>] N"_s,                          // K > 1, |Δ| < 1
+    u"Q a vuoto: [^;]*"_s,                // the parts' Q
     u"(resta|restano) sotto N"_s,         // the unit circle
     u"(centro|raggio) N"_s,               // in the Γ plane
     u"fattore di rumore è N"_s,
@@ -80,9 +101,11 @@ const QStringList Unitless{
     u"1/GA = N"_s, // F of a passive network
     u"N/"_s,       // a formula's numerator: 1/(ω′CQ)
     u"±?Nσ"_s,
-    u"N × N"_s,        // a grid
-    u"^Q da N a N$"_s, // a Q slider's range
-    u"\\(N frequenze"_s,
+    u"N × N"_s,          // a grid
+    u"^Q da N a N$"_s,   // a Q slider's range
+    u"(?<=%) \\(N\\)"_s, // the boards of a share
+    u"^N\\. "_s,         // a place in a ranking
+    u"seme N"_s,
     u"Zopt N$"_s, // which of the matches
 };
 
@@ -102,6 +125,32 @@ QStringList BareNumbers(QString text) {
     return bare;
 }
 
+// The texts a figure draws on the screen, its pointer's readout included: its paint event into
+// an SVG.
+QStringList ScreenTexts(QWidget* figure) {
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&bytes);
+    svg.setSize(figure->size());
+    figure->render(&svg);
+    QStringList texts;
+    QXmlStreamReader reader(bytes.data());
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"text"_s) {
+            texts << reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        }
+    }
+    return texts;
+}
+
+void Hover(QWidget* figure) {
+    const QPointF at = QRectF(figure->rect()).center();
+    QMouseEvent move(QEvent::MouseMove, at, figure->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(figure, &move);
+}
+
 } // namespace
 
 class TestPanelUnits : public QObject {
@@ -112,6 +161,8 @@ private slots:
     void cleanupTestCase();
     void everyNumberHasItsUnit_data();
     void everyNumberHasItsUnit();
+    void plotReadoutsHaveTheirUnits();
+    void picturesLeaveThePointerOut();
 
 private:
     QTemporaryDir dir_;
@@ -158,10 +209,20 @@ void TestPanelUnits::initTestCase() {
     QTest::mouseClick(window_->findChild<QPushButton*>(u"applyRanges"_s), Qt::LeftButton);
     QTest::mouseClick(window_->findChild<QPushButton*>(u"typicalQ"_s), Qt::LeftButton);
     window_->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
+    // A yield of a few boards: its classes, shares and ranking.
+    auto* yield = window_->findChild<YieldPanel*>();
+    QVERIFY(yield);
+    window_->findChild<QLineEdit*>(u"spread_L"_s)->setText(u"5"_s);
+    window_->findChild<QLineEdit*>(u"spread_C"_s)->setText(u"5"_s);
+    window_->findChild<QLineEdit*>(u"boards"_s)->setText(u"100"_s);
+    QSignalSpy ended(yield, &YieldPanel::runEnded);
+    QTest::mouseClick(window_->findChild<QPushButton*>(u"runYield"_s), Qt::LeftButton);
+    QVERIFY(ended.wait(30'000) && yield->result());
     QTest::mouseClick(window_->findChild<QWidget*>(u"tunerOpen"_s), Qt::LeftButton);
     auto* tuner = window_->findChild<TunerPanel*>();
     QVERIFY(tuner);
     QTRY_VERIFY_WITH_TIMEOUT(tuner->settled(), 20000);
+    form_->transistors().open(); // again, now that the design is matched
 }
 
 void TestPanelUnits::cleanupTestCase() {
@@ -174,17 +235,77 @@ void TestPanelUnits::everyNumberHasItsUnit_data() {
     QTest::newRow("stability") << QString::fromLatin1(StabilityPanelName);
     QTest::newRow("tuner") << u"tunerPanel"_s;
     QTest::newRow("the whole window") << QString();
+    QTest::newRow("the transistor window") << u"transistors"_s;
 }
 
 void TestPanelUnits::everyNumberHasItsUnit() {
     QFETCH(QString, panel);
-    const QWidget* widget = panel.isEmpty() ? window_ : window_->findChild<QWidget*>(panel);
+    const QWidget* widget = panel.isEmpty()             ? window_
+                            : panel == u"transistors"_s ? form_->transistors().dialog()
+                                                        : window_->findChild<QWidget*>(panel);
     QVERIFY(widget && !widget->isHidden());
     QStringList bare;
     for (const QString& text : TextsOf(widget)) {
         bare << BareNumbers(text);
     }
     QVERIFY2(bare.isEmpty(), qPrintable(bare.join(u'\n')));
+}
+
+// The pointer over each plot of the window and its panels: what it adds to the drawing, the
+// frequency and each curve's value, carries the unit.
+void TestPanelUnits::plotReadoutsHaveTheirUnits() {
+    const QList<plot::XYPlot*> plots = window_->findChildren<plot::XYPlot*>();
+    QVERIFY(plots.size() >= 7); // the window's, the chain's and the noise panel's two, the tuner's
+    QStringList bare;
+    for (plot::XYPlot* figure : plots) {
+        const QStringList before = ScreenTexts(figure);
+        Hover(figure);
+        QStringList readout = ScreenTexts(figure);
+        for (const QString& text : before) {
+            readout.removeOne(text);
+        }
+        QVERIFY2(!readout.isEmpty(), qPrintable(figure->objectName()));
+        for (const QString& text : readout) {
+            for (const QString& number : BareNumbers(text)) {
+                bare << figure->objectName() + u": "_s + number;
+            }
+        }
+    }
+    QVERIFY2(bare.isEmpty(), qPrintable(bare.join(u'\n')));
+}
+
+// Every figure on show offers its exports from a button on show inside it, and a picture of
+// any figure, whichever figure the pointer is over, is the one taken with the pointer away: a
+// readout, crosshair or marker that follows the pointer, here or in a figure linked to it, is
+// never exported.
+void TestPanelUnits::picturesLeaveThePointerOut() {
+    QList<plot::Figure*> shown;
+    for (plot::Figure* figure : window_->findChildren<plot::Figure*>()) {
+        if (figure->isVisibleTo(window_)) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(figure, &leave);
+            shown << figure;
+        }
+    }
+    QVERIFY(shown.size() >= 10);
+    std::vector<QByteArray> away;
+    for (plot::Figure* figure : shown) {
+        const QToolButton* button = figure->exportButton();
+        QVERIFY2(button && button->isVisibleTo(figure) &&
+                     figure->rect().contains(button->geometry()),
+                 qPrintable(figure->objectName()));
+        away.push_back(figure->toPng());
+    }
+    for (plot::Figure* hovered : shown) {
+        Hover(hovered);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QVERIFY2(shown[i]->toPng() == away[std::size_t(i)],
+                     qPrintable(hovered->objectName() + u" under the pointer, "_s +
+                                shown[i]->objectName() + u" exported"_s));
+        }
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(hovered, &leave);
+    }
 }
 
 QTEST_MAIN(TestPanelUnits)

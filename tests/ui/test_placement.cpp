@@ -64,6 +64,9 @@ void TestPlacement::windowsFitTheSmallestScreens() {
     analysis.show();
     QVERIFY(QTest::qWaitForWindowExposed(&analysis));
     QVERIFY(smallest.expandedTo(analysis.minimumSizeHint()) == smallest);
+    // Wide enough to show the panels whole across, narrower than the smallest screen.
+    QVERIFY(analysis.panelsSize().width() > analysis.minimumSizeHint().width());
+    QVERIFY(smallest.expandedTo(analysis.panelsSize()) == smallest);
     form.transistors().open();
     TransistorDialog* dialog = form.transistors().dialog();
     QVERIFY(dialog);
