@@ -15,9 +15,10 @@
 #include <cmath>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <limits>
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,9 @@ struct ColourMap::State {
     QString valueLabel;
     std::vector<double> levels;
     std::vector<double> contourValues; // empty: the contours follow values
+    // Per level, its lines in grid coordinates: found once per grid, not at every paint (the
+    // cross moves over a map that stays).
+    std::optional<std::vector<std::vector<std::vector<QPointF>>>> contourLines;
     std::optional<QPointF> marker;
     std::optional<QRectF> outline;
     QString outlineLabel;
@@ -90,6 +94,7 @@ void ColourMap::setGrid(std::vector<double> values, int columns, int rows, doubl
     d->x = {xLow, xHigh};
     d->y = {yLow, yHigh};
     d->image = QImage();
+    d->contourLines.reset();
     changed();
 }
 
@@ -106,11 +111,13 @@ void ColourMap::setLabels(const QString& xLabel, const QString& yLabel, const QS
 
 void ColourMap::setContours(std::vector<double> levels) {
     d->levels = std::move(levels);
+    d->contourLines.reset();
     changed();
 }
 
 void ColourMap::setContourGrid(std::vector<double> values) {
     d->contourValues = std::move(values);
+    d->contourLines.reset();
     changed();
 }
 
@@ -148,6 +155,7 @@ void ColourMap::clear() {
     d->columns = d->rows = 0;
     d->levels.clear();
     d->contourValues.clear();
+    d->contourLines.reset();
     d->marker.reset();
     d->image = QImage();
     changed();
@@ -236,7 +244,14 @@ Chained(const std::vector<std::pair<QPointF, QPointF>>& segments) {
     const auto key = [](QPointF at) {
         return Key{std::llround(at.x() * 1e6), std::llround(at.y() * 1e6)};
     };
-    std::map<Key, std::vector<std::size_t>> ends; // segment i's start as 2i, its end as 2i + 1
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<long long>()(k.first) ^ (std::hash<long long>()(k.second) * 31);
+        }
+    };
+    // Segment i's start as 2i, its end as 2i + 1. Only looked up, never walked in order.
+    std::unordered_map<Key, std::vector<std::size_t>, KeyHash> ends;
+    ends.reserve(2 * segments.size());
     for (std::size_t i = 0; i < segments.size(); ++i) {
         ends[key(segments[i].first)].push_back(2 * i);
         ends[key(segments[i].second)].push_back(2 * i + 1);
@@ -271,20 +286,31 @@ Chained(const std::vector<std::pair<QPointF, QPointF>>& segments) {
     return lines;
 }
 
+using LevelLines = std::vector<std::vector<QPointF>>;
+
+std::vector<LevelLines> ContourLines(const std::vector<double>& values, int columns, int rows,
+                                     const std::vector<double>& levels) {
+    std::vector<LevelLines> lines;
+    for (const double level : levels) {
+        lines.push_back(Chained(Contour(values, columns, rows, level)));
+    }
+    return lines;
+}
+
 std::vector<LevelLabel> PaintContours(QPainter& p, const Axes& axes, const GridToData& toData,
-                                      const std::vector<double>& values,
+                                      const std::vector<LevelLines>& lines,
                                       const std::vector<double>& levels) {
     std::vector<LevelLabel> labels;
     p.setPen(QPen(QColor(255, 255, 255), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    for (const double level : levels) {
-        const auto segments = Contour(values, toData.columns, toData.rows, level);
-        if (segments.empty()) {
+    for (std::size_t k = 0; k < levels.size() && k < lines.size(); ++k) {
+        const double level = levels[k];
+        if (lines[k].empty()) {
             continue;
         }
         QPainterPath path;
         QPointF labelAt(-1e300, 0);
-        for (const std::vector<QPointF>& line : Chained(segments)) {
+        for (const std::vector<QPointF>& line : lines[k]) {
             for (std::size_t i = 0; i < line.size(); ++i) {
                 const QPointF at = axes.to(toData(line[i]).x(), toData(line[i]).y());
                 if (i == 0) {
@@ -425,8 +451,11 @@ void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& 
     }
     const GridToData toData{d->x, d->y, d->columns, d->rows};
     const bool own = d->contourValues.size() != d->values.size();
-    const auto labels =
-        PaintContours(p, axes, toData, own ? d->values : d->contourValues, d->levels);
+    if (!d->contourLines) {
+        d->contourLines =
+            ContourLines(own ? d->values : d->contourValues, d->columns, d->rows, d->levels);
+    }
+    const auto labels = PaintContours(p, axes, toData, *d->contourLines, d->levels);
     PaintLevelLabels(p, axes, labels, colours);
     const QFontMetricsF fm(p.font(), p.device());
     if (d->outline) {

@@ -84,6 +84,13 @@ Segments Contour(const std::vector<double>& values, int columns, int rows, doubl
     const auto at = [&](int c, int r) { return values[std::size_t(r) * columns + c]; };
     for (int r = 0; r + 1 < rows; ++r) {
         for (int c = 0; c + 1 < columns; ++c) {
+            // Most cells lie wholly on one side (or are undefined, on none): no line crosses
+            // them, and none need be built.
+            const bool above = at(c, r) >= level;
+            if (above == (at(c + 1, r) >= level) && above == (at(c + 1, r + 1) >= level) &&
+                above == (at(c, r + 1) >= level)) {
+                continue;
+            }
             const Cell cell{
                 {QPointF(c, r), QPointF(c + 1, r), QPointF(c + 1, r + 1), QPointF(c, r + 1)},
                 {at(c, r), at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)}};

@@ -237,8 +237,9 @@ TWO_PORT = """! two-port
 
 
 def transistor_window(screen):
-    """Empty, then with a file for Q1 and a typed termination, which bring their own lines and
-    boxes: inside the screen and every control in reach each time."""
+    """Empty, then with a file for each transistor and a typed termination, which bring their
+    own lines and boxes: inside the screen and every control in reach each time. The files stay
+    in force, so that the analysis window shows their panels too."""
     program = screen.program
     screen.press(program.window, TRANSISTORS)
     window = screen.top(TRANSISTORS_TITLE)
@@ -246,16 +247,17 @@ def transistor_window(screen):
     screen.check_reachable(window, "the transistor window")
     screen.file_dialog(window, "File di Q1\u2026", "File di Q1")
 
-    path = program.out / f"screens-{screen.name}-q1.s2p"
-    path.write_text(TWO_PORT)
-    before = screen.tops()
-    screen.press(window, "File di Q1\u2026")
-    dialog = screen.new_top(before, "the file dialog of File di Q1")
-    run("xdotool", "type", "--delay", "4", "--", str(path))  # the name box has the focus
-    run("xdotool", "key", "Return")
-    screen.gone(dialog, "the file dialog of File di Q1")
-    wait_for("the file's name in the transistor window", lambda: any(
-        n.name == path.name or path.name in n.name for n in descendants(window)))
+    for side in ("Q1", "Q2"):
+        path = program.out / f"screens-{screen.name}-{side.lower()}.s2p"
+        path.write_text(TWO_PORT)
+        before = screen.tops()
+        screen.press(window, f"File di {side}\u2026")
+        dialog = screen.new_top(before, f"the file dialog of File di {side}")
+        run("xdotool", "type", "--delay", "4", "--", str(path))  # the name box has the focus
+        run("xdotool", "key", "Return")
+        screen.gone(dialog, f"the file dialog of File di {side}")
+        wait_for("the file's name in the transistor window", lambda: any(
+            path.name in n.name for n in descendants(window)))
     # The last termination, "R + jX", brings the boxes for R and X.
     for node, _ in screen.controls(window):
         if node.getRole() == pyatspi.ROLE_COMBO_BOX and node.name.startswith("Sorgente"):
@@ -266,8 +268,9 @@ def transistor_window(screen):
             break
     else:
         raise Failure("no choice of Q1's termination in the transistor window")
-    screen.transistor_size = screen.check_inside(window, "the transistor window with a file")[2:]
-    screen.check_reachable(window, "the transistor window with a file")
+    screen.transistor_size = screen.check_inside(window, "the transistor window with the files")[2:]
+    screen.check_reachable(window, "the transistor window with the files")
+    screen.press(window, "Applica")
     screen.press(window, "Chiudi")
     screen.gone(window, "the transistor window")
 
@@ -275,7 +278,9 @@ def transistor_window(screen):
 def analysis_window(screen, placement):
     program = screen.program
     screen.press(program.window, MATCHING)
-    wait_for("the match", lambda: all(program.results()))
+    wait_for("the match", lambda: all(program.results()) or program.messages())
+    if program.messages():
+        raise Failure(f"the match said: {describe(program.messages()[0])}")
     screen.press(program.window, ANALYSIS)
     window = screen.top(ANALYSIS_TITLE)
     where = screen.check_inside(window, "the analysis window")
@@ -287,7 +292,15 @@ def analysis_window(screen, placement):
     screen.check_reachable(window, "the analysis window")
     screen.press(window, TUNER)
     wait_for("the tuner's controls", lambda: len(screen.controls(window)) > 60)
-    # The yield needs the trimmers' travel: around C1 4.84 pF and C2 3.10 pF.
+    # Without the trimmers' travel the yield says so in a message box, which opens on the
+    # screen with its button in reach.
+    screen.press(window, YIELD)
+    box = wait_for("the message box", lambda: program.messages())[0]
+    screen.check_inside(box, "the message box")
+    screen.check_reachable(box, "the message box")
+    run("xdotool", "key", "Return")
+    screen.gone(box, "the message box")
+    # The travel around C1 4.84 pF and C2 3.10 pF.
     for name, text in [("Minimo di C1 [pF]", "2"), ("Massimo di C1 [pF]", "8"),
                        ("Minimo di C2 [pF]", "1")]:
         screen.type_into(window, name, text)
