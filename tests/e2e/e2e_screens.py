@@ -156,7 +156,7 @@ class Screen:
                         self.wheel(bars[0], down=after and not before)
                         try:
                             wait_for("the wheel to scroll",
-                                     lambda: self.program.extents(node) != where, timeout=2)
+                                     lambda: self.program.extents(node) != where)
                         except Failure:
                             raise Failure(f"{what}: {node.getRoleName()} {node.name!r} at {where} "
                                           f"lies outside the visible {area}, and the wheel no "

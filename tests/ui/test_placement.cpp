@@ -20,6 +20,8 @@ class TestPlacement : public QObject {
 private slots:
     void besideTheMainWindow_data();
     void besideTheMainWindow();
+    void keptInsideTheScreen_data();
+    void keptInsideTheScreen();
     void windowsFitTheSmallestScreens();
 };
 
@@ -51,6 +53,26 @@ void TestPlacement::besideTheMainWindow() {
     QCOMPARE(!place.intersects(main), beside);
     QVERIFY(place.width() >= std::min(least.width(), room.width()));
     QCOMPARE(place.height(), std::min(wanted.height(), room.height() - (place.top() - room.top())));
+}
+
+// A window that grew where it stood (the transistor window as a file widens it) moves back
+// inside the screen by as little as it takes; one larger than the screen keeps its corner in.
+void TestPlacement::keptInsideTheScreen_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("kept");
+    QTest::newRow("inside: stays") << QRect(995, 116, 371, 282) << QRect(995, 116, 371, 282);
+    QTest::newRow("past the right edge: moves left")
+        << QRect(995, 116, 531, 355) << QRect(835, 116, 531, 355);
+    QTest::newRow("past the bottom and left: moves up and right")
+        << QRect(-20, 600, 500, 300) << QRect(0, 438, 500, 300);
+    QTest::newRow("larger than the screen: its top left corner in")
+        << QRect(300, 200, 1400, 800) << QRect(0, 0, 1400, 800);
+}
+
+void TestPlacement::keptInsideTheScreen() {
+    QFETCH(QRect, frame);
+    QFETCH(QRect, kept);
+    QCOMPARE(KeptInside(frame, QRect(0, 0, 1366, 738)), kept);
 }
 
 // The windows need no more than the smallest screens give: their least sizes fit 1280 × 738.
