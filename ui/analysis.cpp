@@ -142,19 +142,19 @@ struct ExportRow {
     QString caption; // the dialog's title
     QString filter;
     QString suffix; // of the suggested name
-    std::string (*write)(const Design& design, const AnalysisReport& report);
+    std::string (*write)(const DesignRecord& record);
 };
 const std::array ExportRows{
     ExportRow{u"exportNetlist"_s, u"Esporta netlist SPICE…"_s, u"Esporta netlist SPICE"_s,
               u"Netlist SPICE (*.cir *.sp *.net);;Tutti i file (*)"_s, u"cir"_s,
-              [](const Design& design, const AnalysisReport& report) {
-                  return SpiceNetlist(design, report.record.fLow, report.record.fHigh, SweepPoints);
+              [](const DesignRecord& record) {
+                  return SpiceNetlist(*record.design, record.analysis.fLow, record.analysis.fHigh,
+                                      SweepPoints);
               }},
-    ExportRow{u"exportCsv"_s, u"Esporta CSV…"_s, u"Esporta CSV"_s,
-              u"CSV (*.csv);;Tutti i file (*)"_s, u"csv"_s,
-              [](const Design& design, const AnalysisReport& report) {
-                  return SweepCsv(design, report.record.sweep);
-              }},
+    ExportRow{
+        u"exportCsv"_s, u"Esporta CSV…"_s, u"Esporta CSV"_s, u"CSV (*.csv);;Tutti i file (*)"_s,
+        u"csv"_s,
+        [](const DesignRecord& record) { return SweepCsv(*record.design, record.analysis.sweep); }},
     ExportRow{u"exportReport"_s, u"Esporta rapporto PDF…"_s, u"Esporta rapporto PDF"_s,
               u"PDF (*.pdf);;Tutti i file (*)"_s, u"pdf"_s, nullptr},
 };
@@ -920,7 +920,7 @@ void AnalysisWindow::exportFile(std::size_t row) {
         return;
     }
     const QByteArray bytes =
-        how.write ? QByteArray::fromStdString(how.write(*p.design, p.report)) : reportPdf();
+        how.write ? QByteArray::fromStdString(how.write(*p.report.evaluation)) : reportPdf();
     if (SaveBytes(this, path, bytes)) {
         p.exportDir = QFileInfo(path).absolutePath();
     }

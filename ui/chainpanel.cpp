@@ -276,13 +276,15 @@ DeviceReport DeviceReportAt(const NetworkData& data, DeviceSide side, double fMH
 QWidget* BuildChainPanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new ChainPanel(parent);
     panel->hide();
-    // The window's own analysis: its design, its band and the files handed over with the match.
+    // The window's own evaluation: its design, its band and the files handed over with the
+    // match; the Touchstone export writes the same.
     QObject::connect(&window, &AnalysisWindow::analysed, panel, [panel, &window] {
-        const std::optional<Design>& design = window.shownDesign();
-        panel->setVisible(design.has_value());
-        if (design) {
-            const auto [fLow, fHigh] = window.band();
-            panel->update(*design, fLow, fHigh, window.chainInputs());
+        const std::shared_ptr<const DesignRecord> record = window.evaluation();
+        const bool shown = record && record->design;
+        panel->setVisible(shown);
+        if (shown) {
+            panel->update(*record->design, record->analysis.fLow, record->analysis.fHigh,
+                          window.chainInputs());
         }
     });
     return panel;

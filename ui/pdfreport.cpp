@@ -58,6 +58,7 @@ public:
     }
 
     double width() const { return page_.width(); }
+    double height() const { return page_.height(); }
     double room() const { return page_.height() - y_; }
 
     double measure(const QString& text, const QFont& font) {
@@ -69,10 +70,8 @@ public:
 
     void text(const QString& plain, const QFont& font, double spaceAfter = Gap) {
         const QString text = DisplayedText(plain);
+        const QRectF area = take(measure(text, font));
         painter_.setFont(font);
-        const QRectF bounds = painter_.boundingRect(QRectF(0, 0, width(), 1e6),
-                                                    Qt::TextWordWrap | Qt::AlignLeft, text);
-        const QRectF area = take(bounds.height());
         painter_.drawText(area, Qt::TextWordWrap | Qt::AlignLeft, text);
         advance(spaceAfter);
     }
@@ -123,6 +122,16 @@ public:
     // rather than leave much of it empty.
     void figures(const std::vector<const ReportFigure*>& row, int columns) {
         const double column = (width() - ColumnGap * (columns - 1)) / columns;
+        // A long title wraps inside its column rather than run into the next one's.
+        double titles = FigureTitleHeight;
+        painter_.setFont(ReportFont(10, true));
+        for (const ReportFigure* figure : row) {
+            titles = std::max(titles,
+                              painter_.boundingRect(QRectF(0, 0, column, 1e6),
+                                                    Qt::TextWordWrap | Qt::AlignLeft, figure->title)
+                                      .height() +
+                                  2);
+        }
         std::vector<QSizeF> sizes;
         double tallest = 0;
         for (const ReportFigure* figure : row) {
@@ -131,7 +140,7 @@ public:
             tallest = std::max(tallest, sizes.back().height());
         }
         const double least = std::max(SmallestFigureHeight, SmallestFigureShare * tallest);
-        const double left = room() - FigureGap - FigureTitleHeight;
+        const double left = room() - FigureGap - titles;
         if (y_ > 0 && left < tallest) {
             if (left >= std::min(least, tallest)) {
                 for (QSizeF& size : sizes) {
@@ -143,13 +152,13 @@ public:
             }
         }
         advance(FigureGap);
-        const QRectF band = take(FigureTitleHeight + tallest);
+        const QRectF band = take(titles + tallest);
         for (std::size_t i = 0; i < row.size(); ++i) {
             const double x = band.left() + double(i) * (column + ColumnGap);
             painter_.setFont(ReportFont(10, true));
-            painter_.drawText(QRectF(x, band.top(), column, FigureTitleHeight),
-                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, row[i]->title);
-            const QRectF area(x + (column - sizes[i].width()) / 2, band.top() + FigureTitleHeight,
+            painter_.drawText(QRectF(x, band.top(), column, titles),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, row[i]->title);
+            const QRectF area(x + (column - sizes[i].width()) / 2, band.top() + titles,
                               sizes[i].width(), sizes[i].height());
             row[i]->paint(painter_, area);
             out_.figures.push_back({pageNumber_, area.translated(origin())});
@@ -187,11 +196,13 @@ private:
     }
 
     void footer() {
+        const QFont font = painter_.font();
         painter_.setFont(ReportFont(8));
         const QRectF line(page_.left(), page_.bottom() + FooterHeight - 10, width(), 10);
         painter_.drawText(line, Qt::AlignLeft | Qt::AlignBottom, Title);
         painter_.drawText(line, Qt::AlignRight | Qt::AlignBottom,
                           u"pagina %1"_s.arg(pageNumber_ + 1));
+        painter_.setFont(font);
     }
 
     QPdfWriter& writer_;
@@ -225,8 +236,9 @@ void Lines(Flow& flow, const QStringList& lines) {
 }
 
 void Place(Flow& flow, const ReportSection& section) {
-    // A few lines stay with the first figure they introduce.
-    if (!section.figures.empty()) {
+    // A few lines stay with the first figure they introduce, unless moving them would leave more
+    // than a third of this page empty: then they start here and the figure follows.
+    if (!section.figures.empty() && flow.room() <= flow.height() / 3) {
         double lines = 0;
         for (const QString& line : Present(section.lines)) {
             lines += flow.measure(line, ReportFont(10)) + 3;

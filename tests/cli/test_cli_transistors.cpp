@@ -48,6 +48,8 @@ private slots:
     void lossyFiguresToTheBit();
 
 private:
+    // Both transistors from one file, applied, matched and analysed; the analysis window.
+    AnalysisWindow* analysedWithFiles(Form1& form);
     QTemporaryDir dir_;
 };
 
@@ -73,6 +75,26 @@ QJsonObject Run(const DesignTexts& design) {
 }
 
 } // namespace
+
+AnalysisWindow* TestCliTransistors::analysedWithFiles(Form1& form) {
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    const QString path = dir_.filePath(u"d.s2p"_s);
+    std::ofstream(path.toStdString()) << file;
+    form.transistors().open();
+    TransistorDialog& dialog = *form.transistors().dialog();
+    if (!dialog.loadFile(DeviceSide::Q1Output, path) ||
+        !dialog.loadFile(DeviceSide::Q2Input, path)) {
+        return nullptr;
+    }
+    dialog.apply();
+    form.findChild<QAbstractButton*>(u"Command2"_s)->click();
+    form.findChild<QAbstractButton*>(u"Command5"_s)->click();
+    AnalysisWindow* window = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        window = window ? window : qobject_cast<AnalysisWindow*>(top);
+    }
+    return window;
+}
 
 void TestCliTransistors::sameAsTheWindow_data() {
     QTest::addColumn<bool>("series");
@@ -180,24 +202,11 @@ void TestCliTransistors::refusals() {
 // the window shows: the bands across the files' band, the chain's gain on the lossy network at
 // the lossy trimmers; saved after f changed, the boxes' match and the note why.
 void TestCliTransistors::savedDesignAsTheWindowShowsIt() {
-    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
-    const QString path = dir_.filePath(u"d.s2p"_s);
-    std::ofstream(path.toStdString()) << file;
     QStringList shown;
     const MessagePresenter previous =
         SetMessagePresenter([&shown](const QString& message) { shown << message; });
     auto form = std::make_unique<Form1>();
-    form->transistors().open();
-    TransistorDialog& dialog = *form->transistors().dialog();
-    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, path));
-    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, path));
-    dialog.apply();
-    form->findChild<QAbstractButton*>(u"Command2"_s)->click();
-    form->findChild<QAbstractButton*>(u"Command5"_s)->click();
-    AnalysisWindow* window = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        window = window ? window : qobject_cast<AnalysisWindow*>(top);
-    }
+    AnalysisWindow* window = analysedWithFiles(*form);
     QVERIFY(window);
     window->findChild<QLineEdit*>(u"qL"_s)->setText(u"60"_s);
     window->findChild<QLineEdit*>(u"qC1"_s)->setText(u"300"_s);
@@ -244,24 +253,11 @@ void TestCliTransistors::savedDesignAsTheWindowShowsIt() {
 // analysis is the window's to the bit: the lossy match on the files' impedances at f, the
 // resonances put in after it.
 void TestCliTransistors::lossyFiguresToTheBit() {
-    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
-    const QString path = dir_.filePath(u"d.s2p"_s);
-    std::ofstream(path.toStdString()) << file;
     QStringList shown;
     const MessagePresenter previous =
         SetMessagePresenter([&shown](const QString& message) { shown << message; });
     auto form = std::make_unique<Form1>();
-    form->transistors().open();
-    TransistorDialog& dialog = *form->transistors().dialog();
-    QVERIFY(dialog.loadFile(DeviceSide::Q1Output, path));
-    QVERIFY(dialog.loadFile(DeviceSide::Q2Input, path));
-    dialog.apply();
-    form->findChild<QAbstractButton*>(u"Command2"_s)->click();
-    form->findChild<QAbstractButton*>(u"Command5"_s)->click();
-    AnalysisWindow* window = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        window = window ? window : qobject_cast<AnalysisWindow*>(top);
-    }
+    AnalysisWindow* window = analysedWithFiles(*form);
     QVERIFY(window);
     QTest::mouseClick(window->findChild<QPushButton*>(u"typicalQ"_s), Qt::LeftButton);
     window->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);

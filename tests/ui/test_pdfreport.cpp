@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointF>
 #include <QProcess>
 #include <QPushButton>
 #include <QRect>
@@ -36,8 +37,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstddef>
 #include <fstream>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -98,12 +101,16 @@ struct Analysed {
         if (full) {
             const std::string file =
                 TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+            // Q2's noise parameters: the noise section joins the report.
+            const std::string noise =
+                "100 0.6 0.5 -20 0.3\n300 0.8 0.45 -60 0.25\n500 1.1 0.4 -95 0.2\n";
             form.transistors().open();
             TransistorDialog& dialog = *form.transistors().dialog();
-            for (const auto& [side, name] : {std::pair{DeviceSide::Q1Output, u"q1.s2p"_s},
-                                             std::pair{DeviceSide::Q2Input, u"q2.s2p"_s}}) {
+            for (const auto& [side, name, text] :
+                 {std::tuple{DeviceSide::Q1Output, u"q1.s2p"_s, file},
+                  std::tuple{DeviceSide::Q2Input, u"q2.s2p"_s, file + noise}}) {
                 const QString path = dir.filePath(name);
-                std::ofstream(path.toStdString()) << file;
+                std::ofstream(path.toStdString()) << text;
                 if (!dialog.loadFile(side, path)) {
                     return;
                 }
@@ -195,6 +202,39 @@ struct ReadPdf {
     QStringList pages;
 };
 
+// Each word pdftotext finds on a page, with its box in points.
+struct Word {
+    int page;
+    QRectF box;
+    QString text;
+};
+
+std::vector<Word> WordsOf(const QString& path, QString& why) {
+    const Run run = Tool(u"pdftotext"_s, {u"-bbox"_s, u"-enc"_s, u"UTF-8"_s, path, u"-"_s});
+    if (!run.ok) {
+        why = run.why;
+        return {};
+    }
+    std::vector<Word> words;
+    int page = -1;
+    const QRegularExpression tag(
+        u"<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+        u"yMax=\"([\\d.]+)\">([^<]*)<"_s);
+    for (QRegularExpressionMatchIterator it = tag.globalMatch(QString::fromUtf8(run.out));
+         it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured().startsWith(u"<page"_s)) {
+            ++page;
+            continue;
+        }
+        words.push_back({page,
+                         QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                         m.captured(5)});
+    }
+    return words;
+}
+
 } // namespace
 
 class TestPdfReport : public QObject {
@@ -205,6 +245,7 @@ private slots:
     void everySectionOfAFullDesign();
     void pagesFilled();
     void figuresDrawnWhereTheyWent();
+    void textKeepsItsSizeOnEveryPage();
 };
 
 static QString Export(AnalysisWindow* window, const QString& path) {
@@ -324,6 +365,12 @@ void TestPdfReport::everySectionOfAFullDesign() {
         u"Dispersioni: C ±5 %, L ±5 %; distribuzione uniforme"_s,
         u"Resa: "_s,
         u"Resa persa per la dispersione di ciascun componente"_s,
+        u"Rumore della catena"_s,
+        u"Q2 a f = 470 MHz: NFmin = "_s,
+        u"Bilancio del rumore"_s,
+        u"Stabilità della catena"_s,
+        u"Catena come costruita, verificata da 100 a 500 MHz"_s,
+        u"Non valutato sotto 100 MHz né sopra 500 MHz."_s,
     };
     for (const QString& name :
          {u"Risultati con le perdite"_s, u"Risultati con i valori normalizzati"_s,
@@ -337,8 +384,11 @@ void TestPdfReport::everySectionOfAFullDesign() {
     for (const QString& part : expected) {
         QVERIFY2(pdf.all.contains(Words(part)), qPrintable(part + u"\n--- not in:\n"_s + pdf.all));
     }
-    for (const QString& name : FigureNames + QStringList{u"chainPlot"_s, u"chainReturnLoss"_s,
-                                                         u"histogramC1"_s, u"histogramC2"_s}) {
+    for (const QString& name :
+         FigureNames + QStringList{u"chainPlot"_s, u"chainReturnLoss"_s, u"histogramC1"_s,
+                                   u"histogramC2"_s, u"noiseFigure"_s, u"noiseReturnLoss"_s,
+                                   u"noiseSmith"_s, u"noiseMap"_s, u"stabilitySmith"_s,
+                                   u"stabilityMap"_s}) {
         const tarvosel::plot::Figure* figure = analysed.figure(name);
         QVERIFY2(figure && !figure->accessibleName().isEmpty(), qPrintable(name));
         QVERIFY2(pdf.all.count(figure->accessibleName()) == 1,
@@ -350,6 +400,25 @@ void TestPdfReport::everySectionOfAFullDesign() {
     const QRegularExpressionMatch hyphen =
         QRegularExpression(u".{0,40}(^|\\W)-[0-9.].{0,20}"_s).match(pdf.all);
     QVERIFY2(!hyphen.hasMatch(), qPrintable(hyphen.captured()));
+    // The maps are the only pictures, none of them compressed with loss.
+    const QStringList images = pdf.imageList.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY2(images.size() == 3, qPrintable(pdf.imageList));
+    for (const QString& image : images) {
+        QVERIFY2(image.split(u' ', Qt::SkipEmptyParts).value(8) == u"image"_s, qPrintable(image));
+    }
+    // No text runs into another, a figure's title into its neighbour's least of all.
+    QString why;
+    const std::vector<Word> words = WordsOf(path, why);
+    QVERIFY2(!words.empty(), qPrintable(why));
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        for (std::size_t j = i + 1; j < words.size() && words[j].page == words[i].page; ++j) {
+            const QRectF both = words[i].box.intersected(words[j].box);
+            QVERIFY2(both.width() < 0.5 || both.height() < 0.5 * std::min(words[i].box.height(),
+                                                                          words[j].box.height()),
+                     qPrintable(u"page %1: «%2» runs into «%3»"_s.arg(words[i].page + 1)
+                                    .arg(words[i].text, words[j].text)));
+        }
+    }
 }
 
 // No page but the last is more than a third empty: the lowest ink of each page lies in the
@@ -441,6 +510,37 @@ void TestPdfReport::figuresDrawnWhereTheyWent() {
         QVERIFY2(blank ? share == 0 : share > 0.01,
                  qPrintable(u"%1: %2 of the area inked"_s.arg(figures[i].title).arg(share)));
     }
+}
+
+// Paragraphs that run onto further pages: each line at the size it was measured with, also the
+// first of a page, drawn after that page's footer.
+void TestPdfReport::textKeepsItsSizeOnEveryPage() {
+    tarvosel::ReportSection section(u"Righe"_s);
+    for (int i = 0; i < 120; ++i) {
+        section.lines << u"Riga %1 di un paragrafo lungo."_s.arg(i + 1);
+    }
+    const tarvosel::PdfReport pdf = tarvosel::ReportPdf({{u"Progetto"_s}, {}, {}}, {section});
+    QVERIFY(pdf.pages >= 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"righe.pdf"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pdf.bytes) == pdf.bytes.size());
+    file.close();
+    QString why;
+    const std::vector<Word> words = WordsOf(path, why);
+    QVERIFY2(!words.empty(), qPrintable(why));
+    double height = 0;
+    for (const Word& word : words) {
+        if (word.text == u"Riga"_s) {
+            height = height > 0 ? height : word.box.height();
+            QVERIFY2(qAbs(word.box.height() - height) < 0.1,
+                     qPrintable(u"page %1 at %2: %3 points, not %4"_s.arg(word.page + 1)
+                                    .arg(word.box.top())
+                                    .arg(word.box.height())
+                                    .arg(height)));
+        }
+    }
+    QVERIFY(height > 0);
 }
 
 QTEST_MAIN(TestPdfReport)
