@@ -91,10 +91,10 @@ struct EvaluationInput {
 Bands BandsOf(const Design& design, double span);
 
 struct DesignRecord {
-    Matches ideal;   // the main window's roots, ideal parts
-    Matches built;   // the board as built: the losses, the lossy match or the held trimmers
-    Matches figures; // what every figure takes: built, or ideal with the chokes' resonances
-    Root root = Root::First;
+    Matches ideal;       // the main window's roots, ideal parts
+    Matches built;       // the board as built: the losses, the lossy match or the held trimmers
+    Matches figures;     // what every figure takes: built, or ideal with the chokes' resonances
+    RecordScope scope{}; // what was analysed: the root, the spans
     std::optional<Design> design; // the root analysed, of figures; none where it does not exist
     Reflection atF{};             // its response at f
     // Only where asked and the response at f has a value: sweep, bands, map and tolerances.

@@ -265,7 +265,7 @@ AnalysisReport ReportOf(std::shared_ptr<const DesignRecord> evaluation, SmithRef
         return report;
     }
     report.defined = true;
-    report.header = HeaderText(design, e.root, e.figures.firstRefused, e.ideal.first);
+    report.header = HeaderText(design, e.scope.root, e.figures.firstRefused, e.ideal.first);
     report.record = e.analysis;
     const AnalysisRecord& r = report.record;
     report.assumptions = AssumptionsText(design, r);
