@@ -120,7 +120,7 @@ void AnalyseFigures(DesignRecord& record, const RecordScope& scope, bool held) {
     }
     const Design& design = *record.design;
     record.atF = ResponseAt(design, design.f);
-    if (!record.atF.defined() || !scope.analysis) {
+    if (!record.atF->defined() || !scope.analysis) {
         return;
     }
     record.analysis =

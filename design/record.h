@@ -95,8 +95,8 @@ struct DesignRecord {
     Matches built;       // the board as built: the losses, the lossy match or the held trimmers
     Matches figures;     // what every figure takes: built, or ideal with the chokes' resonances
     RecordScope scope{}; // what was analysed: the root, the spans
-    std::optional<Design> design; // the root analysed, of figures; none where it does not exist
-    Reflection atF{};             // its response at f
+    std::optional<Design> design;  // the root analysed, of figures; none where it does not exist
+    std::optional<Reflection> atF; // its response at f, where computed
     // Only where asked and the response at f has a value: sweep, bands, map and tolerances.
     AnalysisRecord analysis;
     std::array<Bands, 2> bands{}; // per Root
@@ -106,7 +106,7 @@ struct DesignRecord {
     std::optional<LossyAnalysis> lossy; // when asked and the parts are not ideal
     std::optional<StandardParts> standard;
 
-    bool defined() const { return design && atF.defined(); }
+    bool defined() const { return design && atF && atF->defined(); }
 };
 
 DesignRecord EvaluateDesign(const EvaluationInput& input);
