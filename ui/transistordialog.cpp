@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPoint>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <tuple>
@@ -347,6 +349,23 @@ void TransistorDialog::refresh() {
         s.notice->setVisible(refused);
     }
     updating_ = false;
+    fitTexts();
+}
+
+// A file's lines and the notice take more room than the window had: it grows to show every
+// line, within the screen, and never shrinks under the user's hand.
+void TransistorDialog::fitTexts() {
+    QLayout* grid = layout();
+    grid->activate();
+    int wanted = grid->hasHeightForWidth() ? grid->totalHeightForWidth(width())
+                                           : grid->totalSizeHint().height();
+    if (const QScreen* shown = screen()) {
+        wanted = std::min(wanted, shown->availableGeometry().height() -
+                                      (frameGeometry().height() - height()));
+    }
+    if (wanted > height()) {
+        resize(width(), wanted);
+    }
 }
 
 void TransistorDialog::apply() {

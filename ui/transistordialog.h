@@ -104,6 +104,7 @@ private:
     const Side& side(DeviceSide s) const { return s == DeviceSide::Q1Output ? q1_ : q2_; }
     void pickFile(DeviceSide side);
     QWidget* buildSide(DeviceSide side);
+    void fitTexts();
     // The source impedance the design gives the device's noise: Q1's termination, or what the
     // last match's interstage presents to Q2 at this f; none where there is none.
     std::optional<Complex> noiseSource(DeviceSide side) const;

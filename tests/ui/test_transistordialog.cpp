@@ -253,6 +253,16 @@ void TestTransistorDialog::conjugateOnlyWhereStable() {
     QTest::keyClick(r, Qt::Key_Return);
     QCOMPARE(messages_.value(0), u"La resistenza della terminazione deve essere positiva."_s);
     QVERIFY(form_->transistors().state().q1Source.z == Complex(25, -10));
+    // Every line in sight: the window has grown with its texts, the notice and the reports.
+    QCoreApplication::processEvents();
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&dialog) && label->wordWrap()) {
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(u"%1: %2 of %3 pixels shown"_s.arg(label->objectName())
+                                    .arg(label->height())
+                                    .arg(label->heightForWidth(label->width()))));
+        }
+    }
     // The other windows' font, and no larger than the screen.
     QCOMPARE(dialog.font(), FaceFont(Face::Default));
     QVERIFY(dialog.screen()->availableGeometry().size().expandedTo(dialog.size()) ==
