@@ -2,8 +2,10 @@
 
 #include "appframe/identity.h"
 #include "filewrite/filewrite.h"
+#include "ui/controls.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -231,6 +235,16 @@ void PrepareStandardDialogs() {
         }
         // Asked first, being installed last.
         QCoreApplication::installTranslator(new MissingTexts(QCoreApplication::instance()));
+        // Where the system lacks every proportional face the platform's font names, fontconfig
+        // falls back to a fixed-pitch one (Liberation Mono, where the Liberation fonts are all
+        // there is): dialogs and menus then take the windows' family at the platform's size.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QFont font = QApplication::font();
+            if (!font.fixedPitch() && QFontInfo(font).fixedPitch()) {
+                font.setFamily(FaceFont(Face::Default).family());
+                QApplication::setFont(font);
+            }
+        }
         // The file dialog keeps its history in the user's settings, always in the native format.
         // Their folder becomes a name that can never be a folder: nothing read, nothing written.
         for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {

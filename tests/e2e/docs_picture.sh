@@ -10,9 +10,13 @@ command -v compare >/dev/null || {
     echo "docs_picture.sh: compare is missing (Debian package imagemagick)" >&2
     exit 1
 }
-"$root/scripts/screenshot.sh" "$binary" "$output" >/dev/null
-# compare prints the count of differing pixels on stderr, and fails when the sizes differ.
-differing=$(compare -metric AE "$output" "$picture" null: 2>&1 || true)
+# A machine loaded enough to capture before the first paint gets two more tries.
+for attempt in 1 2 3; do
+    "$root/scripts/screenshot.sh" "$binary" "$output" >/dev/null
+    # compare prints the count of differing pixels on stderr, and fails when the sizes differ.
+    differing=$(compare -metric AE "$output" "$picture" null: 2>&1 || true)
+    [ "$differing" = 0 ] && break
+done
 if [ "$differing" != 0 ]; then
     echo "docs_picture.sh: $picture differs from the window as it is now ($differing pixels," \
         "in $output); remake it with: scripts/screenshot.sh $binary $picture" >&2

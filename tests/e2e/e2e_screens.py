@@ -16,7 +16,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import pyatspi  # noqa: E402  (after the path, as e2e_window checks for it first)
 
-from e2e_window import (ANALYSIS, ANALYSIS_TITLE, MATCHING, Failure, Program,  # noqa: E402
+from e2e_window import (ANALYSIS, ANALYSIS_TITLE, CLEAR, MATCHING, Failure, Program,  # noqa: E402
                         describe, descendants, drive, run, showing, wait_for)
 
 WHOLE_RUN = 280  # seconds; below ctest's timeout, so a hang still ends with the tree printed
@@ -320,6 +320,23 @@ def analysis_window(screen, placement):
         raise Failure(f"the transistor window {size} is larger than the analysis window {where}")
     program.screenshot_of(window, ANALYSIS_TITLE,
                           program.out / f"screens-analysis-{screen.name}.png")
+    # Escape where a keyboard user is: in the window, after a click on its header.
+    screen.click(next(n for n in descendants(window) if n.name == "Progetto analizzato"))
+    run("xdotool", "key", "Escape")
+    screen.gone(window, "the analysis window")
+
+
+def main_message(screen):
+    """The main window's own message box, once its boxes are emptied."""
+    program = screen.program
+    screen.press(program.window, CLEAR)
+    wait_for("the results to empty", lambda: not any(program.results()))
+    screen.press(program.window, MATCHING)
+    box = wait_for("the message box", lambda: program.messages())[0]
+    screen.check_inside(box, "the main window's message box")
+    screen.check_reachable(box, "the main window's message box")
+    run("xdotool", "key", "Return")
+    screen.gone(box, "the main window's message box")
 
 
 def main():
@@ -346,7 +363,8 @@ def main():
                  [("main_window", lambda program: main_window(screen_of(program))),
                   ("transistor_window", lambda program: transistor_window(screen_of(program))),
                   ("analysis_window",
-                   lambda program: analysis_window(screen_of(program), args.analysis))],
+                   lambda program: analysis_window(screen_of(program), args.analysis)),
+                  ("main_message", lambda program: main_message(screen_of(program)))],
                  f"on {args.name}", out / f"screens-failure-{args.name}.png", WHOLE_RUN)
 
 

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to tarvosel-cli's line reader: every line gets one JSON object back, an
-// error exactly when it is not a design the window would compute, and never a newline inside.
+// error (at the top or in a feature's object) exactly when it is not a design the window would
+// compute in full, the match exactly when the top has none, and never a newline inside.
 
 #include "cli/designrun.h"
 
@@ -34,7 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QByteArray(result.json.data(), qsizetype(result.json.size())), &error);
     Require(error.error == QJsonParseError::NoError && document.isObject(), "not a JSON object");
     const QJsonObject object = document.object();
-    Require(object.contains(QStringLiteral("error")) != result.ok, "error and outcome disagree");
-    Require(result.ok == object.contains(QStringLiteral("C1")), "a result without C1");
+    // The commands' error at the top; a feature's in its own object, the rest standing.
+    bool failed = object.contains(QStringLiteral("error"));
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        failed |= it->isObject() && it->toObject().contains(QStringLiteral("error"));
+    }
+    Require(failed != result.ok, "error and outcome disagree");
+    const bool matched =
+        object.contains(QStringLiteral("C1")) ||
+        object.value(QStringLiteral("C1_set")).toObject().contains(QStringLiteral("value"));
+    Require(object.contains(QStringLiteral("error")) != matched, "a match beside its error");
     return 0;
 }

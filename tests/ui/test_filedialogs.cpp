@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -80,11 +81,12 @@ struct SeenDialog {
     bool seen = false;
     QString acceptText, rejectText, fileNameLabel, fileTypeLabel, lookInLabel;
     QStringList headers;
-    QStringList types;      // the type column's texts, row by row
-    QStringList sizes;      // the size column's, files only
-    QStringList dates;      // the date column's
-    QStringList cutColumns; // columns narrower than their texts, or past the view's right edge
-    QStringList texts;      // every text on show: labels, buttons and their tips, lists, cells
+    QStringList types;       // the type column's texts, row by row
+    QStringList sizes;       // the size column's, files only
+    QStringList dates;       // the date column's
+    QStringList cutColumns;  // columns narrower than their texts, or past the view's right edge
+    QStringList texts;       // every text on show: labels, buttons and their tips, lists, cells
+    bool fixedPitch = false; // the dialog's face, as found
 };
 
 // Whole words of the toolkit's English texts for the file dialog, its lists, sizes and dates.
@@ -144,6 +146,7 @@ SeenDialog LookAt(QFileDialog* dialog) {
     seen.fileTypeLabel = dialog->findChild<QLabel*>(u"fileTypeLabel"_s)->text();
     seen.lookInLabel = dialog->findChild<QLabel*>(u"lookInLabel"_s)->text();
     seen.texts = TextsOn(*dialog);
+    seen.fixedPitch = QFontInfo(dialog->font()).fixedPitch();
     for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
         const auto cell = [&](int column) {
             return view->model()->index(row, column, view->rootIndex()).data().toString();
@@ -278,6 +281,7 @@ void TestFileDialogs::saveDialogSpeaksItalianWithWholeColumns() {
     QVERIFY2(seen.cutColumns.isEmpty(), qPrintable(seen.cutColumns.join(u", "_s)));
     // A folder's type and a file's in Italian, whatever the locale the tests run in.
     QVERIFY2(seen.types.contains(u"Cartella"_s), qPrintable(seen.types.join(u", "_s)));
+    QVERIFY2(!seen.fixedPitch, qPrintable(QFontInfo(QApplication::font()).family()));
     // Sizes and dates as an Italian writes them, not as the user's locale would.
     QCOMPARE(seen.sizes, QStringList{u"4 byte"_s});
     for (const QString& date : seen.dates) {
