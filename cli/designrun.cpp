@@ -805,9 +805,9 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
     if (held.held) {
         AppendNumber(out, "C1_set", built.C1);
         AppendNumber(out, "C2_set", built.C2);
-        if (record.atF.defined()) {
-            AppendNumber(out, "return_loss_db", record.atF.returnLossDb);
-            AppendNumber(out, "mismatch_loss_db", record.atF.mismatchLossDb);
+        if (record.atF && record.atF->defined()) {
+            AppendNumber(out, "return_loss_db", record.atF->returnLossDb);
+            AppendNumber(out, "mismatch_loss_db", record.atF->mismatchLossDb);
         }
     }
     Design analysed = in.designOf(match);

@@ -112,7 +112,7 @@ namespace {
 
 // The analysis of figures' chosen root, into a record that holds the roots already.
 void AnalyseFigures(DesignRecord& record, const RecordScope& scope, bool held) {
-    record.root = scope.root;
+    record.scope = scope;
     record.design = record.figures.of(scope.root);
     // A line that asks for no figure still states the response at trimmers it holds.
     if (!record.design || !(scope.analysis || held)) {
@@ -120,7 +120,7 @@ void AnalyseFigures(DesignRecord& record, const RecordScope& scope, bool held) {
     }
     const Design& design = *record.design;
     record.atF = ResponseAt(design, design.f);
-    if (!record.atF.defined() || !scope.analysis) {
+    if (!record.atF->defined() || !scope.analysis) {
         return;
     }
     record.analysis =

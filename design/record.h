@@ -91,12 +91,12 @@ struct EvaluationInput {
 Bands BandsOf(const Design& design, double span);
 
 struct DesignRecord {
-    Matches ideal;   // the main window's roots, ideal parts
-    Matches built;   // the board as built: the losses, the lossy match or the held trimmers
-    Matches figures; // what every figure takes: built, or ideal with the chokes' resonances
-    Root root = Root::First;
-    std::optional<Design> design; // the root analysed, of figures; none where it does not exist
-    Reflection atF{};             // its response at f
+    Matches ideal;       // the main window's roots, ideal parts
+    Matches built;       // the board as built: the losses, the lossy match or the held trimmers
+    Matches figures;     // what every figure takes: built, or ideal with the chokes' resonances
+    RecordScope scope{}; // what was analysed: the root, the spans
+    std::optional<Design> design;  // the root analysed, of figures; none where it does not exist
+    std::optional<Reflection> atF; // its response at f, where computed
     // Only where asked and the response at f has a value: sweep, bands, map and tolerances.
     AnalysisRecord analysis;
     std::array<Bands, 2> bands{}; // per Root
@@ -106,7 +106,7 @@ struct DesignRecord {
     std::optional<LossyAnalysis> lossy; // when asked and the parts are not ideal
     std::optional<StandardParts> standard;
 
-    bool defined() const { return design && atF.defined(); }
+    bool defined() const { return design && atF && atF->defined(); }
 };
 
 DesignRecord EvaluateDesign(const EvaluationInput& input);

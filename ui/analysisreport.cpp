@@ -237,13 +237,13 @@ QString BandText(const Band& band, double f, double thresholdDb) {
 AnalysisReport ReportOf(std::shared_ptr<const DesignRecord> evaluation, SmithReference reference) {
     AnalysisReport report;
     report.evaluation = evaluation;
-    if (!evaluation || !evaluation->design) {
+    if (!evaluation || !evaluation->design || !evaluation->atF) {
         report.hint = u"Nessun adattamento da analizzare."_s;
         return report;
     }
     const DesignRecord& e = *evaluation;
     const Design& design = *e.design;
-    const Reflection& atF = e.atF;
+    const Reflection& atF = *e.atF;
     if (!atF.defined()) {
         switch (atF.undefined) {
         case ResponseUndefined::SourceNotResistive:
@@ -265,7 +265,7 @@ AnalysisReport ReportOf(std::shared_ptr<const DesignRecord> evaluation, SmithRef
         return report;
     }
     report.defined = true;
-    report.header = HeaderText(design, e.root, e.figures.firstRefused, e.ideal.first);
+    report.header = HeaderText(design, e.scope.root, e.figures.firstRefused, e.ideal.first);
     report.record = e.analysis;
     const AnalysisRecord& r = report.record;
     report.assumptions = AssumptionsText(design, r);

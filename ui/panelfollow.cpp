@@ -6,19 +6,20 @@
 
 #include <QWidget>
 
-#include <optional>
+#include <memory>
 
 namespace tarvosel {
 
 void FollowAnalysis(QWidget* panel, AnalysisWindow& window, PanelUpdate update) {
+    // The window's one evaluation: its design, its band and its map's span.
     const auto follow = [panel, &window, update] {
-        const std::optional<Design>& design = window.shownDesign();
-        if (!design) {
+        const std::shared_ptr<const DesignRecord> record = window.evaluation();
+        if (!record || !record->design) {
             panel->hide();
             return;
         }
-        const auto [fLow, fHigh] = window.band();
-        update(*design, fLow, fHigh, window.mapSpan(), window.chainInputs());
+        update(*record->design, record->analysis.fLow, record->analysis.fHigh,
+               record->scope.mapSpan, window.chainInputs());
     };
     QObject::connect(&window, &AnalysisWindow::analysed, panel, follow);
     QObject::connect(&window, &AnalysisWindow::rangesApplied, panel, follow);

@@ -1,0 +1,121 @@
+// What one evaluation holds for each way of asking: which roots the figures take (ideal, as
+// built, held), what is left out when not asked, and that a root analysed is the one its bands
+// belong to.
+
+#include "calc/analysis.h"
+#include "calc/lossy.h"
+#include "design/record.h"
+#include "tests/calc/design_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace tarvosel {
+namespace {
+
+constexpr PartQ TypicalParts{.rfc = 100, .L = 100, .C = 1000, .C1 = 400, .C2 = 400, .Lpar = 100};
+constexpr SelfResonance Srf{.rfc = 900, .L = 2400};
+
+struct RecordCase {
+    std::string name;
+    PartQ q;
+    bool asBuilt;
+    std::optional<std::array<double, 2>> held;
+    bool analysis;
+    // What the figures' first root is: the ideal match, the lossy one, or the held trimmers.
+    enum class Figures { Ideal, Lossy, Held } figures;
+};
+
+class Record : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(Record, FiguresTakeWhatWasAsked) {
+    const RecordCase& c = GetParam();
+    const Design network = testing::MatchedDesign(testing::ParallelDefaults);
+    const DesignRecord r = EvaluateDesign({.network = network,
+                                           .matched = true,
+                                           .q = c.q,
+                                           .srf = Srf,
+                                           .asBuilt = c.asBuilt,
+                                           .held = c.held,
+                                           .scope = {.mapSide = 3, .analysis = c.analysis},
+                                           .lossy = true});
+    ASSERT_TRUE(r.ideal.first && r.design);
+    // The main window's match stays as it found it, whatever the figures take.
+    EXPECT_EQ(r.ideal.first->C1, network.C1);
+    EXPECT_EQ(r.ideal.first->srf.L, 0);
+    EXPECT_EQ(r.design->srf.L, Srf.L);
+    switch (c.figures) {
+    case RecordCase::Figures::Ideal:
+        EXPECT_EQ(r.design->C1, network.C1);
+        EXPECT_EQ(r.design->losses.C1, 0);
+        break;
+    case RecordCase::Figures::Lossy: {
+        Design lossy = network;
+        lossy.losses = c.q;
+        EXPECT_EQ(r.design->C1, SolveLossy(lossy).C1);
+        EXPECT_EQ(r.design->losses.C1, c.q.C1);
+        break;
+    }
+    case RecordCase::Figures::Held:
+        EXPECT_EQ(r.design->C1, (*c.held)[0]);
+        EXPECT_EQ(r.design->C2, (*c.held)[1]);
+        EXPECT_EQ(r.design->losses.C1, c.q.C1);
+        break;
+    }
+    // The board as built is there for the chain even where the figures are ideal.
+    EXPECT_EQ(r.built.first->losses.C1, c.q.C1);
+    EXPECT_EQ(r.lossy.has_value(), !IsIdeal(c.q));
+    EXPECT_EQ(!r.analysis.sweep.empty(), c.analysis);
+    EXPECT_EQ(r.atF.has_value(), c.analysis || c.held.has_value());
+    if (c.analysis) {
+        EXPECT_EQ(r.bands[0][1].lowMHz, r.analysis.bands[1].lowMHz);
+        ASSERT_TRUE(r.shown);
+        if (!c.held) {
+            EXPECT_NE(r.shown->C1, r.design->C1); // four digits, not the solved value
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, Record,
+    ::testing::Values(
+        RecordCase{"IdealParts", {}, false, std::nullopt, true, RecordCase::Figures::Ideal},
+        RecordCase{"LossyPartsIdealFigures", TypicalParts, false, std::nullopt, true,
+                   RecordCase::Figures::Ideal},
+        RecordCase{"AsBuilt", TypicalParts, true, std::nullopt, true, RecordCase::Figures::Lossy},
+        RecordCase{"HeldTrimmers", TypicalParts, false, std::array{4.5, 3.1}, true,
+                   RecordCase::Figures::Held},
+        RecordCase{"HeldWithoutAnalysis", TypicalParts, true, std::array{4.5, 3.1}, false,
+                   RecordCase::Figures::Held},
+        RecordCase{"NoAnalysis", TypicalParts, true, std::nullopt, false,
+                   RecordCase::Figures::Lossy}),
+    [](const ::testing::TestParamInfo<RecordCase>& row) { return row.param.name; });
+
+// The second root analysed: its own bands, and the first root's found alike beside them.
+TEST(Record, SecondRootCarriesBothRootsBands) {
+    int both = 0;
+    for (const testing::DesignCase& c : testing::DesignCases) {
+        const Design network = testing::MatchedDesign(c);
+        const DesignRecord first = EvaluateDesign({.network = network, .matched = true});
+        if (!first.defined() || !first.figures.second) {
+            continue;
+        }
+        ++both;
+        const DesignRecord second =
+            EvaluateDesign({.network = network, .matched = true, .scope = {.root = Root::Second}});
+        ASSERT_TRUE(second.design);
+        EXPECT_EQ(second.design->C1, first.figures.second->C1);
+        for (std::size_t i = 0; i < BandThresholdsDb.size(); ++i) {
+            EXPECT_EQ(second.bands[0][i].lowMHz, first.analysis.bands[i].lowMHz) << c.name;
+            EXPECT_EQ(second.bands[1][i].highMHz, second.analysis.bands[i].highMHz) << c.name;
+        }
+        EXPECT_FALSE(second.shown); // the main window never shows the second root
+    }
+    EXPECT_GT(both, 0);
+}
+
+} // namespace
+} // namespace tarvosel
