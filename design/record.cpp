@@ -79,8 +79,8 @@ Bands BandsOf(const Design& design, double span) {
 
 namespace {
 
-// The chokes' resonances go with every root as built, after the lossy match: the trimmers are
-// those the parts' losses call for.
+// The chokes' resonances go with every root as built, before the lossy match: the trimmers are
+// those the real parts call for, as the parts' panel solves them.
 Matches WithSelfResonance(Matches matches, const SelfResonance& srf) {
     for (std::optional<Design>* d : {&matches.first, &matches.second}) {
         if (*d) {
@@ -105,7 +105,7 @@ Matches BuiltMatches(const Matches& ideal, const EvaluationInput& in) {
         built.firstRefused = false;
         return built;
     }
-    return WithSelfResonance(AsBuilt(ideal, in.q), in.srf);
+    return AsBuilt(WithSelfResonance(ideal, in.srf), in.q);
 }
 
 namespace {

@@ -53,8 +53,10 @@ TEST_P(Record, FiguresTakeWhatWasAsked) {
         EXPECT_EQ(r.design->losses.C1, 0);
         break;
     case RecordCase::Figures::Lossy: {
+        // Solved on the board as built, its chokes' resonances included.
         Design lossy = network;
         lossy.losses = c.q;
+        lossy.srf = Srf;
         EXPECT_EQ(r.design->C1, SolveLossy(lossy).C1);
         EXPECT_EQ(r.design->losses.C1, c.q.C1);
         break;

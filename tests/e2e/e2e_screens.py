@@ -10,14 +10,15 @@ Run inside an X server of that size and a D-Bus session with accessibility on, a
 
 import argparse
 import sys
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import pyatspi  # noqa: E402  (after the path, as e2e_window checks for it first)
 
-from e2e_window import (ANALYSIS, ANALYSIS_TITLE, CLEAR, MATCHING, Failure, Program,  # noqa: E402
-                        describe, descendants, drive, run, showing, wait_for)
+from e2e_window import (ANALYSIS, ANALYSIS_TITLE, CLEAR, MATCHING, WAIT,  # noqa: E402
+                        Failure, Program, describe, descendants, drive, run, showing, wait_for)
 
 WHOLE_RUN = 280  # seconds; below ctest's timeout, so a hang still ends with the tree printed
 
@@ -180,10 +181,25 @@ class Screen:
               f"{self.program.extents(window)}")
         return controls
 
+    def steady(self, node, what):
+        """Wait until the node stays where it is: a window may still be growing around it (a
+        file's lines, a panel opened), and a click at its old place would miss."""
+        end = time.monotonic() + WAIT
+        last = self.program.extents(node)
+        while True:
+            time.sleep(0.15)
+            now = self.program.extents(node)
+            if now == last:
+                return
+            if time.monotonic() > end:
+                raise Failure(f"{what} still moves after {WAIT:g} s: {last}, then {now}")
+            last = now
+
     def press(self, window, caption):
         """Bring the one button of that caption into view and press it."""
         for node, scrolls in self.controls(window):
             if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == caption:
+                self.steady(node, caption)
                 self.reach(window, node, scrolls, caption)
                 self.click(node)
                 return node
@@ -193,6 +209,7 @@ class Screen:
         """Bring the box into view and replace its text; Return after it where told."""
         for node, scrolls in self.controls(window):
             if node.getRole() == pyatspi.ROLE_TEXT and node.name == name:
+                self.steady(node, name)
                 self.reach(window, node, scrolls, name)
                 self.click(node)
                 wait_for(f"the focus in box {name!r}",
@@ -261,6 +278,7 @@ def transistor_window(screen):
     # The last termination, "R + jX", brings the boxes for R and X.
     for node, _ in screen.controls(window):
         if node.getRole() == pyatspi.ROLE_COMBO_BOX and node.name.startswith("Sorgente"):
+            screen.steady(node, node.name)
             screen.click(node)
             run("xdotool", "key", "End", "Return")
             wait_for("the boxes of R and X", lambda: any(

@@ -122,9 +122,12 @@ private slots:
         auto* model = window_->findChild<QComboBox*>(u"figuresModel"_s);
         model->setCurrentIndex(1);
         QVERIFY(text(u""_s, u"Banda a 20 dB"_s) != idealBand);
-        // As built: the losses, and the trimmers turned to the lossy match.
+        // As built: the losses and the chokes' resonances typed beside them, and the trimmers
+        // turned to the match of that network.
         Design lossy = Example();
         lossy.losses = TypicalQ;
+        lossy.srf = {box(u"srf_rfc"_s)->text().toDouble(), box(u"srf_L"_s)->text().toDouble()};
+        QVERIFY(lossy.srf.rfc > 0 && lossy.srf.L > 0);
         const LossyMatch m = SolveLossy(lossy);
         const QString header = text(u""_s, u"Progetto analizzato"_s);
         QVERIFY2(header.contains(DisplayedText(ResultText(m.C1))) &&

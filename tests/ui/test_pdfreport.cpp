@@ -394,6 +394,11 @@ void TestPdfReport::everySectionOfAFullDesign() {
         QVERIFY2(pdf.all.count(figure->accessibleName()) == 1,
                  qPrintable(figure->accessibleName()));
     }
+    // The trimmers re-solved with the losses match the board the report describes, its chokes'
+    // resonances included, as the parts' section solves them.
+    const QRegularExpressionMatch shown =
+        QRegularExpression(u"come mostrati: ([0-9.]+) dB"_s).match(pdf.all);
+    QVERIFY2(shown.hasMatch() && shown.captured(1).toDouble() >= 20, qPrintable(shown.captured()));
     // One minus sign on every page, the figures' texts included; an exponent's sign as the main
     // window writes it.
     QVERIFY(pdf.all.contains(u"\u2212"_s));
