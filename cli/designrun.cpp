@@ -797,7 +797,8 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
                           .scope = {.span = choices.ok() ? choices->span : AnalysisChoices{}.span,
                                     .mapSpan = choices.ok() ? choices->mapSpan : 0.2,
                                     .mapSide = 2,
-                                    .analysis = analysisAsked && choices.ok()},
+                                    .analysis = analysisAsked && choices.ok(),
+                                    .idealSweep = false},
                           .lossy = !realParts.ideal(),
                           .series = realParts.series});
     // The board as built: with the losses given, at the lossy match's trimmers (or those held).

@@ -131,6 +131,13 @@ void AnalyseFigures(DesignRecord& record, const RecordScope& scope, bool held) {
     const std::optional<Design>& other = record.figures.first;
     record.bands = {first ? r.bands : (other ? BandsOf(*other, scope.span) : Bands{}),
                     first ? r.second.bands : r.bands};
+    if (scope.idealSweep && !IsIdeal(design.losses)) {
+        if (const std::optional<Design>& ideal = record.ideal.of(scope.root)) {
+            Design d = *ideal;
+            d.losses = {};
+            record.idealSweep = Sweep(d, r.fLow, r.fHigh, SweepPoints);
+        }
+    }
     if (first) {
         Design shown = design;
         shown.C1 = FourDigitsValue(design.C1);

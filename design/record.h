@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 // One evaluation of a matched design: every figure the window, its panels, the exports and the
 // command line show of it, computed once and then only rendered. Plain C++.
@@ -67,6 +68,7 @@ struct RecordScope {
     double mapSpan = 0.2;
     int mapSide = MapSide;
     bool analysis = true;
+    bool idealSweep = true; // with lossy figures, the ideal parts' response beside them
 };
 
 // What one evaluation is asked: the design as the main window matched it, the parts as built,
@@ -100,6 +102,9 @@ struct DesignRecord {
     // Only where asked and the response at f has a value: sweep, bands, map and tolerances.
     AnalysisRecord analysis;
     std::array<Bands, 2> bands{}; // per Root
+    // Where the figures have losses: the main window's root with ideal parts over the same band,
+    // SweepPoints even points, for the faint curves beside.
+    std::vector<Reflection> idealSweep;
     // The first root at C1 and C2 as the main window's four digits show them, and its response.
     std::optional<Design> shown;
     Reflection shownAtF{};

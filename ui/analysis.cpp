@@ -670,11 +670,9 @@ void AnalysisWindow::refreshViews() {
     for (std::size_t i = 0; i < p.summaries.size(); ++i) {
         SetValueText(p.summaries[i], p.report.summaries[i]);
     }
-    const std::optional<Design>& idealDesign = p.matches.of(Root(p.root->currentData().toInt()));
     p.ideal.reset();
-    if (!IsIdeal(p.design->losses) && idealDesign) {
-        p.ideal = IdealCurvesOf(*idealDesign, p.report.record.fLow, p.report.record.fHigh,
-                                SweepPoints, p.report.reference);
+    if (!p.report.evaluation->idealSweep.empty()) {
+        p.ideal = IdealCurvesOf(p.report.evaluation->idealSweep, p.report.reference);
     }
     showBands();
     showSmithChart();

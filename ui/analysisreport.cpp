@@ -329,9 +329,11 @@ AnalysisReport ReportOf(std::shared_ptr<const DesignRecord> evaluation, SmithRef
 }
 
 AnalysisReport ReportFor(const Matches& matches, const ReportChoices& choices) {
-    return ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(
-                        matches, choices.ideal,
-                        {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan})),
+    return ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(matches, choices.ideal,
+                                                                       {.root = choices.root,
+                                                                        .span = choices.span,
+                                                                        .mapSpan = choices.mapSpan,
+                                                                        .idealSweep = false})),
                     choices.reference);
 }
 

@@ -285,12 +285,10 @@ PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
     return report;
 }
 
-IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points,
-                          Impedance reference) {
-    design.losses = {};
+IdealCurves IdealCurvesOf(const std::vector<Reflection>& sweep, Impedance reference) {
     IdealCurves curves;
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-    for (const Reflection& r : Sweep(design, fLow, fHigh, points)) {
+    for (const Reflection& r : sweep) {
         curves.returnLoss.emplace_back(r.fMHz, r.defined() ? r.returnLossDb : NaN);
         curves.mismatchLoss.emplace_back(r.fMHz, r.defined() ? r.mismatchLossDb : NaN);
         curves.gammas.push_back(r.defined() ? GammaAgainst(r.ZL, reference) : QPointF(NaN, NaN));

@@ -49,12 +49,11 @@ PartsReport PartsReportFor(const Design& design, const PartsChoice& choice);
 extern const QString LossAssumption;
 
 // The ideal network's return loss, mismatch loss and Gamma against the Smith chart's reference
-// across [fLow, fHigh], for the faint curves beside the lossy ones; NaN where undefined.
+// from its sweep, for the faint curves beside the lossy ones; NaN where undefined.
 struct IdealCurves {
     std::vector<QPointF> returnLoss, mismatchLoss, gammas;
 };
-IdealCurves IdealCurvesOf(Design design, double fLow, double fHigh, int points,
-                          Impedance reference);
+IdealCurves IdealCurvesOf(const std::vector<Reflection>& sweep, Impedance reference);
 
 // The panel, wired to the window: follows its design, sets the losses its figures take.
 QWidget* BuildPartsPanel(QWidget* parent, AnalysisWindow& window);

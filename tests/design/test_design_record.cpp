@@ -71,6 +71,8 @@ TEST_P(Record, FiguresTakeWhatWasAsked) {
     EXPECT_EQ(r.built.first->losses.C1, c.q.C1);
     EXPECT_EQ(r.lossy.has_value(), !IsIdeal(c.q));
     EXPECT_EQ(!r.analysis.sweep.empty(), c.analysis);
+    // The faint ideal curves go with lossy figures only.
+    EXPECT_EQ(!r.idealSweep.empty(), c.analysis && c.figures != RecordCase::Figures::Ideal);
     EXPECT_EQ(r.atF.has_value(), c.analysis || c.held.has_value());
     if (c.analysis) {
         EXPECT_EQ(r.bands[0][1].lowMHz, r.analysis.bands[1].lowMHz);
