@@ -63,6 +63,7 @@ struct ColourMap::State {
     QString valueLabel;
     std::vector<double> levels;
     std::vector<double> contourValues; // empty: the contours follow values
+    QString contourUnit;               // of contourValues
     // Per level, its lines in grid coordinates: found once per grid, not at every paint (the
     // cross moves over a map that stays).
     std::optional<std::vector<std::vector<std::vector<QPointF>>>> contourLines;
@@ -115,8 +116,9 @@ void ColourMap::setContours(std::vector<double> levels) {
     changed();
 }
 
-void ColourMap::setContourGrid(std::vector<double> values) {
+void ColourMap::setContourGrid(std::vector<double> values, const QString& unit) {
     d->contourValues = std::move(values);
+    d->contourUnit = unit;
     d->contourLines.reset();
     changed();
 }
@@ -155,6 +157,7 @@ void ColourMap::clear() {
     d->columns = d->rows = 0;
     d->levels.clear();
     d->contourValues.clear();
+    d->contourUnit.clear();
     d->contourLines.reset();
     d->marker.reset();
     d->image = QImage();
@@ -299,7 +302,7 @@ std::vector<LevelLines> ContourLines(const std::vector<double>& values, int colu
 
 std::vector<LevelLabel> PaintContours(QPainter& p, const Axes& axes, const GridToData& toData,
                                       const std::vector<LevelLines>& lines,
-                                      const std::vector<double>& levels) {
+                                      const std::vector<double>& levels, const QString& unit) {
     std::vector<LevelLabel> labels;
     p.setPen(QPen(QColor(255, 255, 255), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
@@ -324,7 +327,8 @@ std::vector<LevelLabel> PaintContours(QPainter& p, const Axes& axes, const GridT
             }
         }
         p.drawPath(path);
-        labels.push_back({labelAt, DisplayedText(QString::number(level, 'g', 4))});
+        const QString value = QString::number(level, 'g', 4);
+        labels.push_back({labelAt, DisplayedText(unit.isEmpty() ? value : value + u' ' + unit)});
     }
     return labels;
 }
@@ -332,12 +336,22 @@ std::vector<LevelLabel> PaintContours(QPainter& p, const Axes& axes, const GridT
 void PaintLevelLabels(QPainter& p, const Axes& axes, const std::vector<LevelLabel>& labels,
                       const FigureColours& colours) {
     const QFontMetricsF fm(p.font(), p.device());
+    std::vector<QRectF> placed;
+    const double top = axes.area.top() + 2;
     for (const auto& [at, text] : labels) {
         const double w = fm.horizontalAdvance(text) + 2;
         QRectF box(at.x() - w / 2, at.y() - fm.height() / 2, w, fm.height());
         box.moveRight(std::min(box.right(), axes.area.right() - 3));
-        box.moveTop(
-            std::clamp(box.top(), axes.area.top() + 2, axes.area.bottom() - box.height() - 2));
+        box.moveTop(std::clamp(box.top(), top, axes.area.bottom() - box.height() - 2));
+        // Lines that end close together: each label above the one it would cover.
+        const auto covers = [&placed](const QRectF& b) {
+            return std::any_of(placed.begin(), placed.end(),
+                               [&b](const QRectF& other) { return other.intersects(b); });
+        };
+        while (covers(box) && box.top() - box.height() >= top) {
+            box.translate(0, -box.height());
+        }
+        placed.push_back(box);
         detail::HaloText(p, box, Qt::AlignCenter, text, colours);
     }
 }
@@ -455,7 +469,8 @@ void ColourMap::paintInside(QPainter& p, const Axes& axes, const FigureColours& 
         d->contourLines =
             ContourLines(own ? d->values : d->contourValues, d->columns, d->rows, d->levels);
     }
-    const auto labels = PaintContours(p, axes, toData, *d->contourLines, d->levels);
+    const auto labels = PaintContours(p, axes, toData, *d->contourLines, d->levels,
+                                      own ? QString() : d->contourUnit);
     PaintLevelLabels(p, axes, labels, colours);
     const QFontMetricsF fm(p.font(), p.device());
     if (d->outline) {

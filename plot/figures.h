@@ -245,8 +245,9 @@ public:
     void setLabels(const QString& xLabel, const QString& yLabel, const QString& valueLabel);
     void setContours(std::vector<double> levels);
     // The contour lines from another grid of the same columns and rows (another quantity over
-    // the same x and y) instead of the colours' own; empty: the colours' own.
-    void setContourGrid(std::vector<double> values);
+    // the same x and y) instead of the colours' own; empty: the colours' own. Its unit follows
+    // each line's value, which the colour scale does not name.
+    void setContourGrid(std::vector<double> values, const QString& unit = {});
     void setMarker(std::optional<QPointF> xy);
     // A rectangle in x and y (e.g. the trimmers' travel), dashed, its label inside it; and
     // labelled dots (e.g. the matches). Each is drawn where it lies inside the view.

@@ -223,7 +223,7 @@ private:
         map_->setGrid(rlGrid.returnLossDb, ContourSide, ContourSide, rlGrid.c1Pf.front(),
                       rlGrid.c1Pf.back(), rlGrid.c2Pf.front(), rlGrid.c2Pf.back());
         map_->setValueRange(0, 40);
-        map_->setContourGrid(nfGrid.nfDb);
+        map_->setContourGrid(nfGrid.nfDb, u"dB"_s);
         double least = std::numeric_limits<double>::infinity();
         for (const double v : nfGrid.nfDb) {
             least = std::isfinite(v) ? std::min(least, v) : least;

@@ -2,6 +2,7 @@
 // them, and the plot reports the values under the mouse.
 #include "plot/figures.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace tarvosel::plot;
@@ -90,10 +92,16 @@ public:
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath&) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override { ++times[item.text()]; }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        ++times[item.text()];
+        const QFontMetricsF fm(item.font());
+        boxes.push_back({item.text(), QRectF(at.x(), at.y() - fm.ascent(),
+                                             fm.horizontalAdvance(item.text()), fm.height())});
+    }
     Type type() const override { return User; }
 
-    std::map<QString, int> times; // how often each text was painted
+    std::map<QString, int> times;                  // how often each text was painted
+    std::vector<std::pair<QString, QRectF>> boxes; // where, in the order painted
 
 protected:
     int metric(PaintDeviceMetric metric) const override {
@@ -143,6 +151,7 @@ private slots:
     void countIntoBins();
     void readableAtTheSmallestSize();
     void degenerateInputsPaint();
+    void contourLabelsApart();
     void eachTextPaintedOnce_data();
     void eachTextPaintedOnce();
 };
@@ -702,6 +711,45 @@ void Figures::degenerateInputsPaint() {
     map.clear();
     histogram.clear();
     QVERIFY(!plot.valueAt(QPointF(100, 100)));
+}
+
+// Another quantity's lines that end close together at the lower edge: each keeps its value
+// with that quantity's unit, and no label covers another.
+void Figures::contourLabelsApart() {
+    constexpr int Columns = 20, Rows = 10;
+    std::vector<double> colours(Columns * Rows), sums(Columns * Rows);
+    for (int r = 0; r < Rows; ++r) {
+        for (int c = 0; c < Columns; ++c) {
+            colours[r * Columns + c] = c;
+            sums[r * Columns + c] = c + r;
+        }
+    }
+    ColourMap map;
+    map.resize(460, 320);
+    map.setGrid(colours, Columns, Rows, 0, 19, 0, 9);
+    map.setContourGrid(sums, QStringLiteral("dB"));
+    const std::vector<double> levels{12, 12.25, 12.5, 12.75};
+    map.setContours(levels);
+    TextRecorder recorder;
+    QPainter p(&recorder);
+    map.paint(p, QRectF(map.rect()));
+    p.end();
+    std::vector<QRectF> labels;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const QString text = QString::number(levels[i]) + QStringLiteral(" dB");
+        for (const auto& [painted, box] : recorder.boxes) {
+            if (painted == text) {
+                labels.push_back(box);
+            }
+        }
+        QVERIFY2(labels.size() == i + 1, qPrintable(text));
+    }
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        for (std::size_t j = i + 1; j < labels.size(); ++j) {
+            QVERIFY2(!labels[i].intersects(labels[j]),
+                     qPrintable(QStringLiteral("%1 covers %2").arg(levels[i]).arg(levels[j])));
+        }
+    }
 }
 
 void Figures::eachTextPaintedOnce_data() {
