@@ -165,17 +165,22 @@ DesignRecord EvaluateDesign(const EvaluationInput& in) {
     record.built = BuiltMatches(record.ideal, in);
     record.figures = in.asBuilt || in.held ? record.built : WithSelfResonance(record.ideal, in.srf);
     AnalyseFigures(record, in.scope, in.held.has_value());
-    if (in.lossy || in.series) {
-        Design parts = in.network;
-        parts.losses = in.q;
-        if (in.lossy && !IsIdeal(in.q)) {
-            record.lossy = AnalyseLossy(parts);
-        }
-        if (in.series) {
-            record.standard = StandardPartsOf(parts, *in.series);
-        }
-    }
+    EvaluateParts(record, in.network, in.q, in.lossy, in.series);
     return record;
+}
+
+void EvaluateParts(DesignRecord& record, const Design& network, const PartQ& q, bool lossy,
+                   std::optional<ESeries> series) {
+    Design parts = network;
+    parts.losses = q;
+    record.lossy.reset();
+    record.standard.reset();
+    if (lossy && !IsIdeal(q)) {
+        record.lossy = AnalyseLossy(parts);
+    }
+    if (series) {
+        record.standard = StandardPartsOf(parts, *series);
+    }
 }
 
 } // namespace tarvosel

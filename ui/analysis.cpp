@@ -542,6 +542,23 @@ std::shared_ptr<const DesignRecord> AnalysisWindow::evaluation() const {
     return parts_->report.evaluation;
 }
 
+std::shared_ptr<const DesignRecord> AnalysisWindow::evaluateParts(const PartQ& q,
+                                                                  std::optional<ESeries> series) {
+    Parts& p = *parts_;
+    if (!p.report.evaluation) {
+        return nullptr;
+    }
+    const DesignRecord& shown = *p.report.evaluation;
+    const std::optional<Design>& network = shown.ideal.of(shown.scope.root);
+    if (!network) {
+        return nullptr;
+    }
+    auto record = std::make_shared<DesignRecord>(shown);
+    EvaluateParts(*record, *network, q, true, series);
+    p.report.evaluation = record;
+    return record;
+}
+
 std::pair<double, double> AnalysisWindow::band() const {
     const AnalysisRecord& r = parts_->report.record;
     return {r.fLow, r.fHigh};

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -214,12 +215,9 @@ QString CoverText(double value, double returnLossDb, const TwoSidedTolerance& t,
         covered ? u"ci sta"_s : u"non ci sta"_s);
 }
 
-QStringList StandardLines(const Design& d, const PartsChoice& c) {
+QStringList StandardLines(const Design& d, const StandardParts& parts, const PartsChoice& c) {
     QStringList lines;
     const ESeries series = *c.series;
-    Design lossy = d;
-    lossy.losses = c.q;
-    const StandardParts parts = StandardPartsOf(lossy, series);
     const bool noC = d.C == ZeroCReplacement;
     QStringList values{StandardText(u"rfc", u"nH", d.rfc, parts.rfc),
                        noC ? u"C assente"_s : StandardText(u"C", u"pF", d.C, parts.C),
@@ -270,17 +268,26 @@ double TypicalSelfResonance(double L) {
 }
 
 PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
+    DesignRecord record;
+    record.ideal.first = design;
+    EvaluateParts(record, design, choice.q, true, choice.series);
+    return PartsReportOf(record, choice);
+}
+
+PartsReport PartsReportOf(const DesignRecord& record, const PartsChoice& choice) {
     PartsReport report;
-    Design d = design;
-    d.losses = choice.q;
+    const std::optional<Design>& design = record.ideal.of(record.scope.root);
+    if (!design) {
+        return report;
+    }
     if (IsIdeal(choice.q)) {
         report.lossy << u"Tutti i componenti sono ideali: scrivi il Q di almeno uno, o premi "
                         u"«Valori tipici»."_s;
-    } else {
-        report.lossy = LossyLines(AnalyseLossy(d), report.partLosses);
+    } else if (record.lossy) {
+        report.lossy = LossyLines(*record.lossy, report.partLosses);
     }
-    if (choice.series) {
-        report.standard = StandardLines(design, choice);
+    if (choice.series && record.standard) {
+        report.standard = StandardLines(*design, *record.standard, choice);
     }
     return report;
 }
@@ -555,7 +562,9 @@ private:
             SetResult(standard_, {});
             return;
         }
-        report_ = PartsReportFor(*design_, choice());
+        const PartsChoice c = choice();
+        const std::shared_ptr<const DesignRecord> record = window_.evaluateParts(c.q, c.series);
+        report_ = record ? PartsReportOf(*record, c) : PartsReport{};
         const PartsReport& report = report_;
         SetResult(lossy_, report.lossy.join(u'\n'));
         SetResult(standard_, report.standard.join(u'\n'));

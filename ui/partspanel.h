@@ -44,6 +44,8 @@ struct PartsReport {
     ReportTable partLosses; // the power each part loses, largest first; empty when none
 };
 PartsReport PartsReportFor(const Design& design, const PartsChoice& choice);
+// The same rendered from a record's lossy network and standard values, of its analysed root.
+PartsReport PartsReportOf(const DesignRecord& record, const PartsChoice& choice);
 
 // "Ipotesi" of the window with losses: how the Q of a part is taken.
 extern const QString LossAssumption;

@@ -4,10 +4,12 @@
 #include "calc/circuit.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "design/record.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
 #include "plot/figures.h"
 #include "ui/analysis.h"
+#include "ui/analysisreport.h"
 #include "ui/partspanel.h"
 #include "ui/valuelabel.h"
 
@@ -19,7 +21,9 @@
 #include <QTest>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -136,6 +140,33 @@ private slots:
         QVERIFY(!text(u""_s, u"Banda a 20 dB"_s).contains(u"nessuna banda"_s));
         model->setCurrentIndex(0);
         QCOMPARE(text(u""_s, u"Banda a 20 dB"_s), idealBand);
+    }
+
+    // With "con perdite" the window's trimmers are the lossy match's; the panel's line at the
+    // ideal trimmers still takes the main window's, and its lossy match is the window's record.
+    void lossyLinesAreOfTheMainWindowsMatch() {
+        click(u"typicalQ"_s);
+        window_->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
+        Design lossy = Example();
+        lossy.losses = TypicalQ;
+        const Reflection atIdeal = ResponseAt(lossy, lossy.f);
+        QVERIFY(atIdeal.defined());
+        const std::shared_ptr<const DesignRecord> record = window_->evaluation();
+        QVERIFY(record && record->lossy && record->design);
+        QVERIFY(record->design->C1 != lossy.C1); // the figures are at the lossy trimmers
+        const LossyAnalysis& a = *record->lossy;
+        QCOMPARE(std::bit_cast<std::uint64_t>(a.idealTrimmersReturnLossDb),
+                 std::bit_cast<std::uint64_t>(atIdeal.returnLossDb));
+        const auto pf = [](double v) { return QString::number(v, 'g', 5) + u" pF"_s; };
+        const QString t = text(u"lossyResults"_s);
+        const QStringList expected{
+            u"Con C1 e C2 ideali (%1, %2) sulla rete con perdite: perdita di ritorno %3."_s.arg(
+                pf(lossy.C1), pf(lossy.C2), DbText(atIdeal.returnLossDb)),
+            u"): C1 = %1 ("_s.arg(pf(a.match.C1)), u", C2 = %1 ("_s.arg(pf(a.match.C2)),
+            FixedText(a.budget.transducerLossDb, 3) + u" dB = "_s};
+        for (const QString& line : expected) {
+            QVERIFY2(t.contains(line), qPrintable(line + u"\n"_s + t));
+        }
     }
 
     // Both roots re-tuned with losses, and the second's lossy trimmers stated too.
