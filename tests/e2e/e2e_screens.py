@@ -34,6 +34,7 @@ TUNER = "Regolazione dal vivo\u2026"
 YIELD = "Calcola la resa"
 EXPORT_CSV = "Esporta CSV\u2026"
 WHEEL_STEPS = 200  # far more than the longest window needs
+PRESS_TRIES = 3  # presses of a button whose window does not open
 
 
 def inside(inner, outer, slack=1):
@@ -71,14 +72,30 @@ class Screen:
 
         return wait_for(f"the window {title!r}", found)
 
-    def new_top(self, before, what):
+    def new_top(self, before, what, timeout=WAIT):
         """The one window on show that was not on show before."""
 
         def found():
             new = [t for t in self.tops() if t not in before]
             return new[0] if len(new) == 1 and self.program.extents(new[0])[2] > 0 else None
 
-        return wait_for(what, found)
+        return wait_for(what, found, timeout)
+
+    def open_by(self, window, caption, what):
+        """Press the button and take the window it opens. A click can be lost on a loaded
+        machine, where the window still moved between the pointer's press and its release (the
+        button keeps the focus, nothing opens): the button is then pressed again. A press that
+        did open the window only late finds that window modal, and changes nothing."""
+        before = self.tops()
+        for attempt in range(PRESS_TRIES):
+            self.press(window, caption)
+            try:
+                return self.new_top(before, what, WAIT if attempt + 1 == PRESS_TRIES else 4.0)
+            except Failure:
+                if attempt + 1 == PRESS_TRIES:
+                    raise
+                print(f"e2e: {caption!r} pressed again, nothing opened")
+        raise AssertionError("unreachable")
 
     def gone(self, window, what):
         wait_for(f"{what} to close", lambda: window not in self.tops())
@@ -223,9 +240,7 @@ class Screen:
 
     def file_dialog(self, window, caption, what):
         """A file dialog opened by the button: inside the screen, every control in reach."""
-        before = self.tops()
-        self.press(window, caption)
-        dialog = self.new_top(before, f"the file dialog of {what}")
+        dialog = self.open_by(window, caption, f"the file dialog of {what}")
         self.check_inside(dialog, f"the file dialog of {what}")
         self.check_reachable(dialog, f"the file dialog of {what}")
         run("xdotool", "key", "Escape")
@@ -267,9 +282,8 @@ def transistor_window(screen):
     for side in ("Q1", "Q2"):
         path = program.out / f"screens-{screen.name}-{side.lower()}.s2p"
         path.write_text(TWO_PORT)
-        before = screen.tops()
-        screen.press(window, f"File di {side}\u2026")
-        dialog = screen.new_top(before, f"the file dialog of File di {side}")
+        dialog = screen.open_by(window, f"File di {side}\u2026",
+                                f"the file dialog of File di {side}")
         run("xdotool", "type", "--delay", "4", "--", str(path))  # the name box has the focus
         run("xdotool", "key", "Return")
         screen.gone(dialog, f"the file dialog of File di {side}")

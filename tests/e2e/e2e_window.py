@@ -30,7 +30,7 @@ for tool, package in ("xdotool", "xdotool"), ("import", "imagemagick"), ("conver
         sys.exit(f"e2e: {tool} is missing (Debian package {package}); ./dev.sh test installs it")
 
 POLL = 0.02  # seconds between two looks
-WAIT = 8.0  # the longest any one step may take on a loaded machine
+WAIT = 20.0  # the longest any one step may take on a loaded machine, sanitizers and two cores
 WHOLE_RUN = 100  # seconds; the watchdog ends a run that hangs somewhere no deadline reaches
 
 TITLE = "Tarvosel"
