@@ -165,14 +165,15 @@ DesignRecord EvaluateDesign(const EvaluationInput& in) {
     record.built = BuiltMatches(record.ideal, in);
     record.figures = in.asBuilt || in.held ? record.built : WithSelfResonance(record.ideal, in.srf);
     AnalyseFigures(record, in.scope, in.held.has_value());
-    EvaluateParts(record, in.network, in.q, in.lossy, in.series);
+    EvaluateParts(record, in.network, in.q, in.srf, in.lossy, in.series);
     return record;
 }
 
-void EvaluateParts(DesignRecord& record, const Design& network, const PartQ& q, bool lossy,
-                   std::optional<ESeries> series) {
+void EvaluateParts(DesignRecord& record, const Design& network, const PartQ& q,
+                   const SelfResonance& srf, bool lossy, std::optional<ESeries> series) {
     Design parts = network;
     parts.losses = q;
+    parts.srf = srf;
     record.lossy.reset();
     record.standard.reset();
     if (lossy && !IsIdeal(q)) {

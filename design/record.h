@@ -117,9 +117,10 @@ struct DesignRecord {
 DesignRecord EvaluateDesign(const EvaluationInput& input);
 
 // The lossy network at f and the standard values of a record, of the network as the main window
-// matched it: the parts' own trimmers are what these figures re-solve, never an input.
-void EvaluateParts(DesignRecord& record, const Design& network, const PartQ& q, bool lossy,
-                   std::optional<ESeries> series);
+// matched it with the real parts (losses and the chokes' resonances, as the roots as built have
+// them): the parts' own trimmers are what these figures re-solve, never an input.
+void EvaluateParts(DesignRecord& record, const Design& network, const PartQ& q,
+                   const SelfResonance& srf, bool lossy, std::optional<ESeries> series);
 
 // The roots as built: each with the losses and its own lossy match (the chokes' resonances put
 // in after it), or the board at the held trimmers.

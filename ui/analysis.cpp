@@ -553,8 +553,10 @@ std::shared_ptr<const DesignRecord> AnalysisWindow::evaluateParts(const PartQ& q
     if (!network) {
         return nullptr;
     }
+    // The resonances the roots as built were solved with: the parts' figures are of that board.
+    const std::optional<Design>& built = shown.built.of(shown.scope.root);
     auto record = std::make_shared<DesignRecord>(shown);
-    EvaluateParts(*record, *network, q, true, series);
+    EvaluateParts(*record, *network, q, built ? built->srf : network->srf, true, series);
     p.report.evaluation = record;
     return record;
 }

@@ -270,7 +270,7 @@ double TypicalSelfResonance(double L) {
 PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
     DesignRecord record;
     record.ideal.first = design;
-    EvaluateParts(record, design, choice.q, true, choice.series);
+    EvaluateParts(record, design, choice.q, design.srf, true, choice.series);
     return PartsReportOf(record, choice);
 }
 

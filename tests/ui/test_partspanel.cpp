@@ -147,14 +147,22 @@ private slots:
     void lossyLinesAreOfTheMainWindowsMatch() {
         click(u"typicalQ"_s);
         window_->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
-        Design lossy = Example();
-        lossy.losses = TypicalQ;
-        const Reflection atIdeal = ResponseAt(lossy, lossy.f);
-        QVERIFY(atIdeal.defined());
         const std::shared_ptr<const DesignRecord> record = window_->evaluation();
         QVERIFY(record && record->lossy && record->design);
+        // "Valori tipici" types the chokes' resonances too: the board is the one with them.
+        QVERIFY(record->design->srf.rfc > 0);
+        Design lossy = Example();
+        lossy.losses = TypicalQ;
+        lossy.srf = record->design->srf;
+        const Reflection atIdeal = ResponseAt(lossy, lossy.f);
+        QVERIFY(atIdeal.defined());
         QVERIFY(record->design->C1 != lossy.C1); // the figures are at the lossy trimmers
         const LossyAnalysis& a = *record->lossy;
+        // One lossy match: the header's re-solved trimmers are the panel's.
+        QCOMPARE(std::bit_cast<std::uint64_t>(a.match.C1),
+                 std::bit_cast<std::uint64_t>(record->design->C1));
+        QCOMPARE(std::bit_cast<std::uint64_t>(a.match.C2),
+                 std::bit_cast<std::uint64_t>(record->design->C2));
         QCOMPARE(std::bit_cast<std::uint64_t>(a.idealTrimmersReturnLossDb),
                  std::bit_cast<std::uint64_t>(atIdeal.returnLossDb));
         const auto pf = [](double v) { return QString::number(v, 'g', 5) + u" pF"_s; };
