@@ -69,6 +69,9 @@ struct RecordScope {
     int mapSide = MapSide;
     bool analysis = true;
     bool idealSweep = true; // with lossy figures, the ideal parts' response beside them
+    // The map around these trimmers (C1, C2 in pF) rather than the analysed root's: a drag of
+    // the trimmers moves the cross over a map that stays put.
+    std::optional<std::array<double, 2>> mapCentre{};
 };
 
 // What one evaluation is asked: the design as the main window matched it, the parts as built,
@@ -110,6 +113,7 @@ struct DesignRecord {
     Reflection shownAtF{};
     std::optional<LossyAnalysis> lossy; // when asked and the parts are not ideal
     std::optional<StandardParts> standard;
+    bool held = false; // the first root's trimmers were set by hand, not solved
 
     bool defined() const { return design && atF && atF->defined(); }
 };
