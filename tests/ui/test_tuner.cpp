@@ -244,6 +244,30 @@ void CompareWithCli(const QJsonObject& json, const TunedAnalysis& shown) {
     }
 }
 
+// Two analyses to the bit: sweep, bands, tolerances and map (NaN where both have none).
+void CompareRecords(const AnalysisRecord& a, const AnalysisRecord& b) {
+    QVERIFY(SameBits(a.atF.returnLossDb, b.atF.returnLossDb));
+    QCOMPARE(a.sweep.size(), b.sweep.size());
+    for (std::size_t i = 0; i < a.sweep.size(); ++i) {
+        QVERIFY(SameBits(a.sweep[i].fMHz, b.sweep[i].fMHz));
+        QVERIFY(SameBits(a.sweep[i].gammaRe, b.sweep[i].gammaRe));
+        QVERIFY(SameBits(a.sweep[i].gammaIm, b.sweep[i].gammaIm));
+    }
+    for (std::size_t k = 0; k < a.bands.size(); ++k) {
+        QVERIFY(SameBits(a.bands[k].lowMHz, b.bands[k].lowMHz));
+        QVERIFY(SameBits(a.bands[k].highMHz, b.bands[k].highMHz));
+    }
+    for (const auto& [x, y] :
+         {std::pair{a.c1Tolerance, b.c1Tolerance}, std::pair{a.c2Tolerance, b.c2Tolerance}}) {
+        QVERIFY(SameBits(x.minus, y.minus) && SameBits(x.plus, y.plus));
+    }
+    QCOMPARE(a.map.returnLossDb.size(), b.map.returnLossDb.size());
+    for (std::size_t i = 0; i < a.map.returnLossDb.size(); ++i) {
+        const double x = a.map.returnLossDb[i], y = b.map.returnLossDb[i];
+        QVERIFY(SameBits(x, y) || (std::isnan(x) && std::isnan(y)));
+    }
+}
+
 void TestTuner::followingKeepsTheMatch_data() {
     QTest::addColumn<QString>("part");
     for (const char* part :
@@ -370,24 +394,8 @@ void TestTuner::restoreGivesTheDesignBack() {
     QVERIFY(panel_->shown().report.record.bands[1].lowMHz != expected.bands[1].lowMHz);
     QTest::mouseClick(panel_->findChild<QWidget*>(u"tunerRestore"_s), Qt::LeftButton);
     settle();
-    const AnalysisRecord& r = panel_->shown().report.record;
-    QCOMPARE(r.sweep.size(), expected.sweep.size());
-    for (std::size_t i = 0; i < r.sweep.size(); ++i) {
-        QVERIFY(SameBits(r.sweep[i].fMHz, expected.sweep[i].fMHz));
-        QVERIFY(SameBits(r.sweep[i].gammaRe, expected.sweep[i].gammaRe));
-        QVERIFY(SameBits(r.sweep[i].gammaIm, expected.sweep[i].gammaIm));
-    }
-    for (std::size_t k = 0; k < r.bands.size(); ++k) {
-        QVERIFY(SameBits(r.bands[k].lowMHz, expected.bands[k].lowMHz));
-        QVERIFY(SameBits(r.bands[k].highMHz, expected.bands[k].highMHz));
-    }
-    QVERIFY(SameBits(r.c1Tolerance.minus, expected.c1Tolerance.minus));
-    QVERIFY(SameBits(r.c2Tolerance.plus, expected.c2Tolerance.plus));
-    QCOMPARE(r.map.returnLossDb.size(), expected.map.returnLossDb.size());
-    for (std::size_t i = 0; i < r.map.returnLossDb.size(); ++i) {
-        const double a = r.map.returnLossDb[i], b = expected.map.returnLossDb[i];
-        QVERIFY(SameBits(a, b) || (std::isnan(a) && std::isnan(b)));
-    }
+    CompareRecords(panel_->shown().report.record, expected);
+    QVERIFY(!QTest::currentTestFailed());
     // Nothing moved: nothing to write.
     const QString before = form_->boxText(Control::LBox);
     QTest::mouseClick(panel_->findChild<QWidget*>(u"tunerApply"_s), Qt::LeftButton);
@@ -651,24 +659,8 @@ void TestTuner::atTheDesignItIsTheWindowsRecord() {
     QCOMPARE(t.report.bandTexts, w.bandTexts);
     QCOMPARE(t.report.c1ToleranceText, w.c1ToleranceText);
     QCOMPARE(t.report.c2ToleranceText, w.c2ToleranceText);
-    const AnalysisRecord &a = t.report.record, &b = w.record;
-    QVERIFY(SameBits(a.atF.returnLossDb, b.atF.returnLossDb));
-    QCOMPARE(a.sweep.size(), b.sweep.size());
-    for (std::size_t i = 0; i < a.sweep.size(); ++i) {
-        QVERIFY(SameBits(a.sweep[i].gammaRe, b.sweep[i].gammaRe));
-        QVERIFY(SameBits(a.sweep[i].gammaIm, b.sweep[i].gammaIm));
-    }
-    for (std::size_t k = 0; k < a.bands.size(); ++k) {
-        QVERIFY(SameBits(a.bands[k].lowMHz, b.bands[k].lowMHz));
-        QVERIFY(SameBits(a.bands[k].highMHz, b.bands[k].highMHz));
-    }
-    QVERIFY(SameBits(a.c1Tolerance.minus, b.c1Tolerance.minus));
-    QVERIFY(SameBits(a.c2Tolerance.plus, b.c2Tolerance.plus));
-    QCOMPARE(a.map.returnLossDb.size(), b.map.returnLossDb.size());
-    for (std::size_t i = 0; i < a.map.returnLossDb.size(); ++i) {
-        const double x = a.map.returnLossDb[i], y = b.map.returnLossDb[i];
-        QVERIFY(SameBits(x, y) || (std::isnan(x) && std::isnan(y)));
-    }
+    CompareRecords(t.report.record, w.record);
+    QVERIFY(!QTest::currentTestFailed());
 
     drag(slider(u"C1"_s), {slider(u"C1"_s)->value() + 2345});
     settle();
