@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,6 +17,8 @@
 // command line show of it, computed once and then only rendered. Plain C++.
 
 namespace tarvosel {
+
+struct NoiseRecord; // design/noiserecord.h
 
 inline constexpr int SweepPoints = AnalysisOptions{}.basePoints; // the netlist's sweep
 inline constexpr int MapSide = AnalysisOptions{}.mapSide;
@@ -110,6 +113,7 @@ struct DesignRecord {
     Reflection shownAtF{};
     std::optional<LossyAnalysis> lossy; // when asked and the parts are not ideal
     std::optional<StandardParts> standard;
+    std::shared_ptr<const NoiseRecord> noise; // where Q2's file has noise data
 
     bool defined() const { return design && atF && atF->defined(); }
 };

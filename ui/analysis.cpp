@@ -4,6 +4,7 @@
 #include "calc/export.h"
 #include "design/checked.h"
 #include "design/features.h"
+#include "design/noiserecord.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
@@ -668,11 +669,13 @@ void AnalysisWindow::refreshViews() {
         return;
     }
     const ReportChoices choices = reportChoices();
+    DesignRecord evaluation =
+        EvaluateBuilt(p.built, p.matches,
+                      {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan});
+    const ChainInputs chain = chainInputs();
+    EvaluateNoise(evaluation, NoiseDevicesOf(chain));
     p.report =
-        ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(
-                     p.built, p.matches,
-                     {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan})),
-                 choices.reference);
+        ReportOf(std::make_shared<const DesignRecord>(std::move(evaluation)), choices.reference);
     if (!p.report.defined) {
         showUndefined(p.report.hint);
         return;

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "calc/response.h"
+#include "touchstone/chainnoise.h"
+
+#include <memory>
 
 class QWidget;
 
@@ -9,7 +11,11 @@ namespace tarvosel {
 inline constexpr const char* NoisePanelName = "noisePanel";
 
 struct ChainInputs;
+struct DesignRecord;
 class AnalysisWindow;
+
+// The files the main window handed over, as the chain's noise takes them: Q1 only as a two-port.
+NoiseDevices NoiseDevicesOf(const ChainInputs& inputs);
 
 // The analysis window's panel of the chain's noise, where Q2's file has noise data at f: the
 // figures at f, the noise matches and the choice of which one the figures analyse, the chain's
@@ -17,9 +23,8 @@ class AnalysisWindow;
 // the impedance the interstage presents to it, the noise figure's contours over the return-loss
 // colours of the trimmers, and the noise budget beside the power each part loses.
 QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window);
-// What the panel does for each design over the band it covers (MHz), the map over +-mapSpan;
-// also for tests.
-void UpdateNoisePanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
-                      double mapSpan, const ChainInputs& inputs);
+// What the panel does for each of the window's evaluations: it shows the record's noise, and
+// nothing where the record has none; also for tests.
+void UpdateNoisePanel(QWidget* panel, std::shared_ptr<const DesignRecord> record);
 
 } // namespace tarvosel
