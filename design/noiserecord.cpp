@@ -1,6 +1,7 @@
 #include "design/noiserecord.h"
 
 #include "calc/analysis.h"
+#include "design/chain.h"
 #include "design/record.h"
 #include "touchstone/twoport.h"
 
@@ -60,6 +61,11 @@ void AddFigures(NoiseChoice& c, const NoiseDevices& devices, const std::vector<d
 }
 
 } // namespace
+
+NoiseDevices NoiseDevicesOf(const ChainInputs& in) {
+    return {in.q1 && in.q1->ports == 2 ? in.q1.get() : nullptr, in.gammaSource, in.q2.get(),
+            in.gammaLoad};
+}
 
 int NoiseRecord::clamped(int chosen) const {
     return std::clamp(chosen, 0, std::max(0, int(choices.size()) - 1));

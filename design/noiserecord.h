@@ -15,7 +15,11 @@
 
 namespace tarvosel {
 
+struct ChainInputs;
 struct DesignRecord;
+
+// The files the main window handed over, as the chain's noise takes them: Q1 only as a two-port.
+NoiseDevices NoiseDevicesOf(const ChainInputs& inputs);
 
 // The band's noise over this many even points.
 inline constexpr int NoiseBandPoints = 201;

@@ -6,7 +6,6 @@
 #include "touchstone/noise.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
-#include "ui/chainpanel.h"
 #include "ui/noisetexts.h"
 #include "ui/reportsections.h"
 #include "ui/valuelabel.h"
@@ -221,11 +220,6 @@ private:
 };
 
 } // namespace
-
-NoiseDevices NoiseDevicesOf(const ChainInputs& in) {
-    return {in.q1 && in.q1->ports == 2 ? in.q1.get() : nullptr, in.gammaSource, in.q2.get(),
-            in.gammaLoad};
-}
 
 QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new NoisePanel(parent);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "touchstone/chainnoise.h"
-
 #include <memory>
 
 class QWidget;
@@ -10,12 +8,8 @@ namespace tarvosel {
 
 inline constexpr const char* NoisePanelName = "noisePanel";
 
-struct ChainInputs;
 struct DesignRecord;
 class AnalysisWindow;
-
-// The files the main window handed over, as the chain's noise takes them: Q1 only as a two-port.
-NoiseDevices NoiseDevicesOf(const ChainInputs& inputs);
 
 // The analysis window's panel of the chain's noise, where Q2's file has noise data at f: the
 // figures at f, the noise matches and the choice of which one the figures analyse, the chain's

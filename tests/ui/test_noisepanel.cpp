@@ -13,7 +13,6 @@
 #include "touchstone/device.h"
 #include "touchstone/touchstone.h"
 #include "ui/analysis.h"
-#include "ui/chainpanel.h"
 #include "ui/noisepanel.h"
 #include "ui/noisetexts.h"
 #include "ui/reportsections.h"
