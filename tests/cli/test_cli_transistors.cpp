@@ -6,6 +6,7 @@
 
 #include "cli/designrun.h"
 #include "design/record.h"
+#include "design/standardrecord.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
@@ -293,7 +294,8 @@ void TestCliTransistors::lossyFiguresToTheBit() {
     SetMessagePresenter(previous);
     const std::shared_ptr<const DesignRecord> record = window->evaluation();
     QVERIFY(record && record->defined() && record->design->srf.L > 0);
-    QVERIFY(record->lossy && record->standard && record->standard->allFound);
+    QVERIFY(record->lossy && record->standard && record->standard->parts.allFound);
+    QVERIFY(record->standard->figured && record->standard->toleranceReached);
 
     const QString saved = dir_.filePath(u"progetto.tarvosel"_s);
     QVERIFY(form->findChild<DesignFileLink*>()->savePath(saved));
@@ -307,7 +309,8 @@ void TestCliTransistors::lossyFiguresToTheBit() {
     const Matches& ideal = record->ideal;
     const Matches& built = record->built;
     const LossyAnalysis& lossy = *record->lossy;
-    const StandardParts& standard = *record->standard;
+    const StandardRecord& standardRecord = *record->standard;
+    const StandardParts& standard = standardRecord.parts;
     std::vector<std::pair<QString, double>> figures{
         {u"C1"_s, ideal.first->C1},
         {u"C2"_s, ideal.first->C2},
@@ -329,6 +332,14 @@ void TestCliTransistors::lossyFiguresToTheBit() {
         {u"standard/L"_s, standard.L.value},
         {u"standard/C1"_s, standard.match.C1},
         {u"standard/C2"_s, standard.match.C2},
+        {u"standard/band10/0"_s, standardRecord.bands[0].lowMHz},
+        {u"standard/band10/1"_s, standardRecord.bands[0].highMHz},
+        {u"standard/band20/0"_s, standardRecord.bands[1].lowMHz},
+        {u"standard/band20/1"_s, standardRecord.bands[1].highMHz},
+        {u"standard/tolerance20/C1/0"_s, standardRecord.tolerances[0].sides.minus},
+        {u"standard/tolerance20/C1/1"_s, standardRecord.tolerances[0].sides.plus},
+        {u"standard/tolerance20/C2/0"_s, standardRecord.tolerances[1].sides.minus},
+        {u"standard/tolerance20/C2/1"_s, standardRecord.tolerances[1].sides.plus},
     };
     const std::array parts{u"rfc"_s, u"L"_s, u"C"_s, u"C1"_s, u"C2"_s, u"Lpar"_s};
     for (std::size_t k = 0; k < parts.size(); ++k) {
