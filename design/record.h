@@ -5,6 +5,7 @@
 #include "calc/eseries.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "calc/yield.h"
 
 #include <array>
 #include <cstddef>
@@ -110,6 +111,7 @@ struct DesignRecord {
     Reflection shownAtF{};
     std::optional<LossyAnalysis> lossy; // when asked and the parts are not ideal
     std::optional<StandardParts> standard;
+    std::optional<YieldResult> yield; // when asked: EvaluateYield (design/yieldrecord.h)
 
     bool defined() const { return design && atF && atF->defined(); }
 };
