@@ -91,10 +91,11 @@ public:
         if (any) {
             QString from;
             if (in.q1) {
-                from += u"Q1 da «"_s + in.q1Name + u"»"_s;
+                from += u"Q1 da «"_s + QString::fromStdString(in.q1Name) + u"»"_s;
             }
             if (in.q2) {
-                from += (from.isEmpty() ? u""_s : u", "_s) + u"Q2 da «"_s + in.q2Name + u"»"_s;
+                from += (from.isEmpty() ? u""_s : u", "_s) + u"Q2 da «"_s +
+                        QString::fromStdString(in.q2Name) + u"»"_s;
             }
             SetValueText(
                 assumptions_,
@@ -191,7 +192,7 @@ public:
                 continue;
             }
             const Termination& t = q1 ? in.q1Source : in.q2Load;
-            const QString file = q1 ? in.q1Name : in.q2Name;
+            const QString file = QString::fromStdString(q1 ? in.q1Name : in.q2Name);
             part.cover << u"%1: dal file «%2», %3 (%4)."_s.arg(
                 name, file, q1 ? u"terminazione all'ingresso"_s : u"terminazione all'uscita"_s,
                 TerminationWords(t, side));

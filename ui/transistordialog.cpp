@@ -445,7 +445,7 @@ ChainInputs TransistorLink::chainInputs(double fMHz) const {
             AsBuilt(Q1FromFile(form_, state_), DeviceSide::Q1Output, state_.stabilizer);
         a && AppliedAtF(form_, *a)) {
         in.q1 = std::make_shared<const NetworkData>(a->file.data);
-        in.q1Name = QFileInfo(a->file.path).fileName();
+        in.q1Name = QFileInfo(a->file.path).fileName().toStdString();
         in.gammaSource = termination(*a, DeviceSide::Q1Output);
         in.q1Source = a->termination;
     }
@@ -453,7 +453,7 @@ ChainInputs TransistorLink::chainInputs(double fMHz) const {
             AsBuilt(Q2FromFile(form_, state_), DeviceSide::Q2Input, state_.stabilizer);
         a && AppliedAtF(form_, *a)) {
         in.q2 = std::make_shared<const NetworkData>(a->file.data);
-        in.q2Name = QFileInfo(a->file.path).fileName();
+        in.q2Name = QFileInfo(a->file.path).fileName().toStdString();
         in.gammaLoad = termination(*a, DeviceSide::Q2Input);
         in.q2Load = a->termination;
     }
