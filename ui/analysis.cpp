@@ -159,6 +159,19 @@ const std::array ExportRows{
               u"PDF (*.pdf);;Tutti i file (*)"_s, u"pdf"_s, nullptr},
 };
 
+struct PartsFigures {
+    PartQ q{};
+    SelfResonance srf{};
+    std::optional<ESeries> series{};
+};
+
+// Of the root analysed, as the main window matched it: the parts' own trimmers are re-solved.
+void EvaluatePartsFigures(DesignRecord& record, const PartsFigures& parts) {
+    if (const std::optional<Design>& network = record.ideal.of(record.scope.root)) {
+        EvaluateParts(record, *network, parts.q, parts.srf, true, parts.series);
+    }
+}
+
 } // namespace
 
 struct AnalysisWindow::Parts {
@@ -213,6 +226,7 @@ struct AnalysisWindow::Parts {
     std::vector<QWidget*> extraPanels; // in their order down the window
     QString designPath;                // the design file, for the report
     Matches built;                     // both roots as the figures take them
+    PartsFigures partsFigures;         // what every evaluation adds for the panel of real parts
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -542,23 +556,15 @@ std::shared_ptr<const DesignRecord> AnalysisWindow::evaluation() const {
     return parts_->report.evaluation;
 }
 
-std::shared_ptr<const DesignRecord> AnalysisWindow::evaluateParts(const PartQ& q,
-                                                                  std::optional<ESeries> series) {
+void AnalysisWindow::setPartsFigures(const PartQ& q, const SelfResonance& srf,
+                                     std::optional<ESeries> series) {
     Parts& p = *parts_;
-    if (!p.report.evaluation) {
-        return nullptr;
+    p.partsFigures = {q, srf, series};
+    if (p.report.evaluation) {
+        auto record = std::make_shared<DesignRecord>(*p.report.evaluation);
+        EvaluatePartsFigures(*record, p.partsFigures);
+        p.report.evaluation = record;
     }
-    const DesignRecord& shown = *p.report.evaluation;
-    const std::optional<Design>& network = shown.ideal.of(shown.scope.root);
-    if (!network) {
-        return nullptr;
-    }
-    // The resonances the roots as built were solved with: the parts' figures are of that board.
-    const std::optional<Design>& built = shown.built.of(shown.scope.root);
-    auto record = std::make_shared<DesignRecord>(shown);
-    EvaluateParts(*record, *network, q, built ? built->srf : network->srf, true, series);
-    p.report.evaluation = record;
-    return record;
 }
 
 std::pair<double, double> AnalysisWindow::band() const {
@@ -668,11 +674,11 @@ void AnalysisWindow::refreshViews() {
         return;
     }
     const ReportChoices choices = reportChoices();
-    p.report =
-        ReportOf(std::make_shared<const DesignRecord>(EvaluateBuilt(
-                     p.built, p.matches,
-                     {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan})),
-                 choices.reference);
+    auto evaluated = std::make_shared<DesignRecord>(
+        EvaluateBuilt(p.built, p.matches,
+                      {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan}));
+    EvaluatePartsFigures(*evaluated, p.partsFigures);
+    p.report = ReportOf(std::move(evaluated), choices.reference);
     if (!p.report.defined) {
         showUndefined(p.report.hint);
         return;
