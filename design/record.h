@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -18,6 +19,8 @@
 // command line show of it, computed once and then only rendered. Plain C++.
 
 namespace tarvosel {
+
+struct NoiseRecord; // design/noiserecord.h
 
 inline constexpr int SweepPoints = AnalysisOptions{}.basePoints; // the netlist's sweep
 inline constexpr int MapSide = AnalysisOptions{}.mapSide;
@@ -110,9 +113,10 @@ struct DesignRecord {
     // The first root at C1 and C2 as the main window's four digits show them, and its response.
     std::optional<Design> shown;
     Reflection shownAtF{};
-    std::optional<LossyAnalysis> lossy;     // when asked and the parts are not ideal
-    std::optional<StandardRecord> standard; // over scope.span
-    std::optional<YieldResult> yield;       // when asked: EvaluateYield (design/yieldrecord.h)
+    std::optional<LossyAnalysis> lossy;       // when asked and the parts are not ideal
+    std::optional<StandardRecord> standard;   // over scope.span
+    std::shared_ptr<const NoiseRecord> noise; // where Q2's file has noise data
+    std::optional<YieldResult> yield;         // when asked: EvaluateYield (design/yieldrecord.h)
 
     bool defined() const { return design && atF && atF->defined(); }
 };

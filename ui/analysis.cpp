@@ -4,6 +4,7 @@
 #include "calc/export.h"
 #include "design/checked.h"
 #include "design/features.h"
+#include "design/noiserecord.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
@@ -678,6 +679,7 @@ void AnalysisWindow::refreshViews() {
         EvaluateBuilt(p.built, p.matches,
                       {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan}));
     EvaluatePartsFigures(*evaluated, p.partsFigures);
+    EvaluateNoise(*evaluated, NoiseDevicesOf(chainInputs()));
     p.report = ReportOf(std::move(evaluated), choices.reference);
     if (!p.report.defined) {
         showUndefined(p.report.hint);
