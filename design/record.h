@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -92,6 +93,8 @@ struct EvaluationInput {
 // own.
 Bands BandsOf(const Design& design, double span);
 
+struct ChainRecord; // design/chainrecord.h
+
 struct DesignRecord {
     Matches ideal;       // the main window's roots, ideal parts
     Matches built;       // the board as built: the losses, the lossy match or the held trimmers
@@ -110,6 +113,7 @@ struct DesignRecord {
     Reflection shownAtF{};
     std::optional<LossyAnalysis> lossy; // when asked and the parts are not ideal
     std::optional<StandardParts> standard;
+    std::shared_ptr<const ChainRecord> chain; // where a transistor comes from a file
 
     bool defined() const { return design && atF && atF->defined(); }
 };
