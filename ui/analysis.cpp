@@ -970,6 +970,10 @@ QByteArray AnalysisWindow::reportPdf() const {
         {figure(p.returnLoss), figure(p.mismatchLoss), figure(p.smith), figure(p.map)});
     ReportCover cover{
         CoverLines(QDate::currentDate(), p.designPath, p.report), {}, {p.report.assumptions}};
+    // A report of an analysis the inputs have left behind says so first, as the window does.
+    if (isOutOfDate()) {
+        cover.design.prepend(p.outOfDate->text());
+    }
     if (p.design) {
         cover.schematic = SchematicFigure(*p.design);
     }

@@ -519,6 +519,20 @@ public:
             }
             part.assumptions << LossAssumption;
         }
+        // The chokes' resonances the figures were solved with: without them the board the
+        // report describes is not the one its figures are of.
+        const std::array<double, SrfBoxParts.size()> srf{design_->srf.rfc, design_->srf.L};
+        QStringList resonances;
+        for (std::size_t i = 0; i < SrfBoxParts.size(); ++i) {
+            if (srf[i] > 0) {
+                resonances << u"%1 %2 MHz"_s.arg(
+                    QString::fromUtf8(SrfBoxParts[i].data(), qsizetype(SrfBoxParts[i].size())),
+                    NumberText(srf[i]));
+            }
+        }
+        if (!resonances.isEmpty()) {
+            lossy.lines.insert(1, u"Frequenza propria: "_s + resonances.join(u", "_s) + u"."_s);
+        }
         part.sections.push_back(std::move(lossy));
         part.sections.push_back({u"Valori normalizzati"_s, report.standard});
         return part;
