@@ -11,6 +11,7 @@
 #include "design/commands.h"
 #include "design/features.h"
 #include "design/record.h"
+#include "design/standardrecord.h"
 #include "design/transistors.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
@@ -141,6 +142,22 @@ void AppendTolerance(std::string& out, std::string_view key, const TwoSidedToler
     AppendNumberObject(out, tolerance.plus,
                        tolerance.plusOpen ? ",\"open\":true" : ",\"open\":false");
     out += ']';
+}
+
+// "band10", "band20".
+void AppendBands(std::string& out, const Bands& bands) {
+    static_assert(BandThresholdsDb.size() == 2);
+    AppendBand(out, "band10", bands[0]);
+    AppendBand(out, "band20", bands[1]);
+}
+
+// "tolerance20": {"C1", "C2"}.
+void AppendTolerances(std::string& out, const TwoSidedTolerance& c1, const TwoSidedTolerance& c2) {
+    AppendKey(out, "tolerance20");
+    out += '{';
+    AppendTolerance(out, "C1", c1);
+    AppendTolerance(out, "C2", c2);
+    out += '}';
 }
 
 bool Finished(std::string& out, const std::string* error) {
@@ -437,8 +454,10 @@ void AppendLossy(std::string& out, const LossyAnalysis& a) {
     out += '}';
 }
 
-// "standard": rfc, C and L at the series' values, C1 and C2 re-solved on them (with the losses).
-void AppendStandard(std::string& out, const StandardParts& s, ESeries series) {
+// "standard": rfc, C and L at the series' values, C1 and C2 re-solved on them (with the losses),
+// and where they give trimmers, the bands over the span and the trimmers' tolerances.
+void AppendStandard(std::string& out, const StandardRecord& record, ESeries series) {
+    const StandardParts& s = record.parts;
     AppendKey(out, "standard");
     out += '{';
     AppendText(out, "series", SeriesName(series));
@@ -454,6 +473,12 @@ void AppendStandard(std::string& out, const StandardParts& s, ESeries series) {
     }
     if (s.allFound) {
         AppendMatchOutcome(out, s.match);
+        if (record.figured) {
+            AppendBands(out, record.bands);
+        }
+        if (record.toleranceReached) {
+            AppendTolerances(out, record.tolerances[0].sides, record.tolerances[1].sides);
+        }
     } else {
         AppendText(out, "message",
                    "Nessun valore normalizzato per " + missing +
@@ -758,8 +783,10 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
     const bool analysisAsked = design[DesignKey::Analysis] == "true";
     const bool evaluated =
         analysisAsked || held.held || fileMHz || !realParts.ideal() || realParts.series;
-    const Checked<AnalysisChoices> choices =
-        analysisAsked ? CheckAnalysisChoices(design) : Checked<AnalysisChoices>::Passed({});
+    // The span is the standard values' bands' too.
+    const Checked<AnalysisChoices> choices = analysisAsked || realParts.series
+                                                 ? CheckAnalysisChoices(design)
+                                                 : Checked<AnalysisChoices>::Passed({});
     const Design network =
         fileMHz ? WithFileImpedances(in.designOf(match), transistors) : in.designOf(match);
     DesignRecord record =
@@ -817,22 +844,14 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
         }
     }
 
-    if (analysisAsked) {
-        if (!choices.ok()) {
-            partsTaken = false;
-            // The reader lets no other span through; a caller of RunDesign may.
-            AppendError(out, "analysis", choices.message());
-        } else {
-            const AnalysisRecord& analysis = record.analysis;
-            static_assert(BandThresholdsDb.size() == 2);
-            AppendBand(out, "band10", analysis.bands[0]);
-            AppendBand(out, "band20", analysis.bands[1]);
-            AppendKey(out, "tolerance20");
-            out += '{';
-            AppendTolerance(out, "C1", analysis.c1Tolerance);
-            AppendTolerance(out, "C2", analysis.c2Tolerance);
-            out += '}';
-        }
+    if (!choices.ok()) {
+        partsTaken = false;
+        // The reader lets no other span through; a caller of RunDesign may.
+        AppendError(out, "analysis", choices.message());
+    } else if (analysisAsked) {
+        const AnalysisRecord& analysis = record.analysis;
+        AppendBands(out, analysis.bands);
+        AppendTolerances(out, analysis.c1Tolerance, analysis.c2Tolerance);
     }
     if (record.lossy) {
         AppendLossy(out, *record.lossy);

@@ -180,7 +180,7 @@ void EvaluateParts(DesignRecord& record, const Design& network, const PartQ& q,
         record.lossy = AnalyseLossy(parts);
     }
     if (series) {
-        record.standard = StandardPartsOf(parts, *series);
+        record.standard = StandardRecordOf(parts, *series, record.scope.span);
     }
 }
 

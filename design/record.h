@@ -5,6 +5,7 @@
 #include "calc/eseries.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "design/standardrecord.h"
 
 #include <array>
 #include <cstddef>
@@ -111,18 +112,20 @@ struct DesignRecord {
     // The first root at C1 and C2 as the main window's four digits show them, and its response.
     std::optional<Design> shown;
     Reflection shownAtF{};
-    std::optional<LossyAnalysis> lossy; // when asked and the parts are not ideal
-    std::optional<StandardParts> standard;
-    std::shared_ptr<const ChainRecord> chain; // where a transistor comes from a file
+    std::optional<LossyAnalysis> lossy;     // when asked and the parts are not ideal
+    std::optional<StandardRecord> standard; // over scope.span
+    // Where a transistor comes from a file: the chain and its stability.
+    std::shared_ptr<const ChainRecord> chain;
 
     bool defined() const { return design && atF && atF->defined(); }
 };
 
 DesignRecord EvaluateDesign(const EvaluationInput& input);
 
-// The lossy network at f and the standard values of a record, of the network as the main window
-// matched it with the real parts (losses and the chokes' resonances, as the roots as built have
-// them): the parts' own trimmers are what these figures re-solve, never an input.
+// The lossy network at f and the standard values of a record (their bands over its scope's
+// span), of the network as the main window matched it with the real parts (losses and the chokes'
+// resonances, as the roots as built have them): the parts' own trimmers are what these figures
+// re-solve, never an input.
 void EvaluateParts(DesignRecord& record, const Design& network, const PartQ& q,
                    const SelfResonance& srf, bool lossy, std::optional<ESeries> series);
 

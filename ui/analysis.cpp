@@ -160,6 +160,19 @@ const std::array ExportRows{
               u"PDF (*.pdf);;Tutti i file (*)"_s, u"pdf"_s, nullptr},
 };
 
+struct PartsFigures {
+    PartQ q{};
+    SelfResonance srf{};
+    std::optional<ESeries> series{};
+};
+
+// Of the root analysed, as the main window matched it: the parts' own trimmers are re-solved.
+void EvaluatePartsFigures(DesignRecord& record, const PartsFigures& parts) {
+    if (const std::optional<Design>& network = record.ideal.of(record.scope.root)) {
+        EvaluateParts(record, *network, parts.q, parts.srf, true, parts.series);
+    }
+}
+
 } // namespace
 
 struct AnalysisWindow::Parts {
@@ -214,6 +227,7 @@ struct AnalysisWindow::Parts {
     std::vector<QWidget*> extraPanels; // in their order down the window
     QString designPath;                // the design file, for the report
     Matches built;                     // both roots as the figures take them
+    PartsFigures partsFigures;         // what every evaluation adds for the panel of real parts
 };
 
 // The window's panels from the top down; the Smith chart and the trimmers take the right-hand
@@ -543,23 +557,15 @@ std::shared_ptr<const DesignRecord> AnalysisWindow::evaluation() const {
     return parts_->report.evaluation;
 }
 
-std::shared_ptr<const DesignRecord> AnalysisWindow::evaluateParts(const PartQ& q,
-                                                                  std::optional<ESeries> series) {
+void AnalysisWindow::setPartsFigures(const PartQ& q, const SelfResonance& srf,
+                                     std::optional<ESeries> series) {
     Parts& p = *parts_;
-    if (!p.report.evaluation) {
-        return nullptr;
+    p.partsFigures = {q, srf, series};
+    if (p.report.evaluation) {
+        auto record = std::make_shared<DesignRecord>(*p.report.evaluation);
+        EvaluatePartsFigures(*record, p.partsFigures);
+        p.report.evaluation = record;
     }
-    const DesignRecord& shown = *p.report.evaluation;
-    const std::optional<Design>& network = shown.ideal.of(shown.scope.root);
-    if (!network) {
-        return nullptr;
-    }
-    // The resonances the roots as built were solved with: the parts' figures are of that board.
-    const std::optional<Design>& built = shown.built.of(shown.scope.root);
-    auto record = std::make_shared<DesignRecord>(shown);
-    EvaluateParts(*record, *network, q, built ? built->srf : network->srf, true, series);
-    p.report.evaluation = record;
-    return record;
 }
 
 std::pair<double, double> AnalysisWindow::band() const {
@@ -669,19 +675,19 @@ void AnalysisWindow::refreshViews() {
         return;
     }
     const ReportChoices choices = reportChoices();
-    DesignRecord evaluated =
+    auto evaluated = std::make_shared<DesignRecord>(
         EvaluateBuilt(p.built, p.matches,
-                      {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan});
+                      {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan}));
+    EvaluatePartsFigures(*evaluated, p.partsFigures);
     // The chain where a transistor comes from a file: once here, then only rendered.
-    if (const ChainInputs in = chainInputs(); evaluated.design && (in.q1 || in.q2)) {
-        evaluated.chain = std::make_shared<const ChainRecord>(
-            EvaluateChain(in, *evaluated.design,
-                          {.band = {{evaluated.analysis.fLow, evaluated.analysis.fHigh}},
-                           .mapSpan = evaluated.scope.mapSpan,
+    if (const ChainInputs in = chainInputs(); evaluated->design && (in.q1 || in.q2)) {
+        evaluated->chain = std::make_shared<const ChainRecord>(
+            EvaluateChain(in, *evaluated->design,
+                          {.band = {{evaluated->analysis.fLow, evaluated->analysis.fHigh}},
+                           .mapSpan = evaluated->scope.mapSpan,
                            .travel = p.ranges}));
     }
-    p.report =
-        ReportOf(std::make_shared<const DesignRecord>(std::move(evaluated)), choices.reference);
+    p.report = ReportOf(std::move(evaluated), choices.reference);
     if (!p.report.defined) {
         showUndefined(p.report.hint);
         return;

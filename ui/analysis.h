@@ -50,10 +50,10 @@ public:
     const AnalysisReport& report() const; // what the figures and texts show
     // The one evaluation the report renders; none before a design is shown.
     std::shared_ptr<const DesignRecord> evaluation() const;
-    // The same with the lossy network at f (non-ideal q) and the standard values (a series) of
-    // the main window's match; none before a design is shown.
-    std::shared_ptr<const DesignRecord> evaluateParts(const PartQ& q,
-                                                      std::optional<ESeries> series);
+    // What the panel of real parts asks of every evaluation from now on: the lossy network at f
+    // (non-ideal q) and the standard values (a series) of the main window's match, with the
+    // chokes' resonances; the evaluation shown takes them at once.
+    void setPartsFigures(const PartQ& q, const SelfResonance& srf, std::optional<ESeries> series);
     std::pair<double, double> band() const;
     double mapSpan() const; // the map's excursion around C1 and C2, as a fraction
     // The choices the analysis shown is made with, and whether a root is offered.

@@ -6,6 +6,8 @@
 #include "calc/lossy.h"
 #include "calc/response.h"
 #include "design/features.h"
+#include "design/record.h"
+#include "design/standardrecord.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
 #include "ui/analysis.h"
@@ -199,24 +201,25 @@ QString StandardText(const char16_t* name, const char16_t* unit, double value,
 }
 
 // Whether the travel holds the trimmer's 20 dB tolerance around its value.
-QString CoverText(double value, double returnLossDb, const TwoSidedTolerance& t,
+QString CoverText(const StandardRecord& s, std::size_t trimmer,
                   const std::optional<TrimmerRange>& range) {
     if (!range) {
         return {};
     }
-    if (!(returnLossDb >= TrimmerToleranceDb)) {
+    if (!s.toleranceReached) {
         return u"; a f la perdita di ritorno è sotto %1 dB: nessuna tolleranza da coprire"_s.arg(
             FixedText(TrimmerToleranceDb, 0));
     }
-    const double low = value * (1 - t.minus), high = value * (1 + t.plus);
-    const bool covered = low >= range->min && high <= range->max;
+    const StandardTolerance& t = s.tolerances[trimmer];
+    const bool covered = t.lowPf >= range->min && t.highPf <= range->max;
     return u"; la tolleranza a %1 dB (%2–%3) %4 nella corsa"_s.arg(
-        FixedText(TrimmerToleranceDb, 0), Pf(low), Pf(high),
+        FixedText(TrimmerToleranceDb, 0), Pf(t.lowPf), Pf(t.highPf),
         covered ? u"ci sta"_s : u"non ci sta"_s);
 }
 
-QStringList StandardLines(const Design& d, const StandardParts& parts, const PartsChoice& c) {
+QStringList StandardLines(const Design& d, const StandardRecord& s, const PartsChoice& c) {
     QStringList lines;
+    const StandardParts& parts = s.parts;
     const ESeries series = *c.series;
     const bool noC = d.C == ZeroCReplacement;
     QStringList values{StandardText(u"rfc", u"nH", d.rfc, parts.rfc),
@@ -229,10 +232,9 @@ QStringList StandardLines(const Design& d, const StandardParts& parts, const Par
         return lines;
     }
     const LossyMatch& m = parts.match;
-    const Design& standard = parts.design;
     const QString with =
         IsIdeal(c.q) ? u"con i valori normalizzati"_s : u"con i valori normalizzati e le perdite"_s;
-    if (!HasTrimmers(m)) {
+    if (!s.figured) {
         lines << u"C1 e C2 %1: "_s.arg(with) + MatchText(m);
         return lines;
     }
@@ -244,16 +246,12 @@ QStringList StandardLines(const Design& d, const StandardParts& parts, const Par
     const std::array values2{m.C1, m.C2};
     const std::array names{u"C1"_s, u"C2"_s};
     for (std::size_t t = 0; t < 2; ++t) {
-        const TwoSidedTolerance tol = TrimmerToleranceSides(
-            standard, t == 0 ? Trimmer::C1 : Trimmer::C2, TrimmerToleranceDb, ToleranceLimit);
-        lines << PositionText(names[t], values2[t], c.ranges[t]) +
-                     CoverText(values2[t], m.returnLossDb, tol, c.ranges[t]);
+        lines << PositionText(names[t], values2[t], c.ranges[t]) + CoverText(s, t, c.ranges[t]);
     }
-    const std::vector<Reflection> sweep =
-        Sweep(standard, d.f * (1 - c.span), d.f * (1 + c.span), SweepPoints);
-    for (const double threshold : {10.0, 20.0}) {
+    for (std::size_t i = 0; i < s.bands.size(); ++i) {
+        const double threshold = BandThresholdsDb[i];
         lines << u"Banda a %1 dB: "_s.arg(FixedText(threshold, 0)) +
-                     BandText(BandAbove(sweep, d.f, threshold), d.f, threshold);
+                     BandText(s.bands[i], d.f, threshold);
     }
     return lines;
 }
@@ -416,12 +414,11 @@ public:
         connect(&window_, &AnalysisWindow::designShown, this,
                 [this](const std::optional<Design>& design) {
                     design_ = design;
-                    if (design_) {
-                        design_->losses = {};
-                    }
-                    showResults();
+                    render();
                 });
-        connect(&window_, &AnalysisWindow::rangesApplied, this, [this] { showResults(); });
+        // A new span or root: the window's record has the parts' figures of it.
+        connect(&window_, &AnalysisWindow::analysed, this, [this] { render(); });
+        connect(&window_, &AnalysisWindow::rangesApplied, this, [this] { render(); });
         showResults();
     }
 
@@ -459,8 +456,8 @@ private:
         }
         q_ = checked.value();
         srf_ = srf.value();
-        pushLosses();
         showResults();
+        pushLosses();
     }
 
 public:
@@ -498,7 +495,7 @@ public:
         if (!design_) {
             return part;
         }
-        const PartsReport& report = report_;
+        const PartsReport report = currentReport();
         ReportSection lossy{u"Componenti reali: perdite"_s};
         if (IsIdeal(q_)) {
             lossy.lines << u"Componenti ideali: nessun Q a vuoto indicato."_s;
@@ -571,15 +568,19 @@ private:
     }
 
     void showResults() {
-        if (!design_) {
-            SetResult(lossy_, {});
-            SetResult(standard_, {});
-            return;
-        }
         const PartsChoice c = choice();
-        const std::shared_ptr<const DesignRecord> record = window_.evaluateParts(c.q, c.series);
-        report_ = record ? PartsReportOf(*record, c) : PartsReport{};
-        const PartsReport& report = report_;
+        window_.setPartsFigures(c.q, srf_, c.series);
+        render();
+    }
+
+    // What the window's record says of the parts now.
+    PartsReport currentReport() const {
+        const std::shared_ptr<const DesignRecord> record = window_.evaluation();
+        return design_ && record ? PartsReportOf(*record, choice()) : PartsReport{};
+    }
+
+    void render() {
+        const PartsReport report = currentReport();
         SetResult(lossy_, report.lossy.join(u'\n'));
         SetResult(standard_, report.standard.join(u'\n'));
     }
@@ -594,7 +595,6 @@ private:
     QLabel* standard_ = nullptr;
     std::optional<Design> design_;
     PartQ q_;
-    PartsReport report_; // as shown
 };
 
 } // namespace

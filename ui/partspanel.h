@@ -35,7 +35,6 @@ struct PartsChoice {
     PartQ q;                                           // 0: ideal part
     std::optional<ESeries> series;                     // none: rfc, C and L as designed
     std::array<std::optional<TrimmerRange>, 2> ranges; // the window's range boxes
-    double span = 0.2;                                 // the window's frequency span, for the bands
 };
 
 struct PartsReport {
@@ -43,8 +42,10 @@ struct PartsReport {
     QStringList standard;   // the standard values and what they do; empty without a series
     ReportTable partLosses; // the power each part loses, largest first; empty when none
 };
+// The standard values' bands over the window's default span.
 PartsReport PartsReportFor(const Design& design, const PartsChoice& choice);
-// The same rendered from a record's lossy network and standard values, of its analysed root.
+// The same rendered from a record's lossy network and standard values, of its analysed root,
+// over the span the record was evaluated for.
 PartsReport PartsReportOf(const DesignRecord& record, const PartsChoice& choice);
 
 // "Ipotesi" of the window with losses: how the Q of a part is taken.

@@ -4,16 +4,25 @@
 #include "calc/circuit.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "cli/designrun.h"
 #include "design/record.h"
+#include "design/standardrecord.h"
+#include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
 #include "plot/figures.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
+#include "ui/designtexts.h"
 #include "ui/partspanel.h"
+#include "ui/reportsections.h"
 #include "ui/valuelabel.h"
 
+#include <QByteArray>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +47,33 @@ Design Example() {
     const Q1Parameters q1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
     return DesignOf(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2,
                     MatchC1C2(q1, 6, 470, 50, 30, 9.4, 1.6, 5.2));
+}
+
+bool SameBits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// A {"value": v, ...} of the command line's output.
+double ValueOf(const QJsonValue& number) {
+    return number.toObject().value(u"value"_s).toDouble();
+}
+
+// The command line's band against the record's, and the band as the command line states it.
+Band BandOfJson(const QJsonValue& json) {
+    if (json.isNull()) {
+        return {};
+    }
+    const QJsonArray ends = json.toArray();
+    return {.found = true,
+            .lowMHz = ValueOf(ends[0]),
+            .highMHz = ValueOf(ends[1]),
+            .lowOpen = ends[0].toObject().value(u"open"_s).toBool(),
+            .highOpen = ends[1].toObject().value(u"open"_s).toBool()};
+}
+
+bool SameBand(const Band& a, const Band& b) {
+    return a.found == b.found && SameBits(a.lowMHz, b.lowMHz) && SameBits(a.highMHz, b.highMHz) &&
+           a.lowOpen == b.lowOpen && a.highOpen == b.highOpen;
 }
 
 } // namespace
@@ -222,6 +259,103 @@ private slots:
         QVERIFY(messages_.isEmpty());
     }
 
+    // Both bands of a broad match run past +-5 %: over that span the standard values' bands are
+    // open at its ends, in the record the window holds, the panel's text and the report alike.
+    void standardBandsFollowTheSpan() {
+        const Q1Parameters q1{Q1Model::Parallel, 20.3, 12.9, 1, 0};
+        window_->showMatching(MatchingOutcome{
+            DesignOf(q1, 0, 470, 50, 30, 9.4, 10, 10, MatchC1C2(q1, 0, 470, 50, 30, 9.4, 10, 10)),
+            true});
+        click(u"typicalQ"_s);
+        choose(u"series"_s, u"E12"_s);
+        spanChoice()->setCurrentIndex(0);
+        const std::shared_ptr<const DesignRecord> record = window_->evaluation();
+        QVERIFY(record && record->standard && record->lossy);
+        QCOMPARE(record->standard->span, 0.05);
+        const QString t = text(u"standardResults"_s);
+        for (std::size_t i = 0; i < BandThresholdsDb.size(); ++i) {
+            const Band& band = record->standard->bands[i];
+            QVERIFY(band.found && band.lowOpen && band.highOpen);
+            QCOMPARE(band.lowMHz, 470 * 0.95);
+            QCOMPARE(band.highMHz, 470 * 1.05);
+            const QString line = DisplayedText(u"Banda a %1 dB: "_s.arg(BandThresholdsDb[i]) +
+                                               BandText(band, 470, BandThresholdsDb[i]));
+            QVERIFY2(t.contains(line), qPrintable(t));
+        }
+        const auto* source =
+            dynamic_cast<const ReportSource*>(window_->findChild<QWidget*>(u"partsPanel"_s));
+        QVERIFY(source);
+        const ReportPart part = source->reportPart();
+        QCOMPARE(DisplayedText(part.sections.back().lines.join(u'\n')), t);
+    }
+
+    // The window and the command line on the same texts: the standard values, their trimmers,
+    // bands and tolerances to the bit, with losses and the chokes' resonances, whichever
+    // figures the window shows and over either span.
+    void standardValuesAgreeWithTheCommandLine_data() {
+        QTest::addColumn<int>("figures");
+        QTest::addColumn<int>("span");
+        QTest::newRow("ideal figures, 20 %") << 0 << 2;
+        QTest::newRow("lossy figures, 5 %") << 1 << 0;
+    }
+    void standardValuesAgreeWithTheCommandLine() {
+        QFETCH(int, figures);
+        QFETCH(int, span);
+        click(u"typicalQ"_s);
+        window_->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(figures);
+        choose(u"series"_s, u"E12"_s);
+        spanChoice()->setCurrentIndex(span);
+        DesignTexts design;
+        for (const auto& [key, value] : {std::pair{DesignKey::Model, "parallelo"},
+                                         {DesignKey::RLParallel, "20.3"},
+                                         {DesignKey::CL, "12.9"},
+                                         {DesignKey::Ls, "1"},
+                                         {DesignKey::Rin, "1.6"},
+                                         {DesignKey::Xin, "5.2"},
+                                         {DesignKey::Frequency, "470"},
+                                         {DesignKey::Lpar, "6"},
+                                         {DesignKey::Rfc, "50"},
+                                         {DesignKey::C, "30"},
+                                         {DesignKey::L, "9.4"}}) {
+            design[key] = value;
+        }
+        PutAnalysisInputs(window_->inputs(), design);
+        QVERIFY(!design[DesignKey::SrfRfc].empty());
+        // The yield, which asks for a travel, is no part of it.
+        const QJsonObject out =
+            QJsonDocument::fromJson(QByteArray::fromStdString(RunDesign(design).json)).object();
+        QVERIFY2(!out.contains(u"error"_s) &&
+                     !out.value(u"lossy"_s).toObject().contains(u"error"_s),
+                 qPrintable(out.value(u"error"_s).toString()));
+        const QJsonObject json = out.value(u"standard"_s).toObject();
+        const std::shared_ptr<const DesignRecord> record = window_->evaluation();
+        QVERIFY(record && record->standard && record->standard->toleranceReached);
+        const StandardRecord& s = *record->standard;
+        for (const auto& [key, value] : {std::pair{u"rfc"_s, s.parts.rfc.value},
+                                         {u"C"_s, s.parts.C.value},
+                                         {u"L"_s, s.parts.L.value},
+                                         {u"C1"_s, s.parts.match.C1},
+                                         {u"C2"_s, s.parts.match.C2}}) {
+            QVERIFY2(SameBits(ValueOf(json.value(key)), value), qPrintable(key));
+        }
+        const QJsonObject tolerance = json.value(u"tolerance20"_s).toObject();
+        for (std::size_t t = 0; t < 2; ++t) {
+            const QJsonArray sides = tolerance.value(t == 0 ? u"C1"_s : u"C2"_s).toArray();
+            QVERIFY(SameBits(ValueOf(sides[0]), s.tolerances[t].sides.minus));
+            QVERIFY(SameBits(ValueOf(sides[1]), s.tolerances[t].sides.plus));
+        }
+        // The panel's lines are the command line's figures.
+        const QString t = text(u"standardResults"_s);
+        const QString pf = QString::number(ValueOf(json.value(u"C1"_s)), 'g', 5) + u" pF, "_s;
+        QVERIFY2(t.contains(u"con i valori normalizzati e le perdite: "_s + pf), qPrintable(t));
+        for (std::size_t i = 0; i < BandThresholdsDb.size(); ++i) {
+            const Band band = BandOfJson(json.value(i == 0 ? u"band10"_s : u"band20"_s));
+            QVERIFY(SameBand(band, s.bands[i]));
+            QVERIFY2(t.contains(DisplayedText(BandText(band, 470, BandThresholdsDb[i]))),
+                     qPrintable(t));
+        }
+    }
+
     // What a design file keeps: the boxes' texts and the series, set without applying them.
     void theDesignFileKeepsTheBoxes() {
         AnalysisInputs in = window_->inputs();
@@ -286,6 +420,19 @@ private:
             }
         }
         return u"(missing)"_s;
+    }
+    void choose(const QString& name, const QString& item) {
+        auto* box = window_->findChild<QComboBox*>(name);
+        QVERIFY(box);
+        box->setCurrentIndex(box->findText(item));
+    }
+    QComboBox* spanChoice() {
+        for (QComboBox* box : window_->findChildren<QComboBox*>()) {
+            if (box->accessibleName() == u"Intervallo di frequenza"_s) {
+                return box;
+            }
+        }
+        qFatal("no span choice");
     }
     void click(const QString& name) {
         auto* button = window_->findChild<QPushButton*>(name);
