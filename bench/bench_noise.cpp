@@ -1,11 +1,13 @@
 // The chain's noise against what it is drawn beside: its figure at one frequency against one
-// ResponseAt, and the noise contours on a 51 x 51 grid against the whole analysis they join
-// (the 101 x 101 return-loss map among it). Both transistors from two-port files with noise
-// blocks; the summary gives the ratios of this one run.
+// ResponseAt, the noise contours on a 51 x 51 grid and the record's whole noise (every choice's
+// band and maps on the analysis map's grid) against the whole analysis they join (the 101 x 101
+// return-loss map among it). Both transistors from two-port files with noise blocks; the
+// summary gives the ratios of this one run.
 
 #include "bench/rate_summary.h"
 #include "calc/analysis.h"
 #include "calc/response.h"
+#include "design/noiserecord.h"
 #include "tests/calc/design_cases.h"
 #include "touchstone/chainnoise.h"
 #include "touchstone/touchstone.h"
@@ -98,11 +100,31 @@ void NoiseContours(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+void WholeNoise(benchmark::State& state) {
+    Design d = Matched();
+    const NoiseDevices devices = Devices();
+    const AnalysisRecord analysis = Analyse(d, {});
+    const NoiseFigureScope scope{.fLowMHz = analysis.fLow,
+                                 .fHighMHz = analysis.fHigh,
+                                 .mapSpan = AnalysisOptions{}.mapSpan,
+                                 .mapSide = AnalysisOptions{}.mapSide,
+                                 .designMap = &analysis.map};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::as_const(d.f));
+        const NoiseRecord record = EvaluateNoise(d, devices, scope);
+        benchmark::DoNotOptimize(record.choices.data());
+        d.f += 1e-9;
+    }
+    state.counters["choices"] = double(EvaluateNoise(d, devices, scope).choices.size());
+    state.SetItemsProcessed(state.iterations());
+}
+
 void Register() {
     benchmark::RegisterBenchmark("ResponseAtOneFrequency", ResponseAtOneFrequency);
     benchmark::RegisterBenchmark("ChainNoiseAtOneFrequency", ChainNoiseAtOneFrequency);
     benchmark::RegisterBenchmark("WholeAnalysis", WholeAnalysis)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("NoiseContours51", NoiseContours)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WholeNoise", WholeNoise)->Unit(benchmark::kMillisecond);
 }
 
 void Summary(const bench::RateCollector& c) {
@@ -110,6 +132,7 @@ void Summary(const bench::RateCollector& c) {
     const double noise = c.rateOf("ChainNoiseAtOneFrequency");
     const double analysis = c.rateOf("WholeAnalysis");
     const double contours = c.rateOf("NoiseContours51");
+    const double whole = c.rateOf("WholeNoise");
     if (response > 0 && noise > 0) {
         std::printf("chain noise figure at one f / one ResponseAt: %.2f (at most 3)\n",
                     response / noise);
@@ -117,6 +140,9 @@ void Summary(const bench::RateCollector& c) {
     if (analysis > 0 && contours > 0) {
         std::printf("noise contours 51 x 51 / whole analysis: %.1f %% (at most 50 %%)\n",
                     100 * analysis / contours);
+    }
+    if (analysis > 0 && whole > 0) {
+        std::printf("the record's whole noise / whole analysis: %.1f %%\n", 100 * analysis / whole);
     }
 }
 

@@ -28,6 +28,13 @@ double SelfCapacitance(double L, double srfMHz) {
     return Network(srfMHz).selfCapacitance(L, srfMHz);
 }
 
+double SelfResonanceMHz(double L, double capacitance) {
+    if (!(L > 0)) {
+        return 0;
+    }
+    return 1e-6 / (2 * Pi * std::sqrt((L * 1e-9) * (capacitance * 1e-12)));
+}
+
 SampledImpedance ImpedanceAt(const ImpedanceSamples& samples, double fMHz) {
     const std::vector<ImpedanceSample>& p = samples.points;
     if (p.empty() || !(fMHz >= p.front().fMHz && fMHz <= p.back().fMHz)) {

@@ -26,6 +26,8 @@ struct SelfResonance {
 
 // That capacitance in pF for L nH resonating at srf MHz.
 double SelfCapacitance(double L, double srfMHz);
+// And back: the MHz at which L nH resonates with a winding capacitance in pF; 0 for L <= 0.
+double SelfResonanceMHz(double L, double capacitance);
 
 // An impedance known at some frequencies only (a transistor's, from its file): linear in R and X
 // between neighbouring samples, no value outside them.

@@ -10,6 +10,7 @@
 #include "design/checked.h"
 #include "design/commands.h"
 #include "design/features.h"
+#include "design/noiserecord.h"
 #include "design/record.h"
 #include "design/standardrecord.h"
 #include "design/transistors.h"
@@ -543,13 +544,15 @@ void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorR
     if (!files.ok || !files.q2) {
         return;
     }
-    const NoiseDevices devices =
+    const NoiseRecord noise = EvaluateNoise(
+        d,
         NoiseDevicesOf(files.q1 ? &*files.q1 : nullptr, report.q1 ? &*report.q1 : nullptr,
-                       &*files.q2, report.q2 ? &*report.q2 : nullptr);
-    const ChainNoise n = ChainNoiseAt(d, devices, d.f);
-    if (!n.ok) {
+                       &*files.q2, report.q2 ? &*report.q2 : nullptr),
+        std::nullopt);
+    if (!noise.ok()) {
         return;
     }
+    const ChainNoise& n = noise.atF;
     AppendKey(out, "noise");
     out += '{';
     AppendPlainKey(out, "interstage_q2_nf_db", NoiseFigureDb(n.through.fNetworkQ2));
@@ -562,8 +565,7 @@ void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorR
     }
     AppendKey(out, "noise_match");
     out += '[';
-    const NoiseMatches matches = SolveNoiseMatches(d, devices);
-    for (const NoiseMatch& m : matches.matches) {
+    for (const NoiseMatch& m : noise.matches.matches) {
         out += out.back() == '[' ? "{" : ",{";
         out += m.kind == NoiseMatchKind::Zopt ? "\"kind\":\"zopt\"" : "\"kind\":\"minimum\"";
         AppendPlainKey(out, "C1", m.C1);
@@ -575,7 +577,7 @@ void AppendNoise(std::string& out, const TransistorInputs& in, const TransistorR
         out += '}';
     }
     out += ']';
-    if (const NoiseBudget b = NoiseBudgetOf(d, n); b.ok) {
+    if (const NoiseBudget& b = noise.choices.front().budget; b.ok) {
         AppendKey(out, "noise_budget");
         out += '{';
         for (std::size_t k = 0; k < PartKeys.size(); ++k) {

@@ -19,6 +19,9 @@
 
 namespace tarvosel {
 
+struct ChainRecord; // design/chainrecord.h
+struct NoiseRecord; // design/noiserecord.h
+
 inline constexpr int SweepPoints = AnalysisOptions{}.basePoints; // the netlist's sweep
 inline constexpr int MapSide = AnalysisOptions{}.mapSide;
 inline constexpr double ToleranceLimit = AnalysisOptions{}.toleranceLimit; // the largest map span
@@ -94,8 +97,6 @@ struct EvaluationInput {
 // own.
 Bands BandsOf(const Design& design, double span);
 
-struct ChainRecord; // design/chainrecord.h
-
 struct DesignRecord {
     Matches ideal;       // the main window's roots, ideal parts
     Matches built;       // the board as built: the losses, the lossy match or the held trimmers
@@ -112,8 +113,9 @@ struct DesignRecord {
     // The first root at C1 and C2 as the main window's four digits show them, and its response.
     std::optional<Design> shown;
     Reflection shownAtF{};
-    std::optional<LossyAnalysis> lossy;     // when asked and the parts are not ideal
-    std::optional<StandardRecord> standard; // over scope.span
+    std::optional<LossyAnalysis> lossy;       // when asked and the parts are not ideal
+    std::optional<StandardRecord> standard;   // over scope.span
+    std::shared_ptr<const NoiseRecord> noise; // where Q2's file has noise data
     // Where a transistor comes from a file: the chain and its stability.
     std::shared_ptr<const ChainRecord> chain;
 

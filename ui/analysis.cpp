@@ -5,6 +5,7 @@
 #include "design/chainrecord.h"
 #include "design/checked.h"
 #include "design/features.h"
+#include "design/noiserecord.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
@@ -679,6 +680,7 @@ void AnalysisWindow::refreshViews() {
         EvaluateBuilt(p.built, p.matches,
                       {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan}));
     EvaluatePartsFigures(*evaluated, p.partsFigures);
+    EvaluateNoise(*evaluated, NoiseDevicesOf(chainInputs()));
     // The chain where a transistor comes from a file: once here, then only rendered.
     if (const ChainInputs in = chainInputs(); evaluated->design && (in.q1 || in.q2)) {
         evaluated->chain = std::make_shared<const ChainRecord>(

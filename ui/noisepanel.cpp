@@ -1,13 +1,12 @@
 #include "ui/noisepanel.h"
 
+#include "design/noiserecord.h"
+#include "design/record.h"
 #include "plot/figures.h"
-#include "touchstone/chainnoise.h"
 #include "touchstone/noise.h"
 #include "ui/analysis.h"
 #include "ui/analysisreport.h"
-#include "ui/chainpanel.h"
 #include "ui/noisetexts.h"
-#include "ui/panelfollow.h"
 #include "ui/reportsections.h"
 #include "ui/valuelabel.h"
 
@@ -20,7 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tarvosel {
@@ -28,10 +29,6 @@ namespace tarvosel {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The band over this many points; the map's contours over this many per side.
-constexpr int BandPoints = 201;
-constexpr int ContourSide = 51;
 
 const QColor NoiseColour(170, 0, 90);
 const QColor ReturnLossColour(0, 70, 170);
@@ -43,11 +40,6 @@ double NoNumber() {
 
 QPointF Point(Complex c) {
     return {c.real(), c.imag()};
-}
-
-NoiseDevices DevicesOf(const ChainInputs& in) {
-    return {in.q1 && in.q1->ports == 2 ? in.q1.get() : nullptr, in.gammaSource, in.q2.get(),
-            in.gammaLoad};
 }
 
 class NoisePanel : public QWidget, public ReportSource {
@@ -101,28 +93,18 @@ public:
         layout->addLayout(curves, 1);
         layout->addLayout(planes, 1);
         layout->addWidget(budget_);
-        connect(choice_, &QComboBox::currentIndexChanged, this, [this] {
-            if (design_) {
-                update(*design_, fLow_, fHigh_, mapSpan_, inputs_);
-            }
-        });
+        connect(choice_, &QComboBox::currentIndexChanged, this, [this] { show(record_); });
     }
 
-    void update(const Design& design, double fLow, double fHigh, double mapSpan,
-                const ChainInputs& inputs) {
-        design_ = design;
-        fLow_ = fLow;
-        fHigh_ = fHigh;
-        mapSpan_ = mapSpan;
-        inputs_ = inputs;
-        const ChainInputs& in = inputs_;
-        if (!in.q2 || in.q2->noise.empty()) {
+    void show(std::shared_ptr<const DesignRecord> record) {
+        record_ = std::move(record);
+        if (!record_ || !record_->noise) {
             hide();
             return;
         }
-        show();
-        const NoiseDevices devices = DevicesOf(in);
-        const NoiseView view = NoiseViewOf(design, devices, choice_->currentIndex());
+        QWidget::show();
+        const NoiseRecord& noise = *record_->noise;
+        const NoiseView view = NoiseViewOf(noise, choice_->currentIndex());
         message_->setVisible(!view.shown);
         SetValueText(message_, u"Rumore: "_s + view.message);
         for (QWidget* w : std::initializer_list<QWidget*>{choice_, atF_, matches_, figure_,
@@ -143,14 +125,12 @@ public:
         SetValueText(budget_, u"Bilancio del rumore (parte di F − 1, accanto alla potenza che ogni "
                               u"componente perde):\n"_s +
                                   view.budget.join(u'\n'));
-        showFigures(view.designs[std::size_t(view.chosen)], devices, view.noise);
+        showFigures(noise, noise.choices[std::size_t(view.chosen)]);
     }
-
-    const std::optional<Design>& design() const { return design_; }
 
     ReportPart reportPart() const override {
         ReportPart part;
-        if (!design_ || isHidden() || !atF_->isVisibleTo(this)) {
+        if (!record_ || isHidden() || !atF_->isVisibleTo(this)) {
             return part;
         }
         ReportSection noise{u"Rumore della catena"_s,
@@ -171,71 +151,60 @@ private:
         return label;
     }
 
-    void showFigures(const Design& d, const NoiseDevices& devices, const ChainNoise& atF) {
-        std::vector<QPointF> nf, rl, presented;
+    void showFigures(const NoiseRecord& noise, const NoiseChoice& c) {
+        const double f = c.design.f;
+        std::vector<QPointF> nf, rl;
         double high = 1;
-        for (int i = 0; i < BandPoints; ++i) {
-            const double f =
-                i == BandPoints - 1 ? fHigh_ : fLow_ + (fHigh_ - fLow_) * i / (BandPoints - 1);
-            const ChainNoise n = ChainNoiseAt(d, devices, f);
-            const Reflection r = ResponseAt(d, f);
-            nf.emplace_back(f, n.ok ? NoiseFigureDb(n.factor()) : NoNumber());
-            rl.emplace_back(f, r.defined() ? r.returnLossDb : NoNumber());
-            if (n.ok) {
-                high = std::max(high, std::ceil(nf.back().y()));
-                presented.push_back(Point(GammaOf(n.through.q2Source, SmithReferenceOhms)));
-            }
+        for (std::size_t i = 0; i < noise.bandMHz.size(); ++i) {
+            nf.emplace_back(noise.bandMHz[i], c.nfDb[i]);
+            rl.emplace_back(noise.bandMHz[i], c.returnLossDb[i]);
+            high = std::isfinite(c.nfDb[i]) ? std::max(high, std::ceil(c.nfDb[i])) : high;
         }
-        figure_->setXRange(fLow_, fHigh_);
+        const double fLow = noise.bandMHz.empty() ? f : noise.bandMHz.front();
+        const double fHigh = noise.bandMHz.empty() ? f : noise.bandMHz.back();
+        figure_->setXRange(fLow, fHigh);
         figure_->setYRange(0, std::min(high, 30.0));
         figure_->setCurves(
-            {{nf, NoiseColour,
-              devices.q1 && atF.withQ1 ? u"NF della catena"_s : u"NF di rete e Q2"_s}});
-        figure_->setMarker(d.f, u"f"_s);
-        returnLoss_->setXRange(fLow_, fHigh_);
+            {{nf, NoiseColour, c.atF.withQ1 ? u"NF della catena"_s : u"NF di rete e Q2"_s}});
+        figure_->setMarker(f, u"f"_s);
+        returnLoss_->setXRange(fLow, fHigh);
         returnLoss_->setYRange(0, 50);
         returnLoss_->setCurves({{rl, ReturnLossColour, u"all'uscita di Q1"_s}});
-        returnLoss_->setMarker(d.f, u"f"_s);
+        returnLoss_->setMarker(f, u"f"_s);
 
         // The circles at f joined into one faint trace, a gap between them.
-        std::vector<QPointF> circles;
-        for (const double step : NoiseCircleStepsDb) {
-            if (const std::optional<Circle> c =
-                    NoiseFigureCircle(atF.q2, step, SmithReferenceOhms)) {
+        std::vector<QPointF> circles, presented;
+        for (const std::optional<Circle>& circle : noise.circles) {
+            if (circle) {
                 for (int k = 0; k <= 72; ++k) {
-                    circles.push_back(Point(c->centre + std::polar(c->radius, k * Pi / 36)));
+                    circles.push_back(
+                        Point(circle->centre + std::polar(circle->radius, k * Pi / 36)));
                 }
                 circles.emplace_back(NoNumber(), NoNumber());
             }
+        }
+        for (const Complex g : c.presented) {
+            presented.push_back(Point(g));
         }
         smith_->clear();
         smith_->setCaption(
             u"normalizzato a 50 Ω; cerchi di Q2 a NFmin + 0.1, 0.25, 0.5, 1, 2 dB"_s);
         smith_->setTrace(presented, NoiseColour);
         smith_->setComparisonTrace(circles, CircleColour);
-        smith_->setPoints(
-            {{Point(GammaOf(atF.q2.zOpt, SmithReferenceOhms)), u"Γopt"_s, CircleColour},
-             {Point(GammaOf(atF.through.q2Source, SmithReferenceOhms)), u"a f"_s, NoiseColour}});
+        smith_->setPoints({{Point(noise.gammaOpt), u"Γopt"_s, CircleColour},
+                           {Point(c.presentedAtF), u"a f"_s, NoiseColour}});
 
         // Return-loss colours with the noise figure's contours over them, on one grid.
-        const TrimmerGrid rlGrid = TrimmerMap(d, mapSpan_, ContourSide);
-        const NoiseGrid nfGrid = NoiseMap(d, devices, mapSpan_, ContourSide);
-        map_->setGrid(rlGrid.returnLossDb, ContourSide, ContourSide, rlGrid.c1Pf.front(),
-                      rlGrid.c1Pf.back(), rlGrid.c2Pf.front(), rlGrid.c2Pf.back());
+        const TrimmerGrid& grid = c.returnLossMap;
+        map_->clear();
+        if (!grid.c1Pf.empty() && !grid.c2Pf.empty()) {
+            map_->setGrid(grid.returnLossDb, int(grid.c1Pf.size()), int(grid.c2Pf.size()),
+                          grid.c1Pf.front(), grid.c1Pf.back(), grid.c2Pf.front(), grid.c2Pf.back());
+            map_->setContourGrid(c.nfMap.nfDb, u"dB"_s);
+        }
         map_->setValueRange(0, 40);
-        map_->setContourGrid(nfGrid.nfDb, u"dB"_s);
-        double least = std::numeric_limits<double>::infinity();
-        for (const double v : nfGrid.nfDb) {
-            least = std::isfinite(v) ? std::min(least, v) : least;
-        }
-        std::vector<double> levels;
-        if (std::isfinite(least)) {
-            for (const double step : NoiseCircleStepsDb) {
-                levels.push_back(std::round((least + step) * 100) / 100);
-            }
-        }
-        map_->setContours(levels);
-        map_->setMarker(QPointF(d.C1, d.C2));
+        map_->setContours(c.levels);
+        map_->setMarker(QPointF(c.design.C1, c.design.C2));
     }
 
     QComboBox* choice_ = nullptr;
@@ -247,20 +216,23 @@ private:
     plot::XYPlot* returnLoss_ = nullptr;
     plot::SmithChart* smith_ = nullptr;
     plot::ColourMap* map_ = nullptr;
-    std::optional<Design> design_;
-    double fLow_ = 0, fHigh_ = 0, mapSpan_ = 0.2;
-    ChainInputs inputs_;
+    std::shared_ptr<const DesignRecord> record_;
 };
 
 } // namespace
 
 QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window) {
-    return Following(new NoisePanel(parent), window);
+    auto* panel = new NoisePanel(parent);
+    panel->hide();
+    QObject::connect(&window, &AnalysisWindow::analysed, panel,
+                     [panel, &window] { panel->show(window.evaluation()); });
+    return panel;
 }
 
-void UpdateNoisePanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
-                      double mapSpan, const ChainInputs& inputs) {
-    UpdateIf<NoisePanel>(panel, design, fLowMHz, fHighMHz, mapSpan, inputs);
+void UpdateNoisePanel(QWidget* panel, std::shared_ptr<const DesignRecord> record) {
+    if (auto* noise = dynamic_cast<NoisePanel*>(panel)) {
+        noise->show(std::move(record));
+    }
 }
 
 } // namespace tarvosel

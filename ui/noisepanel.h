@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calc/response.h"
+#include <memory>
 
 class QWidget;
 
@@ -8,7 +8,7 @@ namespace tarvosel {
 
 inline constexpr const char* NoisePanelName = "noisePanel";
 
-struct ChainInputs;
+struct DesignRecord;
 class AnalysisWindow;
 
 // The analysis window's panel of the chain's noise, where Q2's file has noise data at f: the
@@ -17,9 +17,8 @@ class AnalysisWindow;
 // the impedance the interstage presents to it, the noise figure's contours over the return-loss
 // colours of the trimmers, and the noise budget beside the power each part loses.
 QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window);
-// What the panel does for each design over the band it covers (MHz), the map over +-mapSpan;
-// also for tests.
-void UpdateNoisePanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
-                      double mapSpan, const ChainInputs& inputs);
+// What the panel does for each of the window's evaluations: it shows the record's noise, and
+// nothing where the record has none; also for tests.
+void UpdateNoisePanel(QWidget* panel, std::shared_ptr<const DesignRecord> record);
 
 } // namespace tarvosel

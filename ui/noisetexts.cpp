@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 namespace tarvosel {
 
@@ -16,6 +18,28 @@ namespace {
 
 QString Six(double v) {
     return QString::fromStdString(SixDigits(v));
+}
+
+// A share as the panel's other numbers, six significant digits, but never with an exponent:
+// a tiny share reads as the small number it is.
+QString Percent(double v) {
+    const std::string general = SixDigits(v);
+    if (general.find('e') == std::string::npos || !std::isfinite(v)) {
+        return QString::fromStdString(general);
+    }
+    // Beyond a millionth of a millionth a share is nothing the designer acts on.
+    const int decimals = std::min(12, std::max(0, 5 - int(std::floor(std::log10(std::fabs(v))))));
+    char buffer[64];
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    std::string fixed(buffer, r.ptr);
+    if (fixed.find('.') != std::string::npos) {
+        fixed.erase(fixed.find_last_not_of('0') + 1);
+        if (fixed.back() == '.') {
+            fixed.pop_back();
+        }
+    }
+    return QString::fromStdString(fixed == "-0" ? "0" : fixed);
 }
 
 QString Ohm(Complex z) {
@@ -62,33 +86,36 @@ QString MatchLine(const NoiseMatch& m) {
 
 } // namespace
 
-NoiseView NoiseViewOf(const Design& design, const NoiseDevices& devices, int chosen) {
+NoiseView NoiseViewOf(const NoiseRecord& record, int chosen) {
     NoiseView v;
-    const ChainNoise base = ChainNoiseAt(design, devices, design.f);
-    if (!base.ok) {
-        v.message = QString::fromStdString(base.message);
+    if (!record.ok()) {
+        v.message = QString::fromStdString(record.atF.message);
         return v;
     }
     v.shown = true;
-    v.choices << u"il progetto (C1 = "_s + Six(design.C1) + u" pF, C2 = "_s + Six(design.C2) +
-                     u" pF)"_s;
-    v.designs.push_back(design);
-    const NoiseMatches matches = SolveNoiseMatches(design, devices);
     int zopt = 0;
-    for (const NoiseMatch& m : matches.matches) {
-        v.matches << MatchLine(m);
-        Design d = design;
-        d.C1 = m.C1;
-        d.C2 = m.C2;
-        v.designs.push_back(d);
-        v.choices << (m.kind == NoiseMatchKind::Zopt
-                          ? u"l'adattamento a Zopt "_s + QString::number(++zopt)
-                          : u"il minimo della cifra di rumore"_s);
+    for (const NoiseChoice& c : record.choices) {
+        switch (c.kind) {
+        case NoiseChoiceKind::Design:
+            v.choices << u"il progetto (C1 = "_s + Six(c.design.C1) + u" pF, C2 = "_s +
+                             Six(c.design.C2) + u" pF)"_s;
+            break;
+        case NoiseChoiceKind::Zopt:
+            v.choices << u"l'adattamento a Zopt "_s + QString::number(++zopt);
+            break;
+        case NoiseChoiceKind::Minimum:
+            v.choices << u"il minimo della cifra di rumore"_s;
+            break;
+        }
     }
+    for (const NoiseMatch& m : record.matches.matches) {
+        v.matches << MatchLine(m);
+    }
+    const Design& design = record.choices.front().design;
     if (zopt == 0) {
         v.matches << u"Nessuna coppia di compensatori positivi presenta Zopt a Q2."_s;
     }
-    if (!matches.minimumFound) {
+    if (!record.matches.minimumFound) {
         v.matches << u"Nessun minimo della cifra di rumore a compensatori positivi."_s;
     } else {
         v.matches << (Lossless(design.losses)
@@ -98,10 +125,10 @@ NoiseView NoiseViewOf(const Design& design, const NoiseDevices& devices, int cho
                             u"perdite aggiungono il loro rumore."_s);
     }
 
-    v.chosen = std::clamp(chosen, 0, int(v.designs.size()) - 1);
-    const Design& d = v.designs[std::size_t(v.chosen)];
-    const ChainNoise n = ChainNoiseAt(d, devices, d.f);
-    v.noise = n;
+    v.chosen = record.clamped(chosen);
+    const NoiseChoice& c = record.choices[std::size_t(v.chosen)];
+    const Design& d = c.design;
+    const ChainNoise& n = c.atF;
     if (!n.ok) {
         v.atF << QString::fromStdString(n.message);
         return v;
@@ -124,21 +151,21 @@ NoiseView NoiseViewOf(const Design& design, const NoiseDevices& devices, int cho
         v.atF << u"Q1 non ha dati di rumore a f: la catena si ferma a rete e Q2."_s;
     }
 
-    const NoiseBudget b = NoiseBudgetOf(d, n);
-    const PowerBudget power = PowerAt(d, d.f);
+    const NoiseBudget& b = c.budget;
+    const PowerBudget& power = c.power;
     if (b.ok) {
         for (std::size_t k = 0; k < PartNames.size(); ++k) {
-            QString line = QString::fromUtf16(PartNames[k]) + u": "_s + Six(b.partPercent[k]) +
+            QString line = QString::fromUtf16(PartNames[k]) + u": "_s + Percent(b.partPercent[k]) +
                            u" % di F − 1"_s;
             if (power.defined()) {
-                line += u", potenza persa "_s + Six(power.lostPercent[k]) + u" %"_s;
+                line += u", potenza persa "_s + Percent(power.lostPercent[k]) + u" %"_s;
             }
             v.budget << line;
         }
         if (n.withQ1) {
-            v.budget << u"Q1: "_s + Six(b.q1Percent) + u" % di F − 1"_s;
+            v.budget << u"Q1: "_s + Percent(b.q1Percent) + u" % di F − 1"_s;
         }
-        v.budget << u"Q2: "_s + Six(b.q2Percent) + u" % di F − 1"_s;
+        v.budget << u"Q2: "_s + Percent(b.q2Percent) + u" % di F − 1"_s;
     }
     return v;
 }

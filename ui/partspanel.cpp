@@ -259,10 +259,7 @@ QStringList StandardLines(const Design& d, const StandardRecord& s, const PartsC
 } // namespace
 
 double TypicalSelfResonance(double L) {
-    if (!(L > 0)) {
-        return 0;
-    }
-    return 1e-6 / (2 * Pi * std::sqrt((L * 1e-9) * (TypicalWindingCapacitance * 1e-12)));
+    return SelfResonanceMHz(L, TypicalWindingCapacitance);
 }
 
 PartsReport PartsReportFor(const Design& design, const PartsChoice& choice) {
@@ -518,7 +515,7 @@ public:
         }
         // The chokes' resonances the figures were solved with: without them the board the
         // report describes is not the one its figures are of.
-        const std::array<double, SrfBoxParts.size()> srf{design_->srf.rfc, design_->srf.L};
+        const std::array<double, SrfBoxParts.size()> srf{srf_.rfc, srf_.L};
         QStringList resonances;
         for (std::size_t i = 0; i < SrfBoxParts.size(); ++i) {
             if (srf[i] > 0) {

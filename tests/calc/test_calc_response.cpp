@@ -476,6 +476,20 @@ INSTANTIATE_TEST_SUITE_P(Defaults, TrimmerToleranceTest,
                                            ToleranceCase{"C2At30dB", Trimmer::C2, 30}),
                          RowName<ToleranceCase>);
 
+// A choke's resonance with its winding capacitance, and back to that capacitance: 1 uH with
+// 1 pF rings at 1 / (2 pi 1e-9 s); no inductance, no resonance.
+TEST(SelfResonance, IsTheInverseOfTheWindingCapacitance) {
+    EXPECT_NEAR(SelfResonanceMHz(1000, 1), 1e3 / (2 * std::acos(-1.0)), 1e-9);
+    for (const double L : {1.0, 9.4, 50.0, 1000.0}) {
+        for (const double c : {0.15, 1.0}) {
+            EXPECT_NEAR(SelfCapacitance(L, SelfResonanceMHz(L, c)) / c, 1, 1e-12) << L << ' ' << c;
+        }
+    }
+    for (const double L : {0.0, -3.0, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(SelfResonanceMHz(L, 0.15), 0) << L;
+    }
+}
+
 TEST(TrimmerTolerance, Edges) {
     const Design d = Matched();
     EXPECT_EQ(TrimmerTolerance(d, Trimmer::C1, ReturnLossCapDb + 1, 0.5), 0); // never reached

@@ -5,6 +5,8 @@
 #include "../touchstone/devices.h"
 
 #include "cli/designrun.h"
+#include "design/noiserecord.h"
+#include "design/record.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
@@ -15,7 +17,9 @@
 #include "ui/controls.h"
 #include "ui/designfilelink.h"
 #include "ui/form1.h"
+#include "ui/noisetexts.h"
 #include "ui/transistordialog.h"
+#include "ui/valuelabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,9 +33,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <bit>
 #include <fstream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace tarvosel;
 using namespace tarvosel::testing;
@@ -46,10 +53,15 @@ private slots:
     void refusals();
     void savedDesignAsTheWindowShowsIt();
     void lossyFiguresToTheBit();
+    void noiseToTheBit();
 
 private:
-    // Both transistors from one file, applied, matched and analysed; the analysis window.
-    AnalysisWindow* analysedWithFiles(Form1& form);
+    // Both transistors from one file (with the noise rows given), applied, matched and
+    // analysed; the analysis window.
+    AnalysisWindow* analysedWithFiles(Form1& form, const std::string& noise = {});
+    // The same with the typical Q and self-resonances and "con perdite"; none where a message
+    // was shown.
+    AnalysisWindow* asBuiltWithFiles(Form1& form, const std::string& noise = {});
     QTemporaryDir dir_;
 };
 
@@ -76,8 +88,9 @@ QJsonObject Run(const DesignTexts& design) {
 
 } // namespace
 
-AnalysisWindow* TestCliTransistors::analysedWithFiles(Form1& form) {
-    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+AnalysisWindow* TestCliTransistors::analysedWithFiles(Form1& form, const std::string& noise) {
+    const std::string file =
+        TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50") + noise;
     const QString path = dir_.filePath(u"d.s2p"_s);
     std::ofstream(path.toStdString()) << file;
     form.transistors().open();
@@ -92,6 +105,23 @@ AnalysisWindow* TestCliTransistors::analysedWithFiles(Form1& form) {
     AnalysisWindow* window = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         window = window ? window : qobject_cast<AnalysisWindow*>(top);
+    }
+    return window;
+}
+
+AnalysisWindow* TestCliTransistors::asBuiltWithFiles(Form1& form, const std::string& noise) {
+    QStringList shown;
+    const MessagePresenter previous =
+        SetMessagePresenter([&shown](const QString& message) { shown << message; });
+    AnalysisWindow* window = analysedWithFiles(form, noise);
+    if (window) {
+        QTest::mouseClick(window->findChild<QPushButton*>(u"typicalQ"_s), Qt::LeftButton);
+        window->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
+    }
+    SetMessagePresenter(previous);
+    if (!shown.isEmpty()) {
+        qWarning("%s", qPrintable(shown.join(u"\n"_s)));
+        return nullptr;
     }
     return window;
 }
@@ -253,16 +283,9 @@ void TestCliTransistors::savedDesignAsTheWindowShowsIt() {
 // analysis is the window's to the bit: the lossy match on the files' impedances at f, the
 // resonances put in after it.
 void TestCliTransistors::lossyFiguresToTheBit() {
-    QStringList shown;
-    const MessagePresenter previous =
-        SetMessagePresenter([&shown](const QString& message) { shown << message; });
     auto form = std::make_unique<Form1>();
-    AnalysisWindow* window = analysedWithFiles(*form);
+    AnalysisWindow* window = asBuiltWithFiles(*form);
     QVERIFY(window);
-    QTest::mouseClick(window->findChild<QPushButton*>(u"typicalQ"_s), Qt::LeftButton);
-    window->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
-    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u"\n"_s)));
-    SetMessagePresenter(previous);
     const std::shared_ptr<const DesignRecord> record = window->evaluation();
     QVERIFY(record && record->defined() && record->design->srf.L > 0);
 
@@ -288,6 +311,64 @@ void TestCliTransistors::lossyFiguresToTheBit() {
         QCOMPARE(bits(sides.at(0).toObject().value(u"value"_s).toDouble()), bits(t->minus));
         QCOMPARE(bits(sides.at(1).toObject().value(u"value"_s).toDouble()), bits(t->plus));
     }
+}
+
+// With noise rows in both files and the parts as built, the command line's "noise" is the
+// noise of the window's record to the bit, and the noise panel shows that record.
+void TestCliTransistors::noiseToTheBit() {
+    auto form = std::make_unique<Form1>();
+    AnalysisWindow* window =
+        asBuiltWithFiles(*form, "400 0.9 0.42 60 0.24\n500 1.1 0.40 75 0.23\n");
+    QVERIFY(window);
+    const std::shared_ptr<const DesignRecord> record = window->evaluation();
+    QVERIFY(record && record->noise && record->noise->ok());
+    const NoiseRecord& noise = *record->noise;
+    QVERIFY(noise.atF.withQ1 && !noise.matches.matches.empty());
+
+    const auto* atF = window->findChild<QLabel*>(u"noiseAtF"_s);
+    QVERIFY(atF && atF->isVisibleTo(window));
+    QCOMPARE(atF->text(), DisplayedText(NoiseViewOf(noise, 0).atF.join(u'\n')));
+
+    const QString saved = dir_.filePath(u"progetto.tarvosel"_s);
+    QVERIFY(form->findChild<DesignFileLink*>()->savePath(saved));
+    DesignTexts design = ReadDesignFile(saved.toStdString()).design;
+    design[DesignKey::Command] = "calcola";
+    const QJsonObject json = Run(design).value(u"noise"_s).toObject();
+    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+    const ChainNoise& n = noise.atF;
+    const NoiseBudget& budget = noise.choices.front().budget;
+    QVERIFY(budget.ok);
+    const std::vector<std::pair<QString, double>> atFKeys{
+        {u"interstage_q2_nf_db"_s, NoiseFigureDb(n.through.fNetworkQ2)},
+        {u"q2_nf_db"_s, NoiseFigureDb(n.through.fQ2)},
+        {u"q2_nfmin_db"_s, n.q2.nfMinDb},
+        {u"q1_nf_db"_s, NoiseFigureDb(n.fQ1)},
+        {u"chain_nf_db"_s, NoiseFigureDb(n.fChain)}};
+    for (const auto& [key, value] : atFKeys) {
+        QVERIFY2(json.contains(key), qPrintable(key));
+        QCOMPARE(bits(json.value(key).toDouble()), bits(value));
+    }
+    const QJsonArray z = json.value(u"q2_source_impedance"_s).toArray();
+    QCOMPARE(bits(z.at(0).toDouble()), bits(n.through.q2Source.real()));
+    QCOMPARE(bits(z.at(1).toDouble()), bits(n.through.q2Source.imag()));
+    const QJsonArray matches = json.value(u"noise_match"_s).toArray();
+    QCOMPARE(std::size_t(matches.size()), noise.matches.matches.size());
+    for (qsizetype i = 0; i < matches.size(); ++i) {
+        const NoiseMatch& m = noise.matches.matches[std::size_t(i)];
+        const QJsonObject row = matches.at(i).toObject();
+        QCOMPARE(bits(row.value(u"C1"_s).toDouble()), bits(m.C1));
+        QCOMPARE(bits(row.value(u"C2"_s).toDouble()), bits(m.C2));
+        QCOMPARE(bits(row.value(u"chain_nf_db"_s).toDouble()),
+                 bits(NoiseFigureDb(m.noise.factor())));
+    }
+    const QJsonObject shares = json.value(u"noise_budget"_s).toObject();
+    const std::array<QString, LossyPartCount> parts{u"rfc"_s, u"L"_s,  u"C"_s,
+                                                    u"C1"_s,  u"C2"_s, u"Lpar"_s};
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        QCOMPARE(bits(shares.value(parts[k]).toDouble()), bits(budget.partPercent[k]));
+    }
+    QCOMPARE(bits(shares.value(u"q1"_s).toDouble()), bits(budget.q1Percent));
+    QCOMPARE(bits(shares.value(u"q2"_s).toDouble()), bits(budget.q2Percent));
 }
 
 QTEST_MAIN(TestCliTransistors)

@@ -1,15 +1,18 @@
 // The noise panel and the transistor window's noise line: the texts are the library's figures,
-// the choice moves every figure to the chosen match, the panel stays away without Q2's noise,
-// and the report carries what the panel shows.
+// the panel shows the record's noise and nothing of its own, the choice moves every figure to
+// the chosen match, the panel stays away without Q2's noise, and the report carries what the
+// panel shows.
 
 #include "calc/circuit.h"
 #include "calc/response.h"
+#include "design/noiserecord.h"
+#include "design/record.h"
+#include "plot/figures.h"
 #include "tests/calc/design_cases.h"
 #include "touchstone/chainnoise.h"
 #include "touchstone/device.h"
 #include "touchstone/touchstone.h"
 #include "ui/analysis.h"
-#include "ui/chainpanel.h"
 #include "ui/noisepanel.h"
 #include "ui/noisetexts.h"
 #include "ui/reportsections.h"
@@ -33,6 +36,7 @@ private slots:
     void texts_data();
     void texts();
     void panelFollowsTheChoice();
+    void panelRendersTheRecord();
     void deviceLine_data();
     void deviceLine();
     void deviceLineDigits_data();
@@ -73,22 +77,28 @@ void TestNoisePanel::texts_data() {
     QTest::addColumn<bool>("lossy");
     QTest::addColumn<bool>("q1Noise");
     QTest::addColumn<double>("fMHz");
-    QTest::newRow("ideal parts, Q1 with noise") << false << true << 470.0;
-    QTest::newRow("lossy parts, Q1 with noise") << true << true << 470.0;
-    QTest::newRow("lossy parts, Q1 without noise") << true << false << 470.0;
-    QTest::newRow("f beyond the noise block") << false << true << 552.0;
+    QTest::addColumn<double>("qC"); // C's Q among the lossy parts
+    QTest::newRow("ideal parts, Q1 with noise") << false << true << 470.0 << Typical.C;
+    QTest::newRow("lossy parts, Q1 with noise") << true << true << 470.0 << Typical.C;
+    QTest::newRow("lossy parts, Q1 without noise") << true << false << 470.0 << Typical.C;
+    QTest::newRow("f beyond the noise block") << false << true << 552.0 << Typical.C;
+    QTest::newRow("C all but lossless: a tiny share") << true << true << 470.0 << 1e12;
 }
 
 void TestNoisePanel::texts() {
     QFETCH(bool, lossy);
     QFETCH(bool, q1Noise);
     QFETCH(double, fMHz);
+    QFETCH(double, qC);
     const NetworkData q2 = Read(Network + Noise);
     const NetworkData q1 = Read(q1Noise ? Network + Noise : Network);
-    Design d = Matched(lossy ? Typical : PartQ{});
+    PartQ q = Typical;
+    q.C = qC;
+    Design d = Matched(lossy ? q : PartQ{});
     d.f = fMHz;
     const NoiseDevices devices{&q1, {0, 0}, &q2, {0, 0}};
-    const NoiseView view = NoiseViewOf(d, devices, 0);
+    const NoiseRecord record = EvaluateNoise(d, devices, std::nullopt);
+    const NoiseView view = NoiseViewOf(record, 0);
     if (fMHz > 550) {
         QVERIFY(!view.shown);
         QVERIFY2(view.message.contains(u"il programma non estrapola il rumore"_s),
@@ -107,7 +117,7 @@ void TestNoisePanel::texts() {
     // One choice for the design and one per match; each match named with its figure.
     const NoiseMatches matches = SolveNoiseMatches(d, devices);
     QCOMPARE(view.choices.size(), qsizetype(matches.matches.size() + 1));
-    QCOMPARE(qsizetype(view.designs.size()), view.choices.size());
+    QCOMPARE(qsizetype(record.choices.size()), view.choices.size());
     for (std::size_t i = 0; i < matches.matches.size(); ++i) {
         QVERIFY2(view.matches[qsizetype(i)].contains(u"C1 = "_s + Six(matches.matches[i].C1)),
                  qPrintable(view.matches[qsizetype(i)]));
@@ -117,26 +127,46 @@ void TestNoisePanel::texts() {
     // The six parts, Q1 where it has noise data, Q2.
     QCOMPARE(view.budget.size(), qsizetype(6 + (q1Noise ? 1 : 0) + 1));
     QCOMPARE(view.budget.front().contains(u"potenza persa"_s), true);
+    // Every share in plain digits, however small.
+    for (const QString& line : view.budget) {
+        QVERIFY2(!QRegularExpression(u"[0-9]e"_s).match(line).hasMatch(), qPrintable(line));
+    }
+    if (qC > 1e6) {
+        QVERIFY2(record.choices.front().budget.partPercent[2] < 1e-4, qPrintable(view.budget[2]));
+        QVERIFY2(view.budget[2].startsWith(u"C: 0.0000"_s), qPrintable(view.budget[2]));
+    }
 }
+
+namespace {
+
+// The window's evaluation of one design, with the noise of the devices given.
+std::shared_ptr<const DesignRecord> Evaluated(const Design& d, const NoiseDevices& devices) {
+    Matches roots;
+    roots.first = d;
+    DesignRecord record = EvaluateBuilt(roots, roots, {.mapSpan = 0.2});
+    EvaluateNoise(record, devices);
+    return std::make_shared<const DesignRecord>(std::move(record));
+}
+
+} // namespace
 
 void TestNoisePanel::panelFollowsTheChoice() {
     static const NetworkData q1 = Read(Network + Noise), q2 = Read(Network + Noise),
                              quiet = Read(Network);
-    ChainInputs in;
-    in.q1 = std::make_shared<const NetworkData>(q1);
-    in.q2 = std::make_shared<const NetworkData>(q2);
     AnalysisWindow window;
     QVERIFY(window.findChild<QWidget*>(QString::fromLatin1(NoisePanelName)));
     std::unique_ptr<QWidget> panel(BuildNoisePanel(nullptr, window));
     const Design d = Matched(Typical);
-    UpdateNoisePanel(panel.get(), d, 376, 564, 0.2, in);
+    const NoiseDevices devices{&q1, {0, 0}, &q2, {0, 0}};
+    const std::shared_ptr<const DesignRecord> record = Evaluated(d, devices);
+    QVERIFY(record->noise && record->noise->figures);
+    UpdateNoisePanel(panel.get(), record);
     QVERIFY(!panel->isHidden());
     auto* choice = panel->findChild<QComboBox*>(u"noiseChoice"_s);
     auto* atF = panel->findChild<QLabel*>(u"noiseAtF"_s);
     QVERIFY(choice && atF);
-    const NoiseDevices devices{&q1, {0, 0}, &q2, {0, 0}};
     // Every minus of a number shown as the minus sign.
-    const QString plain = NoiseViewOf(d, devices, 0).atF.join(u'\n');
+    const QString plain = NoiseViewOf(*record->noise, 0).atF.join(u'\n');
     QCOMPARE(atF->text(), DisplayedText(plain));
     for (const QLabel* label : panel->findChildren<QLabel*>()) {
         QVERIFY2(!QRegularExpression(u"(^|\\W)-[0-9.]"_s).match(label->text()).hasMatch(),
@@ -144,7 +174,7 @@ void TestNoisePanel::panelFollowsTheChoice() {
     }
     QVERIFY(choice->count() >= 3);
     choice->setCurrentIndex(choice->count() - 1); // the minimum
-    const NoiseView minimum = NoiseViewOf(d, devices, choice->count() - 1);
+    const NoiseView minimum = NoiseViewOf(*record->noise, choice->count() - 1);
     QCOMPARE(atF->text(), DisplayedText(minimum.atF.join(u'\n')));
     QCOMPARE(choice->currentIndex(), choice->count() - 1);
 
@@ -156,10 +186,35 @@ void TestNoisePanel::panelFollowsTheChoice() {
     QCOMPARE(part.sections.front().figures.size(), std::size_t(4));
     QVERIFY(part.sections.front().lines.front().contains(u"il minimo della cifra di rumore"_s));
 
-    in.q2 = std::make_shared<const NetworkData>(quiet); // no noise block: no panel
-    UpdateNoisePanel(panel.get(), d, 376, 564, 0.2, in);
+    // No noise block: no panel.
+    UpdateNoisePanel(panel.get(), Evaluated(d, {&q1, {0, 0}, &quiet, {0, 0}}));
     QVERIFY(panel->isHidden());
     QVERIFY(source->reportPart().sections.empty()); // nothing left of the last design's noise
+}
+
+// The panel shows the record's figures, not figures of its own: a record whose noise says
+// otherwise than the devices would is shown as it says.
+void TestNoisePanel::panelRendersTheRecord() {
+    static const NetworkData q2 = Read(Network + Noise);
+    const Design d = Matched(Typical);
+    std::shared_ptr<const DesignRecord> evaluated = Evaluated(d, {nullptr, {0, 0}, &q2, {0, 0}});
+    auto noise = std::make_shared<NoiseRecord>(*evaluated->noise);
+    noise->choices.front().atF.through.fNetworkQ2 = 2;
+    noise->circles.front() = Circle{{0.25, -0.5}, 0.125};
+    auto record = std::make_shared<DesignRecord>(*evaluated);
+    record->noise = noise;
+
+    AnalysisWindow window;
+    std::unique_ptr<QWidget> panel(BuildNoisePanel(nullptr, window));
+    UpdateNoisePanel(panel.get(), record);
+    const auto* atF = panel->findChild<QLabel*>(u"noiseAtF"_s);
+    QVERIFY(atF);
+    QVERIFY2(atF->text().contains(u"NF di rete e Q2 dall'uscita di Q1 = "_s +
+                                  Six(NoiseFigureDb(2)) + u" dB."_s),
+             qPrintable(atF->text()));
+    const auto* smith = panel->findChild<plot::SmithChart*>(u"noiseSmith"_s);
+    QVERIFY(smith && !smith->comparisonTrace().empty());
+    QCOMPARE(smith->comparisonTrace().front(), QPointF(0.375, -0.5));
 }
 
 void TestNoisePanel::deviceLine_data() {
@@ -217,7 +272,8 @@ void TestNoisePanel::deviceLineDigits() {
     QVERIFY2(text.contains(gamma), qPrintable(text));
     Design d = Matched(PartQ{});
     d.f = fMHz;
-    const NoiseView view = NoiseViewOf(d, {nullptr, {0, 0}, &data, {0, 0}}, 0);
+    const NoiseView view =
+        NoiseViewOf(EvaluateNoise(d, {nullptr, {0, 0}, &data, {0, 0}}, std::nullopt), 0);
     QVERIFY2(view.shown, qPrintable(view.message));
     QVERIFY2(view.atF.front().contains(says), qPrintable(view.atF.front()));
 }
