@@ -68,8 +68,11 @@ void WholeAnalysisWithLosses(benchmark::State& state) {
         standard.C2 = m.C2;
         const auto t1 = TrimmerToleranceSides(standard, Trimmer::C1, 20, 0.5);
         const auto t2 = TrimmerToleranceSides(standard, Trimmer::C2, 20, 0.5);
-        const auto sweep = Sweep(standard, 0.8 * d.f, 1.2 * d.f, 401);
-        const Band b10 = BandAbove(sweep, d.f, 10), b20 = BandAbove(sweep, d.f, 20);
+        // Their bands found as the analysis finds its own, over its span.
+        const SweepRange range = SweepRangeOf(standard, 0.2);
+        const auto sweep = AdaptiveSweep(standard, range.fLow, range.fHigh, 401);
+        const Band b10 = BandOnResponse(standard, sweep, 10);
+        const Band b20 = BandOnResponse(standard, sweep, 20);
         benchmark::DoNotOptimize(record.sweep.data());
         benchmark::DoNotOptimize(lossy);
         benchmark::DoNotOptimize(faint.data());

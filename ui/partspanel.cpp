@@ -494,6 +494,8 @@ public:
         }
         const PartsReport report = currentReport();
         ReportSection lossy{u"Componenti reali: perdite"_s};
+        // As the panel states it, Q or none: it says what an empty box means too.
+        part.assumptions << LossAssumption;
         if (IsIdeal(q_)) {
             lossy.lines << u"Componenti ideali: nessun Q a vuoto indicato."_s;
         } else {
@@ -511,7 +513,6 @@ public:
                 lossy.lines.removeLast();
                 lossy.table = report.partLosses;
             }
-            part.assumptions << LossAssumption;
         }
         // The chokes' resonances the figures were solved with: without them the board the
         // report describes is not the one its figures are of.

@@ -126,6 +126,12 @@ public:
         if (cure_->isVisibleTo(this)) {
             section.lines << cure_->text();
         }
+        // The resistor changes the transistor every figure is of: said where the report says
+        // where the transistors come from, and here.
+        if (inForce_->isVisibleTo(this)) {
+            section.lines << inForce_->text();
+            part.cover << inForce_->text();
+        }
         section.figures = {PlotFigure(*smith_), PlotFigure(*map_)};
         section.columns = 2;
         part.sections.push_back(std::move(section));

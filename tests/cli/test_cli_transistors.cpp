@@ -7,10 +7,12 @@
 #include "cli/designrun.h"
 #include "design/noiserecord.h"
 #include "design/record.h"
+#include "design/standardrecord.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
 #include "tests/designfile/example_texts.h"
+#include "touchstone/device.h"
 #include "touchstone/interstage.h"
 #include "touchstone/transistors.h"
 #include "ui/analysis.h"
@@ -35,8 +37,11 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -84,6 +89,23 @@ QJsonObject Run(const DesignTexts& design) {
         qWarning("not JSON: %s", result.json.c_str());
     }
     return json;
+}
+
+// The value at a path of keys and indices ("lossy/roots/0/C1").
+QJsonValue Path(const QJsonObject& json, const QString& path) {
+    QJsonValue at = json;
+    for (const QString& step : path.split(u'/')) {
+        bool index = false;
+        const int i = step.toInt(&index);
+        at = index ? at.toArray().at(i) : at.toObject().value(step);
+    }
+    return at;
+}
+
+// A number as the answer gives it, bare or as {"value", "text"}.
+double Number(const QJsonValue& v) {
+    return v.isObject() ? v.toObject().value(u"value"_s).toDouble(std::nan(""))
+                        : v.toDouble(std::nan(""));
 }
 
 } // namespace
@@ -279,15 +301,20 @@ void TestCliTransistors::savedDesignAsTheWindowShowsIt() {
     QVERIFY(!moved.contains(u"q1_zout"_s));
 }
 
-// With the files, the typical Q and self-resonances and "con perdite", the command line's
-// analysis is the window's to the bit: the lossy match on the files' impedances at f, the
-// resonances put in after it.
+// With the files, the typical Q and self-resonances, "con perdite" and a series, the command
+// line's figures are the window's to the bit: the lossy match on the files' impedances at f, the
+// resonances put in after it; the roots, bands, tolerances, the real parts' and the standard
+// values' figures, the response at f and the chain's gain.
 void TestCliTransistors::lossyFiguresToTheBit() {
     auto form = std::make_unique<Form1>();
     AnalysisWindow* window = asBuiltWithFiles(*form);
     QVERIFY(window);
+    auto* series = window->findChild<QComboBox*>(u"series"_s);
+    series->setCurrentIndex(series->findText(u"E12"_s));
     const std::shared_ptr<const DesignRecord> record = window->evaluation();
     QVERIFY(record && record->defined() && record->design->srf.L > 0);
+    QVERIFY(record->lossy && record->standard && record->standard->parts.allFound);
+    QVERIFY(record->standard->figured && record->standard->toleranceReached);
 
     const QString saved = dir_.filePath(u"progetto.tarvosel"_s);
     QVERIFY(form->findChild<DesignFileLink*>()->savePath(saved));
@@ -295,22 +322,93 @@ void TestCliTransistors::lossyFiguresToTheBit() {
     design[DesignKey::Command] = "calcola";
     design[DesignKey::Analysis] = "true";
     const QJsonObject json = Run(design);
-    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+
+    // The window's figure under each key of the command line's answer.
     const AnalysisRecord& a = record->analysis;
-    for (const auto& [key, band] :
-         {std::pair{u"band10"_s, &a.bands[0]}, std::pair{u"band20"_s, &a.bands[1]}}) {
-        const QJsonArray edges = json.value(key).toArray();
-        QVERIFY2(band->found && edges.size() == 2, qPrintable(key));
-        QCOMPARE(bits(edges.at(0).toObject().value(u"value"_s).toDouble()), bits(band->lowMHz));
-        QCOMPARE(bits(edges.at(1).toObject().value(u"value"_s).toDouble()), bits(band->highMHz));
+    const Matches& ideal = record->ideal;
+    const Matches& built = record->built;
+    const LossyAnalysis& lossy = *record->lossy;
+    const StandardRecord& standardRecord = *record->standard;
+    const StandardParts& standard = standardRecord.parts;
+    std::vector<std::pair<QString, double>> figures{
+        {u"C1"_s, ideal.first->C1},
+        {u"C2"_s, ideal.first->C2},
+        {u"band10/0"_s, a.bands[0].lowMHz},
+        {u"band10/1"_s, a.bands[0].highMHz},
+        {u"band20/0"_s, a.bands[1].lowMHz},
+        {u"band20/1"_s, a.bands[1].highMHz},
+        {u"tolerance20/C1/0"_s, a.c1Tolerance.minus},
+        {u"tolerance20/C1/1"_s, a.c1Tolerance.plus},
+        {u"tolerance20/C2/0"_s, a.c2Tolerance.minus},
+        {u"tolerance20/C2/1"_s, a.c2Tolerance.plus},
+        {u"lossy/C1"_s, built.first->C1},
+        {u"lossy/C2"_s, built.first->C2},
+        {u"lossy/return_loss_ideal_trimmers_db"_s, lossy.idealTrimmersReturnLossDb},
+        {u"lossy/transducer_loss_db"_s, lossy.budget.transducerLossDb},
+        {u"lossy/network_loss_db"_s, lossy.budget.networkLossDb},
+        {u"standard/rfc"_s, standard.rfc.value},
+        {u"standard/C"_s, standard.C.value},
+        {u"standard/L"_s, standard.L.value},
+        {u"standard/C1"_s, standard.match.C1},
+        {u"standard/C2"_s, standard.match.C2},
+        {u"standard/band10/0"_s, standardRecord.bands[0].lowMHz},
+        {u"standard/band10/1"_s, standardRecord.bands[0].highMHz},
+        {u"standard/band20/0"_s, standardRecord.bands[1].lowMHz},
+        {u"standard/band20/1"_s, standardRecord.bands[1].highMHz},
+        {u"standard/tolerance20/C1/0"_s, standardRecord.tolerances[0].sides.minus},
+        {u"standard/tolerance20/C1/1"_s, standardRecord.tolerances[0].sides.plus},
+        {u"standard/tolerance20/C2/0"_s, standardRecord.tolerances[1].sides.minus},
+        {u"standard/tolerance20/C2/1"_s, standardRecord.tolerances[1].sides.plus},
+    };
+    const std::array parts{u"rfc"_s, u"L"_s, u"C"_s, u"C1"_s, u"C2"_s, u"Lpar"_s};
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        figures.emplace_back(u"lossy/part_loss_percent/"_s + parts[k], lossy.budget.lostPercent[k]);
     }
-    const QJsonObject tolerance = json.value(u"tolerance20"_s).toObject();
-    for (const auto& [key, t] :
-         {std::pair{u"C1"_s, &a.c1Tolerance}, std::pair{u"C2"_s, &a.c2Tolerance}}) {
-        const QJsonArray sides = tolerance.value(key).toArray();
-        QCOMPARE(bits(sides.at(0).toObject().value(u"value"_s).toDouble()), bits(t->minus));
-        QCOMPARE(bits(sides.at(1).toObject().value(u"value"_s).toDouble()), bits(t->plus));
+    // Both roots: the window's where it has one, else one the command line does not match.
+    for (const auto& [key, matches] :
+         {std::pair{u"roots"_s, &ideal}, std::pair{u"lossy/roots"_s, &built}}) {
+        for (const auto& [root, index] : {std::pair{Root::First, 0}, std::pair{Root::Second, 1}}) {
+            const QString at = key + u'/' + QString::number(index);
+            if (const std::optional<Design>& d = matches->of(root)) {
+                figures.emplace_back(at + u"/C1"_s, d->C1);
+                figures.emplace_back(at + u"/C2"_s, d->C2);
+            } else {
+                QVERIFY2(Path(json, at + u"/status"_s).toString() != u"match"_s, qPrintable(at));
+            }
+        }
     }
+    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
+    QStringList differ;
+    for (const auto& [path, value] : figures) {
+        const double given = Number(Path(json, path));
+        if (bits(given) != bits(value)) {
+            differ << u"%1: %2, the window %3"_s.arg(path)
+                          .arg(given, 0, 'g', 17)
+                          .arg(value, 0, 'g', 17);
+        }
+    }
+    QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
+    const auto* c1 = form->findChild<QLabel*>(RowOf(Control::C1Result).name.toString());
+    QCOMPARE(Path(json, u"C1/text"_s).toString(), c1->text());
+    // The chain's gain as the window's chain shows it.
+    const QLabel* gain = window->findChild<QLabel*>(u"chainGt"_s);
+    QVERIFY(gain && json.contains(u"chain_gain_db"_s));
+    QVERIFY2(gain->text().contains(
+                 u": "_s +
+                 QString::fromStdString(SixDigits(json.value(u"chain_gain_db"_s).toDouble())) +
+                 u" dB"_s),
+             qPrintable(gain->text()));
+
+    // The response at f: the trimmers held where the window solved them.
+    for (const auto& [key, value] : {std::pair{DesignKey::C1Set, built.first->C1},
+                                     std::pair{DesignKey::C2Set, built.first->C2}}) {
+        std::array<char, 32> text{};
+        design[key] = std::string(text.data(),
+                                  std::to_chars(text.data(), text.data() + text.size(), value).ptr);
+    }
+    const QJsonObject held = Run(design);
+    QCOMPARE(bits(Number(Path(held, u"return_loss_db"_s))), bits(record->atF->returnLossDb));
+    QCOMPARE(bits(Number(Path(held, u"mismatch_loss_db"_s))), bits(record->atF->mismatchLossDb));
 }
 
 // With noise rows in both files and the parts as built, the command line's "noise" is the

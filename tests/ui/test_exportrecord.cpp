@@ -3,6 +3,7 @@
 // real parts with their self-resonances, the figures "con perdite".
 
 #include "../touchstone/devices.h"
+#include "tests/ui/report_text.h"
 
 #include "calc/export.h"
 #include "design/record.h"
@@ -21,16 +22,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -79,91 +75,6 @@ quint64 Bits(double v) {
     return std::bit_cast<quint64>(v);
 }
 
-// How a text the window shows stands in the report.
-enum class Cut {
-    Lines, // each line as it is
-    Parts, // each part between " · ", one a line in the report
-};
-
-// A value label of the analysis window: its accessible name, or its object name where it has
-// none; `always` where the design of these tests shows it.
-struct ValueRow {
-    const char16_t* name;
-    Cut cut = Cut::Lines;
-    bool always = true;
-};
-
-// Every value the analysis window shows, as the report must say it.
-const std::array ShownInReport{
-    ValueRow{u"Analisi non aggiornata", Cut::Lines, false},
-    ValueRow{u"Progetto analizzato", Cut::Parts},
-    ValueRow{u"Ipotesi"},
-    ValueRow{u"Primo adattamento"},
-    ValueRow{u"Secondo adattamento"},
-    ValueRow{u"Banda a 10 dB"},
-    ValueRow{u"Banda a 20 dB"},
-    ValueRow{u"Punti non definiti", Cut::Lines, false},
-    ValueRow{u"Tolleranza di C1"},
-    ValueRow{u"Tolleranza di C2"},
-    ValueRow{u"Perdita di ritorno con C1 e C2 come mostrati"},
-    ValueRow{u"Posizione di C1"},
-    ValueRow{u"Posizione di C2"},
-    ValueRow{u"Ipotesi sulle perdite"},
-    ValueRow{u"Risultati con le perdite"},
-    ValueRow{u"Risultati con i valori normalizzati"},
-    ValueRow{u"Stato della resa", Cut::Lines, false},
-    ValueRow{u"Resa"},
-    ValueRow{u"Classi delle schede"},
-    ValueRow{u"Componenti per resa persa"},
-    ValueRow{u"chainAssumptions"},
-    ValueRow{u"chainGt"},
-    ValueRow{u"chainAtF"},
-    ValueRow{u"chainCheck"},
-    ValueRow{u"noiseMessage", Cut::Lines, false},
-    ValueRow{u"noiseAtF"},
-    ValueRow{u"noiseMatches"},
-    ValueRow{u"noiseBudget"},
-    ValueRow{u"stabilityCircles"},
-    ValueRow{u"stabilityCheck"},
-    ValueRow{u"stabilityTravel"},
-    ValueRow{u"stabilityCure", Cut::Lines, false},
-    ValueRow{u"stabilizerInForce", Cut::Lines, false},
-};
-
-// What the pointer or the marker asks for, and a word on another export: not the report's.
-const std::array<QStringView, 4> NotInReport{u"Valore sotto il mouse", u"Valore al marcatore",
-                                             u"Valore sotto il mouse sulla mappa",
-                                             u"Netlist con i transistori fissi a f"};
-
-// A line the report sets as a table, one item of it a row.
-constexpr QStringView TableLine = u"Potenza persa nei componenti";
-
-// The texts in which a label's text must stand in the report.
-QStringList InReport(const QString& text, Cut cut) {
-    QStringList texts;
-    for (const QString& line :
-         text.split(cut == Cut::Parts ? u" · "_s : u"\n"_s, Qt::SkipEmptyParts)) {
-        if (!line.startsWith(TableLine)) {
-            texts << line;
-            continue;
-        }
-        QString items = line.mid(line.indexOf(u": "_s) + 2);
-        items.chop(items.endsWith(u'.') ? 1 : 0);
-        texts << items.split(u", "_s);
-    }
-    return texts;
-}
-
-// Words between single spaces: the report wraps its lines where the window does not.
-QString Words(const QString& text) {
-    return u' ' + text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts).join(u' ') + u' ';
-}
-
-// A value label: selectable, as every shown number is.
-bool IsValue(const QLabel* label) {
-    return label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
-}
-
 } // namespace
 
 class TestExportRecord : public QObject {
@@ -181,8 +92,6 @@ private slots:
 private:
     QByteArray exported(QWidget* from, const QString& button, const QString& name);
     QString label(const QString& accessibleName) const;
-    // The report exported from the window, as text laid out as on its pages, footers left out.
-    QString reportText();
 
     std::unique_ptr<Form1> form_;
     AnalysisWindow* window_ = nullptr;
@@ -334,31 +243,11 @@ void TestExportRecord::touchstoneLoadedByQ2IsTheWindowsZL() {
             u"%1 %2 vs %3 %4"_s.arg(zl.real()).arg(zl.imag()).arg(atLow.ZL.R).arg(atLow.ZL.X)));
 }
 
-QString TestExportRecord::reportText() {
-    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
-    if (pdftotext.isEmpty()) {
-        return {};
-    }
-    const QString path = dir_.filePath(u"rapporto.pdf"_s);
-    QFile::remove(path);
-    const QByteArray pdf = exported(window_, u"exportReport"_s, u"rapporto.pdf"_s);
-    QProcess process;
-    process.start(pdftotext, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, path, u"-"_s});
-    if (pdf.isEmpty() || !process.waitForFinished(60000) || process.exitCode() != 0) {
-        return {};
-    }
-    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
-    lines.removeIf([](const QString& line) {
-        return line.contains(QRegularExpression(u"rapporto di analisi +pagina [0-9]+ *$"_s));
-    });
-    return lines.join(u'\n');
-}
-
 // Each value the window shows, in the report as shown: the same words and digits, the same
 // minus signs. The design adds a travel, a series and a yield to the fixture's, so that every
 // section is there.
 void TestExportRecord::reportSaysWhatTheWindowShows() {
-    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()) {
+    if (PdfToText().isEmpty()) {
         QSKIP("pdftotext is missing (Debian package poppler-utils)");
     }
     const auto box = [this](const QString& name) { return window_->findChild<QLineEdit*>(name); };
@@ -380,64 +269,24 @@ void TestExportRecord::reportSaysWhatTheWindowShows() {
     QVERIFY(ended.wait(30'000) && yield->result());
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u"\n"_s)));
 
-    const QString report = Words(reportText());
+    const QString report = Words(ExportedReportText(*window_, dir_.filePath(u"rapporto.pdf"_s)));
     QVERIFY(report.size() > 1);
-    QStringList missing;
-    // Whole words: a figure in the report is followed by a space or a mark.
-    const auto expect = [&](const QString& what, const QString& text) {
-        const QRegularExpression words(
-            u"(^| )"_s + QRegularExpression::escape(Words(text).trimmed()) + u"(?=[ ,;.:)])"_s);
-        if (!report.contains(words)) {
-            missing << what + u": «"_s + text + u"»"_s;
-        }
-    };
-    for (const ValueRow& row : ShownInReport) {
-        const QString name = QString::fromUtf16(row.name);
-        const QLabel* shown = nullptr;
-        for (const QLabel* l : window_->findChildren<QLabel*>()) {
-            if (IsValue(l) && (l->accessibleName() == name || l->objectName() == name) &&
-                l->isVisibleTo(window_) && !l->text().isEmpty()) {
-                shown = l;
-            }
-        }
-        if (!shown) {
-            if (row.always) {
-                missing << name + u": not shown"_s;
-            }
-            continue;
-        }
-        for (const QString& text : InReport(shown->text(), row.cut)) {
-            expect(name, text);
-        }
-    }
+    QStringList missing = MissingFromReport(*window_, report, true);
     // The main window's trimmers beside the ones solved with the losses.
     for (const Control c : {Control::C1Result, Control::C2Result}) {
         const QString text = form_->findChild<QLabel*>(RowOf(c).name.toString())->text();
-        expect(u"main window"_s, u"finestra principale "_s + text + u" pF"_s);
+        if (!HasWords(report, u"finestra principale "_s + text + u" pF"_s)) {
+            missing << u"main window: "_s + text;
+        }
     }
     // The real parts as applied: each one's Q, each choke's resonance.
     for (const QLineEdit* typed :
          window_->findChild<QWidget*>(u"partsPanel"_s)->findChildren<QLineEdit*>()) {
         const QString name = typed->accessibleName();
-        const QString part = name.mid(name.lastIndexOf(u' ') + 1);
-        if (!typed->text().isEmpty()) {
-            expect(name, part + u' ' + typed->text() +
-                             (typed->objectName().startsWith(u"srf_"_s) ? u" MHz"_s : u""_s));
-        }
-    }
-    // A value the window shows that the table above does not know is missing from the report.
-    QWidget* tuner = window_->findChild<QWidget*>(u"tunerPanel"_s);
-    for (const QLabel* l : window_->findChildren<QLabel*>()) {
-        const auto known = [l](QStringView name) {
-            return name == l->accessibleName() || name == l->objectName();
-        };
-        if (IsValue(l) && l->isVisibleTo(window_) && !l->text().isEmpty() &&
-            !(tuner && tuner->isAncestorOf(l)) &&
-            std::none_of(ShownInReport.begin(), ShownInReport.end(),
-                         [&](const ValueRow& row) { return known(row.name); }) &&
-            std::none_of(NotInReport.begin(), NotInReport.end(), known)) {
-            missing << u"unknown «"_s + l->accessibleName() + u"» "_s + l->objectName() + u": "_s +
-                           l->text();
+        const QString text = name.mid(name.lastIndexOf(u' ') + 1) + u' ' + typed->text() +
+                             (typed->objectName().startsWith(u"srf_"_s) ? u" MHz"_s : u""_s);
+        if (!typed->text().isEmpty() && !HasWords(report, text)) {
+            missing << name + u": "_s + text;
         }
     }
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
@@ -445,15 +294,15 @@ void TestExportRecord::reportSaysWhatTheWindowShows() {
 
 // A report of an analysis whose inputs changed says so, as the window does.
 void TestExportRecord::staleReportSaysSo() {
-    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()) {
+    if (PdfToText().isEmpty()) {
         QSKIP("pdftotext is missing (Debian package poppler-utils)");
     }
     form_->setBoxText(Control::LBox, u"9.5"_s);
     QVERIFY(window_->isOutOfDate());
     const QString stale = label(u"Analisi non aggiornata"_s);
     QVERIFY(!stale.isEmpty());
-    const QString report = Words(reportText());
-    QVERIFY2(report.contains(Words(stale)), qPrintable(report.left(800)));
+    const QString report = Words(ExportedReportText(*window_, dir_.filePath(u"rapporto.pdf"_s)));
+    QVERIFY2(HasWords(report, stale), qPrintable(report.left(800)));
 }
 
 QTEST_MAIN(TestExportRecord)

@@ -8,6 +8,7 @@
 #include "messagebox/messagebox.h"
 #include "tests/designfile/example_texts.h"
 #include "tests/touchstone/devices.h"
+#include "tests/ui/report_text.h"
 #include "ui/analysis.h"
 #include "ui/designfilelink.h"
 #include "ui/form1.h"
@@ -132,6 +133,16 @@ void TestStabilizerApply::applySaveReopenRemove() {
     QCOMPARE(analysis->shownDesign()->C1, built.C1);
     QCOMPARE(analysis->shownDesign()->C2, built.C2);
     QCOMPARE(panel->findChild<QLabel*>(u"stabilizerInForce"_s)->text(), inForce);
+
+    // The report says the resistor is in the network its figures are of.
+    if (testing::PdfToText().isEmpty()) {
+        QSKIP("pdftotext is missing (Debian package poppler-utils)");
+    }
+    const QString report =
+        testing::Words(testing::ExportedReportText(*analysis, dir.filePath(u"rapporto.pdf"_s)));
+    QVERIFY2(testing::HasWords(report, inForce), qPrintable(report));
+    const QStringList missing = testing::MissingFromReport(*analysis, report, false);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
     analysis->close();
     SetMessagePresenter({});
 }
