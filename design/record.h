@@ -20,6 +20,7 @@
 
 namespace tarvosel {
 
+struct ChainRecord; // design/chainrecord.h
 struct NoiseRecord; // design/noiserecord.h
 
 inline constexpr int SweepPoints = AnalysisOptions{}.basePoints; // the netlist's sweep
@@ -105,6 +106,7 @@ struct DesignRecord {
     Matches built;       // the board as built: the losses, the lossy match or the held trimmers
     Matches figures;     // what every figure takes: built, or ideal with the chokes' resonances
     RecordScope scope{}; // what was analysed: the root, the spans
+    bool held = false;   // the first root's trimmers were set by hand, not solved
     std::optional<Design> design;  // the root analysed, of figures; none where it does not exist
     std::optional<Reflection> atF; // its response at f, where computed
     // Only where asked and the response at f has a value: sweep, bands, map and tolerances.
@@ -120,7 +122,8 @@ struct DesignRecord {
     std::optional<StandardRecord> standard;   // over scope.span
     std::shared_ptr<const NoiseRecord> noise; // where Q2's file has noise data
     std::optional<YieldResult> yield;         // when asked: EvaluateYield (design/yieldrecord.h)
-    bool held = false; // the first root's trimmers were set by hand, not solved
+    // Where a transistor comes from a file: the chain and its stability.
+    std::shared_ptr<const ChainRecord> chain;
 
     bool defined() const { return design && atF && atF->defined(); }
 };
