@@ -13,6 +13,7 @@
 #include "design/record.h"
 #include "design/standardrecord.h"
 #include "design/transistors.h"
+#include "design/yieldrecord.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "fieldtext/inputs.h"
@@ -519,25 +520,26 @@ void AppendError(std::string& out, std::string_view key, std::string_view messag
 }
 
 // Whether the yield's settings were taken: false when the object carries "error".
-bool AppendYield(std::string& out, const Checked<YieldInput>& checked, const Design& nominal,
+bool AppendYield(std::string& out, DesignRecord& record, const Checked<YieldInput>& settings,
                  const LineThreads* threads) {
+    const Checked<YieldInput> checked = YieldInputOf(record, settings);
     if (!checked.ok()) {
         AppendError(out, "yield", checked.message());
         return false;
     }
     AppendKey(out, "yield");
     YieldInput in = checked.value();
-    in.nominal = nominal;
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // A fuzzed line may ask for 10^7 boards; a few show the same paths at a fuzzer's pace.
     in.boards = std::min<std::int64_t>(in.boards, 64);
 #endif
     // The result is the same on any number of threads, so the count follows the machine.
-    out += OnLineThreads(threads, [&](int n) {
+    OnLineThreads(threads, [&](int n) {
         YieldOptions options;
         options.threads = n;
-        return YieldJson(RunYield(in, options).result);
+        return EvaluateYield(record, in, options);
     });
+    out += YieldJson(record.yield.value_or(YieldResult{}));
     return true;
 }
 
@@ -805,15 +807,16 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
     // board as built; the map, which no key reports, at its least. A line that asks for none of
     // them (a plain match) is spared it.
     const bool analysisAsked = design[DesignKey::Analysis] == "true";
-    const bool evaluated =
-        analysisAsked || held.held || fileMHz || !realParts.ideal() || realParts.series;
+    const bool yieldAsked = YieldAsked(design);
+    const bool evaluated = analysisAsked || held.held || fileMHz || !realParts.ideal() ||
+                           realParts.series || yieldAsked;
     // The span is the standard values' bands' too.
     const Checked<AnalysisChoices> choices = analysisAsked || realParts.series
                                                  ? CheckAnalysisChoices(design)
                                                  : Checked<AnalysisChoices>::Passed({});
     const Design network =
         fileMHz ? WithFileImpedances(in.designOf(match), transistors) : in.designOf(match);
-    const DesignRecord record =
+    DesignRecord record =
         !evaluated ? DesignRecord{}
                    : EvaluateDesign(
                          {.network = network,
@@ -887,11 +890,9 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
     if (record.standard) {
         AppendStandard(out, *record.standard, *realParts.series);
     }
-    if (YieldAsked(design)) {
-        // The boards spread around the parts as given, with their losses.
-        Design d = in.designOf(match);
-        d.losses = losses;
-        partsTaken &= AppendYield(out, CheckYield(design, CheckTravel(design)), d, lineThreads);
+    if (yieldAsked) {
+        partsTaken &=
+            AppendYield(out, record, CheckYield(design, CheckTravel(design)), lineThreads);
     }
     return Finished(out, nullptr) && partsTaken;
 }

@@ -305,10 +305,7 @@ Checked<YieldInput> CheckYield(const DesignTexts& design, const Checked<TravelSe
         return Checked<YieldInput>::RefusedAs(travel);
     }
     if (!travel->c1 || !travel->c2) {
-        return Checked<YieldInput>::Refused(
-            "Per la resa servono le corse di C1 e di C2: il minimo e il massimo di ciascun "
-            "trimmer, in pF.",
-            Refusal::Rule);
+        return Checked<YieldInput>::Refused(std::string(YieldTravelMissingMessage), Refusal::Rule);
     }
     in.c1 = *travel->c1;
     in.c2 = *travel->c2;

@@ -62,6 +62,9 @@ Checked<TravelSetting> CheckTravel(const DesignTexts& design);
 // then both travels, which the yield needs. An empty text of the last four keeps its default.
 // The nominal design is the evaluation's to give.
 Checked<YieldInput> CheckYield(const DesignTexts& design, const Checked<TravelSetting>& travel);
+// Its refusal where a trimmer has no travel.
+inline constexpr std::string_view YieldTravelMissingMessage =
+    "Per la resa servono le corse di C1 e di C2: il minimo e il massimo di ciascun trimmer, in pF.";
 // Whether the design asks for the yield: any of its texts given.
 bool YieldAsked(const DesignTexts& design);
 // Integer boxes: digits only, no sign, no point, no exponent.

@@ -5,6 +5,7 @@
 #include "calc/eseries.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
+#include "calc/yield.h"
 #include "design/standardrecord.h"
 
 #include <array>
@@ -115,6 +116,7 @@ struct DesignRecord {
     std::optional<LossyAnalysis> lossy;       // when asked and the parts are not ideal
     std::optional<StandardRecord> standard;   // over scope.span
     std::shared_ptr<const NoiseRecord> noise; // where Q2's file has noise data
+    std::optional<YieldResult> yield;         // when asked: EvaluateYield (design/yieldrecord.h)
 
     bool defined() const { return design && atF && atF->defined(); }
 };

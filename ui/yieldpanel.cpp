@@ -2,6 +2,8 @@
 
 #include "design/checked.h"
 #include "design/features.h"
+#include "design/record.h"
+#include "design/yieldrecord.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
@@ -79,22 +81,9 @@ constexpr int ProgressDelayMs = 300;
 const QString OutOfDate = u"Risultato non aggiornato: le dispersioni, le impostazioni, le corse o "
                           u"il progetto sono cambiati dopo il calcolo; premi «Calcola la resa»."_s;
 
-const QString NoDesign =
-    u"Nessun adattamento: la resa si calcola sull'ultimo «Calcola C1 e C2» riuscito."_s;
-const QString NoTravel = u"Per la resa servono le corse di C1 e di C2: scrivi il minimo e il "
-                         u"massimo di ciascun trimmer nei riquadri delle corse."_s;
-
-// The travel as texts for a panel that was handed numbers.
-std::array<std::array<QString, 2>, 2> TravelTexts(const std::optional<Travel>& c1,
-                                                  const std::optional<Travel>& c2) {
-    std::array<std::array<QString, 2>, 2> texts;
-    for (std::size_t t = 0; t < 2; ++t) {
-        if (const std::optional<Travel>& travel = t == 0 ? c1 : c2) {
-            texts[t] = {NumberText(travel->min), NumberText(travel->max)};
-        }
-    }
-    return texts;
-}
+// The command line's words for the same states.
+const QString NoDesign = QString::fromUtf8(NoYieldBoardMessage);
+const QString NoTravel = QString::fromUtf8(YieldTravelMissingMessage);
 
 QString Percent(double fraction, int decimals) {
     const QString text = QString::number(100 * fraction, 'f', decimals);
@@ -116,11 +105,11 @@ int ShareDecimals(std::int64_t boards) {
 
 // What a run shares with its worker thread, kept alive by both.
 struct Job {
+    DesignRecord record; // the window's, which the run fills in
     YieldInput input;
     int generation = 0; // the design's
     std::atomic<bool> cancel{false};
     std::atomic<std::int64_t> done{0};
-    YieldOutcome outcome;
 };
 
 plot::Bins BinsOf(const YieldHistogram& h) {
@@ -139,8 +128,9 @@ plot::Bins BinsOf(const YieldHistogram& h) {
 } // namespace
 
 struct YieldPanel::Parts {
-    std::optional<Design> design;
-    std::optional<Travel> c1, c2;
+    explicit Parts(AnalysisWindow& w)
+        : window(w) {}
+    AnalysisWindow& window;
     std::optional<YieldResult> result;
     bool stale = false;    // the result's inputs have changed since
     YieldInput shownInput; // the input of the result shown
@@ -161,22 +151,20 @@ struct YieldPanel::Parts {
     std::array<plot::Histogram*, 2> histograms{};
     QTimer poll;
     QElapsedTimer clock;
-    std::function<std::array<std::array<QString, 2>, 2>()> travelTexts;
 
     std::shared_ptr<Job> job;
     std::thread worker;
 
+    // The board the boards spread around, of the window's record; none before a design.
+    std::optional<Design> nominal() const {
+        const std::shared_ptr<const DesignRecord> record = window.evaluation();
+        return record ? YieldNominal(*record) : std::nullopt;
+    }
     // The travel as its boxes hold it now, applied or not: what a run reads and the status
     // line speaks of.
     Checked<TravelSetting> typedTravel() const {
-        const std::array<std::array<QString, 2>, 2> travel =
-            travelTexts ? travelTexts() : TravelTexts(c1, c2);
         DesignTexts texts;
-        for (std::size_t t = 0; t < 2; ++t) {
-            for (std::size_t end = 0; end < 2; ++end) {
-                texts[TravelKeys[t][end]] = travel[t][end].toStdString();
-            }
-        }
+        PutAnalysisInputs(window.inputs(), texts);
         return CheckTravel(texts);
     }
     // Both travels typed and readable.
@@ -186,9 +174,9 @@ struct YieldPanel::Parts {
     }
 };
 
-YieldPanel::YieldPanel(QWidget* parent)
+YieldPanel::YieldPanel(QWidget* parent, AnalysisWindow& window)
     : QWidget(parent)
-    , parts_(std::make_unique<Parts>()) {
+    , parts_(std::make_unique<Parts>(window)) {
     Parts& p = *parts_;
     setObjectName(u"yieldPanel"_s);
     auto* outer = new QVBoxLayout(this);
@@ -292,6 +280,12 @@ YieldPanel::YieldPanel(QWidget* parent)
     }
     connect(p.distribution, &QComboBox::currentIndexChanged, this, &YieldPanel::markOutOfDate);
 
+    // The losses and resonances come with a new design shown, as the record has them.
+    connect(&window, &AnalysisWindow::designShown, this, &YieldPanel::designChanged);
+    connect(&window, &AnalysisWindow::travelEdited, this, &YieldPanel::markOutOfDate);
+    connect(&window, &AnalysisWindow::outOfDate, this, &YieldPanel::markOutOfDate);
+    connect(&window, &AnalysisWindow::rangesApplied, this, &YieldPanel::showActive);
+
     p.poll.setInterval(50);
     connect(&p.poll, &QTimer::timeout, this, &YieldPanel::poll);
     showActive();
@@ -306,44 +300,19 @@ YieldPanel::~YieldPanel() {
 }
 
 QWidget* BuildYieldPanel(QWidget* parent, AnalysisWindow& window) {
-    auto* panel = new YieldPanel(parent);
-    QObject::connect(&window, &AnalysisWindow::designShown, panel, &YieldPanel::setDesign);
-    QObject::connect(&window, &AnalysisWindow::travelEdited, panel, &YieldPanel::markOutOfDate);
-    QObject::connect(&window, &AnalysisWindow::outOfDate, panel, &YieldPanel::markOutOfDate);
-    // A run takes the travel as its boxes hold it now, applied or not.
-    panel->setTravelSource([&window] { return window.inputs().ranges; });
-    // Q given in the parts' panel: the boards are lossy from now on.
-    QObject::connect(&window, &AnalysisWindow::lossesSet, panel,
-                     [panel](const PartQ& losses) { panel->setLosses(losses); });
-    QObject::connect(
-        &window, &AnalysisWindow::rangesApplied, panel,
-        [panel](const std::optional<TrimmerRange>& c1, const std::optional<TrimmerRange>& c2) {
-            auto travel = [](const std::optional<TrimmerRange>& r) {
-                return r ? std::optional<Travel>(Travel{r->min, r->max}) : std::nullopt;
-            };
-            panel->setTravel(travel(c1), travel(c2));
-        });
-    return panel;
+    return new YieldPanel(parent, window);
 }
 
-void YieldPanel::setDesign(const std::optional<Design>& design) {
+void YieldPanel::designChanged() {
     Parts& p = *parts_;
     if (running()) {
         p.job->cancel = true;
     }
-    p.design = design;
     ++p.generation;
     p.result.reset();
     p.stale = false;
     showResult();
     showActive();
-}
-
-void YieldPanel::setLosses(const PartQ& losses) {
-    if (std::optional<Design> design = parts_->design) {
-        design->losses = losses;
-        setDesign(design);
-    }
 }
 
 void YieldPanel::markOutOfDate() {
@@ -356,17 +325,6 @@ void YieldPanel::markOutOfDate() {
 
 bool YieldPanel::isOutOfDate() const {
     return parts_->result && parts_->stale;
-}
-
-void YieldPanel::setTravelSource(std::function<std::array<std::array<QString, 2>, 2>()> source) {
-    parts_->travelTexts = std::move(source);
-}
-
-void YieldPanel::setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2) {
-    Parts& p = *parts_;
-    p.c1 = c1;
-    p.c2 = c2;
-    showActive();
 }
 
 const std::optional<YieldResult>& YieldPanel::result() const {
@@ -407,7 +365,7 @@ void YieldPanel::setTexts(const Texts& t) {
 ReportPart YieldPanel::reportPart() const {
     const Parts& p = *parts_;
     ReportPart part;
-    if (!p.design) {
+    if (!p.nominal()) {
         return part;
     }
     ReportSection section{u"Resa"_s};
@@ -440,12 +398,13 @@ ReportPart YieldPanel::reportPart() const {
 // Boxes of parts that do not act in this design stay, greyed, so the rows never move.
 void YieldPanel::showActive() {
     Parts& p = *parts_;
+    const std::optional<Design> nominal = p.nominal();
     for (std::size_t i = 0; i < SpreadRows.size(); ++i) {
-        p.spreads[i]->setEnabled(!p.design || SpreadActs(*p.design, SpreadRows[i].part));
+        p.spreads[i]->setEnabled(!nominal || SpreadActs(*nominal, SpreadRows[i].part));
     }
-    p.runButton->setEnabled(p.design.has_value() && !running());
+    p.runButton->setEnabled(nominal.has_value() && !running());
     if (!running()) {
-        SetValueText(p.status, !p.design              ? NoDesign
+        SetValueText(p.status, !nominal               ? NoDesign
                                : !p.hasTravel()       ? NoTravel
                                : p.result.has_value() ? (p.stale ? OutOfDate : QString())
                                                       : u"Premi «Calcola la resa»."_s);
@@ -454,27 +413,22 @@ void YieldPanel::showActive() {
 
 void YieldPanel::run() {
     Parts& p = *parts_;
-    if (running() || !p.design) {
+    const std::shared_ptr<const DesignRecord> record = p.window.evaluation();
+    if (running() || !record || !YieldNominal(*record)) {
         return;
     }
     // The boxes and the travel as typed now, read as the command line reads them.
-    const Checked<TravelSetting> travel = p.typedTravel();
-    if (travel.ok() && !(travel->c1 && travel->c2)) {
-        ShowMessage(NoTravel);
-        return;
-    }
     DesignTexts texts;
     PutYieldTexts(this->texts(), texts);
-    const Checked<YieldInput> checked = CheckYield(texts, travel);
+    const Checked<YieldInput> checked = YieldInputOf(*record, CheckYield(texts, p.typedTravel()));
     if (!checked.ok()) {
-        ShowMessage(QString::fromStdString(checked.message()));
+        ShowMessage(FromUtf8(checked.message()));
         return;
     }
-    YieldInput in = checked.value();
-    in.nominal = *p.design;
 
     auto job = std::make_shared<Job>();
-    job->input = in;
+    job->record = *record;
+    job->input = checked.value();
     job->generation = p.generation;
     p.job = job;
     p.clock.start();
@@ -488,7 +442,7 @@ void YieldPanel::run() {
         options.progress = [&job](std::int64_t done, std::int64_t) {
             job->done.store(done, std::memory_order_relaxed);
         };
-        job->outcome = RunYield(job->input, options);
+        EvaluateYield(job->record, job->input, options);
         QMetaObject::invokeMethod(this, &YieldPanel::finish, Qt::QueuedConnection);
     });
 }
@@ -524,8 +478,8 @@ void YieldPanel::finish() {
     const std::shared_ptr<Job> job = std::move(p.job);
     // A run for a design since replaced tells nothing about the one shown.
     const bool current = job->generation == p.generation;
-    if (job->outcome.status == YieldStatus::Done && current) {
-        p.result = job->outcome.result;
+    if (job->record.yield && current) {
+        p.result = job->record.yield;
         p.stale = false;
         p.shownInput = job->input;
         showResult();

@@ -9,11 +9,12 @@
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace tarvosel {
+
+class AnalysisWindow;
 
 // "Resa": the share of boards that the trimmers, within their travel, tune to a target, with
 // the parts spread as the boxes say. The boards are drawn and solved off the GUI thread on
@@ -23,20 +24,10 @@ class YieldPanel : public QWidget, public ReportSource {
     Q_OBJECT
 
 public:
-    explicit YieldPanel(QWidget* parent = nullptr);
+    // The boards spread around the window's record (evaluation()), of the design it shows; a
+    // run reads the travel as the window's boxes hold it then, applied or not.
+    YieldPanel(QWidget* parent, AnalysisWindow& window);
     ~YieldPanel() override; // cancels a run and waits for it
-
-    // The design the boards spread around; none before a match. A new design cancels a run and
-    // clears the result, which belonged to the old one.
-    void setDesign(const std::optional<Design>& design);
-    // The design's losses, as the window's figures take them (the design otherwise kept).
-    void setLosses(const PartQ& losses);
-    // The trimmers' travel, from the window's range boxes; none where a trimmer has none.
-    void setTravel(const std::optional<Travel>& c1, const std::optional<Travel>& c2);
-
-    // Where a run reads the travel's texts ([C1, C2][min, max]) when it starts: the owner's
-    // boxes. Without one, the travel last set.
-    void setTravelSource(std::function<std::array<std::array<QString, 2>, 2>()> source);
 
     // The boxes as a design file keeps them, and back into the boxes (nothing is computed).
     using Texts = YieldTexts;
@@ -63,6 +54,8 @@ signals:
     void runEnded();
 
 private:
+    // A new design shown: a run cancelled, the result cleared, which belonged to the old one.
+    void designChanged();
     void poll();
     void finish();
     void showResult();
@@ -71,8 +64,6 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };
-
-class AnalysisWindow;
 
 // "97.3 ± 0.16 %": a share and its standard error, to the two significant digits of the error
 // and the share to the same place; a share with no error (every board or none) says what the

@@ -34,6 +34,10 @@ Design Example() {
 
 constexpr Travel C1Travel{4.6, 5.1}, C2Travel{2.95, 3.25};
 
+// The travel's boxes of the analysis window, C1 then C2, minimum then maximum.
+constexpr std::array<std::array<const char16_t*, 2>, 2> TravelBoxes{
+    {{u"C1Min", u"C1Max"}, {u"C2Min", u"C2Max"}}};
+
 } // namespace
 
 class TestYieldPanel : public QObject {
@@ -57,28 +61,43 @@ private slots:
 private:
     template <class T> T* child(const QString& name) { return panel_->findChild<T*>(name); }
     void type(const QString& box, const QString& text) { child<QLineEdit>(box)->setText(text); }
+    // A trimmer's travel typed into the window's boxes, or emptied.
+    void typeTravel(std::size_t trimmer, const std::optional<Travel>& travel);
     bool runToEnd();
 
-    std::optional<YieldPanel> panel_;
+    // The window whose panel is under test, showing the example matched, its travel typed.
+    std::optional<AnalysisWindow> window_;
+    YieldPanel* panel_ = nullptr;
     QStringList messages_;
 };
 
 void TestYieldPanel::init() {
     messages_.clear();
     SetMessagePresenter([this](const QString& message) { messages_ << message; });
-    panel_.emplace();
-    panel_->setDesign(Example());
-    panel_->setTravel(C1Travel, C2Travel);
-    panel_->show();
+    window_.emplace();
+    window_->showMatching(MatchingOutcome{.network = Example(), .matched = true});
+    typeTravel(0, C1Travel);
+    typeTravel(1, C2Travel);
+    panel_ = window_->findChild<YieldPanel*>(u"yieldPanel"_s);
+    QVERIFY(panel_ != nullptr);
+    window_->show();
 }
 
 void TestYieldPanel::cleanup() {
-    panel_.reset();
+    panel_ = nullptr;
+    window_.reset();
     SetMessagePresenter({});
 }
 
+void TestYieldPanel::typeTravel(std::size_t trimmer, const std::optional<Travel>& travel) {
+    for (std::size_t end = 0; end < 2; ++end) {
+        window_->findChild<QLineEdit*>(QString::fromUtf16(TravelBoxes[trimmer][end]))
+            ->setText(travel ? QString::number(end == 0 ? travel->min : travel->max) : QString());
+    }
+}
+
 bool TestYieldPanel::runToEnd() {
-    QSignalSpy ended(&*panel_, &YieldPanel::runEnded);
+    QSignalSpy ended(panel_, &YieldPanel::runEnded);
     QTest::mouseClick(child<QPushButton>(u"runYield"_s), Qt::LeftButton);
     return ended.wait(20'000);
 }
@@ -136,7 +155,7 @@ void TestYieldPanel::cancelKeepsTheLastResult() {
     }
     type(u"boards"_s, u"10000000"_s);
     type(u"target"_s, u"30"_s);
-    QSignalSpy ended(&*panel_, &YieldPanel::runEnded);
+    QSignalSpy ended(panel_, &YieldPanel::runEnded);
     QTest::mouseClick(child<QPushButton>(u"runYield"_s), Qt::LeftButton);
     QVERIFY(panel_->running());
     int ticks = 0;
@@ -216,12 +235,12 @@ void TestYieldPanel::badEntryIsRefused() {
 }
 
 void TestYieldPanel::needsADesignAndATravel() {
-    panel_->setTravel(C1Travel, std::nullopt);
+    typeTravel(1, std::nullopt);
     QTest::mouseClick(child<QPushButton>(u"runYield"_s), Qt::LeftButton);
     QCOMPARE(messages_.size(), 1);
     QVERIFY(messages_.front().startsWith(u"Per la resa servono le corse di C1 e di C2"_s));
     QVERIFY(!panel_->running());
-    panel_->setDesign(std::nullopt);
+    window_->showMatching(std::nullopt);
     QVERIFY(!child<QPushButton>(u"runYield"_s)->isEnabled());
     QVERIFY(!panel_->result().has_value());
 }
