@@ -6,6 +6,7 @@
 #include "calc/lossy.h"
 #include "calc/response.h"
 #include "calc/yield.h"
+#include "design/chainrecord.h"
 #include "design/checked.h"
 #include "design/commands.h"
 #include "design/features.h"
@@ -226,9 +227,6 @@ void AppendCircle(std::string& out, std::string_view key, const StabilityCircle&
     out += c.stableInside ? ",\"stable_inside\":true}" : ",\"stable_inside\":false}";
 }
 
-// The stable region's grid over the travel, each side.
-constexpr int TravelGridSide = 21;
-
 void AppendImpedance(std::string& out, std::string_view key, Complex z) {
     AppendKey(out, key);
     out += '[';
@@ -293,11 +291,10 @@ template <class Work> auto OnLineThreads(const LineThreads* threads, Work&& work
     return work(threads ? 1 + lent : 0);
 }
 
-// "chain_stability": the chain as built checked over the files' frequencies and, with both
-// travels given, over the trimmers' travel.
-void AppendChainStability(std::string& out, const ChainSetup& setup, const Design& built,
-                          const Checked<TravelSetting>& travel, const LineThreads* threads) {
-    const ChainCheck check = CheckChain(setup, built.C1, built.C2);
+// "chain_stability": the chain checked over the files' frequencies and, with both travels given,
+// over the trimmers' travel.
+void AppendChainStability(std::string& out, const ChainRecord& chain) {
+    const ChainCheck& check = chain.check;
     if (!check.checked) {
         return;
     }
@@ -317,13 +314,7 @@ void AppendChainStability(std::string& out, const ChainSetup& setup, const Desig
         out += ']';
     }
     out += ']';
-    std::optional<TravelRegion> region;
-    if (travel.ok() && travel->c1 && travel->c2) {
-        region = OnLineThreads(threads, [&](int n) {
-            return StableRegion(setup, travel->c1->min, travel->c1->max, travel->c2->min,
-                                travel->c2->max, TravelGridSide, unsigned(n));
-        });
-    }
+    const std::optional<TravelRegion>& region = chain.region;
     AppendKey(out, "stable_over_travel");
     out += !region ? "null" : region->allStable ? "true" : "false";
     AppendKey(out, "region20_stable");
@@ -335,42 +326,29 @@ void AppendChainStability(std::string& out, const ChainSetup& setup, const Desig
 // "stabilizer": for each two-port not unconditionally stable somewhere in its file, the least
 // series and the greatest shunt resistor, each with the chain's gain at f once it is in place
 // and the trimmers are matched again.
-void AppendStabilizer(std::string& out, const TransistorInputs& in, const TransistorFiles& files,
-                      const Design& typed, double fMHz) {
+void AppendStabilizer(std::string& out, const ChainRecord& chain) {
     AppendKey(out, "stabilizer");
     out += '{';
-    for (const DeviceSide side : {DeviceSide::Q1Output, DeviceSide::Q2Input}) {
-        const std::optional<NetworkData>& data = side == DeviceSide::Q1Output ? files.q1 : files.q2;
-        if (!data) {
+    for (const std::optional<ChainCure>& cure : chain.cures) {
+        if (!cure || !cure->cure.needed) {
             continue;
         }
-        const DeviceCure cure = CureOf(*data, side);
-        if (!cure.needed) {
-            continue;
-        }
-        AppendKey(out, side == DeviceSide::Q1Output ? "q1" : "q2");
+        AppendKey(out, cure->side == DeviceSide::Q1Output ? "q1" : "q2");
         out += '{';
-        for (const auto& [kind, value, name] :
-             {std::tuple{StabilizerKind::Series, &cure.series, std::string_view("series")},
-              std::tuple{StabilizerKind::Shunt, &cure.shunt, std::string_view("shunt")}}) {
+        for (const auto& [value, rematched, name] :
+             {std::tuple{&cure->cure.series, &cure->series, std::string_view("series")},
+              std::tuple{&cure->cure.shunt, &cure->shunt, std::string_view("shunt")}}) {
             AppendKey(out, std::string(name) + "_ohm");
-            std::optional<RematchedChain> chain;
             if (value->found) {
                 AppendPlain(out, value->ohm);
-                // On a device that holds a resistor already the chain is not given: the design
-                // has room for one.
-                if (!in.stabilizer || in.stabilizer->side != side) {
-                    TransistorInputs with = in;
-                    with.stabilizer = Stabilizer{side, kind, value->ohm};
-                    chain = RematchedChainAt(with, typed, fMHz);
-                }
             } else {
                 out += "null";
                 AppendText(out, std::string(name) + "_message", value->message);
             }
+            const std::optional<RematchedChain>& with = *rematched;
             for (const auto& [suffix, figure] :
-                 {std::pair{"_chain_gain_db", chain ? std::optional(chain->gainDb) : std::nullopt},
-                  std::pair{"_chain_nf_db", chain ? chain->nfDb : std::nullopt}}) {
+                 {std::pair{"_chain_gain_db", with ? std::optional(with->gainDb) : std::nullopt},
+                  std::pair{"_chain_nf_db", with ? with->nfDb : std::nullopt}}) {
                 AppendKey(out, std::string(name) + suffix);
                 if (figure) {
                     AppendPlain(out, *figure);
@@ -843,32 +821,28 @@ bool AppendResult(const DesignTexts& design, std::string& out, const LineThreads
             AppendNumber(out, "mismatch_loss_db", record.atF->mismatchLossDb);
         }
     }
-    Design analysed = in.designOf(match);
-    analysed.srf = realParts.srf;
-    if (held.held) {
-        analysed.C1 = built.C1;
-        analysed.C2 = built.C2;
-    }
     if (fileMHz) {
         const TransistorReport chain = ReportTransistors(transistors, *fileMHz, &built);
         if (chain.chainGainDb) {
             AppendKey(out, "chain_gain_db");
             AppendPlain(out, *chain.chainGainDb);
         }
-        // The chain as built, with its real parts, and the cure of each device.
-        Design withLosses = analysed;
-        withLosses.losses = losses;
-        if (const std::optional<ChainSetup> setup =
-                ChainSetupFor(transistors, withLosses, *fileMHz)) {
-            AppendChainStability(out, *setup, withLosses, CheckTravel(design), lineThreads);
-        }
+        // The chain and the cure of each device, as the window evaluates them.
         if (const TransistorFiles files = ReadTransistorFiles(transistors);
-            files.ok &&
-            ((files.q1 && files.q1->ports == 2) || (files.q2 && files.q2->ports == 2))) {
-            Design typed = in.designOf(match);
-            typed.losses = losses;
-            typed.srf = realParts.srf;
-            AppendStabilizer(out, transistors, files, typed, *fileMHz);
+            files.ok && record.design) {
+            const Checked<TravelSetting> travel = CheckTravel(design);
+            record.chain =
+                std::make_shared<const ChainRecord>(OnLineThreads(lineThreads, [&](int n) {
+                    return EvaluateChain(
+                        ChainInputsOf(files, transistors, *fileMHz), *record.design,
+                        {.travel = travel.ok() ? std::array{travel->c1, travel->c2}
+                                               : std::array<std::optional<Travel>, 2>{},
+                         .threads = unsigned(n)});
+                }));
+            AppendChainStability(out, *record.chain);
+            if (record.chain->stability) {
+                AppendStabilizer(out, *record.chain);
+            }
         }
         if (chain.ok && transistors.q2) {
             AppendNoise(out, transistors, chain, built);

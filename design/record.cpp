@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace tarvosel {
@@ -95,15 +96,12 @@ Matches WithSelfResonance(Matches matches, const SelfResonance& srf) {
 Matches BuiltMatches(const Matches& ideal, const EvaluationInput& in) {
     if (in.held) {
         // The board at the trimmers set: its own response, never another match's.
-        Matches built = ideal;
         Design board = in.network;
         board.C1 = (*in.held)[0];
         board.C2 = (*in.held)[1];
         board.losses = in.q;
         board.srf = in.srf;
-        built.first = board;
-        built.firstRefused = false;
-        return built;
+        return {.first = std::move(board), .second = ideal.second, .firstRefused = false};
     }
     return AsBuilt(WithSelfResonance(ideal, in.srf), in.q);
 }

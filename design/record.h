@@ -20,6 +20,7 @@
 
 namespace tarvosel {
 
+struct ChainRecord; // design/chainrecord.h
 struct NoiseRecord; // design/noiserecord.h
 
 inline constexpr int SweepPoints = AnalysisOptions{}.basePoints; // the netlist's sweep
@@ -117,6 +118,8 @@ struct DesignRecord {
     std::optional<StandardRecord> standard;   // over scope.span
     std::shared_ptr<const NoiseRecord> noise; // where Q2's file has noise data
     std::optional<YieldResult> yield;         // when asked: EvaluateYield (design/yieldrecord.h)
+    // Where a transistor comes from a file: the chain and its stability.
+    std::shared_ptr<const ChainRecord> chain;
 
     bool defined() const { return design && atF && atF->defined(); }
 };

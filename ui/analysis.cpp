@@ -2,6 +2,7 @@
 
 #include "appframe/identity.h"
 #include "calc/export.h"
+#include "design/chainrecord.h"
 #include "design/checked.h"
 #include "design/features.h"
 #include "design/noiserecord.h"
@@ -680,6 +681,14 @@ void AnalysisWindow::refreshViews() {
                       {.root = choices.root, .span = choices.span, .mapSpan = choices.mapSpan}));
     EvaluatePartsFigures(*evaluated, p.partsFigures);
     EvaluateNoise(*evaluated, NoiseDevicesOf(chainInputs()));
+    // The chain where a transistor comes from a file: once here, then only rendered.
+    if (const ChainInputs in = chainInputs(); evaluated->design && (in.q1 || in.q2)) {
+        evaluated->chain = std::make_shared<const ChainRecord>(
+            EvaluateChain(in, *evaluated->design,
+                          {.band = {{evaluated->analysis.fLow, evaluated->analysis.fHigh}},
+                           .mapSpan = evaluated->scope.mapSpan,
+                           .travel = p.ranges}));
+    }
     p.report = ReportOf(std::move(evaluated), choices.reference);
     if (!p.report.defined) {
         showUndefined(p.report.hint);
@@ -876,6 +885,13 @@ void AnalysisWindow::applyRanges(bool quiet) {
     }
     const std::array<std::optional<TrimmerRange>, 2> ranges{travel->c1, travel->c2};
     p.ranges = ranges;
+    // The chain's region over the travel follows it into the evaluation the panels render.
+    if (const std::shared_ptr<const DesignRecord>& shown = p.report.evaluation;
+        shown && shown->chain) {
+        auto record = std::make_shared<DesignRecord>(*shown);
+        record->chain = std::make_shared<const ChainRecord>(WithTravel(*shown->chain, ranges));
+        p.report.evaluation = record;
+    }
     emit rangesApplied(ranges[0], ranges[1]);
     showPositions();
 }

@@ -1,5 +1,7 @@
 #include "ui/chainpanel.h"
 
+#include "design/chainrecord.h"
+#include "design/record.h"
 #include "plot/figures.h"
 #include "touchstone/interstage.h"
 #include "ui/analysis.h"
@@ -29,8 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The band of the analysis over this many points, in the chain's curves and the export.
-constexpr int ChainPoints = 201;
+const ChainInputs NoFiles;
 
 QString Six(double v) {
     return QString::fromStdString(SixDigits(v));
@@ -80,12 +81,14 @@ public:
         connect(button, &QPushButton::clicked, this, [this] { exportTouchstone(); });
     }
 
-    void update(const Design& design, double fLow, double fHigh, const ChainInputs& inputs) {
+    // The window's design over its band, and its evaluation's chain (none without a file).
+    void update(const Design& design, double fLow, double fHigh,
+                std::shared_ptr<const ChainRecord> chain) {
         design_ = design;
         fLow_ = fLow;
         fHigh_ = fHigh;
-        inputs_ = inputs;
-        const ChainInputs& in = inputs_;
+        chain_ = std::move(chain);
+        const ChainInputs& in = chain_ ? chain_->inputs : NoFiles;
         const bool any = in.q1 || in.q2;
         assumptions_->setVisible(any);
         if (any) {
@@ -105,13 +108,13 @@ public:
                     u"fissate al loro valore a f; i riquadri della finestra principale ne tengono "
                     u"il valore a f."_s);
         }
-        const bool chain = in.q1 && in.q2 && in.q1->ports == 2 && in.q2->ports == 2;
-        gt_->setVisible(chain);
-        atF_->setVisible(chain);
-        plot_->setVisible(chain);
-        returnLoss_->setVisible(chain);
-        check_->setVisible(chain);
-        if (!chain) {
+        const bool both = chain_ && chain_->chain;
+        gt_->setVisible(both);
+        atF_->setVisible(both);
+        plot_->setVisible(both);
+        returnLoss_->setVisible(both);
+        check_->setVisible(both);
+        if (!both) {
             if (any) {
                 SetValueText(atF_, u"La catena si mostra quando Q1 e Q2 vengono entrambi da file a "
                                    u"due porte."_s);
@@ -119,27 +122,25 @@ public:
             }
             return;
         }
-        const ChainPoint at =
-            ChainAt(*in.q1, *in.q2, design, in.gammaSource, in.gammaLoad, design.f);
-        SetValueText(gt_, at.ok ? u"GT della catena a %1 MHz: %2 dB"_s.arg(Six(design.f),
-                                                                           Six(Db(at.gtChain)))
-                                : u"GT della catena a %1 MHz: nessun valore"_s.arg(Six(design.f)));
+        const double f = chain_->design.f;
+        const ChainPoint& at = chain_->atF;
+        SetValueText(gt_,
+                     at.ok ? u"GT della catena a %1 MHz: %2 dB"_s.arg(Six(f), Six(Db(at.gtChain)))
+                           : u"GT della catena a %1 MHz: nessun valore"_s.arg(Six(f)));
         if (!at.ok) {
             SetValueText(atF_,
                          u"A f la catena non ha un valore (f fuori dalla banda di un file)."_s);
         } else {
             SetValueText(
-                atF_, u"A f = "_s + Six(design.f) + u" MHz: GT della catena = "_s +
-                          Six(Db(at.gtChain)) + u" dB; GA di Q1 con la sua sorgente = "_s +
-                          Six(Db(at.gaQ1)) + u" dB; GT di Q2 alimentato da Q1 e dalla rete = "_s +
-                          Six(Db(at.gtQ2)) + u" dB. Perdita di ritorno all'uscita di Q1 = "_s +
-                          Six(at.returnLossDb) +
+                atF_, u"A f = "_s + Six(f) + u" MHz: GT della catena = "_s + Six(Db(at.gtChain)) +
+                          u" dB; GA di Q1 con la sua sorgente = "_s + Six(Db(at.gaQ1)) +
+                          u" dB; GT di Q2 alimentato da Q1 e dalla rete = "_s + Six(Db(at.gtQ2)) +
+                          u" dB. Perdita di ritorno all'uscita di Q1 = "_s + Six(at.returnLossDb) +
                           u" dB. I guadagni di trasduzione dei due stadi "
                           u"non si moltiplicano: GT della catena è "
                           u"calcolato sull'intera cascata."_s);
         }
-        const std::vector<ChainPoint> sweep = ChainSweep(*in.q1, *in.q2, design, in.gammaSource,
-                                                         in.gammaLoad, fLow, fHigh, ChainPoints);
+        const std::vector<ChainPoint>& sweep = chain_->sweep;
         std::vector<QPointF> gt, ga, gt2, rl;
         double low = 0, high = 10;
         for (const ChainPoint& p : sweep) {
@@ -157,16 +158,16 @@ public:
                 }
             }
         }
-        plot_->setXRange(fLow, fHigh);
+        plot_->setXRange(fLow_, fHigh_);
         plot_->setYRange(std::max(low, -60.0), std::min(high, 80.0));
         plot_->setCurves({{gt, QColor(200, 0, 0), u"GT della catena"_s},
                           {ga, QColor(0, 0, 200), u"GA di Q1"_s},
                           {gt2, QColor(0, 140, 0), u"GT di Q2"_s}});
-        plot_->setMarker(design.f, u"f"_s);
-        returnLoss_->setXRange(fLow, fHigh);
+        plot_->setMarker(f, u"f"_s);
+        returnLoss_->setXRange(fLow_, fHigh_);
         returnLoss_->setYRange(0, 50);
         returnLoss_->setCurves({{rl, QColor(0, 70, 170), u"all'uscita di Q1"_s}});
-        returnLoss_->setMarker(design.f, u"f"_s);
+        returnLoss_->setMarker(f, u"f"_s);
         SetValueText(check_, QString::fromStdString(ChainCheckText(sweep)));
     }
 
@@ -179,12 +180,11 @@ public:
         if (!design_) {
             return part;
         }
-        const ChainInputs& in = inputs_;
-        const std::array<std::pair<const NetworkData*, DeviceSide>, 2> sides{
-            {{in.q1.get(), DeviceSide::Q1Output}, {in.q2.get(), DeviceSide::Q2Input}}};
+        const ChainInputs& in = chain_ ? chain_->inputs : NoFiles;
         ReportSection devices{u"Transistori dai file"_s};
-        for (const auto& [network, side] : sides) {
+        for (const DeviceSide side : {DeviceSide::Q1Output, DeviceSide::Q2Input}) {
             const bool q1 = side == DeviceSide::Q1Output;
+            const NetworkData* network = q1 ? in.q1.get() : in.q2.get();
             const QString name = q1 ? u"Q1"_s : u"Q2"_s;
             if (!network) {
                 part.cover << (q1 ? u"Q1: scritto nei riquadri della finestra principale."_s
@@ -199,7 +199,7 @@ public:
             devices.lines << u"%1 dal file «%2», %3–%4 MHz, %5:"_s.arg(
                 name, file, Six(network->fHz.front() / 1e6), Six(network->fHz.back() / 1e6),
                 TerminationWords(t, side));
-            devices.lines << DeviceReportAt(*network, side, design_->f, t).text.split(u'\n');
+            devices.lines << QString::fromStdString(chain_->devices[q1 ? 0 : 1]->text).split(u'\n');
         }
         part.sections.push_back(std::move(devices));
         if (atF_->isVisibleTo(this)) {
@@ -245,7 +245,7 @@ private:
     plot::XYPlot* returnLoss_ = nullptr;
     std::optional<Design> design_;
     double fLow_ = 0, fHigh_ = 0;
-    ChainInputs inputs_;
+    std::shared_ptr<const ChainRecord> chain_;
 };
 
 } // namespace
@@ -259,21 +259,6 @@ QString TerminationWords(const Termination& t, DeviceSide side) {
            (t.z == Complex(50, 0) ? u"50"_s : QString::fromStdString(ImpedanceText(t.z))) + u" Ω"_s;
 }
 
-DeviceReport DeviceReportAt(const NetworkData& data, DeviceSide side, double fMHz,
-                            const Termination& termination) {
-    DeviceReport r;
-    r.plain = DeviceAt(data, side, fMHz, {false, termination.z});
-    r.conjugateOffered = r.plain.ok && r.plain.twoPort && r.plain.stability.unconditional;
-    r.at = termination.conjugate && r.conjugateOffered ? DeviceAt(data, side, fMHz, termination)
-                                                       : r.plain;
-    r.text = QString::fromStdString(DeviceAtText(r.at, side, fMHz));
-    if (r.plain.ok) {
-        r.text +=
-            u"\n"_s + QString::fromStdString(StabilityVerdict(r.plain, UnstableRuns(data), fMHz));
-    }
-    return r;
-}
-
 QWidget* BuildChainPanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new ChainPanel(parent);
     panel->hide();
@@ -285,16 +270,16 @@ QWidget* BuildChainPanel(QWidget* parent, AnalysisWindow& window) {
         panel->setVisible(shown);
         if (shown) {
             panel->update(*record->design, record->analysis.fLow, record->analysis.fHigh,
-                          window.chainInputs());
+                          record->chain);
         }
     });
     return panel;
 }
 
 void UpdateChainPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
-                      const ChainInputs& inputs) {
-    if (auto* chain = dynamic_cast<ChainPanel*>(panel)) {
-        chain->update(design, fLowMHz, fHighMHz, inputs);
+                      std::shared_ptr<const ChainRecord> chain) {
+    if (auto* chainPanel = dynamic_cast<ChainPanel*>(panel)) {
+        chainPanel->update(design, fLowMHz, fHighMHz, std::move(chain));
     }
 }
 

@@ -1,11 +1,9 @@
 #include "ui/stabilitypanel.h"
 
-#include "calc/analysis.h"
+#include "design/chainrecord.h"
+#include "design/record.h"
 #include "plot/figures.h"
 #include "ui/analysis.h"
-#include "ui/analysisreport.h"
-#include "ui/chainpanel.h"
-#include "ui/panelfollow.h"
 #include "ui/reportsections.h"
 #include "ui/stabilitytexts.h"
 #include "ui/valuelabel.h"
@@ -16,16 +14,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tarvosel {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int MapSide = 41;
 
 const QColor CircleColour(200, 30, 30);
 const QColor PresentedColour(0, 70, 170);
@@ -78,32 +76,20 @@ public:
         layout->addWidget(cureButtons_);
         layout->addLayout(planeRow);
         layout->addLayout(figures, 1);
-        connect(plane_, &QComboBox::currentIndexChanged, this, [this] {
-            if (design_) {
-                update(*design_, fLow_, fHigh_, mapSpan_, inputs_);
-            }
-        });
+        connect(plane_, &QComboBox::currentIndexChanged, this, [this] { update(chain_); });
     }
 
-    void update(const Design& design, double fLow, double fHigh, double mapSpan,
-                const ChainInputs& inputs) {
-        inputs_ = inputs;
-        design_ = design;
-        fLow_ = fLow;
-        fHigh_ = fHigh;
-        mapSpan_ = mapSpan;
-        const ChainInputs& in = inputs_;
-        const TrimmerGrid grid = TrimmerMap(design, mapSpan, MapSide);
-        const auto ranges = window_.trimmerRanges();
-        const StabilityView view = StabilityViewOf(
-            design, in,
-            plane_->currentIndex() == 1 ? StabilityPlane::Q2Source : StabilityPlane::Q1Load, fLow,
-            fHigh, grid.c1Pf, grid.c2Pf, {ranges[0], ranges[1]});
-        shown_ = view.shown;
-        setVisible(view.shown);
-        if (!view.shown) {
+    // The chain's part of the window's evaluation, or none.
+    void update(std::shared_ptr<const ChainRecord> chain) {
+        chain_ = std::move(chain);
+        shown_ = chain_ && chain_->stability;
+        setVisible(shown_);
+        if (!shown_) {
             return;
         }
+        const ChainRecord& r = *chain_;
+        const StabilityView view = StabilityViewOf(
+            r, plane_->currentIndex() == 1 ? StabilityPlane::Q2Source : StabilityPlane::Q1Load);
         SetValueText(circles_, view.circles.join(u'\n'));
         SetValueText(check_, view.check);
         SetValueText(travel_, view.travel);
@@ -117,21 +103,22 @@ public:
         smith_->setCaption(view.planeCaption);
         smith_->setTrace(view.presented, PresentedColour);
         smith_->setComparisonTrace(view.circle, CircleColour);
-        map_->setGrid(grid.returnLossDb, MapSide, MapSide, grid.c1Pf.front(), grid.c1Pf.back(),
-                      grid.c2Pf.front(), grid.c2Pf.back());
+        const TrimmerGrid& grid = r.map;
+        if (!grid.c1Pf.empty()) {
+            map_->setGrid(grid.returnLossDb, int(grid.c1Pf.size()), int(grid.c2Pf.size()),
+                          grid.c1Pf.front(), grid.c1Pf.back(), grid.c2Pf.front(), grid.c2Pf.back());
+        }
         map_->setValueRange(0, 40);
         // The region's edge as the contour between its stable (1) and unstable (0) settings.
         map_->setContourGrid(view.stableOnMap);
         map_->setContours(view.stableOnMap.empty() ? std::vector<double>{}
                                                    : std::vector<double>{0.5});
-        map_->setMarker(QPointF(design.C1, design.C2));
+        map_->setMarker(QPointF(r.design.C1, r.design.C2));
     }
-
-    const std::optional<Design>& design() const { return design_; }
 
     ReportPart reportPart() const override {
         ReportPart part;
-        if (!design_ || !shown_) {
+        if (!shown_) {
             return part;
         }
         ReportSection section{u"Stabilità della catena"_s,
@@ -195,21 +182,29 @@ private:
     QComboBox* plane_ = nullptr;
     plot::SmithChart* smith_ = nullptr;
     plot::ColourMap* map_ = nullptr;
-    std::optional<Design> design_;
-    double fLow_ = 0, fHigh_ = 0, mapSpan_ = 0.2;
-    ChainInputs inputs_;
-    bool shown_ = false; // the last design has a two-port file
+    std::shared_ptr<const ChainRecord> chain_;
+    bool shown_ = false; // the last chain has a two-port file
 };
 
 } // namespace
 
 QWidget* BuildStabilityPanel(QWidget* parent, AnalysisWindow& window) {
-    return Following(new StabilityPanel(parent, window), window);
+    auto* panel = new StabilityPanel(parent, window);
+    panel->hide();
+    // The window's one evaluation, again once a travel is applied.
+    const auto follow = [panel, &window] {
+        const std::shared_ptr<const DesignRecord> record = window.evaluation();
+        panel->update(record && record->design ? record->chain : nullptr);
+    };
+    QObject::connect(&window, &AnalysisWindow::analysed, panel, follow);
+    QObject::connect(&window, &AnalysisWindow::rangesApplied, panel, follow);
+    return panel;
 }
 
-void UpdateStabilityPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
-                          double mapSpan, const ChainInputs& inputs) {
-    UpdateIf<StabilityPanel>(panel, design, fLowMHz, fHighMHz, mapSpan, inputs);
+void UpdateStabilityPanel(QWidget* panel, std::shared_ptr<const ChainRecord> chain) {
+    if (auto* stability = dynamic_cast<StabilityPanel*>(panel)) {
+        stability->update(std::move(chain));
+    }
 }
 
 } // namespace tarvosel

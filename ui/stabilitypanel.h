@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calc/response.h"
+#include <memory>
 
 class QWidget;
 
@@ -8,7 +8,7 @@ namespace tarvosel {
 
 inline constexpr const char* StabilityPanelName = "stabilityPanel";
 
-struct ChainInputs;
+struct ChainRecord;
 class AnalysisWindow;
 
 // The analysis window's panel of the chain's stability, where a transistor comes from a
@@ -17,9 +17,7 @@ class AnalysisWindow;
 // resistors that cure each device, and the Smith chart of Q1's load plane or Q2's source plane
 // with that plane's circle and the reflection the interstage presents there across the band.
 QWidget* BuildStabilityPanel(QWidget* parent, AnalysisWindow& window);
-// What the panel does for each design over the band it covers (MHz), the map over +-mapSpan;
-// also for tests.
-void UpdateStabilityPanel(QWidget* panel, const Design& design, double fLowMHz, double fHighMHz,
-                          double mapSpan, const ChainInputs& inputs);
+// What the panel shows of an evaluation's chain (none: hidden); also for tests.
+void UpdateStabilityPanel(QWidget* panel, std::shared_ptr<const ChainRecord> chain);
 
 } // namespace tarvosel

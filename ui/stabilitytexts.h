@@ -1,21 +1,18 @@
 #pragma once
 
-#include "calc/response.h"
-#include "calc/yield.h"
+#include "design/chainrecord.h"
 #include "touchstone/stability.h"
-#include "ui/chainpanel.h"
 
 #include <QPointF>
 #include <QString>
 #include <QStringList>
 
 #include <array>
-#include <optional>
 #include <utility>
 #include <vector>
 
-// What the stability panel shows, without a widget: the texts and the figures' points for a
-// design, the transistors' files and the trimmers' travel.
+// What the stability panel shows, without a widget: the texts and the figures' points of the
+// chain's part of the window's evaluation.
 
 namespace tarvosel {
 
@@ -45,11 +42,7 @@ struct StabilityView {
 // "centro 0.12 − j0.34, raggio 0.56, stabile dentro", or that the circle is a line.
 QString CircleText(const StabilityCircle& circle);
 
-// The chain at the design's C1 and C2, the band [fLow, fHigh] MHz for the plane's trace, the map
-// grid c1Pf × c2Pf for the region, the travel where both trimmers have one.
-StabilityView StabilityViewOf(const Design& design, const ChainInputs& in, StabilityPlane plane,
-                              double fLowMHz, double fHighMHz, const std::vector<double>& c1Pf,
-                              const std::vector<double>& c2Pf,
-                              const std::array<std::optional<Travel>, 2>& travel);
+// The chain at the design's C1 and C2 as evaluated, with the chosen plane's circle and trace.
+StabilityView StabilityViewOf(const ChainRecord& chain, StabilityPlane plane);
 
 } // namespace tarvosel

@@ -2,6 +2,7 @@
 
 #include "ui/noisetexts.h"
 
+#include "design/chainrecord.h"
 #include "design/features.h"
 #include "design/transistors.h"
 #include "fieldtext/fieldtext.h"
@@ -296,7 +297,7 @@ void TransistorDialog::refresh() {
                 t.conjugate = false;
                 s.conjugateWanted = true;
             }
-            report = device.text;
+            report = QString::fromStdString(device.text);
             if (s.at->ok && s.at->twoPort) {
                 // Q1's noise with its source termination, Q2's with what the last match's
                 // interstage presents to it.
@@ -436,10 +437,7 @@ std::optional<AppliedFile> AsBuilt(const AppliedFile* applied, DeviceSide side,
 ChainInputs TransistorLink::chainInputs(double fMHz) const {
     ChainInputs in;
     const auto termination = [fMHz](const AppliedFile& a, DeviceSide side) {
-        const DeviceAtF at = DeviceAt(a.file.data, side, fMHz, a.termination);
-        const double r0 = a.file.data.referenceOhm;
-        return at.ok && at.twoPort ? GammaOf(ImpedanceOf(at.gammaTermination, r0), 50)
-                                   : Complex(0, 0);
+        return FarGammaAt50(a.file.data, side, fMHz, a.termination);
     };
     if (const std::optional<AppliedFile> a =
             AsBuilt(Q1FromFile(form_, state_), DeviceSide::Q1Output, state_.stabilizer);

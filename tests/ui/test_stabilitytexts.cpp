@@ -4,9 +4,9 @@
 
 #include "calc/circuit.h"
 #include "calc/response.h"
+#include "design/chainrecord.h"
 #include "tests/touchstone/devices.h"
 #include "touchstone/twoport.h"
-#include "ui/chainpanel.h"
 #include "ui/stabilitytexts.h"
 
 #include <QTest>
@@ -75,13 +75,15 @@ void TestStabilityTexts::view() {
     ChainInputs in;
     in.q1 = q1 ? std::make_shared<const NetworkData>(file1) : nullptr;
     in.q2 = q2 ? std::make_shared<const NetworkData>(file2) : nullptr;
-    const std::vector<double> c1{0.5 * d.C1, d.C1, 2 * d.C1}, c2{0.5 * d.C2, d.C2, 2 * d.C2};
     std::array<std::optional<Travel>, 2> ranges;
     if (travel) {
         ranges = {Travel{0.8 * d.C1, 1.5 * d.C1}, Travel{0.8 * d.C2, 1.5 * d.C2}};
     }
     const auto chosen = StabilityPlane(plane);
-    const StabilityView view = StabilityViewOf(d, in, chosen, 250, 350, c1, c2, ranges);
+    // A map of 3 × 3 at 0.5, 1 and 1.5 times C1 and C2.
+    const ChainRecord chain = EvaluateChain(
+        in, d, {.band = {{250, 350}}, .mapSpan = 0.5, .mapSide = 3, .travel = ranges});
+    const StabilityView view = StabilityViewOf(chain, chosen);
     QCOMPARE(view.shown, q1 != 0 || q2 != 0);
     if (!view.shown) {
         return;

@@ -1,6 +1,7 @@
 #include "../touchstone/devices.h"
 
 #include "calc/analysis.h"
+#include "design/chainrecord.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
@@ -328,7 +329,9 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     AnalysisWindow window;
     QVERIFY(window.findChild<QWidget*>(QString::fromLatin1(ChainPanelName)));
     std::unique_ptr<QWidget> panel(BuildChainPanel(nullptr, window));
-    UpdateChainPanel(panel.get(), d, 376, 490, form_->transistors().chainInputs(d.f));
+    UpdateChainPanel(panel.get(), d, 376, 490,
+                     std::make_shared<const ChainRecord>(EvaluateChain(
+                         form_->transistors().chainInputs(d.f), d, {.band = {{376, 490}}})));
     const auto* atF = panel->findChild<QLabel*>(u"chainAtF"_s);
     const auto* assumptions = panel->findChild<QLabel*>(u"chainAssumptions"_s);
     const NetworkData& data = form_->transistors().state().q1->data;
@@ -372,7 +375,9 @@ void TestTransistorDialog::chainPanelFromTheFiles() {
     QCOMPARE(back.data.s.back().s21, InterstageS(d, 490).s21);
 
     form_->setBoxText(Control::RinBox, u"1.6"_s);
-    UpdateChainPanel(panel.get(), d, 376, 490, form_->transistors().chainInputs(d.f));
+    UpdateChainPanel(panel.get(), d, 376, 490,
+                     std::make_shared<const ChainRecord>(EvaluateChain(
+                         form_->transistors().chainInputs(d.f), d, {.band = {{376, 490}}})));
     QVERIFY(panel->findChild<QWidget*>(u"chainPlot"_s)->isHidden());
     QVERIFY(panel->findChild<QWidget*>(u"chainReturnLoss"_s)->isHidden());
     QVERIFY2(!assumptions->text().contains(u"Q2 da"_s), qPrintable(assumptions->text()));
