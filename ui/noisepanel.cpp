@@ -93,16 +93,16 @@ public:
         layout->addLayout(curves, 1);
         layout->addLayout(planes, 1);
         layout->addWidget(budget_);
-        connect(choice_, &QComboBox::currentIndexChanged, this, [this] { show(record_); });
+        connect(choice_, &QComboBox::currentIndexChanged, this, [this] { showRecord(record_); });
     }
 
-    void show(std::shared_ptr<const DesignRecord> record) {
+    void showRecord(std::shared_ptr<const DesignRecord> record) {
         record_ = std::move(record);
         if (!record_ || !record_->noise) {
             hide();
             return;
         }
-        QWidget::show();
+        show();
         const NoiseRecord& noise = *record_->noise;
         const NoiseView view = NoiseViewOf(noise, choice_->currentIndex());
         message_->setVisible(!view.shown);
@@ -225,13 +225,13 @@ QWidget* BuildNoisePanel(QWidget* parent, AnalysisWindow& window) {
     auto* panel = new NoisePanel(parent);
     panel->hide();
     QObject::connect(&window, &AnalysisWindow::analysed, panel,
-                     [panel, &window] { panel->show(window.evaluation()); });
+                     [panel, &window] { panel->showRecord(window.evaluation()); });
     return panel;
 }
 
 void UpdateNoisePanel(QWidget* panel, std::shared_ptr<const DesignRecord> record) {
     if (auto* noise = dynamic_cast<NoisePanel*>(panel)) {
-        noise->show(std::move(record));
+        noise->showRecord(std::move(record));
     }
 }
 
