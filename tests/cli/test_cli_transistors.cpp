@@ -11,6 +11,7 @@
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
+#include "tests/cli/window_figures.h"
 #include "tests/designfile/example_texts.h"
 #include "touchstone/device.h"
 #include "touchstone/interstage.h"
@@ -38,10 +39,8 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cmath>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -89,23 +88,6 @@ QJsonObject Run(const DesignTexts& design) {
         qWarning("not JSON: %s", result.json.c_str());
     }
     return json;
-}
-
-// The value at a path of keys and indices ("lossy/roots/0/C1").
-QJsonValue Path(const QJsonObject& json, const QString& path) {
-    QJsonValue at = json;
-    for (const QString& step : path.split(u'/')) {
-        bool index = false;
-        const int i = step.toInt(&index);
-        at = index ? at.toArray().at(i) : at.toObject().value(step);
-    }
-    return at;
-}
-
-// A number as the answer gives it, bare or as {"value", "text"}.
-double Number(const QJsonValue& v) {
-    return v.isObject() ? v.toObject().value(u"value"_s).toDouble(std::nan(""))
-                        : v.toDouble(std::nan(""));
 }
 
 } // namespace
@@ -323,70 +305,7 @@ void TestCliTransistors::lossyFiguresToTheBit() {
     design[DesignKey::Analysis] = "true";
     const QJsonObject json = Run(design);
 
-    // The window's figure under each key of the command line's answer.
-    const AnalysisRecord& a = record->analysis;
-    const Matches& ideal = record->ideal;
-    const Matches& built = record->built;
-    const LossyAnalysis& lossy = *record->lossy;
-    const StandardRecord& standardRecord = *record->standard;
-    const StandardParts& standard = standardRecord.parts;
-    std::vector<std::pair<QString, double>> figures{
-        {u"C1"_s, ideal.first->C1},
-        {u"C2"_s, ideal.first->C2},
-        {u"band10/0"_s, a.bands[0].lowMHz},
-        {u"band10/1"_s, a.bands[0].highMHz},
-        {u"band20/0"_s, a.bands[1].lowMHz},
-        {u"band20/1"_s, a.bands[1].highMHz},
-        {u"tolerance20/C1/0"_s, a.c1Tolerance.minus},
-        {u"tolerance20/C1/1"_s, a.c1Tolerance.plus},
-        {u"tolerance20/C2/0"_s, a.c2Tolerance.minus},
-        {u"tolerance20/C2/1"_s, a.c2Tolerance.plus},
-        {u"lossy/C1"_s, built.first->C1},
-        {u"lossy/C2"_s, built.first->C2},
-        {u"lossy/return_loss_ideal_trimmers_db"_s, lossy.idealTrimmersReturnLossDb},
-        {u"lossy/transducer_loss_db"_s, lossy.budget.transducerLossDb},
-        {u"lossy/network_loss_db"_s, lossy.budget.networkLossDb},
-        {u"standard/rfc"_s, standard.rfc.value},
-        {u"standard/C"_s, standard.C.value},
-        {u"standard/L"_s, standard.L.value},
-        {u"standard/C1"_s, standard.match.C1},
-        {u"standard/C2"_s, standard.match.C2},
-        {u"standard/band10/0"_s, standardRecord.bands[0].lowMHz},
-        {u"standard/band10/1"_s, standardRecord.bands[0].highMHz},
-        {u"standard/band20/0"_s, standardRecord.bands[1].lowMHz},
-        {u"standard/band20/1"_s, standardRecord.bands[1].highMHz},
-        {u"standard/tolerance20/C1/0"_s, standardRecord.tolerances[0].sides.minus},
-        {u"standard/tolerance20/C1/1"_s, standardRecord.tolerances[0].sides.plus},
-        {u"standard/tolerance20/C2/0"_s, standardRecord.tolerances[1].sides.minus},
-        {u"standard/tolerance20/C2/1"_s, standardRecord.tolerances[1].sides.plus},
-    };
-    const std::array parts{u"rfc"_s, u"L"_s, u"C"_s, u"C1"_s, u"C2"_s, u"Lpar"_s};
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        figures.emplace_back(u"lossy/part_loss_percent/"_s + parts[k], lossy.budget.lostPercent[k]);
-    }
-    // Both roots: the window's where it has one, else one the command line does not match.
-    for (const auto& [key, matches] :
-         {std::pair{u"roots"_s, &ideal}, std::pair{u"lossy/roots"_s, &built}}) {
-        for (const auto& [root, index] : {std::pair{Root::First, 0}, std::pair{Root::Second, 1}}) {
-            const QString at = key + u'/' + QString::number(index);
-            if (const std::optional<Design>& d = matches->of(root)) {
-                figures.emplace_back(at + u"/C1"_s, d->C1);
-                figures.emplace_back(at + u"/C2"_s, d->C2);
-            } else {
-                QVERIFY2(Path(json, at + u"/status"_s).toString() != u"match"_s, qPrintable(at));
-            }
-        }
-    }
-    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
-    QStringList differ;
-    for (const auto& [path, value] : figures) {
-        const double given = Number(Path(json, path));
-        if (bits(given) != bits(value)) {
-            differ << u"%1: %2, the window %3"_s.arg(path)
-                          .arg(given, 0, 'g', 17)
-                          .arg(value, 0, 'g', 17);
-        }
-    }
+    const QStringList differ = FiguresDiffer(json, *record);
     QVERIFY2(differ.isEmpty(), qPrintable(differ.join(u'\n')));
     const auto* c1 = form->findChild<QLabel*>(RowOf(Control::C1Result).name.toString());
     QCOMPARE(Path(json, u"C1/text"_s).toString(), c1->text());
@@ -400,6 +319,7 @@ void TestCliTransistors::lossyFiguresToTheBit() {
              qPrintable(gain->text()));
 
     // The response at f: the trimmers held where the window solved them.
+    const Matches& built = record->built;
     for (const auto& [key, value] : {std::pair{DesignKey::C1Set, built.first->C1},
                                      std::pair{DesignKey::C2Set, built.first->C2}}) {
         std::array<char, 32> text{};
@@ -407,6 +327,7 @@ void TestCliTransistors::lossyFiguresToTheBit() {
                                   std::to_chars(text.data(), text.data() + text.size(), value).ptr);
     }
     const QJsonObject held = Run(design);
+    const auto bits = [](double v) { return std::bit_cast<quint64>(v); };
     QCOMPARE(bits(Number(Path(held, u"return_loss_db"_s))), bits(record->atF->returnLossDb));
     QCOMPARE(bits(Number(Path(held, u"mismatch_loss_db"_s))), bits(record->atF->mismatchLossDb));
 }

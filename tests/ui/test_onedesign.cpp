@@ -2,8 +2,12 @@
 // to the design in force, and says what it is. Each case drives the real windows.
 
 #include "calc/circuit.h"
+#include "cli/designrun.h"
+#include "designfile/designfile.h"
 #include "messagebox/messagebox.h"
 #include "tests/calc/design_cases.h"
+#include "tests/cli/window_figures.h"
+#include "tests/ui/report_text.h"
 #include "ui/analysis.h"
 #include "ui/commands.h"
 #include "ui/controls.h"
@@ -14,6 +18,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -221,6 +228,23 @@ void TestOneDesign::anOpenedDesignIsInForce() {
     QVERIFY(ended.wait(20'000));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u"\n"_s)));
     QVERIFY(yield->result().has_value());
+
+    // The opened design's report and the command line on its file say what the window shows.
+    DesignTexts texts = ReadDesignFile(QFile::encodeName(path).toStdString()).design;
+    texts[DesignKey::Command] = "calcola";
+    texts[DesignKey::Analysis] = "true";
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(RunDesign(texts).json)).object();
+    const QStringList differ = testing::FiguresDiffer(json, *window_->evaluation());
+    QVERIFY2(!json.isEmpty() && differ.isEmpty(), qPrintable(differ.join(u'\n')));
+    if (testing::PdfToText().isEmpty()) {
+        QSKIP("pdftotext is missing (Debian package poppler-utils)");
+    }
+    const QString report =
+        testing::Words(testing::ExportedReportText(*window_, dir.filePath(u"rapporto.pdf"_s)));
+    QVERIFY(testing::HasWords(report, u"File di progetto: «progetto.tarvosel»."_s));
+    const QStringList missing = testing::MissingFromReport(*window_, report, false);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
 }
 
 QTEST_MAIN(TestOneDesign)
