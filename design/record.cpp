@@ -121,8 +121,17 @@ void AnalyseFigures(DesignRecord& record, const RecordScope& scope, bool held) {
     if (!record.atF->defined() || !scope.analysis) {
         return;
     }
-    record.analysis =
-        Analyse(design, {.span = scope.span, .mapSpan = scope.mapSpan, .mapSide = scope.mapSide});
+    const bool centred = scope.mapCentre &&
+                         ((*scope.mapCentre)[0] != design.C1 || (*scope.mapCentre)[1] != design.C2);
+    record.analysis = Analyse(
+        design,
+        {.span = scope.span, .mapSpan = scope.mapSpan, .mapSide = centred ? 0 : scope.mapSide});
+    if (centred) {
+        Design centre = design;
+        centre.C1 = (*scope.mapCentre)[0];
+        centre.C2 = (*scope.mapCentre)[1];
+        record.analysis.map = TrimmerMap(centre, scope.mapSpan, scope.mapSide);
+    }
     const AnalysisRecord& r = record.analysis;
     // The analysed root's bands come with its record, the other root's are found alike.
     const bool first = scope.root == Root::First;
@@ -162,7 +171,8 @@ DesignRecord EvaluateDesign(const EvaluationInput& in) {
         in.roots ? MatchesOf(in.network, in.matched, *in.roots) : MatchesOf(in.network, in.matched);
     record.built = BuiltMatches(record.ideal, in);
     record.figures = in.asBuilt || in.held ? record.built : WithSelfResonance(record.ideal, in.srf);
-    AnalyseFigures(record, in.scope, in.held.has_value());
+    record.held = in.held.has_value();
+    AnalyseFigures(record, in.scope, record.held);
     EvaluateParts(record, in.network, in.q, in.srf, in.lossy, in.series);
     return record;
 }

@@ -75,6 +75,9 @@ struct RecordScope {
     int mapSide = MapSide;
     bool analysis = true;
     bool idealSweep = true; // with lossy figures, the ideal parts' response beside them
+    // The map around these trimmers (C1, C2 in pF) rather than the analysed root's: a drag of
+    // the trimmers moves the cross over a map that stays put.
+    std::optional<std::array<double, 2>> mapCentre{};
 };
 
 // What one evaluation is asked: the design as the main window matched it, the parts as built,
@@ -103,6 +106,7 @@ struct DesignRecord {
     Matches built;       // the board as built: the losses, the lossy match or the held trimmers
     Matches figures;     // what every figure takes: built, or ideal with the chokes' resonances
     RecordScope scope{}; // what was analysed: the root, the spans
+    bool held = false;   // the first root's trimmers were set by hand, not solved
     std::optional<Design> design;  // the root analysed, of figures; none where it does not exist
     std::optional<Reflection> atF; // its response at f, where computed
     // Only where asked and the response at f has a value: sweep, bands, map and tolerances.

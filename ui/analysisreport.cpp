@@ -265,11 +265,13 @@ AnalysisReport ReportOf(std::shared_ptr<const DesignRecord> evaluation, SmithRef
         return report;
     }
     report.defined = true;
-    report.header = HeaderText(design, e.scope.root, e.figures.firstRefused, e.ideal.first);
+    // Trimmers set by hand are nobody's match: named plainly, never as re-solved.
+    const std::optional<Design> ideal = e.held ? std::nullopt : e.ideal.first;
+    report.header = HeaderText(design, e.scope.root, e.figures.firstRefused, ideal);
     report.record = e.analysis;
     const AnalysisRecord& r = report.record;
     report.assumptions = AssumptionsText(design, r);
-    report.summaries = {MatchSummary(Root::First, e.figures, e.bands[0], e.ideal.first),
+    report.summaries = {MatchSummary(Root::First, e.figures, e.bands[0], ideal),
                         MatchSummary(Root::Second, e.figures, e.bands[1], {})};
 
     report.reference = reference == SmithReference::Ohms50 ? Impedance{50, 0} : atF.Zs;

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -369,6 +370,9 @@ void TunerPanel::build() {
         }
     }
     sliders->setColumnStretch(1, 1);
+    // The range texts end the row: kept off the scroll bar that runs beside them.
+    sliders->setContentsMargins(0, 0, p.body->style()->pixelMetric(QStyle::PM_LayoutRightMargin),
+                                0);
     layout->addLayout(sliders);
 
     auto* figures = new QHBoxLayout;

@@ -96,15 +96,26 @@ QString Six(double v) {
     return QString::fromStdString(SixDigits(v));
 }
 
-// Both roots of the copy's parts, as the window builds them from a match.
-Matches RootsOf(const Design& parts) {
+// The copy's parts as the window's record takes a design: the network with ideal parts at the
+// main window's match, the losses and the chokes' resonances as built, the figures the window's.
+EvaluationInput TunedInput(const Design& parts, const TuneRequest& request) {
     const Design& d = parts;
     const MatchResult match = MatchC1C2(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin);
-    MatchingOutcome outcome{DesignOf(d.q1, d.Lpar, d.f, d.rfc, d.C, d.L, d.Rin, d.Xin, match),
-                            match.done()};
-    outcome.network.q1Output = d.q1Output;
-    outcome.network.q2Input = d.q2Input;
-    return AsBuilt(MatchesOf(outcome), d.losses);
+    Design network = parts;
+    network.C1 = match.C1;
+    network.C2 = match.C2;
+    network.losses = {};
+    network.srf = {};
+    return {.network = network,
+            .matched = match.done(),
+            .q = parts.losses,
+            .srf = parts.srf,
+            .asBuilt = true,
+            .scope = {.root = request.root,
+                      .span = request.choices.span,
+                      .mapSpan = request.choices.mapSpan,
+                      .idealSweep = false,
+                      .mapCentre = {{request.mapCentreC1, request.mapCentreC2}}}};
 }
 
 // The chain Q1 – copy – Q2 at f with the copy's trimmers: its gain, its noise figure where the
@@ -227,7 +238,8 @@ TunedAnalysis AnalyseTuned(const TuneRequest& request) {
     out.sequence = request.sequence;
     out.released = request.released;
     Design parts = request.parts;
-    const Matches roots = RootsOf(parts);
+    EvaluationInput in = TunedInput(parts, request);
+    const Matches roots = BuiltMatches(MatchesOf(in.network, in.matched), in);
     out.roots = {roots.first, roots.second};
 
     if (request.presented) {
@@ -243,29 +255,17 @@ TunedAnalysis AnalyseTuned(const TuneRequest& request) {
                 u"ZL a f raggiunta con C1 = %1 pF, C2 = %2 pF"_s.arg(Six(parts.C1), Six(parts.C2));
         }
     }
-
-    Matches analysed;
-    Root root = Root::First;
-    if (request.mode == TrimmerMode::Following) {
-        analysed = roots;
-        root = request.root;
-    } else {
-        analysed.first = parts;
-    }
-    if (const std::optional<Design>& design = analysed.of(root)) {
-        out.design = design;
-        out.report = ReportFor(analysed, {.root = root,
-                                          .span = request.choices.span,
-                                          .mapSpan = request.choices.mapSpan,
-                                          .reference = request.choices.reference});
-        // The map around where the drag began, so that the cross moves and the map stays.
-        if (out.report.defined &&
-            (design->C1 != request.mapCentreC1 || design->C2 != request.mapCentreC2)) {
-            Design centre = *design;
-            centre.C1 = request.mapCentreC1;
-            centre.C2 = request.mapCentreC2;
-            out.report.record.map = TrimmerMap(centre, request.choices.mapSpan, MapSide);
+    if (request.mode == TrimmerMode::Held) {
+        in.scope.root = Root::First;
+        // Held where the first root as built puts them, the board is that root and says so.
+        if (!roots.first || roots.first->C1 != parts.C1 || roots.first->C2 != parts.C2) {
+            in.held = {{parts.C1, parts.C2}};
         }
+    }
+    const auto record = std::make_shared<const DesignRecord>(EvaluateDesign(in));
+    out.design = record->design;
+    if (out.design) {
+        out.report = ReportOf(record, request.choices.reference);
     }
     if (out.design && request.chain) {
         out.chainLines = ChainLines(*out.design, *request.chain, request);

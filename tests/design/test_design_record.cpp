@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvosel {
 namespace {
@@ -67,6 +70,7 @@ TEST_P(Record, FiguresTakeWhatWasAsked) {
         EXPECT_EQ(r.design->losses.C1, c.q.C1);
         break;
     }
+    EXPECT_EQ(r.held, c.held.has_value());
     // The board as built is there for the chain even where the figures are ideal.
     EXPECT_EQ(r.built.first->losses.C1, c.q.C1);
     EXPECT_EQ(r.lossy.has_value(), !IsIdeal(c.q));
@@ -119,6 +123,36 @@ TEST(Record, SecondRootCarriesBothRootsBands) {
         EXPECT_FALSE(second.shown); // the main window never shows the second root
     }
     EXPECT_GT(both, 0);
+}
+
+// A map centred elsewhere is the map around that centre, and changes no other figure; centred
+// on the analysed root, it is the map the record has anyway.
+TEST(Record, MapAroundItsCentre) {
+    const Design network = testing::MatchedDesign(testing::ParallelDefaults);
+    const EvaluationInput in{.network = network, .matched = true, .scope = {.mapSide = 5}};
+    const DesignRecord plain = EvaluateDesign(in);
+    ASSERT_TRUE(plain.defined());
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+                   return x == y || (std::isnan(x) && std::isnan(y));
+               });
+    };
+    Design shifted = network;
+    shifted.C1 *= 1.03;
+    shifted.C2 *= 0.98;
+    for (const Design& centre : {network, shifted}) {
+        EvaluationInput centred = in;
+        centred.scope.mapCentre = {{centre.C1, centre.C2}};
+        const DesignRecord r = EvaluateDesign(centred);
+        const TrimmerGrid expected = TrimmerMap(centre, in.scope.mapSpan, in.scope.mapSide);
+        EXPECT_EQ(r.analysis.map.c1Pf, expected.c1Pf);
+        EXPECT_EQ(r.analysis.map.c2Pf, expected.c2Pf);
+        EXPECT_TRUE(same(r.analysis.map.returnLossDb, expected.returnLossDb));
+        EXPECT_EQ(r.design->C1, plain.design->C1);
+        EXPECT_EQ(r.analysis.bands[1].lowMHz, plain.analysis.bands[1].lowMHz);
+        EXPECT_EQ(r.analysis.c2Tolerance.plus, plain.analysis.c2Tolerance.plus);
+    }
 }
 
 } // namespace

@@ -32,13 +32,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStringList>
+#include <QStyle>
 #include <QTest>
 
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -96,6 +99,9 @@ private slots:
     void aGivenQIsTunedAndApplied();
     void lossyFollowingGivesTheCommandLinesFigures_data();
     void lossyFollowingGivesTheCommandLinesFigures();
+    void atTheDesignItIsTheWindowsRecord_data();
+    void atTheDesignItIsTheWindowsRecord();
+    void rangesClearTheScrollBar();
 
 private:
     AnalysisWindow* window() const;
@@ -238,6 +244,30 @@ void CompareWithCli(const QJsonObject& json, const TunedAnalysis& shown) {
     }
 }
 
+// Two analyses to the bit: sweep, bands, tolerances and map (NaN where both have none).
+void CompareRecords(const AnalysisRecord& a, const AnalysisRecord& b) {
+    QVERIFY(SameBits(a.atF.returnLossDb, b.atF.returnLossDb));
+    QCOMPARE(a.sweep.size(), b.sweep.size());
+    for (std::size_t i = 0; i < a.sweep.size(); ++i) {
+        QVERIFY(SameBits(a.sweep[i].fMHz, b.sweep[i].fMHz));
+        QVERIFY(SameBits(a.sweep[i].gammaRe, b.sweep[i].gammaRe));
+        QVERIFY(SameBits(a.sweep[i].gammaIm, b.sweep[i].gammaIm));
+    }
+    for (std::size_t k = 0; k < a.bands.size(); ++k) {
+        QVERIFY(SameBits(a.bands[k].lowMHz, b.bands[k].lowMHz));
+        QVERIFY(SameBits(a.bands[k].highMHz, b.bands[k].highMHz));
+    }
+    for (const auto& [x, y] :
+         {std::pair{a.c1Tolerance, b.c1Tolerance}, std::pair{a.c2Tolerance, b.c2Tolerance}}) {
+        QVERIFY(SameBits(x.minus, y.minus) && SameBits(x.plus, y.plus));
+    }
+    QCOMPARE(a.map.returnLossDb.size(), b.map.returnLossDb.size());
+    for (std::size_t i = 0; i < a.map.returnLossDb.size(); ++i) {
+        const double x = a.map.returnLossDb[i], y = b.map.returnLossDb[i];
+        QVERIFY(SameBits(x, y) || (std::isnan(x) && std::isnan(y)));
+    }
+}
+
 void TestTuner::followingKeepsTheMatch_data() {
     QTest::addColumn<QString>("part");
     for (const char* part :
@@ -364,24 +394,8 @@ void TestTuner::restoreGivesTheDesignBack() {
     QVERIFY(panel_->shown().report.record.bands[1].lowMHz != expected.bands[1].lowMHz);
     QTest::mouseClick(panel_->findChild<QWidget*>(u"tunerRestore"_s), Qt::LeftButton);
     settle();
-    const AnalysisRecord& r = panel_->shown().report.record;
-    QCOMPARE(r.sweep.size(), expected.sweep.size());
-    for (std::size_t i = 0; i < r.sweep.size(); ++i) {
-        QVERIFY(SameBits(r.sweep[i].fMHz, expected.sweep[i].fMHz));
-        QVERIFY(SameBits(r.sweep[i].gammaRe, expected.sweep[i].gammaRe));
-        QVERIFY(SameBits(r.sweep[i].gammaIm, expected.sweep[i].gammaIm));
-    }
-    for (std::size_t k = 0; k < r.bands.size(); ++k) {
-        QVERIFY(SameBits(r.bands[k].lowMHz, expected.bands[k].lowMHz));
-        QVERIFY(SameBits(r.bands[k].highMHz, expected.bands[k].highMHz));
-    }
-    QVERIFY(SameBits(r.c1Tolerance.minus, expected.c1Tolerance.minus));
-    QVERIFY(SameBits(r.c2Tolerance.plus, expected.c2Tolerance.plus));
-    QCOMPARE(r.map.returnLossDb.size(), expected.map.returnLossDb.size());
-    for (std::size_t i = 0; i < r.map.returnLossDb.size(); ++i) {
-        const double a = r.map.returnLossDb[i], b = expected.map.returnLossDb[i];
-        QVERIFY(SameBits(a, b) || (std::isnan(a) && std::isnan(b)));
-    }
+    CompareRecords(panel_->shown().report.record, expected);
+    QVERIFY(!QTest::currentTestFailed());
     // Nothing moved: nothing to write.
     const QString before = form_->boxText(Control::LBox);
     QTest::mouseClick(panel_->findChild<QWidget*>(u"tunerApply"_s), Qt::LeftButton);
@@ -607,6 +621,70 @@ void TestTuner::lossyFollowingGivesTheCommandLinesFigures() {
     QVERIFY(SameBits(JsonValue(lossy, u"C1"_s), shown.design->C1));
     QVERIFY(SameBits(JsonValue(lossy, u"C2"_s), shown.design->C2));
     CompareWithCli(json, shown);
+}
+
+void TestTuner::atTheDesignItIsTheWindowsRecord_data() {
+    QTest::addColumn<bool>("asBuilt");
+    QTest::addColumn<int>("mode");
+    for (const bool asBuilt : {false, true}) {
+        for (const TrimmerModeRow& row : TrimmerModeRows) {
+            QTest::addRow("%s, %s", asBuilt ? "con perdite e risonanze" : "ideali",
+                          qPrintable(row.choice.toString()))
+                << asBuilt << int(row.mode);
+        }
+    }
+}
+
+// At the design's own parts the copy's figures are the window's record of them, to the bit and
+// to the letter: with the losses and the chokes' resonances, the trimmers are the lossy match's
+// and named so. Trimmers then turned by hand are named as they are, never as re-solved.
+void TestTuner::atTheDesignItIsTheWindowsRecord() {
+    QFETCH(bool, asBuilt);
+    QFETCH(int, mode);
+    if (asBuilt) {
+        QTest::mouseClick(window()->findChild<QWidget*>(u"typicalQ"_s), Qt::LeftButton);
+        window()->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
+    }
+    setMode(TrimmerMode(mode));
+    QTest::mouseClick(panel_->findChild<QWidget*>(u"tunerRestore"_s), Qt::LeftButton);
+    settle();
+    const AnalysisReport& w = window()->report();
+    const TunedAnalysis& t = panel_->shown();
+    QVERIFY(w.defined && t.design && t.report.defined);
+    QCOMPARE(t.design->srf.L > 0, asBuilt);
+    QVERIFY(SameBits(t.design->C1, window()->shownDesign()->C1));
+    QVERIFY(SameBits(t.design->C2, window()->shownDesign()->C2));
+    QCOMPARE(t.header, u"Progetto %1: "_s.arg(TunedLabel) + w.header);
+    QCOMPARE(w.header.contains(u"risolto con le perdite"_s), asBuilt);
+    QCOMPARE(t.report.bandTexts, w.bandTexts);
+    QCOMPARE(t.report.c1ToleranceText, w.c1ToleranceText);
+    QCOMPARE(t.report.c2ToleranceText, w.c2ToleranceText);
+    CompareRecords(t.report.record, w.record);
+    QVERIFY(!QTest::currentTestFailed());
+
+    drag(slider(u"C1"_s), {slider(u"C1"_s)->value() + 2345});
+    settle();
+    const QString header = panel_->shown().header;
+    QVERIFY2(!header.contains(u"risolto"_s) &&
+                 header.contains(u"C1 %1 pF"_s.arg(ResultText(panel_->tuned().C1))),
+             qPrintable(header));
+}
+
+// At the window's own width the range beside each slider ends clear of the scroll bar.
+void TestTuner::rangesClearTheScrollBar() {
+    window()->resize(960, 900);
+    QWidget* viewport = window()->findChild<QScrollArea*>(u"analysisScroll"_s)->viewport();
+    const int margin = panel_->style()->pixelMetric(QStyle::PM_LayoutRightMargin);
+    QVERIFY(margin > 0);
+    int ranges = 0;
+    for (QLabel* range : panel_->findChildren<QLabel*>()) {
+        if (range->objectName().startsWith(u"tunerRange_"_s) && range->isVisibleTo(panel_)) {
+            ++ranges;
+            const int right = range->mapTo(viewport, QPoint(range->width(), 0)).x();
+            QVERIFY2(right <= viewport->width() - margin, qPrintable(range->objectName()));
+        }
+    }
+    QCOMPARE(ranges, 11);
 }
 
 QTEST_MAIN(TestTuner)
