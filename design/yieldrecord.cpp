@@ -6,10 +6,14 @@
 namespace tarvosel {
 
 std::optional<Design> YieldNominal(const DesignRecord& record) {
-    if (record.design) {
-        return record.design;
+    std::optional<Design> nominal = record.design          ? record.design
+                                    : record.figures.first ? record.figures.first
+                                                           : record.figures.second;
+    if (nominal) {
+        nominal->q1Output.reset();
+        nominal->q2Input.reset();
     }
-    return record.figures.first ? record.figures.first : record.figures.second;
+    return nominal;
 }
 
 Checked<YieldInput> YieldInputOf(const DesignRecord& record, const Checked<YieldInput>& settings) {

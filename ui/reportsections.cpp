@@ -1,5 +1,6 @@
 #include "ui/reportsections.h"
 
+#include "fieldtext/fieldtext.h"
 #include "ui/artwork.h"
 
 #include <QLocale>
@@ -26,8 +27,10 @@ ReportSection Figured(ReportSection section,
     return section;
 }
 
+// The travel as typed, every digit: an input, not a figure rounded for reading.
 QString TravelText(const QString& trimmer, const std::optional<TrimmerRange>& range) {
-    return range ? u"Corsa di %1: %2–%3 pF."_s.arg(trimmer, Plain(range->min), Plain(range->max))
+    return range ? u"Corsa di %1: %2–%3 pF."_s.arg(trimmer, NumberText(range->min),
+                                                   NumberText(range->max))
                  : u"Corsa di %1: non indicata."_s.arg(trimmer);
 }
 

@@ -1,6 +1,6 @@
 // The yield of the analysis window's panel against the command line's on the design the window
 // saves: with the transistors' files, the parts' Q and the chokes' resonances, the same boards
-// around the same board, to the bit.
+// around the same board, to the bit; and the files' samples add nothing to a yield at f.
 
 #include "../touchstone/devices.h"
 
@@ -62,15 +62,18 @@ QJsonObject JsonOf(const std::string& text) {
 } // namespace
 
 void TestCliYield::sameAsTheWindow_data() {
-    QTest::addColumn<bool>("realParts"); // the typical Q and resonances, "con perdite"
+    QTest::addColumn<bool>("realParts"); // a Q given, with the typical resonances where lossy
+    QTest::addColumn<bool>("asBuilt");   // "con perdite"
     QTest::addColumn<bool>("held");      // the command line holds the trimmers at the match
-    QTest::newRow("ideal parts") << false << false;
-    QTest::newRow("files, Q and resonances") << true << false;
-    QTest::newRow("held trimmers") << true << true;
+    QTest::newRow("ideal parts") << false << false << false;
+    QTest::newRow("a Q, ideal figures") << true << false << false;
+    QTest::newRow("files, Q and resonances") << true << true << false;
+    QTest::newRow("held trimmers") << true << true << true;
 }
 
 void TestCliYield::sameAsTheWindow() {
     QFETCH(bool, realParts);
+    QFETCH(bool, asBuilt);
     QFETCH(bool, held);
     QStringList shown;
     const MessagePresenter previous =
@@ -92,14 +95,17 @@ void TestCliYield::sameAsTheWindow() {
         window = window ? window : qobject_cast<AnalysisWindow*>(top);
     }
     QVERIFY(window);
-    if (realParts) {
+    if (realParts && asBuilt) {
         QTest::mouseClick(window->findChild<QPushButton*>(u"typicalQ"_s), Qt::LeftButton);
-        window->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(1);
+    } else if (realParts) {
+        window->findChild<QLineEdit*>(u"qL"_s)->setText(u"60"_s);
+        QTest::mouseClick(window->findChild<QPushButton*>(u"applyQ"_s), Qt::LeftButton);
     }
+    window->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(asBuilt ? 1 : 0);
     const Design& design = *window->shownDesign();
-    QCOMPARE(design.srf.L > 0, realParts);
+    QCOMPARE(design.srf.L > 0, asBuilt);
     // A travel a few percent around the match: boards off it are searched over the travel,
-    // where the files' impedances decide.
+    // where a sampled impedance in place of the spread Rin would change the verdict.
     const std::array<std::pair<const char16_t*, double>, 4> travel{{{u"C1Min", design.C1 * 0.97},
                                                                     {u"C1Max", design.C1 * 1.03},
                                                                     {u"C2Min", design.C2 * 0.97},
@@ -137,7 +143,15 @@ void TestCliYield::sameAsTheWindow() {
     const DesignResult run = RunDesign(texts);
     QVERIFY2(run.ok, run.json.c_str());
     // Shortest texts that read back: equal objects are equal bits.
-    QCOMPARE(JsonOf(run.json).value(u"yield"_s).toObject(), JsonOf(YieldJson(result)));
+    const QJsonObject shownYield = JsonOf(YieldJson(result));
+    QCOMPARE(JsonOf(run.json).value(u"yield"_s).toObject(), shownYield);
+    // The boxes hold the files' values at f: without the files, the same yield.
+    for (const DesignKey key :
+         {DesignKey::Q1Touchstone, DesignKey::Q1TouchstoneData, DesignKey::Q1AppliedF,
+          DesignKey::Q2Touchstone, DesignKey::Q2TouchstoneData, DesignKey::Q2AppliedF}) {
+        texts[key].clear();
+    }
+    QCOMPARE(JsonOf(RunDesign(texts).json).value(u"yield"_s).toObject(), shownYield);
 }
 
 QTEST_MAIN(TestCliYield)

@@ -255,7 +255,7 @@ void TestExportRecord::reportSaysWhatTheWindowShows() {
     for (const auto& [name, value] :
          {std::pair{u"C1Min"_s, d.C1 / 2}, std::pair{u"C1Max"_s, d.C1 * 2},
           std::pair{u"C2Min"_s, d.C2 / 2}, std::pair{u"C2Max"_s, d.C2 * 2}}) {
-        box(name)->setText(QString::number(value));
+        box(name)->setText(QString::number(value, 'g', 8)); // more digits than the positions show
     }
     QTest::mouseClick(window_->findChild<QPushButton*>(u"applyRanges"_s), Qt::LeftButton);
     auto* series = window_->findChild<QComboBox*>(u"series"_s);
@@ -277,6 +277,14 @@ void TestExportRecord::reportSaysWhatTheWindowShows() {
         const QString text = form_->findChild<QLabel*>(RowOf(c).name.toString())->text();
         if (!HasWords(report, u"finestra principale "_s + text + u" pF"_s)) {
             missing << u"main window: "_s + text;
+        }
+    }
+    // The travel as typed.
+    for (const QString& trimmer : {u"C1"_s, u"C2"_s}) {
+        const QString text = u"Corsa di %1: %2–%3 pF."_s.arg(
+            trimmer, box(trimmer + u"Min"_s)->text(), box(trimmer + u"Max"_s)->text());
+        if (!HasWords(report, text)) {
+            missing << text;
         }
     }
     // The real parts as applied: each one's Q, each choke's resonance.
