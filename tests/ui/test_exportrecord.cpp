@@ -287,6 +287,23 @@ void TestExportRecord::reportSaysWhatTheWindowShows() {
             missing << text;
         }
     }
+    // Each file at f as the transistor window describes it: its S, impedance and stability.
+    const TransistorDialog& dialog = *form_->transistors().dialog();
+    for (const DeviceSide side : {DeviceSide::Q1Output, DeviceSide::Q2Input}) {
+        int described = 0;
+        for (const QString& line : dialog.reportText(side).split(u'\n')) {
+            if (line.startsWith(u"S a "_s) || line.startsWith(u"Zout = "_s) ||
+                line.startsWith(u"Zin = "_s) || line.contains(u" MHz: K = "_s)) {
+                ++described;
+                if (!HasWords(report, line)) {
+                    missing << u"transistor window: "_s + line;
+                }
+            }
+        }
+        if (described != 3) {
+            missing << u"transistor window: %1 lines on the file at f"_s.arg(described);
+        }
+    }
     // The real parts as applied: each one's Q, each choke's resonance.
     for (const QLineEdit* typed :
          window_->findChild<QWidget*>(u"partsPanel"_s)->findChildren<QLineEdit*>()) {
