@@ -140,7 +140,7 @@ ChainRecord EvaluateChain(const ChainInputs& in, const Design& d, const ChainSco
 
     for (const auto& [k, data, side] :
          {std::tuple{0, q1, DeviceSide::Q1Output}, std::tuple{1, q2, DeviceSide::Q2Input}}) {
-        if (!data) {
+        if (!data || !scope.cures) {
             continue;
         }
         ChainCure& cure = r.cures[std::size_t(k)].emplace();

@@ -51,6 +51,7 @@ struct ChainScope {
     int mapSide = StabilityMapSide;
     std::array<std::optional<Travel>, 2> travel{};
     unsigned threads = 0; // for the region; 0: every core
+    bool cures = true;    // each two-port's stabilizer and the chain with it in place
 };
 
 // A two-port's cure: the least series and greatest shunt resistor, each with the chain at f

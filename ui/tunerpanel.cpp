@@ -191,7 +191,7 @@ struct TunerPanel::Parts {
     std::uint64_t asked = 0;
     std::array<double, 2> mapCentre{};
     TrimmerGrid mapShown; // what the map was last given
-    std::shared_ptr<const TunedChain> chain;
+    std::shared_ptr<const ChainInputs> chain;
     QLabel* chainLines = nullptr;
     bool smithHeld = false;
     std::unique_ptr<TuneWorker> worker;
@@ -697,20 +697,8 @@ void TunerPanel::restore() {
     }
     p.tuned = *p.design;
     p.mapCentre = {p.design->C1, p.design->C2};
-    // The files as they are now, copied: the worker reads them while the window may change.
-    const ChainInputs in = p.window.chainInputs();
-    auto chain = std::make_shared<TunedChain>();
-    if (in.q1) {
-        chain->q1 = *in.q1;
-    }
-    if (in.q2) {
-        chain->q2 = *in.q2;
-    }
-    chain->gammaSource = in.gammaSource;
-    chain->gammaLoad = in.gammaLoad;
-    chain->q1Source = in.q1Source;
-    chain->q2Load = in.q2Load;
-    p.chain = std::move(chain);
+    // The files in force now; the worker shares their data, which no one changes.
+    p.chain = std::make_shared<const ChainInputs>(p.window.chainInputs());
     resetRows();
     ask(true);
 }

@@ -3,9 +3,10 @@
 #include "calc/circuit.h"
 #include "calc/response.h"
 #include "calc/tuning.h"
+#include "design/chainrecord.h"
+#include "design/noiserecord.h"
 #include "fieldtext/fieldtext.h"
 #include "touchstone/chainnoise.h"
-#include "touchstone/device.h"
 #include "touchstone/interstage.h"
 #include "touchstone/noise.h"
 #include "touchstone/stability.h"
@@ -85,8 +86,6 @@ double* PartField(Design& d, TunedPart part) {
 const std::array<QString, 2> RootNames{u"Primo adattamento"_s, u"Secondo adattamento"_s};
 const std::array<QString, 2> RootSubjects{u"il primo adattamento"_s, u"il secondo adattamento"_s};
 const std::array<QString, 2> TrimmerNames{u"C1"_s, u"C2"_s};
-// The side of the grid the stable region over the travel is checked on.
-constexpr int TravelGridSide = 21;
 
 bool Inside(double value, const std::optional<TrimmerRange>& range) {
     return !range || PositionInRange(value, range->min, range->max).where == TravelPosition::Inside;
@@ -118,47 +117,55 @@ EvaluationInput TunedInput(const Design& parts, const TuneRequest& request) {
                       .mapCentre = {{request.mapCentreC1, request.mapCentreC2}}}};
 }
 
-// The chain Q1 – copy – Q2 at f with the copy's trimmers: its gain, its noise figure where the
-// files give noise, and its stability at the files' frequencies.
-QStringList ChainLines(const Design& d, const TunedChain& chain, const TuneRequest& request) {
+// The chain Q1 – copy – Q2 at the copy's trimmers, as the window's record has its chain and its
+// noise: the gain at f, the noise figure where Q2's file gives noise, the stability at the files'
+// frequencies and, once a drag is over, over the whole travel (a grid of checks is no step's
+// work). The stabilizers, which no line states, are left out.
+void EvaluateChainParts(DesignRecord& record, const ChainInputs& in, const TuneRequest& request) {
+    const NetworkData *q1 = in.q1.get(), *q2 = in.q2.get();
+    if (!record.design || !q1 || !q2 || q1->ports != 2 || q2->ports != 2) {
+        return;
+    }
+    const Design& d = *record.design;
+    record.chain = std::make_shared<const ChainRecord>(EvaluateChain(
+        in, d,
+        {.travel = request.released ? request.ranges : std::array<std::optional<Travel>, 2>{},
+         .threads = 1,
+         .cures = false}));
+    if (!q2->noise.empty()) {
+        record.noise =
+            std::make_shared<const NoiseRecord>(EvaluateNoise(d, NoiseDevicesOf(in), std::nullopt));
+    }
+}
+
+QStringList ChainLines(const DesignRecord& record) {
     QStringList lines;
-    if (!chain.q1 || !chain.q2 || chain.q1->ports != 2 || chain.q2->ports != 2) {
+    if (!record.chain) {
         return lines;
     }
-    const ChainPoint at = ChainAt(*chain.q1, *chain.q2, d, chain.gammaSource, chain.gammaLoad, d.f);
-    lines << (at.ok ? u"GT della catena a f (%1): %2 dB"_s.arg(TunedLabel, Six(Db(at.gtChain)))
-                    : u"A f la catena non ha un valore (f fuori dalla banda di un file)."_s);
-    const DeviceAtF q1At = DeviceAt(*chain.q1, DeviceSide::Q1Output, d.f, chain.q1Source);
-    const DeviceAtF q2At = DeviceAt(*chain.q2, DeviceSide::Q2Input, d.f, chain.q2Load);
-    const ChainNoise noise =
-        ChainNoiseAt(d, NoiseDevicesOf(&*chain.q1, &q1At, &*chain.q2, &q2At), d.f);
-    if (noise.ok) {
-        lines << u"Cifra di rumore a f (%1): %2 dB"_s.arg(TunedLabel,
-                                                          Six(NoiseFigureDb(noise.factor())));
+    const ChainRecord& chain = *record.chain;
+    lines << (chain.atF.ok
+                  ? u"GT della catena a f (%1): %2 dB"_s.arg(TunedLabel, Six(Db(chain.atF.gtChain)))
+                  : u"A f la catena non ha un valore (f fuori dalla banda di un file)."_s);
+    if (record.noise && record.noise->ok()) {
+        lines << u"Cifra di rumore a f (%1): %2 dB"_s.arg(
+            TunedLabel, Six(NoiseFigureDb(record.noise->atF.factor())));
     }
-    const ChainSetup setup =
-        ChainSetupOf(d, &*chain.q1, chain.gammaSource, &*chain.q2, chain.gammaLoad);
-    if (const ChainCheck check = CheckChain(setup, d.C1, d.C2); check.checked) {
+    if (chain.check.checked) {
         lines << u"Stabilità della catena (%1): "_s.arg(TunedLabel) +
-                     QString::fromStdString(ChainCheckVerdict(check));
+                     QString::fromStdString(ChainCheckVerdict(chain.check));
     }
-    // Over the whole travel only once the drag is over: a grid of checks is no step's work.
-    const std::optional<TrimmerRange>&c1 = request.ranges[0], &c2 = request.ranges[1];
-    if (request.released && c1 && c2) {
-        const TravelRegion region =
-            StableRegion(setup, c1->min, c1->max, c2->min, c2->max, TravelGridSide, 1);
-        if (region.checked) {
-            QString line = region.allStable
-                               ? u"Sulla corsa dei compensatori la catena è stabile ovunque"_s
-                               : u"Sulla corsa dei compensatori la catena non è stabile ovunque"_s;
-            if (region.twentyDbInside) {
-                line += *region.twentyDbInside
-                            ? u"; le regolazioni con perdita di ritorno ≥ 20 dB sono stabili"_s
-                            : u"; non tutte le regolazioni con perdita di ritorno ≥ 20 dB sono "
-                              u"stabili"_s;
-            }
-            lines << line + u" (%1)."_s.arg(TunedLabel);
+    if (const std::optional<TravelRegion>& region = chain.region; region && region->checked) {
+        QString line = region->allStable
+                           ? u"Sulla corsa dei compensatori la catena è stabile ovunque"_s
+                           : u"Sulla corsa dei compensatori la catena non è stabile ovunque"_s;
+        if (region->twentyDbInside) {
+            line += *region->twentyDbInside
+                        ? u"; le regolazioni con perdita di ritorno ≥ 20 dB sono stabili"_s
+                        : u"; non tutte le regolazioni con perdita di ritorno ≥ 20 dB sono "
+                          u"stabili"_s;
         }
+        lines << line + u" (%1)."_s.arg(TunedLabel);
     }
     return lines;
 }
@@ -262,13 +269,14 @@ TunedAnalysis AnalyseTuned(const TuneRequest& request) {
             in.held = {{parts.C1, parts.C2}};
         }
     }
-    const auto record = std::make_shared<const DesignRecord>(EvaluateDesign(in));
-    out.design = record->design;
-    if (out.design) {
-        out.report = ReportOf(record, request.choices.reference);
+    auto record = std::make_shared<DesignRecord>(EvaluateDesign(in));
+    if (request.chain) {
+        EvaluateChainParts(*record, *request.chain, request);
     }
-    if (out.design && request.chain) {
-        out.chainLines = ChainLines(*out.design, *request.chain, request);
+    out.design = record->design;
+    out.chainLines = ChainLines(*record);
+    if (out.design) {
+        out.report = ReportOf(std::move(record), request.choices.reference);
     }
     out.header =
         u"Progetto %1: "_s.arg(TunedLabel) +

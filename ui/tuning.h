@@ -2,9 +2,8 @@
 
 #include "calc/response.h"
 #include "calc/tuning.h"
+#include "design/chain.h"
 #include "fieldtext/inputs.h"
-#include "touchstone/device.h"
-#include "touchstone/touchstone.h"
 #include "ui/analysisreport.h"
 
 #include <QString>
@@ -73,14 +72,6 @@ inline constexpr std::array TrimmerModeRows{
     TrimmerModeRow{TrimmerMode::Following, u"Compensatori che seguono"},
 };
 
-// The transistors' files as the main window has them when the tuner starts, copied: the chain's
-// gain, noise figure and stability follow the copy where both are two-port files.
-struct TunedChain {
-    std::optional<NetworkData> q1, q2;
-    Complex gammaSource{0, 0}, gammaLoad{0, 0}; // at 50 ohm
-    Termination q1Source, q2Load;               // as chosen in the transistor window
-};
-
 // One position of the tuner: the copy's parts (its C1, C2 the trimmers where they are held),
 // and what is asked of it.
 struct TuneRequest {
@@ -93,7 +84,9 @@ struct TuneRequest {
     std::array<bool, 2> rootsInDesign{}; // which roots the design itself has
     // Set: the trimmers are solved first to present this ZL at f (the Smith chart's drag).
     std::optional<Impedance> presented;
-    std::shared_ptr<const TunedChain> chain; // none: no files
+    // The files in force when the tuner starts: the chain's gain, noise figure and stability
+    // follow the copy where both are two-port files. None: no files.
+    std::shared_ptr<const ChainInputs> chain;
     std::uint64_t sequence = 0;
     bool released = false; // the last position of a drag, or a key's step
 };

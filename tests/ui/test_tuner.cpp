@@ -7,7 +7,9 @@
 #include "calc/eseries.h"
 #include "calc/response.h"
 #include "cli/designrun.h"
+#include "design/chainrecord.h"
 #include "design/commands.h"
+#include "design/noiserecord.h"
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "tests/touchstone/devices.h"
@@ -102,6 +104,7 @@ private slots:
     void atTheDesignItIsTheWindowsRecord_data();
     void atTheDesignItIsTheWindowsRecord();
     void rangesClearTheScrollBar();
+    void chainLinesAreTheWindowsRecord();
 
 private:
     AnalysisWindow* window() const;
@@ -463,18 +466,16 @@ void TestTuner::copyIsSaidToBeOne() {
 // With two two-port files the copy's chain is stated at its own trimmers: the gain as the
 // chain's own arithmetic gives it, and the verdict on its stability.
 void TestTuner::chainFollowsTheCopy() {
-    auto chain = std::make_shared<TunedChain>();
-    for (std::optional<NetworkData>* file : {&chain->q1, &chain->q2}) {
-        NetworkData data;
-        data.ports = 2;
-        for (const double f : testing::DeviceMHz) {
-            data.fHz.push_back(f * 1e6);
-            data.s.push_back(testing::StableDevice(f));
-        }
-        data.firstMHz = testing::DeviceMHz.front();
-        data.lastMHz = testing::DeviceMHz.back();
-        *file = data;
+    NetworkData data;
+    data.ports = 2;
+    for (const double f : testing::DeviceMHz) {
+        data.fHz.push_back(f * 1e6);
+        data.s.push_back(testing::StableDevice(f));
     }
+    data.firstMHz = testing::DeviceMHz.front();
+    data.lastMHz = testing::DeviceMHz.back();
+    auto chain = std::make_shared<ChainInputs>();
+    chain->q1 = chain->q2 = std::make_shared<const NetworkData>(data);
     TuneRequest request;
     request.parts = matchedDesign();
     request.parts.L *= 1.05;
@@ -522,12 +523,12 @@ void TestTuner::noiseFollowsTheCopy() {
     const std::string network =
         testing::TwoPortFile(testing::StableDevice, {.unitHz = 1e6}, "# MHz S MA R 50");
     const std::string noise = "100 0.6 0.50 30 0.30\n300 0.8 0.45 50 0.26\n500 1.1 0.40 75 0.23\n";
-    auto chain = std::make_shared<TunedChain>();
+    auto chain = std::make_shared<ChainInputs>();
     for (const auto& [file, text] : {std::pair{&chain->q1, q1Noise ? network + noise : network},
                                      std::pair{&chain->q2, network + noise}}) {
         const ReadOutcome read = ReadTouchstone(text, 2);
         QVERIFY2(read.ok, read.message.c_str());
-        *file = read.data;
+        *file = std::make_shared<const NetworkData>(read.data);
     }
     QCOMPARE(chain->q1->noise.empty(), !q1Noise);
     TuneRequest request;
@@ -685,6 +686,37 @@ void TestTuner::rangesClearTheScrollBar() {
         }
     }
     QCOMPARE(ranges, 11);
+}
+
+// With two two-port files handed over, the copy's chain and noise at the design's own parts are
+// those of the window's record, to the bit.
+void TestTuner::chainLinesAreTheWindowsRecord() {
+    const std::string network =
+        testing::TwoPortFile(testing::StableDevice, {.unitHz = 1e6}, "# MHz S MA R 50");
+    const ReadOutcome read = ReadTouchstone(
+        network + "100 0.6 0.50 30 0.30\n300 0.8 0.45 50 0.26\n500 1.1 0.40 75 0.23\n", 2);
+    QVERIFY2(read.ok, read.message.c_str());
+    auto chain = std::make_shared<ChainInputs>();
+    chain->q1 = chain->q2 = std::make_shared<const NetworkData>(read.data);
+    AnalysisWindow window;
+    window.showMatching(
+        MatchingOutcome{.network = matchedDesign(), .matched = true, .chain = chain});
+    QTest::mouseClick(window.findChild<QWidget*>(u"tunerOpen"_s), Qt::LeftButton);
+    const TunerPanel* tuner = window.findChild<TunerPanel*>();
+    QVERIFY(tuner);
+    QTRY_VERIFY_WITH_TIMEOUT(tuner->settled(), 20000);
+    const DesignRecord& w = *window.evaluation();
+    const TunedAnalysis& t = tuner->shown();
+    QVERIFY(t.report.evaluation);
+    const DesignRecord& r = *t.report.evaluation;
+    QVERIFY(w.chain && r.chain && w.noise && r.noise && r.noise->ok());
+    QVERIFY(SameBits(r.chain->atF.gtChain, w.chain->atF.gtChain));
+    QVERIFY(SameBits(r.noise->atF.factor(), w.noise->atF.factor()));
+    QCOMPARE(ChainCheckVerdict(r.chain->check), ChainCheckVerdict(w.chain->check));
+    QCOMPARE(t.chainLines.size(), 3);
+    QVERIFY2(t.chainLines[0].endsWith(PartText(Db(w.chain->atF.gtChain)) + u" dB"_s),
+             qPrintable(t.chainLines[0]));
+    QVERIFY(t.chainLines[1].endsWith(PartText(NoiseFigureDb(w.noise->atF.factor())) + u" dB"_s));
 }
 
 QTEST_MAIN(TestTuner)
