@@ -170,7 +170,9 @@ DesignRecord EvaluateDesign(const EvaluationInput& in) {
     record.ideal =
         in.roots ? MatchesOf(in.network, in.matched, *in.roots) : MatchesOf(in.network, in.matched);
     record.built = BuiltMatches(record.ideal, in);
-    record.figures = in.asBuilt || in.held ? record.built : WithSelfResonance(record.ideal, in.srf);
+    // Ideal figures are of ideal parts: no losses and no chokes' resonances, as the window's choice
+    // between ideal and real parts has them.
+    record.figures = in.asBuilt || in.held ? record.built : record.ideal;
     record.held = in.held.has_value();
     AnalyseFigures(record, in.scope, record.held);
     EvaluateParts(record, in.network, in.q, in.srf, in.lossy, in.series);

@@ -104,7 +104,7 @@ Bands BandsOf(const Design& design, double span);
 struct DesignRecord {
     Matches ideal;       // the main window's roots, ideal parts
     Matches built;       // the board as built: the losses, the lossy match or the held trimmers
-    Matches figures;     // what every figure takes: built, or ideal with the chokes' resonances
+    Matches figures;     // what every figure takes: built, or the ideal parts'
     RecordScope scope{}; // what was analysed: the root, the spans
     bool held = false;   // the first root's trimmers were set by hand, not solved
     std::optional<Design> design;  // the root analysed, of figures; none where it does not exist

@@ -62,7 +62,7 @@ QJsonObject JsonOf(const std::string& text) {
 } // namespace
 
 void TestCliYield::sameAsTheWindow_data() {
-    QTest::addColumn<bool>("realParts"); // a Q given, with the typical resonances where lossy
+    QTest::addColumn<bool>("realParts"); // the typical Q and resonances
     QTest::addColumn<bool>("asBuilt");   // "con perdite"
     QTest::addColumn<bool>("held");      // the command line holds the trimmers at the match
     QTest::newRow("ideal parts") << false << false << false;
@@ -95,11 +95,9 @@ void TestCliYield::sameAsTheWindow() {
         window = window ? window : qobject_cast<AnalysisWindow*>(top);
     }
     QVERIFY(window);
-    if (realParts && asBuilt) {
+    if (realParts) {
+        // The typical values type the chokes' resonances too, which ideal figures leave out.
         QTest::mouseClick(window->findChild<QPushButton*>(u"typicalQ"_s), Qt::LeftButton);
-    } else if (realParts) {
-        window->findChild<QLineEdit*>(u"qL"_s)->setText(u"60"_s);
-        QTest::mouseClick(window->findChild<QPushButton*>(u"applyQ"_s), Qt::LeftButton);
     }
     window->findChild<QComboBox*>(u"figuresModel"_s)->setCurrentIndex(asBuilt ? 1 : 0);
     const Design& design = *window->shownDesign();

@@ -49,7 +49,9 @@ TEST_P(Record, FiguresTakeWhatWasAsked) {
     // The main window's match stays as it found it, whatever the figures take.
     EXPECT_EQ(r.ideal.first->C1, network.C1);
     EXPECT_EQ(r.ideal.first->srf.L, 0);
-    EXPECT_EQ(r.design->srf.L, Srf.L);
+    // Ideal figures are of ideal parts, resonances too; the board as built has them.
+    EXPECT_EQ(r.design->srf.L, c.figures == RecordCase::Figures::Ideal ? 0 : Srf.L);
+    EXPECT_EQ(r.built.first->srf.L, Srf.L);
     switch (c.figures) {
     case RecordCase::Figures::Ideal:
         EXPECT_EQ(r.design->C1, network.C1);
