@@ -1,8 +1,10 @@
 #include "design/transistors.h"
 
+#include "design/features.h"
 #include "touchstone/stability.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace tarvosel {
@@ -37,7 +39,61 @@ std::string ReadInto(const std::string& path, const std::string& shown,
     return "Il file «" + shown + "» non è stato letto. " + problem;
 }
 
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
 } // namespace
+
+Checked<Termination> CheckTerminationBoxes(DeviceSide side, std::string_view r,
+                                           std::string_view x) {
+    const std::string_view device = side == DeviceSide::Q1Output ? "Q1" : "Q2";
+    std::array<double, 2> z{};
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const std::string what = std::string(i == 0 ? "la R" : "la X") + " della terminazione di " +
+                                 std::string(device) + " in ohm";
+        const Checked<double> value = CheckNumberBox(i == 0 ? r : x, what);
+        if (!value.ok()) {
+            return Checked<Termination>::RefusedAs(value);
+        }
+        if (!std::isfinite(value.value())) {
+            return Checked<Termination>::Refused("Il valore scritto per " + what + " è fuori scala",
+                                                 Refusal::Rule);
+        }
+        z[i] = value.value();
+    }
+    if (!(z[0] > 0)) {
+        return Checked<Termination>::Refused(
+            "La resistenza della terminazione deve essere positiva.", Refusal::Rule);
+    }
+    return Checked<Termination>::Passed({false, {z[0], z[1]}});
+}
+
+Checked<Termination> CheckTermination(DeviceSide side, std::string_view text) {
+    const std::string_view t = TrimBlanks(text);
+    if (t == "coniugato") {
+        return Checked<Termination>::Passed({true, {50, 0}});
+    }
+    const std::string_view inside =
+        t.size() >= 2 && t.front() == '[' && t.back() == ']' ? t.substr(1, t.size() - 2) : "";
+    std::size_t comma = inside.find(", ");
+    std::size_t after = comma + 2;
+    if (comma == std::string_view::npos) {
+        comma = inside.find(',');
+        after = comma + 1;
+    }
+    if (inside.empty() || comma == std::string_view::npos) {
+        return Checked<Termination>::Refused(
+            "La terminazione deve essere \"coniugato\" oppure [R, X] in ohm.");
+    }
+    return CheckTerminationBoxes(side, inside.substr(0, comma), inside.substr(after));
+}
 
 TransistorInputs TransistorSetting::inputs() const {
     TransistorInputs in;
@@ -82,12 +138,13 @@ Checked<TransistorSetting> CheckTransistors(const DesignTexts& design, FileReadi
             }
         }
         if (const std::string& text = design[Sides[i].termination]; !text.empty()) {
-            const TerminationRead t = ReadTermination(text);
-            if (!t.ok) {
+            const Checked<Termination> t =
+                CheckTermination(i == 0 ? DeviceSide::Q1Output : DeviceSide::Q2Input, text);
+            if (!t.ok()) {
                 return Checked<TransistorSetting>::Refused(
-                    KeyRefused(Sides[i].terminationKey, t.message));
+                    KeyRefused(Sides[i].terminationKey, t.message()));
             }
-            (i == 0 ? setting.q1Source : setting.q2Load) = t.termination;
+            (i == 0 ? setting.q1Source : setting.q2Load) = t.value();
         }
     }
     if (const std::string& text = design[DesignKey::Stabilizer]; !text.empty()) {

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvosel {
 
@@ -35,6 +36,12 @@ Checked<TransistorFileSetting> ReadTransistorFile(const std::string& path,
 // Where a name without a copy leads: the command line reads the file; an opened design holds
 // nothing but its copies.
 enum class FileReading { CopiesAndFiles, CopiesOnly };
+
+// A termination typed as R + jX ohm, Q1's source or Q2's load: each box a number box, R above 0.
+Checked<Termination> CheckTerminationBoxes(DeviceSide side, std::string_view r, std::string_view x);
+// As a design holds it: "coniugato", or "[R, X]" with the two boxes' texts as typed (blanks
+// around the whole; ", " between them, or a lone ',').
+Checked<Termination> CheckTermination(DeviceSide side, std::string_view text);
 
 // q1_touchstone/q2_touchstone with their copies, q1_source/q2_load and stabilizer, in that
 // order; the first Italian message.

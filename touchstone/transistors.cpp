@@ -11,55 +11,11 @@ namespace tarvosel {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-bool Number(std::string_view s, double& v) {
-    s = Trim(s);
-    if (s.size() > 1 && s.front() == '+') {
-        s.remove_prefix(1);
-    }
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return !s.empty() && ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(v);
-}
-
 Complex At50(const NetworkData& data, Complex gamma) {
     return GammaOf(ImpedanceOf(gamma, data.referenceOhm), 50);
 }
 
 } // namespace
-
-TerminationRead ReadTermination(std::string_view text) {
-    TerminationRead r;
-    const std::string_view t = Trim(text);
-    if (t == "coniugato") {
-        r.ok = true;
-        r.termination.conjugate = true;
-        return r;
-    }
-    const std::size_t comma = t.find(',');
-    double R = 0, X = 0;
-    if (t.size() < 2 || t.front() != '[' || t.back() != ']' || comma == std::string_view::npos ||
-        !Number(t.substr(1, comma - 1), R) ||
-        !Number(t.substr(comma + 1, t.size() - comma - 2), X)) {
-        r.message = "La terminazione deve essere \"coniugato\" oppure [R, X] in ohm.";
-        return r;
-    }
-    if (!(R > 0)) {
-        r.message = "La resistenza della terminazione deve essere positiva.";
-        return r;
-    }
-    r.ok = true;
-    r.termination.z = {R, X};
-    return r;
-}
 
 std::string TerminationText(const Termination& t) {
     if (t.conjugate) {

@@ -14,14 +14,8 @@
 
 namespace tarvosel {
 
-// "coniugato", or "[R, X]" in ohm (blanks anywhere, '.' as the decimal point).
-struct TerminationRead {
-    bool ok = false;
-    Termination termination;
-    std::string message; // Italian, when not ok
-};
-TerminationRead ReadTermination(std::string_view text);
-std::string TerminationText(const Termination& termination); // the form ReadTermination reads
+// "coniugato", or "[R, X]" in ohm: the form a design keeps (read back by the design's checks).
+std::string TerminationText(const Termination& termination);
 
 struct TransistorFileText {
     std::string name;  // as the user gave it; messages name it

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <tuple>
 
 namespace tarvosel {
@@ -219,22 +220,19 @@ void TransistorDialog::setConjugate(DeviceSide which, bool conjugate) {
 }
 
 bool TransistorDialog::setImpedance(DeviceSide which, const QString& R, const QString& X) {
-    const std::optional<double> r = WholeNumber(R), x = WholeNumber(X);
-    if (!r || !x || !std::isfinite(*r) || !std::isfinite(*x)) {
-        ShowMessage(u"La terminazione R + jX si scrive con due numeri in ohm: «%1» e «%2» non "
-                    u"lo sono."_s.arg(R, X));
-        refresh();
-        return false;
-    }
-    if (!(*r > 0)) {
-        ShowMessage(u"La resistenza della terminazione deve essere positiva."_s);
+    const QByteArray r = R.toUtf8(), x = X.toUtf8();
+    const Checked<Termination> typed =
+        CheckTerminationBoxes(which, std::string_view(r.constData(), std::size_t(r.size())),
+                              std::string_view(x.constData(), std::size_t(x.size())));
+    if (!typed.ok()) {
+        ShowMessage(QString::fromStdString(typed.message()));
         refresh();
         return false;
     }
     Termination& t = which == DeviceSide::Q1Output ? state_.q1Source : state_.q2Load;
     side(which).conjugateWanted = false;
     side(which).typedWanted = true;
-    t = {false, {*r, *x}};
+    t = typed.value();
     refresh();
     return true;
 }

@@ -1,12 +1,13 @@
-// The analysis window's boxes against the command line on the same texts: the real parts' Q,
-// the travel and the yield's settings, each under every text a user may type. Same outcome,
-// same message, and where both compute, the same bits.
+// The analysis window's boxes against the command line on the same texts: the real parts' Q and
+// chokes' resonances, the travel and the yield's settings, each under every text a user may type.
+// Same outcome, same message, and where both compute, the same bits.
 
 #include "calc/circuit.h"
 #include "calc/lossy.h"
 #include "calc/response.h"
 #include "cli/designrun.h"
 #include "design/commands.h"
+#include "design/record.h"
 #include "designfile/designfile.h"
 #include "messagebox/messagebox.h"
 #include "tests/cli/typed_texts.h"
@@ -50,7 +51,7 @@ namespace {
 const std::array<const char*, InputCount> Example{"20.3", "12.9", "1", "12.7", "-6.87", "1.6",
                                                   "5.2",  "470",  "6", "50",   "9.4",   "30"};
 
-enum class Feature { Q, Travel, Yield };
+enum class Feature { Parts, Travel, Yield };
 
 // A box of the analysis window: its object name there, and its key.
 struct PanelBox {
@@ -59,12 +60,14 @@ struct PanelBox {
     DesignKey key;
 };
 const std::array PanelBoxes{
-    PanelBox{Feature::Q, u"qRfc", DesignKey::QRfc},
-    PanelBox{Feature::Q, u"qL", DesignKey::QL},
-    PanelBox{Feature::Q, u"qC", DesignKey::QC},
-    PanelBox{Feature::Q, u"qC1", DesignKey::QC1},
-    PanelBox{Feature::Q, u"qC2", DesignKey::QC2},
-    PanelBox{Feature::Q, u"qLpar", DesignKey::QLpar},
+    PanelBox{Feature::Parts, u"qRfc", DesignKey::QRfc},
+    PanelBox{Feature::Parts, u"qL", DesignKey::QL},
+    PanelBox{Feature::Parts, u"qC", DesignKey::QC},
+    PanelBox{Feature::Parts, u"qC1", DesignKey::QC1},
+    PanelBox{Feature::Parts, u"qC2", DesignKey::QC2},
+    PanelBox{Feature::Parts, u"qLpar", DesignKey::QLpar},
+    PanelBox{Feature::Parts, u"srf_rfc", DesignKey::SrfRfc},
+    PanelBox{Feature::Parts, u"srf_L", DesignKey::SrfL},
     PanelBox{Feature::Travel, u"C1Min", DesignKey::C1Min},
     PanelBox{Feature::Travel, u"C1Max", DesignKey::C1Max},
     PanelBox{Feature::Travel, u"C2Min", DesignKey::C2Min},
@@ -76,22 +79,30 @@ const std::array PanelBoxes{
     PanelBox{Feature::Yield, u"spread_RL", DesignKey::SpreadRL},
     PanelBox{Feature::Yield, u"spread_CL", DesignKey::SpreadCL},
     PanelBox{Feature::Yield, u"spread_Ls", DesignKey::SpreadLs},
+    PanelBox{Feature::Yield, u"spread_XL", DesignKey::SpreadXL},
     PanelBox{Feature::Yield, u"spread_Rin", DesignKey::SpreadRin},
     PanelBox{Feature::Yield, u"spread_Xin", DesignKey::SpreadXin},
+    PanelBox{Feature::Yield, u"spread_Q_rfc", DesignKey::SpreadQRfc},
+    PanelBox{Feature::Yield, u"spread_Q_L", DesignKey::SpreadQL},
+    PanelBox{Feature::Yield, u"spread_Q_C", DesignKey::SpreadQC},
     PanelBox{Feature::Yield, u"spread_Q_C1", DesignKey::SpreadQC1},
+    PanelBox{Feature::Yield, u"spread_Q_C2", DesignKey::SpreadQC2},
+    PanelBox{Feature::Yield, u"spread_Q_Lpar", DesignKey::SpreadQLpar},
     PanelBox{Feature::Yield, u"boards", DesignKey::YieldBoards},
     PanelBox{Feature::Yield, u"seed", DesignKey::YieldSeed},
     PanelBox{Feature::Yield, u"target", DesignKey::YieldTarget},
 };
 
-// The texts every other box holds meanwhile: a travel around the example's match, few boards.
-const std::array<std::pair<DesignKey, const char*>, 7> Base{{{DesignKey::C1Min, "2"},
+// The texts every other box holds meanwhile: a travel around the example's match, few boards, a
+// real L whose resonance and spreads then count.
+const std::array<std::pair<DesignKey, const char*>, 8> Base{{{DesignKey::C1Min, "2"},
                                                              {DesignKey::C1Max, "10"},
                                                              {DesignKey::C2Min, "1"},
                                                              {DesignKey::C2Max, "8"},
                                                              {DesignKey::YieldBoards, "40"},
                                                              {DesignKey::YieldSeed, "7"},
-                                                             {DesignKey::SpreadL, "5"}}};
+                                                             {DesignKey::SpreadL, "5"},
+                                                             {DesignKey::QL, "100"}}};
 
 } // namespace
 
@@ -166,14 +177,14 @@ void TestCliPanels::sameAsThePanels() {
         }
     }
     QSignalSpy losses(window_, &AnalysisWindow::lossesSet);
-    QTest::mouseClick(child<QPushButton>(u"applyQ"_s), Qt::LeftButton); // all ideal
+    QTest::mouseClick(child<QPushButton>(u"applyQ"_s), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(u"applyRanges"_s), Qt::LeftButton);
     QVERIFY(messages_.isEmpty());
     child<QLineEdit>(QString::fromUtf16(under.objectName))->setText(text);
     losses.clear();
     auto* yield = window_->findChild<YieldPanel*>(u"yieldPanel"_s);
     switch (under.feature) {
-    case Feature::Q:
+    case Feature::Parts:
         QTest::mouseClick(child<QPushButton>(u"applyQ"_s), Qt::LeftButton);
         break;
     case Feature::Travel:
@@ -183,7 +194,7 @@ void TestCliPanels::sameAsThePanels() {
         break;
     }
     std::optional<double> fraction;
-    if (under.feature != Feature::Q && messages_.isEmpty()) {
+    if (under.feature != Feature::Parts && messages_.isEmpty()) {
         QSignalSpy ended(yield, &YieldPanel::runEnded);
         QTest::mouseClick(yield->findChild<QPushButton*>(u"runYield"_s), Qt::LeftButton);
         if (messages_.isEmpty()) {
@@ -201,6 +212,7 @@ void TestCliPanels::sameAsThePanels() {
     design[DesignKey::Analysis] = "false";
     design[DesignKey::Span] = "20";
     design[DesignKey::MapSpan] = "20";
+    design[DesignKey::Figures] = "con perdite";
     for (const auto& [key, base] : Base) {
         design[key] = base;
     }
@@ -211,8 +223,8 @@ void TestCliPanels::sameAsThePanels() {
         QJsonDocument::fromJson(QByteArray::fromStdString(result.json), &parseError).object();
     QCOMPARE(parseError.error, QJsonParseError::NoError);
 
-    if (under.feature == Feature::Q) {
-        // A refused Q stays in the real parts' object; the match stands on the ideal parts.
+    if (under.feature == Feature::Parts) {
+        // Refused real parts stay in their own object; the match stands on the ideal parts.
         QCOMPARE(json.value(u"lossy"_s).toObject().value(u"error"_s).toString(),
                  messages_.value(0));
         QVERIFY(!json.contains(u"error"_s));
@@ -221,19 +233,17 @@ void TestCliPanels::sameAsThePanels() {
         if (messages_.isEmpty()) {
             QCOMPARE(losses.size(), 1);
             const PartQ q = losses.front().front().value<PartQ>();
-            // The lossy match the command line reports is the one on the window's Q.
-            const BoxTexts boxes = BoxTextsOf(design);
-            const MatchingInputs in = CheckMatching(Q1Model::Parallel, boxes).value();
-            Design d =
-                in.designOf(MatchC1C2(in.q1, in.Lpar, in.f, in.rfc, in.C, in.L, in.Rin, in.Xin));
-            d.losses = q;
-            const LossyAnalysis lossy = AnalyseLossy(d);
             const bool ideal =
                 q.rfc == 0 && q.L == 0 && q.C == 0 && q.C1 == 0 && q.C2 == 0 && q.Lpar == 0;
             QCOMPARE(json.contains(u"lossy"_s), !ideal);
-            if (!ideal && HasTrimmers(lossy.match.outcome)) {
+            // The lossy match the command line reports is the one the window shows, on its Q
+            // and its chokes' resonances.
+            const auto shown = window_->evaluation();
+            QVERIFY(shown != nullptr);
+            QCOMPARE(shown->lossy.has_value(), !ideal);
+            if (!ideal && HasTrimmers(shown->lossy->match.outcome)) {
                 const QJsonObject c1 = json.value(u"lossy"_s).toObject().value(u"C1"_s).toObject();
-                QVERIFY(SameBits(c1.value(u"value"_s).toDouble(), lossy.match.C1));
+                QVERIFY(SameBits(c1.value(u"value"_s).toDouble(), shown->lossy->match.C1));
             }
         }
         return;

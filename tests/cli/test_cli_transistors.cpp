@@ -11,6 +11,7 @@
 #include "designfile/designfile.h"
 #include "fieldtext/fieldtext.h"
 #include "messagebox/messagebox.h"
+#include "tests/cli/typed_texts.h"
 #include "tests/cli/window_figures.h"
 #include "tests/designfile/example_texts.h"
 #include "touchstone/device.h"
@@ -54,6 +55,8 @@ class TestCliTransistors : public QObject {
 private slots:
     void sameAsTheWindow_data();
     void sameAsTheWindow();
+    void typedTerminations_data();
+    void typedTerminations();
     void refusals();
     void savedDesignAsTheWindowShowsIt();
     void lossyFiguresToTheBit();
@@ -192,6 +195,80 @@ void TestCliTransistors::sameAsTheWindow() {
     design[DesignKey::Q1TouchstoneData] = file;
     design[DesignKey::Q1Touchstone] = "altrove/q.s2p";
     QCOMPARE(Run(design).value(u"C1"_s), json.value(u"C1"_s));
+}
+
+void TestCliTransistors::typedTerminations_data() {
+    QTest::addColumn<bool>("q1");
+    QTest::addColumn<bool>("resistance");
+    QTest::addColumn<QString>("text");
+    for (const bool q1 : {true, false}) {
+        for (const bool resistance : {true, false}) {
+            for (const QString& text : TypedTexts()) {
+                QTest::addRow("%s%s «%s»", q1 ? "sourceQ1" : "loadQ2", resistance ? "R" : "X",
+                              qPrintable(text.left(12)))
+                    << q1 << resistance << text;
+            }
+        }
+    }
+}
+
+// The R + jX boxes of either side under every text a user may type, against the command line's
+// q1_source and q2_load holding the same two texts: the same refusal, or the same impedance at f.
+void TestCliTransistors::typedTerminations() {
+    QFETCH(bool, q1);
+    QFETCH(bool, resistance);
+    QFETCH(QString, text);
+    const DeviceSide which = q1 ? DeviceSide::Q1Output : DeviceSide::Q2Input;
+    const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
+    const QString path = dir_.filePath(u"t.s2p"_s);
+    std::ofstream(path.toStdString()) << file;
+    const QString r = resistance ? text : u"25"_s;
+    const QString x = resistance ? u"-10"_s : text;
+
+    // The window: R + jX chosen, the base texts in force, then the box under test and Return.
+    QStringList shown;
+    const MessagePresenter previous =
+        SetMessagePresenter([&shown](const QString& message) { shown << message; });
+    auto form = std::make_unique<Form1>();
+    form->transistors().open();
+    TransistorDialog& dialog = *form->transistors().dialog();
+    QVERIFY(dialog.loadFile(which, path));
+    const QString side = q1 ? u"sourceQ1"_s : u"loadQ2"_s;
+    auto* rBox = dialog.findChild<QLineEdit*>(side + u'R');
+    auto* xBox = dialog.findChild<QLineEdit*>(side + u'X');
+    rBox->setText(u"25"_s);
+    xBox->setText(u"-10"_s);
+    dialog.findChild<QComboBox*>(side)->setCurrentIndex(2);
+    QVERIFY(shown.isEmpty());
+    rBox->setText(r);
+    xBox->setText(x);
+    QTest::keyClick(resistance ? rBox : xBox, Qt::Key_Return);
+    SetMessagePresenter(previous);
+    QVERIFY(shown.size() <= 1);
+    const TransistorState& state = form->transistors().state();
+    const Termination& typed = q1 ? state.q1Source : state.q2Load;
+    if (!shown.isEmpty()) {
+        QVERIFY(typed.z == Complex(25, -10)); // a refusal changes nothing
+    }
+
+    // The command line.
+    DesignTexts design = Example();
+    design[q1 ? DesignKey::Q1Touchstone : DesignKey::Q2Touchstone] = path.toStdString();
+    design[q1 ? DesignKey::Q1Source : DesignKey::Q2Load] =
+        "[" + r.toStdString() + ", " + x.toStdString() + "]";
+    const QJsonObject json = Run(design);
+    const QString refusal = json.value(u"transistors"_s).toObject().value(u"error"_s).toString();
+    QCOMPARE(refusal.isEmpty(), shown.isEmpty());
+    if (!shown.isEmpty()) {
+        QCOMPARE(refusal, (q1 ? u"La chiave \"q1_source\" non si legge. "_s
+                              : u"La chiave \"q2_load\" non si legge. "_s) +
+                              shown.first());
+        return;
+    }
+    const DeviceAtF at = DeviceAt(ReadTouchstone(file, 2).data, which, 470, typed);
+    const QJsonArray z = json.value(q1 ? u"q1_zout"_s : u"q2_zin"_s).toArray();
+    QVERIFY(SameBits(z.at(0).toDouble(), at.z.real()));
+    QVERIFY(SameBits(z.at(1).toDouble(), at.z.imag()));
 }
 
 void TestCliTransistors::refusals() {

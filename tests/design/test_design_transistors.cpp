@@ -1,11 +1,13 @@
 #include "design/transistors.h"
 #include "tests/touchstone/devices.h"
+#include "touchstone/transistors.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,6 +57,48 @@ protected:
 };
 
 std::string CheckTransistorsTest::dir_;
+
+// A termination as a design keeps it: the two boxes' texts inside the brackets, each read as the
+// window's box reads it; what the window writes reads back to the same bits.
+TEST(Termination, AsTheDesignKeepsIt) {
+    struct Case {
+        const char* text;
+        bool conjugate;
+        double R, X;
+        const char* message; // its start; empty when taken
+    };
+    for (const Case& c : {
+             Case{"coniugato", true, 50, 0, ""},
+             Case{" [50, 0] ", false, 50, 0, ""},
+             Case{"[12.5,-3e1]", false, 12.5, -30, ""},
+             Case{"[1e-300, -0]", false, 1e-300, -0.0, ""},
+             Case{"[0, 5]", false, 0, 0, "La resistenza della terminazione deve essere positiva."},
+             Case{"[5]", false, 0, 0, "La terminazione deve essere \"coniugato\" oppure [R, X]"},
+             Case{"50", false, 0, 0, "La terminazione deve essere"},
+             Case{"[nan, 1]", false, 0, 0, "Errore di inserimento dati per la R della"},
+             Case{"[50, 1,5]", false, 0, 0,
+                  "Errore di inserimento dati per la X della terminazione "
+                  "di Q2 in ohm."},
+             Case{"[50, 1e400]", false, 0, 0,
+                  "Il valore scritto per la X della terminazione di Q2 "
+                  "in ohm è fuori scala"},
+             Case{"[, 0]", false, 0, 0, "Hai dimenticato di scrivere la R della terminazione"},
+         }) {
+        const Checked<Termination> t = CheckTermination(DeviceSide::Q2Input, c.text);
+        EXPECT_EQ(t.message().rfind(c.message, 0), 0U) << c.text << ": " << t.message();
+        EXPECT_EQ(t.ok(), *c.message == 0) << c.text;
+        if (t.ok()) {
+            EXPECT_EQ(t->conjugate, c.conjugate) << c.text;
+            EXPECT_EQ(t->z, Complex(c.R, c.X)) << c.text;
+            const Checked<Termination> again =
+                CheckTermination(DeviceSide::Q2Input, TerminationText(t.value()));
+            ASSERT_TRUE(again.ok()) << TerminationText(t.value());
+            EXPECT_TRUE(std::signbit(again->z.imag()) == std::signbit(t->z.imag()) &&
+                        again->z == t->z)
+                << c.text;
+        }
+    }
+}
 
 // Each file's bytes from its copy, else from disk when the front end may read one; the first
 // refusal in the keys' order, with what it names.

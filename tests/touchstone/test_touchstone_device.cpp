@@ -225,30 +225,8 @@ TEST(Chain, GainOfTheCascade) {
 
 namespace {
 
-// The command line's terminations and report, from the files' bytes alone.
-TEST(Transistors, TerminationsAndReport) {
-    struct Case {
-        const char* text;
-        bool ok, conjugate;
-        double R, X;
-    };
-    for (const Case& c :
-         {Case{"coniugato", true, true, 50, 0}, Case{" [50, 0] ", true, false, 50, 0},
-          Case{"[12.5,-3e1]", true, false, 12.5, -30}, Case{"[0, 5]", false, false, 0, 0},
-          Case{"[5]", false, false, 0, 0}, Case{"50", false, false, 0, 0},
-          Case{"[nan, 1]", false, false, 0, 0}}) {
-        const TerminationRead r = ReadTermination(c.text);
-        EXPECT_EQ(r.ok, c.ok) << c.text;
-        if (r.ok) {
-            EXPECT_EQ(r.termination.conjugate, c.conjugate) << c.text;
-            EXPECT_EQ(r.termination.z, Complex(c.R, c.X)) << c.text;
-            EXPECT_EQ(ReadTermination(TerminationText(r.termination)).termination.z,
-                      r.termination.z);
-        } else {
-            EXPECT_FALSE(r.message.empty());
-        }
-    }
-
+// The command line's report, from the files' bytes alone.
+TEST(Transistors, Report) {
     const std::string file = TwoPortFile(StableDevice, {1e6, 'S', "RI", 50}, "# MHz S RI R 50");
     TransistorInputs in;
     in.q1 = TransistorFileText{"q1.s2p", file};
