@@ -15,10 +15,12 @@ run | test) ;;
 esac
 
 # libfontconfig-dev: the program reads the font configuration itself, a little faster.
+# fonts-dejavu-core: the signs the Liberation faces lack (the polar form's ∠), on screen and in
+# the PDF.
 # qt6-translations-l10n: the toolkit's own dialogs in Italian; libsimdjson-dev and
 # rapidjson-dev: the design files' two readers.
-run_packages=(g++ cmake make qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2 libfontconfig-dev
-    qt6-translations-l10n libsimdjson-dev rapidjson-dev)
+run_packages=(g++ cmake make qt6-base-dev qt6-svg-dev qt6-qpa-plugins fonts-liberation2
+    fonts-dejavu-core libfontconfig-dev qt6-translations-l10n libsimdjson-dev rapidjson-dev)
 # xvfb-run: a virtual display, for the tests and for the run command on a machine without one.
 virtual_display=(xvfb xauth)
 # python3-scikit-rf: an independent reader of S-parameter files for the cross-check.

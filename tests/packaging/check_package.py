@@ -159,7 +159,7 @@ def check_deb(build_dir, app_id, version, work):
     # libqt6gui6 comes with libqt6widgets6; dpkg-shlibdeps names it only if the binary
     # itself calls into QtGui.
     for needed in ("libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "fonts-liberation2",
-                   "qt6-qpa-plugins", "qt6-translations-l10n"):
+                   "fonts-dejavu-core", "qt6-qpa-plugins", "qt6-translations-l10n"):
         check(needed in depends, f"Depends names {needed}", fields["Depends"])
 
     payload = set()
