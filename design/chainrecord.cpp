@@ -125,7 +125,7 @@ ChainRecord EvaluateChain(const ChainInputs& in, const Design& d, const ChainSco
     if (!r.stability) {
         return r;
     }
-    const ChainSetup setup = ChainSetupOf(d, q1, in.gammaSource, q2, in.gammaLoad);
+    const ChainSetup setup = SetupOf(r);
     for (std::size_t k = 0; k < 2; ++k) {
         const NetworkData* data = k == 0 ? q1 : q2;
         if (const std::optional<TwoPortS> s = data ? SAt50(*data, d.f) : std::nullopt) {

@@ -23,11 +23,11 @@ Complex Gamma(Complex z) {
     return GammaOf(z, SmithReferenceOhms);
 }
 
-NoiseChoice ChoiceAt(NoiseChoiceKind kind, const Design& design, const NoiseDevices& devices) {
+NoiseChoice ChoiceAt(NoiseChoiceKind kind, const Design& design, const ChainNoise& atF) {
     NoiseChoice c;
     c.kind = kind;
     c.design = design;
-    c.atF = ChainNoiseAt(design, devices, design.f);
+    c.atF = atF;
     c.budget = NoiseBudgetOf(design, c.atF);
     c.power = PowerAt(design, design.f);
     c.presentedAtF = Gamma(c.atF.through.q2Source);
@@ -78,7 +78,7 @@ NoiseRecord EvaluateNoise(const Design& design, const NoiseDevices& devices,
     if (!r.atF.ok) {
         return r;
     }
-    r.choices.push_back(ChoiceAt(NoiseChoiceKind::Design, design, devices));
+    r.choices.push_back(ChoiceAt(NoiseChoiceKind::Design, design, r.atF));
     r.matches = SolveNoiseMatches(design, devices);
     for (const NoiseMatch& m : r.matches.matches) {
         Design d = design;
@@ -86,7 +86,7 @@ NoiseRecord EvaluateNoise(const Design& design, const NoiseDevices& devices,
         d.C2 = m.C2;
         r.choices.push_back(ChoiceAt(m.kind == NoiseMatchKind::Zopt ? NoiseChoiceKind::Zopt
                                                                     : NoiseChoiceKind::Minimum,
-                                     d, devices));
+                                     d, ChainNoiseAt(d, devices, d.f)));
     }
     for (std::size_t k = 0; k < r.circles.size(); ++k) {
         r.circles[k] = NoiseFigureCircle(r.atF.q2, NoiseCircleStepsDb[k], SmithReferenceOhms);
